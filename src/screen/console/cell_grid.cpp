@@ -1,0 +1,58 @@
+#include "screen/console/cell_grid.h"
+
+#include <algorithm>
+
+namespace arecon {
+
+CellGrid::CellGrid(ScreenSize size)
+    : size_(size), cells_(static_cast<std::size_t>(size.columns) * size.rows) {}
+
+ScreenSize CellGrid::queryMode() {
+    attribute_ = 7;
+    return size_;
+}
+
+void CellGrid::setCursorVisible(bool visible) { cursorVisible_ = visible; }
+
+void CellGrid::clearRegion(int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, size_.columns - 1);
+    bottom = std::min(bottom, size_.rows - 1);
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column)
+            cells_[static_cast<std::size_t>(row) * size_.columns + column] = Cell{' ', attribute_};
+}
+
+void CellGrid::setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+
+void CellGrid::writeText(std::string_view text, int row, int column) {
+    if (row < 0 || column < 0 || column >= size_.columns) return;
+    // The screen is one linear run of cells, so a text that passes the end
+    // of a row simply goes on at the start of the next.
+    const std::size_t total = cells_.size();
+    std::size_t position = static_cast<std::size_t>(row) * size_.columns + column;
+    for (unsigned char byte : text) {
+        if (position >= total) break;
+        cells_[position++] = Cell{byte, attribute_};
+    }
+}
+
+void CellGrid::setCursorPosition(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+const Cell& CellGrid::cell(int row, int column) const {
+    return cells_.at(static_cast<std::size_t>(row) * size_.columns + column);
+}
+
+std::string CellGrid::rowBytes(int row) const {
+    std::string bytes;
+    bytes.reserve(size_.columns);
+    for (int column = 0; column < size_.columns; ++column)
+        bytes.push_back(static_cast<char>(cell(row, column).character));
+    return bytes;
+}
+
+}  // namespace arecon

@@ -1,0 +1,37 @@
+// The console contract: the few screen operations the status panel draws with.
+// The screen is a grid of cells, each one code page 437 byte and one PC
+// attribute byte (low nibble foreground, high nibble background).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace arecon {
+
+struct ScreenSize {
+    std::uint16_t columns = 80;
+    std::uint16_t rows = 25;
+};
+
+class TextConsole {
+public:
+    virtual ~TextConsole() = default;
+
+    // Learns the screen size; the current attribute becomes 7. Draws nothing.
+    virtual ScreenSize queryMode() = 0;
+    // Hides or shows the cursor; its position stays.
+    virtual void setCursorVisible(bool visible) = 0;
+    // Blanks (0x20, current attribute) every cell from left..right and
+    // top..bottom, edges included, clipped to the screen. Cursor stays.
+    virtual void clearRegion(int left, int top, int right, int bottom) = 0;
+    virtual void setAttribute(std::uint8_t attribute) = 0;
+    // Writes the bytes of text from (row, column) on in the current
+    // attribute, wrapping onto column 0 of the next row and dropping what
+    // runs past the last row. Cursor stays. Empty text writes nothing.
+    virtual void writeText(std::string_view text, int row, int column) = 0;
+    virtual void setCursorPosition(int row, int column) = 0;
+    // Last step before the process ends.
+    virtual void restoreDisplay() = 0;
+};
+
+}  // namespace arecon

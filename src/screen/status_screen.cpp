@@ -1,0 +1,127 @@
+#include "screen/status_screen.h"
+
+#include <cstdio>
+
+namespace arecon {
+
+const std::string_view panelCopyright = "Copyright (c) 2026 The ARECON developers. Free software.";
+
+namespace {
+
+constexpr int frameWidth = 71;
+constexpr int barCells = 50;
+constexpr std::size_t fieldWidth = 50;
+
+constexpr std::uint8_t attrCopyright = 0x02;
+constexpr std::uint8_t attrFrame = 0x03;
+constexpr std::uint8_t attrPlain = 0x07;
+constexpr std::uint8_t attrTitle = 0x0B;
+constexpr std::uint8_t attrValue = 0x0F;
+
+std::string frameLine(char left, char fill, char right) {
+    std::string line(frameWidth, fill);
+    line.front() = left;
+    line.back() = right;
+    return line;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string result(text);
+    if (result.size() < width) result.append(width - result.size(), ' ');
+    return result;
+}
+
+std::string_view storageTypeName(std::uint8_t code) {
+    switch (code) {
+        case 1: return "SDM";
+        case 2: return "Squish";
+        case 3: return "Hudson";
+        case 4: return "JAM";
+        case 15: return "Passthrough";
+        default: return "Unknown";
+    }
+}
+
+int centred(const StatusScreen& screen, std::string_view text) {
+    return (static_cast<int>(screen.screenColumns) - static_cast<int>(text.size())) / 2;
+}
+
+}  // namespace
+
+int panelLeft(const StatusScreen& screen) { return (static_cast<int>(screen.screenColumns) - frameWidth) / 2; }
+int labelColumn(const StatusScreen& screen) { return panelLeft(screen) + 4; }
+int valueColumn(const StatusScreen& screen) { return panelLeft(screen) + 14; }
+
+void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view title, std::string_view copyright) {
+    screen.console = &console;
+    const ScreenSize size = console.queryMode();
+    screen.screenColumns = size.columns;
+    screen.screenRows = size.rows;
+    console.setCursorVisible(false);
+    console.clearRegion(0, 0, size.columns, size.rows);
+
+    const int left = panelLeft(screen);
+    console.setAttribute(attrFrame);
+    console.writeText(frameLine('\xC9', '\xCD', '\xBB'), 2, left);
+    const std::string middle = frameLine('\xBA', ' ', '\xBA');
+    for (int row = 3; row <= 17; ++row) console.writeText(middle, row, left);
+    console.writeText(frameLine('\xC8', '\xCD', '\xBC'), 18, left);
+
+    console.setAttribute(attrTitle);
+    console.writeText(title, 4, centred(screen, title));
+    console.setAttribute(attrCopyright);
+    console.writeText(copyright, 5, centred(screen, copyright));
+
+    console.setAttribute(attrPlain);
+    const int labels = labelColumn(screen);
+    console.writeText("Progress: " + std::string(barCells, '\xB1'), 8, labels);
+    console.writeText("Areatag :", 10, labels);
+    console.writeText("Type    :", 11, labels);
+    console.writeText("Group   :", 12, labels);
+    console.writeText("Action  :", 14, labels);
+    console.writeText("Message :", 15, labels);
+}
+
+void showAction(StatusScreen& screen, std::string_view text) {
+    screen.actionText = padded(text, fieldWidth);
+    screen.console->setAttribute(attrValue);
+    screen.console->writeText(screen.actionText, 14, valueColumn(screen));
+}
+
+void showMessageLine(StatusScreen& screen, std::string_view text) {
+    if (screen.messageEcho) screen.messageEcho(text);
+    screen.previousMessageText = std::move(screen.messageText);
+    screen.messageText = padded(text, fieldWidth);
+    screen.console->setAttribute(attrValue);
+    screen.console->writeText(screen.messageText, 15, valueColumn(screen));
+    screen.console->writeText(screen.previousMessageText, 16, valueColumn(screen));
+}
+
+void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, const AreaRecord& area) {
+    char group[8];
+    std::snprintf(group, sizeof group, "%.3u", static_cast<unsigned>(area.group));
+    TextConsole& console = *screen.console;
+    const int column = valueColumn(screen);
+    console.setAttribute(attrValue);
+    console.writeText(padded(area.tag, 51), 10, column);
+    console.writeText(padded(storageTypeName(storageType(area)), 11), 11, column);
+    console.writeText(group, 12, column);
+    // 64-bit product: done * 100 must not overflow for huge area files.
+    const std::int64_t percent = static_cast<std::int64_t>(done) * 100 / (total > 0 ? total : 1);
+    const int offset = static_cast<int>((percent % 100) / 2);
+    console.writeText("\xB2", 8, column + offset);
+}
+
+void resetProgress(StatusScreen& screen) {
+    screen.console->setAttribute(attrPlain);
+    screen.console->writeText(std::string(barCells, '\xB1'), 8, valueColumn(screen));
+}
+
+void restoreCursor(StatusScreen& screen) {
+    if (!screen.console) return;
+    screen.console->setCursorVisible(true);
+    screen.console->setCursorPosition(20, 0);
+    screen.console->restoreDisplay();
+}
+
+}  // namespace arecon

@@ -1,0 +1,32 @@
+// Access to IMAIL.AR: records of 2228 bytes, back to back, no header.
+#pragma once
+
+#include "tosser/area_record.h"
+
+#include <cstdint>
+#include <string>
+
+namespace arecon {
+
+// The open area file; closes itself.
+struct AreaFile {
+    int fd = -1;
+    AreaFile() = default;
+    AreaFile(const AreaFile&) = delete;
+    AreaFile& operator=(const AreaFile&) = delete;
+    ~AreaFile();
+};
+
+// 0 opened and counted; 1 cannot be opened (missing, unreadable, locked for
+// writing by another process) or its size cannot be found.
+[[nodiscard]] std::uint8_t openAreaFile(const std::string& path, std::int32_t& count, AreaFile& handle);
+
+// Reads numberOfRecords whole records into buffer (room for that many);
+// recordNumber -1 reads at the current position. 0 when every byte was
+// read; 1 when positioning failed, the read failed or came back short.
+[[nodiscard]] std::uint8_t readAreaRecords(AreaFile& handle, std::uint8_t* buffer, std::int32_t recordNumber,
+                                           std::int32_t numberOfRecords);
+
+void closeAreaFile(AreaFile& handle);
+
+}  // namespace arecon
