@@ -1,0 +1,102 @@
+; ARECON.CTL - example control file
+;
+; Lines starting with a semicolon are comments. Each command is a word, one
+; blank, and its argument. Template blocks run from a [matcharea or
+; [matchgroup line to a line holding [endmatch]; their lines are written
+; as they stand, with the macros filled in.
+;
+; The tosser's groups on this system:
+;   0  NetMail and local areas
+;   1  FidoNet echoes     (division "fido")
+;   2  fsxNet echoes      (division "fsx", users with key X)
+;   5  areas the BBS does not carry
+
+; Where the output goes, relative to the current directory. Point it at a
+; file of its own and Include that file from the hand-kept area file.
+msgareactl build/msgarea.ctl
+
+; Leave out the tosser's own areas and a group the BBS does not carry.
+excludearea BAD_MSGS DUPE*
+excludegroup 5
+
+; Group by group, and by tag within a group.
+sortby grouptag
+
+; Area names come from @MAXTAG: a prefix per group and a running number of
+; three digits (L000, F000, F001, ...). Tags may hold dots, which the BBS
+; does not accept in area names.
+groupconversion 0 L 1 F 2 X
+counterlength 3
+
+; Per-group values of @ACSKEY and @USER (here: how many messages to keep).
+acskey 0 Normal 1 Normal 2 Normal/X
+user 1 500 2 300
+
+; One message division per echo network.
+groupprefix 1 MsgDivisionBegin fido Normal . FidoNet EchoMail
+groupsuffix 1 MsgDivisionEnd
+groupprefix 2 MsgDivisionBegin fsx Normal/X . fsxNet EchoMail
+groupsuffix 2 MsgDivisionEnd
+
+; NetMail keeps its well-known name and private messages.
+[matcharea NETMAIL]
+MsgArea NETMAIL
+        ACS     @ACSKEY
+        Desc    @AREADESC
+        Style   @STORAGETYPE @AREATYPE Pvt
+        Path    @AREAPATH
+        Origin  @MATRIX @SEENBY
+End MsgArea
+[endmatch]
+
+; Newsletters are read, not written.
+[matcharea *NEWS]
+MsgArea @MAXTAG
+        ACS     @ACSKEY
+        Desc    @AREADESC
+        Style   @STORAGETYPE @AREATYPE Pub ReadOnly
+        Tag     @AREATAG
+        Path    @AREAPATH
+        Origin  @MATRIX @SEENBY
+        Renum   Max @USER
+End MsgArea
+[endmatch]
+
+; Local areas: no echo tag, old messages go after 60 days.
+[matchgroup 0]
+MsgArea @MAXTAG
+        ACS     @ACSKEY
+        Desc    @AREADESC
+        Style   @STORAGETYPE @AREATYPE Pub
+        Path    @AREAPATH
+        Renum   Days 60
+End MsgArea
+[endmatch]
+
+; fsxNet: origin and seen-by from the area's own address in that network.
+; @SEENBY is net/node only and the BBS completes it with the zone of its
+; primary address, so an address of another zone gets its zone written out.
+[matchgroup 2]
+MsgArea @MAXTAG
+        ACS     @ACSKEY
+        Desc    @AREADESC
+        Style   @STORAGETYPE @AREATYPE Pub
+        Tag     @AREATAG
+        Path    @AREAPATH
+        Origin  @MATRIX 21:@SEENBY
+        Renum   Max @USER
+End MsgArea
+[endmatch]
+
+; Every other area: a public echo with high-bit characters allowed.
+[matcharea default]
+MsgArea @MAXTAG
+        ACS     @ACSKEY
+        Desc    @AREADESC
+        Style   @STORAGETYPE @AREATYPE Pub HiBit
+        Tag     @AREATAG
+        Path    @AREAPATH
+        Origin  @MATRIX @SEENBY
+        Renum   Max @USER
+End MsgArea
+[endmatch]

@@ -1,0 +1,125 @@
+// The example of the repository converted as a user runs it: the program
+// and ARECON.CTL in one directory, started from another one, IMAIL set,
+// standard output a pipe.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using testing::readWholeFile;
+using testing::TempDir;
+using testing::writeWholeFile;
+
+namespace fs = std::filesystem;
+
+const std::string sourceDir = ARECON_SOURCE_DIR;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error
+};
+
+struct ExampleRun : ::testing::Test {
+    TempDir dir;
+
+    void SetUp() override {
+        fs::create_directories(dir / "build");
+        fs::create_directories(dir / "examples");
+        fs::copy_file(ARECON_BINARY, dir / "build/arecon");
+        fs::copy_file(sourceDir + "/examples/ARECON.CTL", dir / "build/ARECON.CTL");
+        fs::copy(sourceDir + "/examples/imail", dir / "examples/imail", fs::copy_options::recursive);
+    }
+
+    // Runs the shell command line in the temporary directory.
+    RunResult run(const std::string& command) {
+        const std::string line = "cd '" + dir.path() + "' && " + command + " 2>&1 </dev/null";
+        RunResult result;
+        FILE* pipe = ::popen(line.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        return result;
+    }
+
+    void setOutputLine(const std::string& line) {
+        std::string control = readWholeFile(dir / "build/ARECON.CTL");
+        const std::string old = "msgareactl build/msgarea.ctl";
+        const auto at = control.find(old);
+        ASSERT_NE(at, std::string::npos);
+        control.replace(at, old.size(), line);
+        writeWholeFile(dir / "build/ARECON.CTL", control);
+    }
+
+    std::vector<std::string> buildEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir / "build"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
+    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Done!"), std::string::npos) << result.output;
+    const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), expected);
+}
+
+TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
+    // The tool is built beside the program, in the build tree's tools/.
+    const fs::path tool = fs::path(ARECON_BINARY).parent_path() / "tools/make_fixture";
+    ASSERT_TRUE(fs::exists(tool)) << tool << " is not built";
+    fs::create_directory(dir / "fresh");
+    const RunResult result = run("'" + tool.string() + "' example fresh");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (const char* name : {"IMAIL.CF", "IMAIL.AR"})
+        EXPECT_EQ(readWholeFile(dir / ("fresh/" + std::string(name))),
+                  readWholeFile(sourceDir + "/examples/imail/" + name))
+            << name;
+}
+
+TEST_F(ExampleRun, OutputToAFullDeviceEndsWithExitCode3) {
+    setOutputLine("msgareactl /dev/full");
+    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_NE(result.output.find("Could not write outfile /dev/full: No space left on device"), std::string::npos)
+        << result.output;
+}
+
+TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
+    writeWholeFile(dir / "build/msgarea.ctl", "the sysop's last good file\r\n");
+    // The output outgrows the largest file this run may write: the write
+    // fails with "File too large" part-way through.
+    const RunResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_NE(result.output.find("Could not write outfile build/msgarea.ctl: File too large"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), "the sysop's last good file\r\n");
+    EXPECT_EQ(buildEntries(), (std::vector<std::string>{"ARECON.CTL", "arecon", "msgarea.ctl"}));
+}
+
+TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
+    setOutputLine("; no output named");
+    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_NE(result.output.find("Could not open outfile: no msgareactl line in ARECON.CTL"), std::string::npos)
+        << result.output;
+}
+
+}  // namespace
+}  // namespace arecon
