@@ -11,6 +11,8 @@ namespace {
 constexpr int frameWidth = 71;
 constexpr int barCells = 50;
 constexpr std::size_t fieldWidth = 50;
+// The action and message buffers hold at most this many characters.
+constexpr std::size_t textLimit = 255;
 
 constexpr std::uint8_t attrCopyright = 0x02;
 constexpr std::uint8_t attrFrame = 0x03;
@@ -26,7 +28,7 @@ std::string frameLine(char left, char fill, char right) {
 }
 
 std::string padded(std::string_view text, std::size_t width) {
-    std::string result(text);
+    std::string result(text.substr(0, textLimit));
     if (result.size() < width) result.append(width - result.size(), ' ');
     return result;
 }
@@ -109,6 +111,8 @@ void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, con
     // 64-bit product: done * 100 must not overflow for huge area files.
     const std::int64_t percent = static_cast<std::int64_t>(done) * 100 / (total > 0 ? total : 1);
     const int offset = static_cast<int>((percent % 100) / 2);
+    // A negative count from a caller must not put the block on the label.
+    if (offset < 0) return;
     console.writeText("\xB2", 8, column + offset);
 }
 

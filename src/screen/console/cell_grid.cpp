@@ -33,7 +33,8 @@ void CellGrid::writeText(std::string_view text, int row, int column) {
     const std::size_t total = cells_.size();
     std::size_t position = static_cast<std::size_t>(row) * size_.columns + column;
     for (unsigned char byte : text) {
-        if (position >= total) break;
+        // The text ends at its terminating zero, as the contract's texts do.
+        if (byte == 0 || position >= total) break;
         cells_[position++] = Cell{byte, attribute_};
     }
 }

@@ -1,0 +1,234 @@
+#include "screen/console/terminal_console.h"
+
+#include "screen/console/cp437.h"
+#include "screen/console/terminal_restore.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace arecon {
+
+namespace {
+
+// Unchanged cells between two changed ones are sent again when that is
+// shorter than a new cursor position.
+constexpr int gapToBridge = 6;
+
+constexpr std::string_view autoWrapOff = "\x1b[?7l";
+constexpr std::string_view autoWrapOn = "\x1b[?7h";
+constexpr std::string_view cursorHide = "\x1b[?25l";
+constexpr std::string_view cursorShow = "\x1b[?25h";
+constexpr std::string_view coloursReset = "\x1b[0m";
+constexpr std::string_view eraseToEndOfLine = "\x1b[K";
+
+// The PC numbers its colours blue, green, red from the low bit up; ANSI
+// numbers them red, green, blue.
+int ansiColour(int pcColour) { return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2); }
+
+bool isBlank(std::uint8_t character) { return character == ' ' || character == 0; }
+
+}  // namespace
+
+std::string sgrForAttribute(std::uint8_t attribute) {
+    if (attribute == 0x07) return std::string(coloursReset);
+    const int foreground = attribute & 0x0F;
+    const int background = (attribute >> 4) & 0x0F;
+    // A high background bit selects the bright background colours (as on
+    // adapters switched from blinking to sixteen background colours).
+    const int fgCode = (foreground & 8 ? 90 : 30) + ansiColour(foreground & 7);
+    const int bgCode = (background & 8 ? 100 : 40) + ansiColour(background & 7);
+    return "\x1b[" + std::to_string(fgCode) + ";" + std::to_string(bgCode) + "m";
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0)
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}
+
+TerminalConsole::TerminalConsole(TerminalOptions options)
+    : options_(std::move(options)),
+      grid_(options_.size),
+      shown_(static_cast<std::size_t>(options_.size.columns) * options_.size.rows) {
+    if (!options_.clock) options_.clock = [] { return std::chrono::steady_clock::now(); };
+    if (!options_.output) {
+        const int fd = options_.fd;
+        options_.output = [fd](std::string_view bytes) { writeAll(fd, bytes); };
+    }
+    // The first flush waits one interval, so the cleared screen and the
+    // panel drawn right after it go out together.
+    lastFlush_ = options_.clock();
+    if (options_.handleSignals) installTerminalRestore(options_.fd, signalRestoreSequence());
+}
+
+TerminalConsole::~TerminalConsole() {
+    if (!restored_) restoreDisplay();
+}
+
+ScreenSize TerminalConsole::queryMode() { return grid_.queryMode(); }
+
+void TerminalConsole::setCursorVisible(bool visible) {
+    grid_.setCursorVisible(visible);
+    flushIfDue();
+}
+
+void TerminalConsole::clearRegion(int left, int top, int right, int bottom) {
+    grid_.clearRegion(left, top, right, bottom);
+    flushIfDue();
+}
+
+void TerminalConsole::setAttribute(std::uint8_t attribute) { grid_.setAttribute(attribute); }
+
+void TerminalConsole::writeText(std::string_view text, int row, int column) {
+    grid_.writeText(text, row, column);
+    flushIfDue();
+}
+
+void TerminalConsole::setCursorPosition(int row, int column) {
+    grid_.setCursorPosition(row, column);
+    cursorPlaced_ = true;
+    cursorMoved_ = true;
+    flushIfDue();
+}
+
+void TerminalConsole::restoreDisplay() {
+    if (restored_) return;
+    restored_ = true;
+    std::string out = changes();
+    if (options_.colour) out += coloursReset;
+    out += autoWrapOn;
+    if (cursorPlaced_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    out += cursorShow;
+    send(out);
+    if (options_.handleSignals) removeTerminalRestore();
+}
+
+void TerminalConsole::flush() {
+    if (restored_) return;
+    lastFlush_ = options_.clock();
+    std::string out = changes();
+    if (grid_.cursorVisible() && !cursorVisibleShown_) {
+        out += cursorShow;
+        cursorVisibleShown_ = true;
+    }
+    send(out);
+}
+
+void TerminalConsole::flushIfDue() {
+    if (restored_) return;
+    if (options_.clock() - lastFlush_ >= options_.flushInterval) flush();
+}
+
+std::string TerminalConsole::changes() {
+    std::string out;
+    if (!started_) {
+        // Nothing is ever meant to wrap or scroll; with auto-wrap off even
+        // a glyph the terminal draws twice as wide cannot make it happen.
+        out += autoWrapOff;
+        started_ = true;
+    }
+    if (!grid_.cursorVisible() && cursorVisibleShown_) {
+        out += cursorHide;
+        cursorVisibleShown_ = false;
+    }
+
+    const int columns = options_.size.columns;
+    const int rows = options_.size.rows;
+    bool wroteCells = false;
+    for (int row = 0; row < rows; ++row) {
+        // The last cell of the last row is never printed on: on many
+        // terminals that scrolls the whole screen.
+        const int lastColumn = row == rows - 1 ? columns - 2 : columns - 1;
+        int runEnd = -2;
+        for (int column = 0; column <= lastColumn;) {
+            if (!differs(row, column)) {
+                ++column;
+                continue;
+            }
+            int last = column;
+            for (int next = column + 1; next <= lastColumn; ++next) {
+                if (differs(row, next))
+                    last = next;
+                else if (next - last > gapToBridge)
+                    break;
+            }
+            appendRun(out, row, column, last);
+            wroteCells = true;
+            runEnd = last;
+            column = last + 1;
+        }
+        if (row == rows - 1 && columns > 0 && differs(row, columns - 1)) {
+            if (appendBottomRightCell(out, runEnd == columns - 2)) wroteCells = true;
+        }
+    }
+    if (cursorPlaced_ && (wroteCells || cursorMoved_) && !restored_)
+        appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    cursorMoved_ = false;
+    return out;
+}
+
+bool TerminalConsole::differs(int row, int column) const {
+    const ShownCell& shown = shown_[static_cast<std::size_t>(row) * options_.size.columns + column];
+    return !shown.known || !(shown.cell == grid_.cell(row, column));
+}
+
+void TerminalConsole::appendCursorTo(std::string& out, int row, int column) const {
+    row = std::clamp(row, 0, std::max(options_.size.rows - 1, 0));
+    column = std::clamp(column, 0, std::max(options_.size.columns - 1, 0));
+    out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+void TerminalConsole::appendAttribute(std::string& out, std::uint8_t attribute) {
+    if (!options_.colour) return;
+    if (sgrKnown_ && sgrAttribute_ == attribute) return;
+    out += sgrForAttribute(attribute);
+    sgrKnown_ = true;
+    sgrAttribute_ = attribute;
+}
+
+void TerminalConsole::appendRun(std::string& out, int row, int first, int last) {
+    appendCursorTo(out, row, first);
+    for (int column = first; column <= last; ++column) {
+        const Cell& cell = grid_.cell(row, column);
+        appendAttribute(out, cell.attribute);
+        appendGlyph(out, cell.character, options_.utf8);
+        shown_[static_cast<std::size_t>(row) * options_.size.columns + column] = {cell, true};
+    }
+}
+
+bool TerminalConsole::appendBottomRightCell(std::string& out, bool cursorAlreadyThere) {
+    const int row = options_.size.rows - 1;
+    const int column = options_.size.columns - 1;
+    const Cell& cell = grid_.cell(row, column);
+    // Only a blank can be put there without printing: erasing to the end
+    // of the line fills it in the current background colour.
+    if (!isBlank(cell.character)) return false;
+    if (!cursorAlreadyThere) appendCursorTo(out, row, column);
+    appendAttribute(out, cell.attribute);
+    out += eraseToEndOfLine;
+    shown_[static_cast<std::size_t>(row) * options_.size.columns + column] = {cell, true};
+    return true;
+}
+
+// What a signal handler writes: it cannot know where the panel wanted the
+// cursor, so the cursor goes to the start of the last row, below the panel.
+std::string TerminalConsole::signalRestoreSequence() const {
+    std::string out;
+    if (options_.colour) out += coloursReset;
+    out += autoWrapOn;
+    out += "\x1b[" + std::to_string(std::max<int>(options_.size.rows, 1)) + ";1H";
+    out += cursorShow;
+    return out;
+}
+
+void TerminalConsole::send(std::string_view bytes) {
+    if (!bytes.empty()) options_.output(bytes);
+}
+
+}  // namespace arecon

@@ -1,0 +1,139 @@
+// Which console a run gets, decided from the facts of its environment.
+#include "screen/console/console_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+struct ChoiceCase {
+    const char* name;
+    TerminalFacts facts;
+    ConsoleCapabilities expected;
+};
+
+TerminalFacts facts(bool tty, std::optional<std::string> term, bool noColor, bool utf8, ScreenSize size) {
+    TerminalFacts f;
+    f.stdoutIsTerminal = tty;
+    f.term = std::move(term);
+    f.noColor = noColor;
+    f.utf8 = utf8;
+    f.size = size;
+    return f;
+}
+
+ConsoleCapabilities caps(ConsoleKind kind, bool utf8, bool colour, ScreenSize size) {
+    return {kind, utf8, colour, size};
+}
+
+constexpr auto terminal = ConsoleKind::terminal;
+constexpr auto grid = ConsoleKind::cellGrid;
+
+class DecideConsoleTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DecideConsoleTest, ChoosesBackEndCharactersColourAndSize) {
+    const ChoiceCase& c = GetParam();
+    const ConsoleCapabilities got = decideConsole(c.facts);
+    EXPECT_EQ(got.kind, c.expected.kind);
+    EXPECT_EQ(got.utf8, c.expected.utf8);
+    EXPECT_EQ(got.colour, c.expected.colour);
+    EXPECT_EQ(got.size.columns, c.expected.size.columns);
+    EXPECT_EQ(got.size.rows, c.expected.size.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DecideConsoleTest,
+    ::testing::Values(
+        ChoiceCase{"ColourUtf8Terminal", facts(true, "xterm-256color", false, true, {80, 25}),
+                   caps(terminal, true, true, {80, 25})},
+        ChoiceCase{"LargeTerminalKeepsItsSize", facts(true, "screen", false, true, {132, 43}),
+                   caps(terminal, true, true, {132, 43})},
+        ChoiceCase{"DumbTerminal", facts(true, "dumb", false, true, {80, 25}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"NoTerm", facts(true, std::nullopt, false, true, {80, 25}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"EmptyTerm", facts(true, "", false, true, {80, 25}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"NoColor", facts(true, "xterm", true, true, {80, 25}), caps(terminal, true, false, {80, 25})},
+        ChoiceCase{"CLocaleTerminal", facts(true, "xterm", false, false, {80, 25}),
+                   caps(terminal, false, true, {80, 25})},
+        ChoiceCase{"NotATerminal", facts(false, "xterm", false, true, {0, 0}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"PipeInACLocale", facts(false, std::nullopt, false, false, {0, 0}),
+                   caps(grid, false, false, {80, 25})},
+        ChoiceCase{"SizeUnknownMeans80By25", facts(true, "xterm", false, true, {0, 0}),
+                   caps(terminal, true, true, {80, 25})},
+        ChoiceCase{"HalfKnownSizeMeans80By25", facts(true, "xterm", false, true, {120, 0}),
+                   caps(terminal, true, true, {80, 25})},
+        // Too narrow or too short for the panel: the final panel as text instead.
+        ChoiceCase{"SixtyColumns", facts(true, "xterm", false, true, {60, 25}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"TwentyRows", facts(true, "xterm", false, true, {80, 20}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"SmallestThatFits", facts(true, "vt100", false, false, {71, 21}),
+                   caps(terminal, false, true, {71, 21})}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// The environment this process runs in, as probeTerminal reads it.
+struct EnvironmentFixture : ::testing::Test {
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    void TearDown() override {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(EnvironmentFixture, ProbeReadsTermAndNoColor) {
+    set("TERM", "vt220");
+    set("NO_COLOR", "1");
+    TerminalFacts f = probeTerminal();
+    EXPECT_EQ(f.term, std::optional<std::string>("vt220"));
+    EXPECT_TRUE(f.noColor);
+
+    set("TERM", nullptr);
+    set("NO_COLOR", "");  // set but empty asks for nothing
+    f = probeTerminal();
+    EXPECT_FALSE(f.term.has_value());
+    EXPECT_FALSE(f.noColor);
+}
+
+TEST_F(EnvironmentFixture, ProbeTakesTheCharacterSetFromTheLocaleAndLeavesTheLocaleAsItWas) {
+    set("LC_ALL", nullptr);
+    set("LC_CTYPE", nullptr);
+    set("LANG", "C.UTF-8");
+    EXPECT_TRUE(probeTerminal().utf8);
+    set("LANG", "C");
+    EXPECT_FALSE(probeTerminal().utf8);
+    set("LC_ALL", "C.UTF-8");
+    EXPECT_TRUE(probeTerminal().utf8);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+}
+
+TEST_F(EnvironmentFixture, OutputThatIsNotATerminalGetsThePlainConsoleAndTheStderrEcho) {
+    if (::isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal here";
+    set("TERM", "xterm");
+    const TerminalFacts f = probeTerminal();
+    EXPECT_FALSE(f.stdoutIsTerminal);
+    EXPECT_EQ(f.size.columns, 0);
+    const ConsoleSession session = openConsole();
+    ASSERT_NE(session.console, nullptr);
+    EXPECT_TRUE(session.echoMessagesToStderr);
+    EXPECT_EQ(session.console->queryMode().columns, 80);
+}
+
+}  // namespace
+}  // namespace arecon

@@ -1,0 +1,179 @@
+// The built program, run as a user runs it: in a real terminal (a detached
+// tmux of 80 x 25) and with its output going into a pipe.
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using testing::TempDir;
+using testing::readWholeFile;
+
+const std::string fatalMessage = "Could not open ARECON.CTL: No such file or directory";
+const std::string title = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
+
+struct Captured {
+    std::string output;
+    int status = -1;
+};
+
+Captured capture(const std::string& command) {
+    Captured result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+    result.status = ::pclose(pipe);
+    return result;
+}
+
+// The glyphs of one line of UTF-8 text, one per screen column.
+std::vector<std::string> glyphs(const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t i = 0; i < line.size();) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        cells.push_back(line.substr(i, length));
+        i += length;
+    }
+    return cells;
+}
+
+std::string cells(const std::vector<std::string>& row, std::size_t first, std::size_t count) {
+    std::string text;
+    for (std::size_t i = first; i < first + count && i < row.size(); ++i) text += row[i];
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        result.push_back(text.substr(start, end - start));
+    if (start < text.size()) result.push_back(text.substr(start));
+    return result;
+}
+
+// The program alone in a fresh directory, so no control file lies beside it.
+struct LonelyProgram : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        std::filesystem::copy_file(ARECON_BINARY, dir / "arecon");
+        std::filesystem::permissions(dir / "arecon", std::filesystem::perms::owner_all);
+    }
+};
+
+// One tmux server of its own, ended with the test.
+class TmuxServer {
+public:
+    TmuxServer() : socket_("arecon-test-" + std::to_string(::getpid())) {}
+    ~TmuxServer() { run("kill-server"); }
+    TmuxServer(const TmuxServer&) = delete;
+    TmuxServer& operator=(const TmuxServer&) = delete;
+    Captured run(const std::string& arguments) const {
+        return capture("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " + arguments +
+                       " 2>&1");
+    }
+
+private:
+    std::string socket_;
+};
+
+bool tmuxAvailable() { return capture("command -v tmux >/dev/null 2>&1").status == 0; }
+
+TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBelowIt) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux;
+    // Nothing may print after the program, so the cursor stays where it
+    // left it; the exit code goes to a file and the pane stays open.
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    const Captured started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
+    ASSERT_EQ(started.status, 0) << started.output;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readWholeFile(dir / "exit-code").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
+
+    const Captured screen = tmux.run("capture-pane -p -t panel");
+    ASSERT_EQ(screen.status, 0) << screen.output;
+    const std::vector<std::string> rows = lines(screen.output);
+    ASSERT_GE(rows.size(), 19u) << screen.output;
+    const std::vector<std::string> top = glyphs(rows[2]);
+    const std::vector<std::string> bottom = glyphs(rows[18]);
+    ASSERT_GE(top.size(), 75u) << rows[2];
+    ASSERT_GE(bottom.size(), 75u) << rows[18];
+    EXPECT_EQ(cells(top, 0, 5), "    ╔");
+    EXPECT_EQ(top[74], "╗");
+    EXPECT_EQ(cells(top, 5, 69), [] {
+        std::string line;
+        for (int i = 0; i < 69; ++i) line += "═";
+        return line;
+    }());
+    EXPECT_EQ(cells(bottom, 0, 5), "    ╚");
+    EXPECT_EQ(bottom[74], "╝");
+    EXPECT_EQ(cells(glyphs(rows[4]), 15, title.size()), title);
+    EXPECT_EQ(cells(glyphs(rows[8]), 8, 11), "Progress: ▒");
+    EXPECT_EQ(cells(glyphs(rows[14]), 18, 17), "Reading config...");
+    EXPECT_EQ(cells(glyphs(rows[15]), 8, 10 + fatalMessage.size()), "Message : " + fatalMessage);
+    EXPECT_EQ(glyphs(rows[15])[74], "║");
+
+    const Captured cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
+    EXPECT_EQ(cursor.output, "0 20 1\n");
+
+    // The title's colour arrives: light cyan.
+    const Captured coloured = tmux.run("capture-pane -p -e -t panel");
+    const std::vector<std::string> colouredRows = lines(coloured.output);
+    ASSERT_GE(colouredRows.size(), 5u);
+    EXPECT_NE(colouredRows[4].find("\x1b[96m[ARECON"), std::string::npos) << colouredRows[4];
+}
+
+struct PipeCase {
+    const char* name;
+    const char* locale;
+    bool utf8;
+};
+
+class LonelyProgramThroughAPipe : public LonelyProgram, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(LonelyProgramThroughAPipe, PrintsTheFinalPanelAsTextAndTheMessageOnStderr) {
+    const PipeCase& c = GetParam();
+    const Captured run = capture("cd " + dir.path() + " && env TERM=xterm LC_ALL=" + c.locale + " ./arecon 2> " +
+                                 (dir / "stderr"));
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 3);
+    EXPECT_EQ(readWholeFile(dir / "stderr"), fatalMessage + "\n");
+
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    const std::vector<std::string> rows = lines(run.output);
+    ASSERT_GE(rows.size(), 19u) << run.output;
+    EXPECT_EQ(rows.size(), 19u) << "the empty rows below the panel are left out";
+    for (const std::string& row : rows) EXPECT_TRUE(row.empty() || row.back() != ' ') << "[" << row << "]";
+    const std::vector<std::string> top = glyphs(rows[2]);
+    ASSERT_GE(top.size(), 75u);
+    EXPECT_EQ(top[4], c.utf8 ? "╔" : "+");
+    EXPECT_EQ(top[74], c.utf8 ? "╗" : "+");
+    EXPECT_EQ(cells(glyphs(rows[4]), 15, title.size()), title);
+    EXPECT_EQ(cells(glyphs(rows[15]), 8, 10 + fatalMessage.size()), "Message : " + fatalMessage);
+    if (!c.utf8) {
+        for (char byte : run.output) EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
+                         ::testing::Values(PipeCase{"Utf8", "C.UTF-8", true}, PipeCase{"CLocale", "C", false}),
+                         [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace arecon

@@ -1,0 +1,459 @@
+// The terminal back-end: the exact bytes of small operations, and whole
+// runs read back through a strict little terminal that refuses anything
+// the back-end must never send.
+#include "screen/console/terminal_console.h"
+
+#include "screen/console/cp437.h"
+#include "screen/status_screen.h"
+#include "support/panel_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Understands exactly the sequences the back-end may send: cursor position,
+// colours, erase to end of line, cursor and auto-wrap on and off. Anything
+// else, a raw control byte, a print that would wrap or a print on the last
+// cell of the screen, is recorded as an error.
+class StrictTerminal {
+public:
+    StrictTerminal(int columns, int rows)
+        : columns_(columns), rows_(rows), glyphs_(static_cast<std::size_t>(columns * rows), "?"),
+          attributes_(static_cast<std::size_t>(columns * rows), 0xEE) {}
+
+    void feed(std::string_view bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1B) {
+                i = sequence(bytes, i);
+            } else if (byte < 0x20 || byte == 0x7F) {
+                error("raw control byte " + std::to_string(byte));
+                ++i;
+            } else {
+                std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                print(std::string(bytes.substr(i, length)));
+                i += length;
+            }
+        }
+    }
+
+    const std::string& glyph(int row, int column) const { return glyphs_[index(row, column)]; }
+    std::uint8_t attribute(int row, int column) const { return attributes_[index(row, column)]; }
+    // The glyphs of `count` cells of a row from `first` on (all by default).
+    std::string rowText(int row, int first = 0, int count = -1) const {
+        const int end = count < 0 ? columns_ : first + count;
+        std::string text;
+        for (int column = first; column < end; ++column) text += glyph(row, column);
+        return text;
+    }
+    const std::vector<std::string>& errors() const { return errors_; }
+    int cursorRow() const { return row_; }
+    int cursorColumn() const { return column_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    bool autoWrap() const { return autoWrap_; }
+    int colourChanges() const { return colourChanges_; }
+
+private:
+    std::size_t index(int row, int column) const { return static_cast<std::size_t>(row * columns_ + column); }
+    void error(std::string text) { errors_.push_back(std::move(text)); }
+
+    static int pcColour(int ansi) { return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2); }
+    std::uint8_t currentAttribute() const {
+        const int fg = foreground_ < 0 ? 7 : foreground_;
+        const int bg = background_ < 0 ? 0 : background_;
+        return static_cast<std::uint8_t>(fg | bg << 4);
+    }
+
+    void print(const std::string& glyph) {
+        if (column_ >= columns_) {
+            error("print past the end of row " + std::to_string(row_));
+            return;
+        }
+        if (row_ == rows_ - 1 && column_ == columns_ - 1) error("print on the last cell of the screen");
+        glyphs_[index(row_, column_)] = glyph;
+        attributes_[index(row_, column_)] = currentAttribute();
+        ++column_;
+    }
+
+    std::size_t sequence(std::string_view bytes, std::size_t start) {
+        if (start + 1 >= bytes.size() || bytes[start + 1] != '[') {
+            error("escape without '['");
+            return start + 1;
+        }
+        std::size_t i = start + 2;
+        std::string parameters;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';' || bytes[i] == '?'))
+            parameters.push_back(bytes[i++]);
+        if (i >= bytes.size()) {
+            error("unfinished sequence");
+            return i;
+        }
+        const char final = bytes[i];
+        if (final == 'H') {
+            const auto semicolon = parameters.find(';');
+            row_ = std::stoi(parameters.substr(0, semicolon)) - 1;
+            column_ = std::stoi(parameters.substr(semicolon + 1)) - 1;
+            if (row_ < 0 || row_ >= rows_ || column_ < 0 || column_ >= columns_) error("cursor off the screen");
+        } else if (final == 'm') {
+            ++colourChanges_;
+            std::size_t from = 0;
+            while (from <= parameters.size()) {
+                const auto to = std::min(parameters.find(';', from), parameters.size());
+                const int value = to > from ? std::stoi(parameters.substr(from, to - from)) : 0;
+                if (value == 0) foreground_ = background_ = -1;
+                else if (value >= 30 && value <= 37) foreground_ = pcColour(value - 30);
+                else if (value >= 90 && value <= 97) foreground_ = 8 | pcColour(value - 90);
+                else if (value >= 40 && value <= 47) background_ = pcColour(value - 40);
+                else if (value >= 100 && value <= 107) background_ = 8 | pcColour(value - 100);
+                else error("unknown colour " + std::to_string(value));
+                from = to + 1;
+            }
+        } else if (final == 'K' && parameters.empty()) {
+            for (int column = column_; column < columns_; ++column) {
+                glyphs_[index(row_, column)] = " ";
+                attributes_[index(row_, column)] = currentAttribute();
+            }
+        } else if (final == 'l' || final == 'h') {
+            if (parameters == "?25") cursorVisible_ = final == 'h';
+            else if (parameters == "?7") autoWrap_ = final == 'h';
+            else error("unknown mode " + parameters);
+        } else {
+            error(std::string("unknown sequence ending in ") + final);
+        }
+        return i + 1;
+    }
+
+    int columns_;
+    int rows_;
+    std::vector<std::string> glyphs_;
+    std::vector<std::uint8_t> attributes_;
+    std::vector<std::string> errors_;
+    int row_ = 0;
+    int column_ = 0;
+    int foreground_ = -1;
+    int background_ = -1;
+    bool cursorVisible_ = true;
+    bool autoWrap_ = true;
+    int colourChanges_ = 0;
+};
+
+// Everything the back-end sends, one entry per write.
+struct Sink {
+    std::vector<std::string> writes;
+    std::string all() const {
+        std::string bytes;
+        for (const std::string& w : writes) bytes += w;
+        return bytes;
+    }
+    std::string take() {
+        std::string bytes = all();
+        writes.clear();
+        return bytes;
+    }
+};
+
+// A clock that moves on by `step` each time it is read.
+FlushClock steppingClock(std::chrono::microseconds step) {
+    auto now = std::make_shared<Clock::time_point>();
+    return [now, step] {
+        *now += step;
+        return *now;
+    };
+}
+
+TerminalOptions optionsFor(Sink& sink, ScreenSize size, FlushClock clock = steppingClock({})) {
+    TerminalOptions options;
+    options.size = size;
+    options.output = [&sink](std::string_view bytes) { sink.writes.emplace_back(bytes); };
+    options.clock = std::move(clock);
+    return options;
+}
+
+void expectSameScreen(const StrictTerminal& terminal, const CellGrid& grid, bool utf8 = true, bool colour = true) {
+    ASSERT_TRUE(terminal.errors().empty()) << terminal.errors().front();
+    arecon::testing::expectSameCells(grid, [&](int row, int column) {
+        const Cell wanted = grid.cell(row, column);
+        const std::string glyph = utf8 ? std::string(cp437Utf8(wanted.character))
+                                       : std::string(1, cp437Ascii(wanted.character));
+        // Report the grid's byte when the terminal shows its glyph.
+        const std::uint8_t character = terminal.glyph(row, column) == glyph ? wanted.character : '?';
+        const std::uint8_t attribute = colour ? terminal.attribute(row, column) : wanted.attribute;
+        return Cell{character, attribute};
+    });
+}
+
+TEST(SgrForAttribute, SwapsRedAndBlueAndKeepsAttributeSevenAsTheDefault) {
+    const std::map<int, std::string> cases = {
+        {0x02, "\x1b[32;40m"}, {0x03, "\x1b[36;40m"}, {0x07, "\x1b[0m"},     {0x0B, "\x1b[96;40m"},
+        {0x0F, "\x1b[97;40m"}, {0x01, "\x1b[34;40m"}, {0x04, "\x1b[31;40m"}, {0x1F, "\x1b[97;44m"},
+        {0x4E, "\x1b[93;41m"}, {0x70, "\x1b[30;47m"}, {0x08, "\x1b[90;40m"}, {0xC7, "\x1b[37;101m"},
+    };
+    for (const auto& [attribute, sgr] : cases) EXPECT_EQ(sgrForAttribute(static_cast<std::uint8_t>(attribute)), sgr) << attribute;
+}
+
+struct SmallScreen : ::testing::Test {
+    Sink sink;
+    std::unique_ptr<TerminalConsole> console;
+    void open(bool colour = true, bool utf8 = true) {
+        TerminalOptions options = optionsFor(sink, {10, 3});
+        options.colour = colour;
+        options.utf8 = utf8;
+        console = std::make_unique<TerminalConsole>(std::move(options));
+        console->queryMode();
+        console->setCursorVisible(false);
+        console->clearRegion(0, 0, 10, 3);
+        console->flush();
+    }
+};
+
+TEST_F(SmallScreen, FirstFlushClearsEveryCellButPrintsNothingOnTheLastOne) {
+    open();
+    EXPECT_EQ(sink.take(),
+              "\x1b[?7l\x1b[?25l"
+              "\x1b[1;1H\x1b[0m          "
+              "\x1b[2;1H          "
+              "\x1b[3;1H         \x1b[K");
+}
+
+TEST_F(SmallScreen, SendsOnlyChangedRunsAndColoursWhereTheyChange) {
+    open();
+    sink.take();
+    console->setAttribute(0x03);
+    console->writeText("ab", 1, 4);
+    console->flush();
+    EXPECT_EQ(sink.take(), "\x1b[2;5H\x1b[36;40mab");
+
+    // Two changes three cells apart go out as one run over the unchanged cells.
+    console->setAttribute(0x0F);
+    console->writeText("x", 1, 4);
+    console->setAttribute(0x03);
+    console->writeText("y", 1, 8);
+    console->flush();
+    EXPECT_EQ(sink.take(), "\x1b[2;5H\x1b[97;40mx\x1b[36;40mb\x1b[0m  \x1b[36;40my");
+
+    // Far apart, they are two runs, each with its own position.
+    console->writeText("p", 0, 0);
+    console->writeText("q", 0, 9);
+    console->flush();
+    EXPECT_EQ(sink.take(), "\x1b[1;1Hp\x1b[1;10Hq");
+
+    // Writing what is already there sends nothing at all.
+    console->writeText("q", 0, 9);
+    console->flush();
+    EXPECT_TRUE(sink.writes.empty());
+}
+
+TEST_F(SmallScreen, RestoreResetsColoursShowsTheCursorWhereItWasPlacedAndThenStaysQuiet) {
+    open();
+    sink.take();
+    console->setAttribute(0x0B);
+    console->writeText("t", 0, 3);
+    console->setCursorVisible(true);
+    console->setCursorPosition(2, 0);
+    console->restoreDisplay();
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.take(), "\x1b[1;4H\x1b[96;40mt\x1b[0m\x1b[?7h\x1b[3;1H\x1b[?25h");
+
+    console->writeText("late", 1, 0);
+    console->flush();
+    console->restoreDisplay();
+    EXPECT_TRUE(sink.writes.empty());
+}
+
+TEST_F(SmallScreen, TheLastCellIsNeverPrintedOn) {
+    open();
+    sink.take();
+    console->writeText("abc", 2, 8);  // 'b' lands on the last cell, 'c' is dropped
+    console->flush();
+    EXPECT_EQ(sink.take(), "\x1b[3;9Ha");
+    EXPECT_EQ(console->grid().cell(2, 9).character, 'b');
+    // A blank there is drawn by erasing, not printing.
+    console->setAttribute(0x1F);
+    console->clearRegion(9, 2, 9, 2);
+    console->flush();
+    EXPECT_EQ(sink.take(), "\x1b[3;10H\x1b[97;44m\x1b[K");
+}
+
+TEST_F(SmallScreen, ControlBytesInATextShowAsTheirGlyphs) {
+    open();
+    StrictTerminal terminal(10, 3);
+    terminal.feed(sink.take());
+    console->writeText("\x1b[31m\x01\x7f\x07\x0a", 0, 0);
+    console->writeText("\x0d\x08\x09\x9b\x00", 1, 0);
+    console->flush();
+    const std::string bytes = sink.all();
+    terminal.feed(bytes);
+    EXPECT_TRUE(terminal.errors().empty()) << terminal.errors().front();
+    EXPECT_EQ(terminal.rowText(0), "←[31m☺⌂•◙ ");
+    EXPECT_EQ(terminal.rowText(1), "♪◘○¢      ");
+    // The only escape bytes are the back-end's own cursor positions.
+    std::size_t escapes = 0;
+    for (char c : bytes) escapes += c == '\x1b';
+    EXPECT_EQ(escapes, 2u);
+    EXPECT_EQ(terminal.attribute(0, 2), 7);
+}
+
+TEST_F(SmallScreen, WithoutUtf8EveryByteBecomesPrintableAscii) {
+    open(true, false);
+    console->writeText("\x1b\x01\x7f\xc9\xcd\xb1\xb2\x82\x00", 0, 0);
+    console->flush();
+    const std::string bytes = sink.take();
+    for (char c : bytes) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+    StrictTerminal terminal(10, 3);
+    terminal.feed(bytes);
+    EXPECT_TRUE(terminal.errors().empty()) << terminal.errors().front();
+    EXPECT_EQ(terminal.rowText(0), "<o^+-.#e  ");
+}
+
+TEST_F(SmallScreen, NoColourSendsNoColourCodes) {
+    open(false);
+    console->setAttribute(0x0B);
+    console->writeText("title", 0, 0);
+    console->setCursorVisible(true);
+    console->setCursorPosition(2, 0);
+    console->restoreDisplay();
+    const std::string bytes = sink.all();
+    EXPECT_EQ(bytes.find('m'), std::string::npos) << bytes;
+    StrictTerminal terminal(10, 3);
+    terminal.feed(bytes);
+    EXPECT_TRUE(terminal.errors().empty()) << terminal.errors().front();
+    EXPECT_EQ(terminal.colourChanges(), 0);
+    EXPECT_EQ(terminal.rowText(0), "title     ");
+}
+
+TEST_F(SmallScreen, FlushesWrittenToAFileDescriptorArriveWhole) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    TerminalOptions options;
+    options.size = {10, 3};
+    options.fd = fds[1];
+    options.clock = steppingClock({});
+    {
+        TerminalConsole piped(std::move(options));
+        piped.setAttribute(0x02);
+        piped.writeText("ok", 0, 0);
+        piped.setCursorPosition(1, 0);
+    }  // the destructor gives the display back
+    ::close(fds[1]);
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(bytes,
+              "\x1b[?7l\x1b[1;1H\x1b[32;40mok\x1b[0m        \x1b[2;1H          \x1b[3;1H         \x1b[K"
+              "\x1b[0m\x1b[?7h\x1b[2;1H\x1b[?25h");
+}
+
+// The whole panel, through the back-end and back out of the strict terminal,
+// equals the panel on the grid: with a flush after every operation and with
+// a single flush at the end.
+class PanelThroughTerminal : public ::testing::TestWithParam<int> {};
+
+TEST_P(PanelThroughTerminal, ShowsExactlyWhatTheGridHolds) {
+    Sink sink;
+    TerminalOptions options = optionsFor(sink, {80, 25});
+    options.flushInterval = std::chrono::milliseconds(GetParam());
+    options.clock = steppingClock(std::chrono::milliseconds(1));
+    TerminalConsole console(std::move(options));
+    arecon::testing::drawPanelSession(console);
+
+    CellGrid reference({80, 25});
+    arecon::testing::drawPanelSession(reference);
+    StrictTerminal terminal(80, 25);
+    terminal.feed(sink.all());
+    expectSameScreen(terminal, reference);
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_TRUE(terminal.autoWrap());
+    EXPECT_EQ(terminal.cursorRow(), 20);
+    EXPECT_EQ(terminal.cursorColumn(), 0);
+    EXPECT_EQ(terminal.rowText(2, 0, 10), "    ╔═════");
+    if (GetParam() == 0) {
+        EXPECT_GT(sink.writes.size(), 20u);
+    }
+    if (GetParam() > 1000) {
+        EXPECT_EQ(sink.writes.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlushIntervals, PanelThroughTerminal, ::testing::Values(0, 33, 100000));
+
+TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
+    Sink sink;
+    // Each read of the clock is 10 microseconds of the run.
+    TerminalConsole console(optionsFor(sink, {80, 25}, steppingClock(std::chrono::microseconds(10))));
+    StatusScreen screen;
+    setupPanel(screen, console, panelTitle, panelCopyright);
+    showAction(screen, "Reading IMAIL.AR");
+    AreaRecord area;
+    area.typeByte = 0x02;
+    constexpr std::int32_t total = 100000;
+    for (std::int32_t done = 0; done < total; ++done) {
+        area.tag = "AREA." + std::to_string(done);
+        area.group = static_cast<std::uint8_t>(done % 256);
+        updateArea(screen, total, done, area);
+    }
+    showAction(screen, "Done!");
+    restoreCursor(screen);
+
+    std::size_t bytes = 0;
+    for (const std::string& w : sink.writes) bytes += w.size();
+    // About 4 seconds of run time at 30 flushes a second.
+    EXPECT_GE(sink.writes.size(), 30u) << "the panel must move during the run";
+    EXPECT_LE(sink.writes.size(), 200u);
+    EXPECT_LE(bytes, 60000u);
+
+    StrictTerminal terminal(80, 25);
+    terminal.feed(sink.all());
+    expectSameScreen(terminal, console.grid());
+    EXPECT_EQ(terminal.rowText(10, 18, 11), "AREA.99999 ");
+}
+
+// A signal that ends the process writes the restore bytes first and still
+// ends the process by that signal.
+class TerminalSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
+    const int signalNumber = GetParam();
+    EXPECT_EXIT(
+        {
+            Sink sink;
+            TerminalOptions options = optionsFor(sink, {80, 25});
+            options.fd = STDERR_FILENO;
+            options.handleSignals = true;
+            TerminalConsole console(std::move(options));
+            console.setCursorVisible(false);
+            ::raise(signalNumber);
+        },
+        ::testing::KilledBySignal(signalNumber), "^\x1b\\[0m\x1b\\[\\?7h\x1b\\[25;1H\x1b\\[\\?25h$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(TerminalSignalsAfterRestore, WriteNothingOnceTheDisplayIsGivenBack) {
+    EXPECT_EXIT(
+        {
+            Sink sink;
+            TerminalOptions options = optionsFor(sink, {80, 25});
+            options.fd = STDERR_FILENO;
+            options.handleSignals = true;
+            TerminalConsole console(std::move(options));
+            console.restoreDisplay();
+            ::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^$");
+}
+
+}  // namespace
+}  // namespace arecon
