@@ -37,7 +37,8 @@ struct SortSettings {
                               std::string_view text3 = {});
 void listFree(StrList& list);
 // Stable merge sort comparing bytes as unsigned values; relinks the nodes
-// and allocates nothing. A sorted list is not appended to afterwards.
+// and allocates nothing. The new first node gets a true tail, so appending
+// after a sort stays sound.
 void listSort(StrList& list, SortSettings settings);
 
 }  // namespace arecon
