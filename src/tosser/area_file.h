@@ -17,8 +17,10 @@ struct AreaFile {
     ~AreaFile();
 };
 
-// 0 opened and counted; 1 cannot be opened (missing, unreadable, locked for
-// writing by another process) or its size cannot be found.
+// Opens the file read-only under a shared lock, its name found whatever
+// its case on disk. 0 opened and counted; 1 cannot be opened (missing,
+// unreadable, not a regular file, locked for writing by another process)
+// or its size cannot be found.
 [[nodiscard]] std::uint8_t openAreaFile(const std::string& path, std::int32_t& count, AreaFile& handle);
 
 // Reads numberOfRecords whole records into buffer (room for that many);

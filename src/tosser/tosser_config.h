@@ -36,7 +36,9 @@ enum class ConfigResult : std::uint8_t {
 
 // When tosserPath is empty it is built from the environment variable IMAIL
 // followed by "/imail.cf"; when set, the path it holds is used as it is.
-// The file's name is found whatever its case on disk.
+// The file's name is found whatever its case on disk. It is read under a
+// shared lock; openFailed also when it is locked for writing, is not a
+// regular file or cannot be read. A short file leaves the rest zero.
 [[nodiscard]] ConfigResult readTosserConfig(std::string& tosserPath, std::uint8_t& versionMajor,
                                             std::uint8_t& versionMinor, std::unique_ptr<TosserConfig>& config);
 

@@ -1,0 +1,96 @@
+#include "arecon/area_sort.h"
+
+#include "screen/console/cell_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+constexpr std::uint8_t modeTag = 0;
+constexpr std::uint8_t modeGroup = 1;
+constexpr std::uint8_t modeGroupTag = 2;
+constexpr std::uint8_t modeNone = 3;
+
+struct Area {
+    std::string tag, group, record;
+};
+
+struct SortTest : ::testing::Test {
+    CellGrid grid{ScreenSize{80, 25}};
+    StatusScreen screen;
+    void SetUp() override { setupPanel(screen, grid, panelTitle, panelCopyright); }
+
+    // Sorts areas given in file order; returns their record numbers in the
+    // resulting order.
+    std::vector<std::string> sorted(const std::vector<Area>& areas, std::uint8_t mode) {
+        StrList list;
+        for (const Area& a : areas) EXPECT_TRUE(listAppend(list, a.tag, a.group, a.record));
+        sortAreas(list, mode, screen);
+        std::vector<std::string> order;
+        for (const StrNode* node = list.first(); node; node = node->next.get()) order.push_back(node->text3);
+        return order;
+    }
+    std::string action() const {
+        std::string text = grid.rowBytes(14).substr(18, 56);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+};
+
+using Order = std::vector<std::string>;
+
+TEST_F(SortTest, EveryModeOnTheThreeAreaExample) {
+    // X in group 2, A in group 10, B in group 2, in this file order.
+    const std::vector<Area> areas = {{"X", "002", "0000"}, {"A", "010", "0001"}, {"B", "002", "0002"}};
+    struct ModeCase {
+        std::uint8_t mode;
+        Order order;
+        const char* action;
+    };
+    const ModeCase cases[] = {
+        {modeTag, {"0001", "0002", "0000"}, "Sorting areas..."},       // A, B, X
+        {modeGroup, {"0000", "0002", "0001"}, "Sorting areas..."},     // X, B, A
+        {modeGroupTag, {"0002", "0000", "0001"}, "Sorting areas..."},  // B, X, A
+        {modeNone, {"0000", "0001", "0002"}, "No sorting performed"},  // X, A, B
+    };
+    for (const ModeCase& c : cases) {
+        EXPECT_EQ(sorted(areas, c.mode), c.order) << "mode " << int{c.mode};
+        EXPECT_EQ(action(), c.action) << "mode " << int{c.mode};
+    }
+}
+
+TEST_F(SortTest, TagsCompareAsBytesUpperCaseFirst) {
+    const std::vector<Area> areas = {{"b", "001", "0000"}, {"A", "001", "0001"}, {"a", "001", "0002"},
+                                     {"B", "001", "0003"}};
+    EXPECT_EQ(sorted(areas, modeTag), (Order{"0001", "0003", "0002", "0000"}));  // A, B, a, b
+}
+
+TEST_F(SortTest, GroupsCompareByNumberThroughTheirThreeDigits) {
+    const std::vector<Area> areas = {{"Q", "255", "0000"}, {"Q", "010", "0001"}, {"Q", "000", "0002"},
+                                     {"Q", "100", "0003"}};
+    EXPECT_EQ(sorted(areas, modeGroup), (Order{"0002", "0001", "0003", "0000"}));
+}
+
+TEST_F(SortTest, EqualKeysKeepFileOrderUnderEveryMode) {
+    // Two pairs with the same tag in the same group, other areas between.
+    const std::vector<Area> areas = {{"SAME", "005", "0000"}, {"ZED", "001", "0001"}, {"OTHER", "005", "0002"},
+                                     {"SAME", "005", "0003"}, {"ALPHA", "009", "0004"}, {"OTHER", "005", "0005"}};
+    EXPECT_EQ(sorted(areas, modeTag), (Order{"0004", "0002", "0005", "0000", "0003", "0001"}));
+    EXPECT_EQ(sorted(areas, modeGroup), (Order{"0001", "0000", "0002", "0003", "0005", "0004"}));
+    EXPECT_EQ(sorted(areas, modeGroupTag), (Order{"0001", "0002", "0005", "0000", "0003", "0004"}));
+    EXPECT_EQ(sorted(areas, modeNone), (Order{"0000", "0001", "0002", "0003", "0004", "0005"}));
+}
+
+TEST_F(SortTest, EmptyAndSingleAreaLists) {
+    EXPECT_TRUE(sorted({}, modeTag).empty());
+    EXPECT_EQ(action(), "Sorting areas...");
+    for (const std::uint8_t mode : {modeTag, modeGroup, modeGroupTag, modeNone})
+        EXPECT_EQ(sorted({{"ONLY", "003", "0042"}}, mode), (Order{"0042"}));
+}
+
+}  // namespace
+}  // namespace arecon

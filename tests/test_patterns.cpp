@@ -1,0 +1,190 @@
+#include "arecon/patterns.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace arecon {
+namespace {
+
+struct PatternCase {
+    std::string_view pattern;
+    std::string_view tag;
+    bool matches;
+};
+
+// Every result the sysop's control files have always relied on, odd ones
+// included: '[' belongs to every set, there is no negation, and a '-'
+// after a range reuses the range's lower bound.
+constexpr PatternCase patternCases[] = {
+    {"ECHO*", "ECHO.TEST", true},
+    {"ECHO*", "ECHO", true},
+    {"ECHO*", "ECH", false},
+    {"*.LOCAL", "NET.LOCAL", true},
+    {"*.LOCAL", "NET.LOCAL.X", false},
+    {"*ECHO*", "MY_ECHO_AREA", true},
+    {"?ABC", "XABC", true},
+    {"?ABC", "ABC", false},
+    {"[A-C]*", "BETA", true},
+    {"[A-C]*", "DELTA", false},
+    {"[ABC]X", "BX", true},
+    {"[0-9]*", "4U.CHAT", true},
+    {"[!A]", "B", false},
+    {"[!A]", "!", true},
+    {"[A-C-E]", "D", true},
+    {"[]X", "[X", true},
+    {"[]X", "]X", false},
+    {"[A]]", "A]", true},
+    {"[-_]", "^", true},
+    {"[ABC]", "[", true},
+    {"*", "", true},
+    {"", "", true},
+    {"?", "", false},
+    {"ABC[D]", "ABC", false},
+    {"ABC**", "ABC", true},
+    {"abc", "ABC", false},
+    // A range whose bounds are the wrong way round is empty; the bound
+    // before the '-' is still a member of its own.
+    {"[Z-A]", "[", true},
+    {"[Z-A]", "Z", true},
+    {"[Z-A]", "M", false},
+    {"[Z-A]", "A", false},
+    // The set ends at the first ']', the rest is literal.
+    {"[]X]", "[X]", true},
+    {"[]X]", "X", false},
+    // The byte after '-' is the upper bound even when it is ']'.
+    {"[A-]B]", "B", true},
+    {"[A-]B]", "\\", true},
+    {"[A-]B]", "^", false},
+    {"[A-]B]", "\\B", false},
+    // Ranges compare bytes as unsigned values.
+    {"[\x80-\xFF]", "\xE4", true},
+    {"[\x01-\x7F]", "\xE4", false},
+    // Sets the pattern never closes end with the pattern.
+    {"[ABC", "B", true},
+    {"[ABC", "D", false},
+    {"[ABC", "BC", false},
+    {"JUNK[0-9", "JUNK1", true},
+    {"JUNK[0-9", "JUNK", false},
+    {"JUNK[0-9", "JUNKX", false},
+    {"[A-", "A", true},
+    {"[A-", "-", false},
+    {"[A-]", "]", true},
+    {"[A-]", "B", true},
+    {"X[", "X[", true},
+    {"X[", "XA", false},
+    // Stars and single characters together.
+    {"*?", "", false},
+    {"*?", "A", true},
+    {"A*B*C", "AXXBYYC", true},
+    {"A*B*C", "AXXBYY", false},
+    {"*A*B", "ABAB", true},
+    {"*A*B", "ABBA", false},
+    {"*[0-9]", "AREA7", true},
+    {"*[0-9]", "AREA", false},
+    {"*", "ANYTHING.AT.ALL", true},
+};
+
+TEST(MatchPattern, TableOfResults) {
+    for (const PatternCase& c : patternCases)
+        EXPECT_EQ(matchPattern(c.pattern, c.tag), c.matches) << "pattern \"" << c.pattern << "\" tag \"" << c.tag
+                                                             << "\"";
+}
+
+TEST(MatchSet, LeavesTheCursorOnTheClosingBracket) {
+    struct SetCase {
+        std::string_view pattern;
+        std::size_t start;
+        unsigned char c;
+        bool member;
+        std::size_t end;
+    };
+    const SetCase cases[] = {
+        {"[ABC]X", 0, 'B', true, 4},
+        {"[ABC]X", 0, 'X', false, 4},
+        {"X[]Y]", 1, '[', true, 2},
+        {"[A-]B]", 0, 'B', true, 5},
+        {"[ABC", 0, 'C', true, 4},   // never closed: the pattern's end
+        {"[A-", 0, 'A', true, 3},
+        {"[", 0, '[', true, 1},
+    };
+    for (const SetCase& c : cases) {
+        std::size_t position = c.start;
+        EXPECT_EQ(matchSet(c.pattern, position, c.c), c.member) << c.pattern << " " << c.c;
+        EXPECT_EQ(position, c.end) << c.pattern;
+    }
+}
+
+// The matcher as it always was: plain backtracking, written for clarity
+// only, with its own reading of sets.
+bool referenceSet(std::string_view p, std::size_t& i, unsigned char c) {
+    bool result = false;
+    unsigned char low = 0;
+    for (;;) {
+        if (i >= p.size()) return result;
+        const auto b = static_cast<unsigned char>(p[i++]);
+        if (b == '-') {
+            if (i < p.size()) {
+                const auto high = static_cast<unsigned char>(p[i++]);
+                result = result || (low <= c && c <= high);
+            }
+        } else {
+            low = b;
+            result = result || b == c;
+        }
+        if (i >= p.size()) return result;
+        if (p[i] == ']') return result;
+    }
+}
+
+bool referenceMatch(std::string_view p, std::size_t pi, std::string_view s, std::size_t si) {
+    if (si == s.size()) {
+        if (pi < p.size() && p[pi] == '*') return referenceMatch(p, pi + 1, s, si);
+        return pi >= p.size();
+    }
+    if (pi >= p.size()) return false;
+    const auto c = static_cast<unsigned char>(s[si]);
+    switch (p[pi]) {
+        case '*': return referenceMatch(p, pi + 1, s, si) || referenceMatch(p, pi, s, si + 1);
+        case '?': return referenceMatch(p, pi + 1, s, si + 1);
+        case '[': {
+            std::size_t q = pi;
+            if (!referenceSet(p, q, c)) return false;
+            return referenceMatch(p, q + 1, s, si + 1);
+        }
+        default: return static_cast<unsigned char>(p[pi]) == c && referenceMatch(p, pi + 1, s, si + 1);
+    }
+}
+
+TEST(MatchPattern, AgreesWithPlainBacktracking) {
+    std::mt19937 random(20260401);
+    const std::string patternAlphabet = "AB-*?[]";
+    const std::string tagAlphabet = "AB[]-*";
+    auto text = [&random](const std::string& alphabet, std::size_t maxLength) {
+        std::string result(std::uniform_int_distribution<std::size_t>(0, maxLength)(random), ' ');
+        for (char& c : result) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        return result;
+    };
+    int matched = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string pattern = text(patternAlphabet, 9);
+        const std::string tag = text(tagAlphabet, 7);
+        const bool expected = referenceMatch(pattern, 0, tag, 0);
+        ASSERT_EQ(matchPattern(pattern, tag), expected) << "pattern \"" << pattern << "\" tag \"" << tag << "\"";
+        matched += expected ? 1 : 0;
+    }
+    // Both outcomes must be well represented, or the comparison says little.
+    EXPECT_GT(matched, 250);
+    EXPECT_LT(matched, 4750);
+}
+
+TEST(MatchPattern, ManyStarsFinishAtOnce) {
+    const std::string tag(50, 'A');
+    EXPECT_FALSE(matchPattern("*A*A*A*A*A*A*A*A*A*A*B", tag));
+    EXPECT_TRUE(matchPattern("*A*A*A*A*A*A*A*A*A*A*A", tag));
+    EXPECT_FALSE(matchPattern("*?*?*?*?*?*?*?*?*?*?*[B]", tag));
+}
+
+}  // namespace
+}  // namespace arecon
