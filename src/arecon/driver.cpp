@@ -6,6 +6,7 @@
 #include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "screen/console/console_choice.h"
+#include "screen/console/terminal_restore.h"
 #include "screen/status_screen.h"
 #include "tosser/file_lookup.h"
 
@@ -60,6 +61,9 @@ int runArecon(const RunOptions& options) {
     ConsoleSession session;
     TextConsole* console = options.console;
     if (!console) {
+        // A run of its own process: an interrupt must not leave a temporary
+        // output file behind.
+        installInterruptCleanup();
         session = openConsole();
         console = session.console.get();
     }

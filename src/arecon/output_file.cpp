@@ -1,5 +1,7 @@
 #include "arecon/output_file.h"
 
+#include "screen/console/terminal_restore.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +65,10 @@ std::string temporaryName(const std::string& target) {
 void discard(OutputFile& file) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
-    if (!file.temporaryPath.empty()) ::unlink(file.temporaryPath.c_str());
+    if (!file.temporaryPath.empty()) {
+        ::unlink(file.temporaryPath.c_str());
+        setPendingRemoval({});
+    }
     file.temporaryPath.clear();
 }
 
@@ -107,6 +112,7 @@ int openOutputFile(const std::string& path, OutputFile& file) {
         if (fd < 0 && (errno != EEXIST || attempt >= 100)) return errno;
     }
     file.fd = fd;
+    setPendingRemoval(temporary);
     file.temporaryPath = std::move(temporary);
     file.targetPath = std::move(target);
     // The umask applied at creation may have taken bits the old file had.
@@ -154,6 +160,7 @@ int commitOutputFile(OutputFile& file) {
         return error;
     }
     file.temporaryPath.clear();
+    setPendingRemoval({});
     // Make the new name itself durable; the content already is, and a
     // directory that cannot be synced does not make the run fail.
     const std::string directory = directoryOf(file.targetPath);

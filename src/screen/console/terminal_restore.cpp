@@ -14,15 +14,34 @@ namespace {
 
 constexpr std::array<int, 3> endingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// Written once before the handlers go in and only read by them afterwards.
+// Changed only with the ending signals blocked, read only by the handler.
 char restoreBuffer[64];
 std::size_t restoreLength = 0;
 int restoreFd = -1;
+char removalBuffer[4096];
+bool wantCleanup = false;
 bool installed = false;
 struct sigaction previousActions[endingSignals.size()];
 
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
 extern "C" void restoreAndReraise(int signalNumber) {
     const int savedErrno = errno;
+    if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
     std::size_t done = 0;
     while (done < restoreLength) {
         const ssize_t n = ::write(restoreFd, restoreBuffer + done, restoreLength - done);
@@ -39,14 +58,8 @@ extern "C" void restoreAndReraise(int signalNumber) {
     errno = savedErrno;
 }
 
-}  // namespace
-
-void installTerminalRestore(int fd, std::string_view restoreBytes) {
-    if (installed) removeTerminalRestore();
-    restoreLength = std::min(restoreBytes.size(), sizeof restoreBuffer - 1);
-    std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
-    restoreFd = fd;
-
+void installHandlers() {
+    if (installed) return;
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
@@ -63,11 +76,40 @@ void installTerminalRestore(int fd, std::string_view restoreBytes) {
     installed = true;
 }
 
-void removeTerminalRestore() {
+void removeHandlers() {
     if (!installed) return;
     for (std::size_t i = 0; i < endingSignals.size(); ++i)
         sigaction(endingSignals[i], &previousActions[i], nullptr);
     installed = false;
+}
+
+}  // namespace
+
+void installTerminalRestore(int fd, std::string_view restoreBytes) {
+    SignalsBlocked blocked;
+    restoreLength = std::min(restoreBytes.size(), sizeof restoreBuffer - 1);
+    std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
+    restoreFd = fd;
+    installHandlers();
+}
+
+void removeTerminalRestore() {
+    SignalsBlocked blocked;
+    restoreLength = 0;
+    if (!wantCleanup) removeHandlers();
+}
+
+void installInterruptCleanup() {
+    SignalsBlocked blocked;
+    wantCleanup = true;
+    installHandlers();
+}
+
+void setPendingRemoval(std::string_view path) {
+    SignalsBlocked blocked;
+    if (path.size() >= sizeof removalBuffer) path = {};
+    std::memcpy(removalBuffer, path.data(), path.size());
+    removalBuffer[path.size()] = '\0';
 }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }

@@ -1,5 +1,6 @@
-// Gives the terminal back when the process is ended by a signal: cursor
-// shown again, colours reset, the cursor below the panel.
+// What the process must undo when a signal ends it: the terminal is given
+// back (cursor shown, colours reset) and a half-written temporary output
+// file is removed, so Ctrl-C leaves neither a broken terminal nor litter.
 #pragma once
 
 #include <string_view>
@@ -11,8 +12,16 @@ namespace arecon {
 // have. SIGPIPE is ignored, so a terminal that went away cannot end the
 // run without its exit code.
 void installTerminalRestore(int fd, std::string_view restoreBytes);
-// Puts back the handlers that were in place before installTerminalRestore.
+// The terminal needs nothing any more; the handlers stay only while a
+// pending removal may still need them.
 void removeTerminalRestore();
+
+// Installs the same handlers for runs without a terminal, so that an
+// interrupted run still removes its pending file.
+void installInterruptCleanup();
+// The file a signal must remove before the process ends (empty: none).
+// Paths longer than the handler's fixed buffer are not registered.
+void setPendingRemoval(std::string_view path);
 
 // A closed pipe or terminal makes write() fail instead of ending the process.
 void ignoreBrokenPipe();
