@@ -1,0 +1,140 @@
+// Micro-benchmarks of the two per-area inner loops: the wildcard matcher,
+// which runs once per pattern and area in both passes, and the filling of
+// one area's template.
+#include "arecon/control_file.h"
+#include "arecon/patterns.h"
+#include "arecon/writer.h"
+#include "tosser/area_record.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using arecon::matchPattern;
+
+struct PatternCase {
+    const char* name;
+    std::string pattern;
+    std::string subject;
+};
+
+// Typical patterns of a control file against tags of a large system, and
+// the adversarial ones: many stars before a letter the subject lacks make a
+// plain backtracking matcher take exponential time.
+const std::vector<PatternCase>& patternCases() {
+    static const std::vector<PatternCase> cases = {
+        {"literal_hit", "NETMAIL", "NETMAIL"},
+        {"prefix_star_hit", "FIDO*", "FIDO_GENERAL_0012345"},
+        {"prefix_star_miss", "FIDO*", "LINUX.TECH_0012345"},
+        {"suffix_star_miss", "*.LOCAL", "FIDO_GENERAL_0012345"},
+        {"infix_stars_hit", "*SYSOP*", "R24.SYSOP_0012345"},
+        {"set_and_star", "[A-F]*_[0-9]*", "DOS_GAMES_0012345"},
+        {"question_marks", "???.*_00?????", "FSX.CHAT_0012345"},
+        {"many_stars_50A", "*A*A*A*A*A*A*A*A*A*A*B", std::string(50, 'A')},
+        {"many_stars_50A_hit", "*A*A*A*A*A*A*A*A*A*A*B", std::string(49, 'A') + "B"},
+        {"star_runs_50A", "**********A**********B", std::string(50, 'A')},
+        {"many_questions_50A", "*??????????????????????????B", std::string(50, 'A')},
+        {"sets_50A", "*[A-Z]*[A-Z]*[A-Z]*[A-Z]*[A-Z]*B", std::string(50, 'A')},
+    };
+    return cases;
+}
+
+void matchOne(benchmark::State& state, const PatternCase& c) {
+    const std::string_view pattern = c.pattern;
+    const std::string_view subject = c.subject;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pattern.data());
+        benchmark::DoNotOptimize(subject.data());
+        bool matched = matchPattern(pattern, subject);
+        benchmark::DoNotOptimize(matched);
+    }
+}
+
+// A Maximus area of the usual shape, twelve lines, every macro once and
+// @AREATAG twice.
+const char* const maximusTemplate =
+    "MsgArea @MAXTAG\n"
+    "        ACS     @ACSKEY\n"
+    "        Desc    @AREADESC\n"
+    "        Style   @STORAGETYPE @AREATYPE Pub HiBit\n"
+    "        Tag     @AREATAG\n"
+    "        Path    @AREAPATH\n"
+    "        Origin  @MATRIX @SEENBY\n"
+    "        Renum   Max @USER\n"
+    "        Attach  Normal\n"
+    "        Owner   @AREATAG\n"
+    "        Origin  . . Origin number @ORIGIN\n"
+    "End MsgArea\n";
+
+arecon::AreaRecord benchRecord() {
+    arecon::AreaRecord area;
+    area.tag = "FIDO_GENERAL_0012345";
+    area.description = "FIDO GENERAL discussion, area 12345";
+    area.path = "C:\\MAX\\MSG\\FID0012345";
+    area.group = 3;
+    area.originAka = 1;
+    area.seenByAka = 1;
+    area.typeByte = 0x02;
+    area.areaFlags = 0x01;
+    return area;
+}
+
+// The twelve substitutions and the @MAXTAG value of one area, in the order
+// the writer performs them.
+void fillTemplate(benchmark::State& state) {
+    arecon::ControlSettings settings;
+    settings.groupConversion[3] = "F";
+    settings.counterLength = 3;
+    settings.acsKey[3] = "Normal";
+    settings.userText[3] = "500";
+    const arecon::AreaRecord area = benchRecord();
+    const std::string templateText = maximusTemplate;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        using arecon::substituteMacro;
+        std::string text = substituteMacro(templateText, "@AREAPATH", area.path);
+        text = substituteMacro(text, "@MAXTAG", arecon::maxTagValue(settings, area));
+        text = substituteMacro(text, "@AREADESC", area.description);
+        text = substituteMacro(text, "@AREATAG", area.tag);
+        text = substituteMacro(text, "@AREATAG", area.tag);
+        text = substituteMacro(text, "@STORAGETYPE", "Squish");
+        text = substituteMacro(text, "@AREATYPE", "Echo");
+        text = substituteMacro(text, "@ORIGIN", "0");
+        text = substituteMacro(text, "@MATRIX", "2:240/1.0");
+        text = substituteMacro(text, "@SEENBY", "240/1");
+        text = substituteMacro(text, "@ACSKEY", *settings.acsKey[3]);
+        text = substituteMacro(text, "@USER", *settings.userText[3]);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void maxTag(benchmark::State& state) {
+    arecon::ControlSettings settings;
+    settings.groupConversion[3] = "F";
+    settings.counterLength = 3;
+    const arecon::AreaRecord area = benchRecord();
+    for (auto _ : state) {
+        std::string value = arecon::maxTagValue(settings, area);
+        benchmark::DoNotOptimize(value.data());
+    }
+}
+
+const bool registered = [] {
+    for (const PatternCase& c : patternCases())
+        benchmark::RegisterBenchmark((std::string("matchPattern/") + c.name).c_str(),
+                                     [&c](benchmark::State& state) { matchOne(state, c); });
+    benchmark::RegisterBenchmark("fillTemplate/maximus12lines", fillTemplate);
+    benchmark::RegisterBenchmark("maxTagValue", maxTag);
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
