@@ -88,7 +88,7 @@ void removeHandlers() {
 void installTerminalRestore(int fd, std::string_view restoreBytes) {
     SignalsBlocked blocked;
     restoreLength = std::min(restoreBytes.size(), sizeof restoreBuffer - 1);
-    std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
+    if (restoreLength > 0) std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
     restoreFd = fd;
     installHandlers();
 }
@@ -108,7 +108,8 @@ void installInterruptCleanup() {
 void setPendingRemoval(std::string_view path) {
     SignalsBlocked blocked;
     if (path.size() >= sizeof removalBuffer) path = {};
-    std::memcpy(removalBuffer, path.data(), path.size());
+    // An empty view may carry no buffer at all: copy nothing then.
+    if (!path.empty()) std::memcpy(removalBuffer, path.data(), path.size());
     removalBuffer[path.size()] = '\0';
 }
 
