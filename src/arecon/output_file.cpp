@@ -106,13 +106,18 @@ int openOutputFile(const std::string& path, OutputFile& file) {
     const mode_t mode = exists ? (status.st_mode & 0777) : 0666;
     int fd = -1;
     std::string temporary;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) return errno;
+    {
+        // An interrupt between creating the temporary and registering it
+        // would leave it behind: it waits until the registration is done.
+        const InterruptsDeferred deferred;
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temporary = temporaryName(target);
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0 && (errno != EEXIST || attempt >= 100)) return errno;
+        }
+        setPendingRemoval(temporary);
     }
     file.fd = fd;
-    setPendingRemoval(temporary);
     file.temporaryPath = std::move(temporary);
     file.targetPath = std::move(target);
     // The umask applied at creation may have taken bits the old file had.

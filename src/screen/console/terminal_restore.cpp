@@ -23,21 +23,6 @@ bool wantCleanup = false;
 bool installed = false;
 struct sigaction previousActions[endingSignals.size()];
 
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
-        sigprocmask(SIG_BLOCK, &set, &saved_);
-    }
-    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t saved_;
-};
 
 extern "C" void restoreAndReraise(int signalNumber) {
     const int savedErrno = errno;
@@ -86,7 +71,7 @@ void removeHandlers() {
 }  // namespace
 
 void installTerminalRestore(int fd, std::string_view restoreBytes) {
-    SignalsBlocked blocked;
+    InterruptsDeferred deferred;
     restoreLength = std::min(restoreBytes.size(), sizeof restoreBuffer - 1);
     if (restoreLength > 0) std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
     restoreFd = fd;
@@ -94,24 +79,33 @@ void installTerminalRestore(int fd, std::string_view restoreBytes) {
 }
 
 void removeTerminalRestore() {
-    SignalsBlocked blocked;
+    InterruptsDeferred deferred;
     restoreLength = 0;
     if (!wantCleanup) removeHandlers();
 }
 
 void installInterruptCleanup() {
-    SignalsBlocked blocked;
+    InterruptsDeferred deferred;
     wantCleanup = true;
     installHandlers();
 }
 
 void setPendingRemoval(std::string_view path) {
-    SignalsBlocked blocked;
+    InterruptsDeferred deferred;
     if (path.size() >= sizeof removalBuffer) path = {};
     // An empty view may carry no buffer at all: copy nothing then.
     if (!path.empty()) std::memcpy(removalBuffer, path.data(), path.size());
     removalBuffer[path.size()] = '\0';
 }
+
+InterruptsDeferred::InterruptsDeferred() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
+    sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+InterruptsDeferred::~InterruptsDeferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 

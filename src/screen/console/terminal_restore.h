@@ -3,6 +3,8 @@
 // file is removed, so Ctrl-C leaves neither a broken terminal nor litter.
 #pragma once
 
+#include <signal.h>
+
 #include <string_view>
 
 namespace arecon {
@@ -22,6 +24,19 @@ void installInterruptCleanup();
 // The file a signal must remove before the process ends (empty: none).
 // Paths longer than the handler's fixed buffer are not registered.
 void setPendingRemoval(std::string_view path);
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a step and
+// its registration above happen together or not at all.
+class InterruptsDeferred {
+public:
+    InterruptsDeferred();
+    ~InterruptsDeferred();
+    InterruptsDeferred(const InterruptsDeferred&) = delete;
+    InterruptsDeferred& operator=(const InterruptsDeferred&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 // A closed pipe or terminal makes write() fail instead of ending the process.
 void ignoreBrokenPipe();
