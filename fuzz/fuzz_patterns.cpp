@@ -1,0 +1,135 @@
+// matchPattern against a plain recursive matcher that follows the rules
+// word for word: a star first matches nothing and then takes one subject
+// character at a time; a set is scanned from its opening bracket, which is
+// its first member. Any difference aborts.
+//
+// Input: the pattern up to the first line feed (a pattern comes from one
+// control-file line, so it never holds one), the subject after it.
+#include "arecon/patterns.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// One set as the rules describe it: its members (single bytes and ranges)
+// and where it ends.
+struct ParsedSet {
+    struct Member {
+        unsigned char low;
+        unsigned char high;
+    };
+    std::vector<Member> members;
+    std::size_t closing = 0;  // the ']' that closes it, or the pattern's end
+};
+
+ParsedSet parseSet(std::string_view pattern, std::size_t open) {
+    ParsedSet set;
+    std::size_t i = open;
+    unsigned char low = '[';
+    for (;;) {
+        const auto b = static_cast<unsigned char>(pattern[i++]);
+        if (b == '-') {
+            // The byte after '-' is the upper bound whatever it is; with
+            // no byte left the range has no bound and holds nothing.
+            if (i < pattern.size()) set.members.push_back({low, static_cast<unsigned char>(pattern[i++])});
+        } else {
+            low = b;
+            set.members.push_back({b, b});
+        }
+        if (i >= pattern.size()) {
+            set.closing = pattern.size();  // never closed: it ends with the pattern
+            return set;
+        }
+        if (pattern[i] == ']') {
+            set.closing = i;
+            return set;
+        }
+    }
+}
+
+bool isMember(const ParsedSet& set, unsigned char c) {
+    for (const auto& member : set.members)
+        if (member.low <= c && c <= member.high) return true;
+    return false;
+}
+
+// The recursion of the rules. Its result depends only on (p, s), so
+// remembering it keeps the reference fast for any number of stars without
+// changing what it computes.
+struct Reference {
+    std::string_view pattern;
+    std::string_view subject;
+    std::vector<signed char> memo;  // -1 unknown, 0 false, 1 true
+
+    Reference(std::string_view p, std::string_view s)
+        : pattern(p), subject(s), memo((p.size() + 1) * (s.size() + 1), -1) {}
+
+    bool match(std::size_t p, std::size_t s) {
+        signed char& known = memo[p * (subject.size() + 1) + s];
+        if (known < 0) known = compute(p, s) ? 1 : 0;
+        return known == 1;
+    }
+
+    bool compute(std::size_t p, std::size_t s) {
+        const bool patternEnded = p >= pattern.size();
+        if (s >= subject.size()) {
+            if (!patternEnded && pattern[p] == '*') return match(p + 1, s);
+            return patternEnded;
+        }
+        if (patternEnded) return false;
+        const auto c = static_cast<unsigned char>(subject[s]);
+        switch (pattern[p]) {
+            case '*': return match(p + 1, s) || match(p, s + 1);
+            case '?': return match(p + 1, s + 1);
+            case '[': {
+                const ParsedSet set = parseSet(pattern, p);
+                if (!isMember(set, c)) return false;
+                const std::size_t next = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
+                return match(next, s + 1);
+            }
+            default: return static_cast<unsigned char>(pattern[p]) == c && match(p + 1, s + 1);
+        }
+    }
+};
+
+[[noreturn]] void differ(const char* what, std::string_view pattern, std::string_view subject) {
+    std::fprintf(stderr, "%s differs for pattern \"%.*s\" and subject \"%.*s\"\n", what,
+                 static_cast<int>(pattern.size()), pattern.data(), static_cast<int>(subject.size()), subject.data());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find('\n');
+    if (split == std::string_view::npos) return -1;
+    const std::string_view pattern = input.substr(0, split);
+    const std::string_view subject = input.substr(split + 1);
+    // Patterns come from one control-file line and tags hold at most 50
+    // characters; a little beyond both keeps the reference's table small.
+    if (pattern.size() > 600 || subject.size() > 80) return -1;
+
+    Reference reference(pattern, subject);
+    if (arecon::matchPattern(pattern, subject) != reference.match(0, 0)) differ("matchPattern", pattern, subject);
+
+    // Every set of the pattern, for every subject character: membership and
+    // the place where the set ends.
+    for (std::size_t open = 0; open < pattern.size(); ++open) {
+        if (pattern[open] != '[') continue;
+        const ParsedSet set = parseSet(pattern, open);
+        for (const char ch : subject) {
+            const auto c = static_cast<unsigned char>(ch);
+            std::size_t position = open;
+            if (arecon::matchSet(pattern, position, c) != isMember(set, c)) differ("matchSet membership", pattern, subject);
+            if (position != set.closing) differ("matchSet end", pattern, subject);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,473 @@
+// The finished program when the world around it fails: the output cannot
+// be written, the tosser's files cannot be read or change under it, the
+// control file or IMAIL are not what they should be, the user presses
+// Ctrl-C. Each run must end with exit code 3 and its message, never crash,
+// and never damage the previous output.
+#include "arecon/driver.h"
+#include "screen/console/cell_grid.h"
+#include "support/temp_dir.h"
+#include "tosser_fixture.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace arecon {
+namespace {
+
+using testing::TempDir;
+using testing::readWholeFile;
+using testing::writeWholeFile;
+namespace fs = std::filesystem;
+
+constexpr std::string_view previousOutput = "; the output of the last run\r\n";
+// What nobody's account is on most systems; used to run the program
+// without root's power over permission bits.
+constexpr uid_t unprivilegedId = 65534;
+// A child that could not give up root says so with this exit code.
+constexpr int cannotDropPrivileges = 125;
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when ended by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+struct ProgramOptions {
+    std::optional<std::string> imail;  // absent: IMAIL not set
+    bool unprivileged = false;         // as root: run as nobody
+    std::function<void(pid_t)> whileRunning;  // called once the child started
+};
+
+std::vector<std::string> childEnvironment(const std::optional<std::string>& imail) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.starts_with("IMAIL=") || text.starts_with("TERM=")) continue;
+        environment.emplace_back(text);
+    }
+    if (imail) environment.push_back("IMAIL=" + *imail);
+    return environment;
+}
+
+// Runs the program with standard output and standard error each a pipe,
+// and collects both. A run that hangs is killed after a minute.
+ProgramRun runProgram(const std::string& program, const ProgramOptions& options) {
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const std::vector<std::string> environment = childEnvironment(options.imail);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        if (options.unprivileged && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
+                ::_exit(cannotDropPrivileges);
+        }
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (options.whileRunning) options.whileRunning(pid);
+
+    ProgramRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ADD_FAILURE() << "the program hung";
+            break;
+        }
+        if (::poll(fds, 2, 100) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0) ::close(fd.fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<fixture::AreaSpec> someAreas() {
+    return {
+        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x91, "/msg/chat", 0x01},
+        {"NETMAIL", "Net mail", 0, 1, 1, 0xA1, "/msg/net", 0x01},
+    };
+}
+
+// A program directory (the program, its control file), a tosser directory
+// and an output directory holding the output of an earlier run.
+struct FaultTest : ::testing::Test {
+    TempDir dir;
+    std::string program = dir / "arecon";
+    std::string tosser = dir / "imail";
+    std::string outputDirectory = dir / "out";
+    std::string output = outputDirectory + "/msgarea.ctl";
+
+    void SetUp() override {
+        fs::copy_file(ARECON_BINARY, program);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+        // Readable for the unprivileged runs; the test's own files stay
+        // the test's.
+        fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec, fs::perm_options::add);
+        fs::create_directory(tosser);
+        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), someAreas());
+        fs::create_directory(outputDirectory);
+        writeWholeFile(output, std::string(previousOutput));
+        writeControl(output);
+    }
+
+    void writeControl(const std::string& outputPath) {
+        writeWholeFile(dir / "ARECON.CTL",
+                       "msgareactl " + outputPath + "\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    }
+
+    ProgramRun run() { return run(tosser); }
+    ProgramRun run(const std::string& imail, bool unprivileged = false,
+                   std::function<void(pid_t)> whileRunning = {}) {
+        ProgramOptions options;
+        options.imail = imail;
+        options.unprivileged = unprivileged;
+        options.whileRunning = std::move(whileRunning);
+        return runProgram(program, options);
+    }
+
+    // Exit code 3 with the message on standard error (the panel's message
+    // line as a run without a terminal reports it), no crash, the previous
+    // output as it was and nothing left beside it.
+    void expectFailedCleanly(const ProgramRun& result, const std::string& message) {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_NE(result.err.find(message + "\n"), std::string::npos) << "stderr: " << result.err;
+        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+    }
+};
+
+TEST_F(FaultTest, TheSetUpItselfConverts) {
+    // Every failure below differs from this run by one fault only.
+    const ProgramRun result = run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+}
+
+TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    writeControl("/dev/full");
+    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device");
+}
+
+TEST_F(FaultTest, OutputDirectoryThatDoesNotExist) {
+    writeControl(dir / "missing/msgarea.ctl");
+    expectFailedCleanly(run(), "Could not open outfile: No such file or directory");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
+    fs::permissions(outputDirectory, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const ProgramRun result = run(tosser, true);
+    if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
+    fs::permissions(outputDirectory, fs::perms::owner_all, fs::perm_options::add);
+    expectFailedCleanly(result, "Could not open outfile: Permission denied");
+}
+
+TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
+    fs::permissions(tosser + "/IMAIL.AR", fs::perms::none);
+    const ProgramRun result = run(tosser, true);
+    if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
+    expectFailedCleanly(result, "Error: could not open IMAIL.AR");
+}
+
+// Another process writing the area file holds it locked; the two kinds of
+// lock a Unix tosser may take do not see each other.
+struct LockKind {
+    const char* name;
+    bool (*lock)(int fd);
+};
+
+bool takeRecordLock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+bool takeFileLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+class AreaFileLocked : public FaultTest, public ::testing::WithParamInterface<LockKind> {};
+
+TEST_P(AreaFileLocked, ForWritingByAnotherProcess) {
+    // The lock belongs to this process; the program is another one.
+    const int fd = ::open((tosser + "/IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(GetParam().lock(fd));
+    expectFailedCleanly(run(), "Error: could not open IMAIL.AR");
+    ::close(fd);
+    // Once the writer is done, the same files convert.
+    EXPECT_EQ(run().exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
+                         ::testing::Values(LockKind{"fcntl", takeRecordLock}, LockKind{"flock", takeFileLock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultTest, ControlFileThatIsADirectory) {
+    fs::remove(dir / "ARECON.CTL");
+    fs::create_directory(dir / "ARECON.CTL");
+    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory");
+}
+
+TEST_F(FaultTest, ImailNamingAFileInsteadOfADirectory) {
+    expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF");
+}
+
+TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
+    // Longer than any path the system takes, and long enough to overrun
+    // any fixed path buffer.
+    expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF");
+    std::string manyDirectories;
+    while (manyDirectories.size() < 5000) manyDirectories += "./";
+    expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF");
+}
+
+// The area file shrinks after the selection pass, before the writer reads
+// the chosen records again: the console truncates it the moment the panel
+// announces the writing pass.
+class TruncatingConsole : public CellGrid {
+public:
+    TruncatingConsole(std::string path, std::uintmax_t size) : CellGrid({80, 25}), path_(std::move(path)), size_(size) {}
+    void writeText(std::string_view text, int row, int column) override {
+        if (!truncated_ && text.starts_with("Writing CTL file")) {
+            fs::resize_file(path_, size_);
+            truncated_ = true;
+        }
+        CellGrid::writeText(text, row, column);
+    }
+    bool truncated() const { return truncated_; }
+
+private:
+    std::string path_;
+    std::uintmax_t size_;
+    bool truncated_ = false;
+};
+
+struct Shrink {
+    const char* name;
+    std::uintmax_t size;
+    const char* message;
+};
+
+class AreaFileShrinks : public FaultTest, public ::testing::WithParamInterface<Shrink> {};
+
+TEST_P(AreaFileShrinks, BetweenTheTwoPassesEndsTheRunWithoutLosingAreas) {
+    TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size);
+    ::setenv("IMAIL", tosser.c_str(), 1);
+    const int exitCode = runArecon({program, &console});
+    ::unsetenv("IMAIL");
+    ASSERT_TRUE(console.truncated()) << "the writing pass was never announced";
+    EXPECT_EQ(exitCode, 3);
+    // The message field runs from column 18 to the frame at column 74.
+    std::string message = console.rowBytes(15).substr(18, 74 - 18);
+    message.erase(message.find_last_not_of(' ') + 1);
+    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(readWholeFile(output), previousOutput);
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AreaFileShrinks,
+    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 0)"},
+                      Shrink{"IntoTheSecondRecord", 2228 + 100, "Error: could not read IMAIL.AR (record 1)"},
+                      Shrink{"ByTheLastRecord", 2 * 2228, "Error: could not read IMAIL.AR (record 2)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Ctrl-C in the middle of a long run ---------------------------------
+
+// 200,000 areas: long enough that the writing pass is still going when
+// the interrupt comes. Written once for the whole suite.
+class Interrupted : public FaultTest {
+public:
+    static void SetUpTestSuite() {
+        bigTosser_ = new TempDir;
+        const std::string directory = bigTosser_->path();
+        fixture::writeFile(directory + "/IMAIL.CF", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+        std::FILE* file = std::fopen((directory + "/IMAIL.AR").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::vector<std::uint8_t> record = fixture::encodeAreaRecord({"AREA000000", "An area", 1, 1, 1, 0x02, "/msg/area", 0x01});
+        for (int i = 0; i < 200000; ++i) {
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "AREA%06d", 199999 - i);
+            std::copy(tag, tag + 10, record.begin());
+            record[176] = static_cast<std::uint8_t>(i % 5);
+            ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), file), record.size());
+        }
+        ASSERT_EQ(std::fclose(file), 0);
+    }
+    static void TearDownTestSuite() {
+        delete bigTosser_;
+        bigTosser_ = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        FaultTest::SetUp();
+        writeWholeFile(dir / "ARECON.CTL", "msgareactl " + output +
+                                               "\nsortby tag\n[matcharea default]\nMsgArea @MAXTAG\n  Tag "
+                                               "@AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n");
+    }
+    static std::string bigTosser() { return bigTosser_->path(); }
+
+    // Blocks until a file is created in the output directory (the writer's
+    // temporary), or a minute has passed.
+    struct CreationWatch {
+        int fd = -1;
+        explicit CreationWatch(const std::string& directory) {
+            fd = ::inotify_init1(IN_CLOEXEC);
+            if (fd >= 0) ::inotify_add_watch(fd, directory.c_str(), IN_CREATE);
+        }
+        ~CreationWatch() {
+            if (fd >= 0) ::close(fd);
+        }
+        bool wait() const {
+            pollfd p{fd, POLLIN, 0};
+            return fd >= 0 && ::poll(&p, 1, 60000) == 1;
+        }
+    };
+
+private:
+    static inline TempDir* bigTosser_ = nullptr;
+};
+
+TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
+    CreationWatch watch(outputDirectory);
+    bool interrupted = false;
+    const ProgramRun result = run(bigTosser(), false, [&](pid_t pid) {
+        if (watch.wait()) interrupted = ::kill(pid, SIGINT) == 0;
+    });
+    ASSERT_TRUE(interrupted) << "the writing pass never began";
+    EXPECT_EQ(result.signal, SIGINT) << "exit code " << result.exitCode;
+    EXPECT_EQ(readWholeFile(output), previousOutput);
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+}
+
+struct Captured {
+    int status = -1;
+    std::string text;
+};
+
+Captured capture(const std::string& command) {
+    Captured result;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, n);
+    result.status = ::pclose(pipe);
+    while (!result.text.empty() && result.text.back() == '\n') result.text.pop_back();
+    return result;
+}
+
+// A tmux server of its own, ended with the test.
+class TmuxServer {
+public:
+    TmuxServer() : socket_("arecon-faults-" + std::to_string(::getpid())) {}
+    TmuxServer(const TmuxServer&) = delete;
+    TmuxServer& operator=(const TmuxServer&) = delete;
+    ~TmuxServer() { capture(prefix() + "kill-server 2>/dev/null"); }
+    Captured run(const std::string& arguments) const { return capture(prefix() + arguments + " 2>&1"); }
+
+private:
+    std::string prefix() const { return "env -u TMUX tmux -f /dev/null -L " + socket_ + " "; }
+    std::string socket_;
+};
+
+TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput) {
+    if (capture("command -v tmux >/dev/null 2>&1").status != 0) GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux;
+    CreationWatch watch(outputDirectory);
+    // The shell around the program outlives the Ctrl-C (it catches SIGINT,
+    // which the program then inherits as the default action), reports how
+    // the program ended and keeps the terminal open, so that the state the
+    // program left the terminal in can be looked at.
+    const std::string shell = "trap : INT; IMAIL=" + bigTosser() + " " + program +
+                              "; echo \"exit status $?\"; exec sleep 600";
+    const Captured started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
+    ASSERT_EQ(started.status, 0) << started.text;
+    ASSERT_TRUE(watch.wait()) << "the writing pass never began";
+    // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
+    ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
+
+    Captured screen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        screen = tmux.run("capture-pane -p -t run");
+    } while (screen.text.find("exit status") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+    // 128 + 2: ended by SIGINT, as the shell reports it.
+    EXPECT_NE(screen.text.find("exit status 130"), std::string::npos) << screen.text;
+    EXPECT_NE(screen.text.find("Writing CTL file"), std::string::npos) << screen.text;
+
+    EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").text, "1") << "cursor left hidden";
+    EXPECT_EQ(readWholeFile(output), previousOutput);
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+}
+
+}  // namespace
+}  // namespace arecon

@@ -1,0 +1,57 @@
+// Cases the fuzzers found, kept so that they stay fixed. Each one's input
+// is also a seed of its fuzzer's corpus (fuzz/corpus/<fuzzer>/regression_*).
+#include "screen/console/terminal_restore.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace arecon {
+namespace {
+
+using testing::TempDir;
+using testing::writeWholeFile;
+
+// Ends a child process by SIGTERM after `prepare`; returns how it ended.
+int terminatedChild(void (*prepare)(const std::string&), const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        installInterruptCleanup();
+        prepare(path);
+        ::raise(SIGTERM);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+// conversion: every complete run clears the pending removal with the empty
+// path, and copying from an empty view's null pointer is undefined
+// (regression_empty_pending_removal, caught by UndefinedBehaviorSanitizer).
+TEST(FuzzRegression, PendingRemovalClearedWithTheEmptyPathRemovesNothing) {
+    TempDir dir;
+    const std::string kept = dir / "kept";
+    writeWholeFile(kept, "x");
+    const int status = terminatedChild(
+        [](const std::string& path) {
+            setPendingRemoval(path);
+            setPendingRemoval({});
+        },
+        kept);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+
+    const std::string removed = dir / "removed";
+    writeWholeFile(removed, "x");
+    terminatedChild([](const std::string& path) { setPendingRemoval(path); }, removed);
+    EXPECT_FALSE(std::filesystem::exists(removed));
+}
+
+}  // namespace
+}  // namespace arecon
