@@ -102,6 +102,60 @@ TEST(AreaFile, ShortOrFailedReadsAreReported) {
     EXPECT_EQ(readAreaRecords(file, buffer.data(), 0, 1), 1);   // closed
 }
 
+TEST(AreaFile, HeadOfARecordIsReadInPlaceOfTheWholeRecord) {
+    TempDir dir;
+    const auto bytes = numberedRecords(4);
+    fixture::writeFile(dir / "IMAIL.AR", bytes);
+    AreaFile file;
+    std::int32_t count = 0;
+    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    ASSERT_EQ(count, 4);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    for (const std::int32_t n : {3, 0, 2}) {
+        buffer.fill(0xEE);
+        ASSERT_EQ(readAreaRecordHead(file, buffer.data(), n, areaRecordHeadSize), 0) << "record " << n;
+        const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(n) * areaRecordSize;
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + areaRecordHeadSize, start)) << "record " << n;
+        // Nothing past the head is touched.
+        EXPECT_EQ(buffer[areaRecordHeadSize], 0xEE) << "record " << n;
+        EXPECT_TRUE(areaRecordPresent(file, n));
+    }
+    // The file position belongs to the sequential reads and stays.
+    ASSERT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 0);
+    EXPECT_TRUE(holdsRecord(buffer, bytes, 0));
+    // A whole record through the same call.
+    ASSERT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordSize), 0);
+    EXPECT_TRUE(holdsRecord(buffer, bytes, 1));
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordSize + 1), 1);  // more than a record
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 4, areaRecordHeadSize), 1);  // past the end
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), -1, areaRecordHeadSize), 1);
+    EXPECT_FALSE(areaRecordPresent(file, 4));
+    EXPECT_FALSE(areaRecordPresent(file, -1));
+}
+
+// The file shrinks while it is open. A head that is still there is not
+// enough: the record must still be whole, as a read of all of it would
+// require.
+TEST(AreaFile, HeadOfARecordCutShortIsRefused) {
+    TempDir dir;
+    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(3));
+    AreaFile file;
+    std::int32_t count = 0;
+    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    ASSERT_EQ(count, 3);
+    std::filesystem::resize_file(dir / "IMAIL.AR", 2 * areaRecordSize + areaRecordSize - 1);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 2, areaRecordHeadSize), 1);
+    EXPECT_FALSE(areaRecordPresent(file, 2));
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordHeadSize), 0);
+    EXPECT_TRUE(areaRecordPresent(file, 1));
+    std::filesystem::resize_file(dir / "IMAIL.AR", areaRecordSize + 10);
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordHeadSize), 1);
+    closeAreaFile(file);
+    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 0, areaRecordHeadSize), 1);
+    EXPECT_FALSE(areaRecordPresent(file, 0));
+}
+
 TEST(AreaFile, FilesThatCannotBeOpenedGiveResult1) {
     TempDir dir;
     std::filesystem::create_directory(dir / "IMAIL.AR");

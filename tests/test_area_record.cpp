@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace arecon {
@@ -120,6 +121,57 @@ TEST(AreaRecord, DecodingReusesTheRecordWithoutLeftovers) {
     EXPECT_EQ(r.tag, "B");
     EXPECT_EQ(r.description, "");
     EXPECT_EQ(r.path, "");
+}
+
+// A record decoded from its first bytes only must equal the record decoded
+// whole, or refuse when the path may go on past those bytes.
+TEST(AreaRecord, HeadDecodesLikeTheWholeRecordOrRefuses) {
+    struct HeadCase {
+        const char* name;
+        std::size_t pathLength;  // characters before the path's zero; whole room when none
+        std::size_t headSize;
+        bool decodes;
+    };
+    constexpr std::size_t room = areaRecordSize - 230;
+    const HeadCase cases[] = {
+        {"EmptyPath", 0, areaRecordHeadSize, true},
+        {"UsualPath", 25, areaRecordHeadSize, true},
+        {"ZeroIsTheHeadsLastByte", areaRecordHeadSize - 231, areaRecordHeadSize, true},
+        {"ZeroJustPastTheHead", areaRecordHeadSize - 230, areaRecordHeadSize, false},
+        {"NoZeroAtAll", room, areaRecordHeadSize, false},
+        {"NoZeroButTheWholeRecordGiven", room, areaRecordSize, true},
+        {"HeadEndsAtTheFlagsByte", 0, 310, false},
+        {"HeadJustHoldsTheFlagsByte", 0, 311, true},
+        {"PathRunsOverTheFlagsByte", 120, areaRecordHeadSize, true},
+    };
+    for (const HeadCase& c : cases) {
+        RawRecord raw{};
+        put(raw, 0, "FIDO.HEAD");
+        put(raw, 51, "Head only");
+        raw[176] = 9;
+        raw[177] = 2;
+        raw[178] = 3;
+        raw[228] = 0x92;
+        raw[310] = 0x40;
+        for (std::size_t i = 0; i < c.pathLength; ++i) raw[230 + i] = static_cast<std::uint8_t>('a' + i % 26);
+        // Bytes after the path's zero, to be left out of it.
+        if (c.pathLength + 1 < room) raw[230 + c.pathLength + 1] = 'X';
+        const AreaRecord whole = decoded(raw);
+
+        AreaRecord fromHead;
+        fromHead.path = "left over";
+        const bool decodes = decodeAreaRecordHead(std::span<const std::uint8_t>(raw.data(), c.headSize), fromHead);
+        ASSERT_EQ(decodes, c.decodes) << c.name;
+        if (!decodes) continue;
+        EXPECT_EQ(fromHead.tag, whole.tag) << c.name;
+        EXPECT_EQ(fromHead.description, whole.description) << c.name;
+        EXPECT_EQ(fromHead.group, whole.group) << c.name;
+        EXPECT_EQ(fromHead.originAka, whole.originAka) << c.name;
+        EXPECT_EQ(fromHead.seenByAka, whole.seenByAka) << c.name;
+        EXPECT_EQ(fromHead.typeByte, whole.typeByte) << c.name;
+        EXPECT_EQ(fromHead.path, whole.path) << c.name;
+        EXPECT_EQ(fromHead.areaFlags, whole.areaFlags) << c.name;
+    }
 }
 
 struct TypeCase {

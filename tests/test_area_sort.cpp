@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,57 @@ TEST_F(SortTest, EqualKeysKeepFileOrderUnderEveryMode) {
     EXPECT_EQ(sorted(areas, modeGroup), (Order{"0001", "0000", "0002", "0003", "0005", "0004"}));
     EXPECT_EQ(sorted(areas, modeGroupTag), (Order{"0001", "0002", "0005", "0000", "0003", "0004"}));
     EXPECT_EQ(sorted(areas, modeNone), (Order{"0000", "0001", "0002", "0003", "0004", "0005"}));
+}
+
+// Sorting a large list goes through a table of packed keys; the order must
+// be the one the list's own stable sorts give, however the texts look:
+// tags alike in their first 24 bytes and beyond, tags that begin others,
+// high bytes, zero bytes, groups that do not pack into the table.
+TEST_F(SortTest, EveryModeGivesTheOrderOfTheListsOwnStableSorts) {
+    const std::string longHead(24, 'L');
+    const std::vector<std::string> tags = {
+        "B", "A", "a", "AB", "A\xFF", "A\x80Z", std::string("A\0", 2), std::string("A\0B", 3), longHead,
+        longHead + "A", longHead + "B", longHead + "AA", longHead.substr(0, 23), longHead.substr(0, 8) + "M", "",
+        std::string(50, 'Z'), std::string(49, 'Z') + "Y"};
+    const std::vector<std::vector<std::string>> groupSets = {
+        {"000", "001", "010", "100", "255"},
+        // Not three digits: the texts still decide by their bytes.
+        {"7", "12", "123", "1234", "12345", "", std::string("1\0", 2)},
+    };
+    for (const auto& groups : groupSets) {
+        std::vector<Area> areas;
+        unsigned state = 7;
+        for (int i = 0; i < 600; ++i) {
+            state = state * 1103515245u + 12345u;
+            char record[8];
+            std::snprintf(record, sizeof record, "%.4d", i);
+            areas.push_back({tags[(state >> 8) % tags.size()], groups[(state >> 20) % groups.size()], record});
+        }
+        for (const std::uint8_t mode : {modeTag, modeGroup, modeGroupTag}) {
+            StrList reference;
+            for (const Area& a : areas) ASSERT_TRUE(listAppend(reference, a.tag, a.group, a.record));
+            if (mode != modeGroup) listSort(reference, {1, 1});
+            if (mode != modeTag) listSort(reference, {2, 1});
+            Order expected;
+            for (const StrNode* node = reference.first(); node; node = node->next.get()) expected.push_back(node->text3);
+
+            StrList list;
+            for (const Area& a : areas) ASSERT_TRUE(listAppend(list, a.tag, a.group, a.record));
+            sortAreas(list, mode, screen);
+            Order order;
+            const StrNode* last = nullptr;
+            for (const StrNode* node = list.first(); node; node = node->next.get()) {
+                order.push_back(node->text3);
+                last = node;
+            }
+            EXPECT_EQ(order, expected) << "mode " << int{mode} << ", groups from " << groups.front();
+            // The first node knows the true end, so an append lands there.
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(list.first()->tail, last);
+            ASSERT_TRUE(listAppend(list, "END", "999", "9999"));
+            EXPECT_EQ(last->next->text1, "END");
+        }
+    }
 }
 
 TEST_F(SortTest, EmptyAndSingleAreaLists) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,58 @@ TEST_F(SelectionTest, AreaFileThatShrinksEndsTheRunNamingTheRecord) {
     EXPECT_EQ(panelValue(shrinking, 15), "Error: could not read IMAIL.AR (record 2)");
     // The record that could not be read was never shown as if it were C.
     EXPECT_EQ(panelValue(shrinking, 10), "B");
+}
+
+// Records are read many at a time; a shrink must still end the pass at the
+// first record the file no longer holds whole, whether that record was
+// read already with the ones before it or is still to be read.
+TEST_F(SelectionTest, AreaFileThatShrinksFarIntoTheFileEndsAtTheFirstMissingRecord) {
+    struct ShrinkCase {
+        int shownWhenShrinking;
+        std::uintmax_t newSize;
+        long firstMissing;
+    };
+    const ShrinkCase cases[] = {
+        {70, 80 * areaRecordSize + 100, 80},       // inside records read together
+        {30, 70 * areaRecordSize + 5, 70},         // inside records still to be read
+        {10, 64 * areaRecordSize, 64},             // exactly where a read would begin
+        {100, 140 * areaRecordSize - 1, 139},      // the last record loses its last byte
+    };
+    for (const ShrinkCase& c : cases) {
+        std::vector<AreaSpec> areas;
+        for (int i = 0; i < 140; ++i) areas.push_back(area("AREA" + std::to_string(i)));
+        writeTosser(areas);
+        const std::string arPath = dir / "IMAIL.AR";
+        TriggerGrid shrinking("AREA" + std::to_string(c.shownWhenShrinking),
+                              [&arPath, &c] { std::filesystem::resize_file(arPath, c.newSize); });
+        StatusScreen shrinkingScreen;
+        setupPanel(shrinkingScreen, shrinking, panelTitle, panelCopyright);
+        try {
+            selectAreas(settings, shrinkingScreen);
+            ADD_FAILURE() << "the pass did not end the run, record " << c.firstMissing;
+        } catch (const FatalExit& exit) {
+            EXPECT_EQ(exit.id, msgArReadFailed);
+        }
+        EXPECT_EQ(panelValue(shrinking, 15), "Error: could not read IMAIL.AR (record " +
+                                                 std::to_string(c.firstMissing) + ")");
+        EXPECT_EQ(panelValue(shrinking, 10), "AREA" + std::to_string(c.firstMissing - 1));
+    }
+}
+
+TEST_F(SelectionTest, ManyRecordsAreAllJudgedInFileOrder) {
+    // More records than one read takes, and not a multiple of it.
+    std::vector<AreaSpec> areas;
+    std::vector<Kept> expected;
+    for (int i = 0; i < 201; ++i) {
+        const bool keep = i % 3 != 0;
+        areas.push_back(area("AREA" + std::to_string(i), static_cast<std::uint8_t>(i % 7), keep ? 0x02 : 0x00));
+        char record[8];
+        std::snprintf(record, sizeof record, "%.4d", i);
+        if (keep) expected.push_back({"AREA" + std::to_string(i), "00" + std::to_string(i % 7), record});
+    }
+    writeTosser(areas);
+    EXPECT_EQ(select(), expected);
+    EXPECT_EQ(panelValue(grid, 10), "AREA200");
 }
 
 }  // namespace

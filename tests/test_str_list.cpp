@@ -4,9 +4,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -203,8 +205,61 @@ struct LongRun {
     bool stable = true;
 };
 
-// 300,000 nodes: the sort recurses only by halves, and freeing takes no
-// stack frame per node.
+// Against std::stable_sort on the same keys, for lengths on both sides of
+// powers of two, where the runs of a bottom-up merge meet unevenly. Few
+// distinct keys, so most comparisons are ties that stability decides.
+TEST(ListSort, MatchesAStableSortAroundPowersOfTwo) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t power = 1; power <= 1024; power *= 2)
+        for (const std::size_t length : {power - 1, power, power + 1}) lengths.push_back(length);
+    for (const std::size_t length : lengths) {
+        for (const int key : {1, 2, 3}) {
+            for (const int direction : {1, 0}) {
+                std::vector<std::pair<std::string, std::size_t>> reference;
+                StrList list;
+                unsigned state = static_cast<unsigned>(length * 31 + static_cast<std::size_t>(key));
+                for (std::size_t i = 0; i < length; ++i) {
+                    state = state * 1103515245u + 12345u;
+                    // Keys of different lengths, one the beginning of another.
+                    const std::string text = std::string(1 + (state >> 16) % 3, static_cast<char>('a' + (state >> 20) % 3));
+                    reference.emplace_back(text, i);
+                    std::string fields[3] = {"~", "~", "~"};
+                    fields[key - 1] = text;
+                    ASSERT_TRUE(listAppend(list, fields[0], fields[1], fields[2]));
+                }
+                // Remember which node was which by its address.
+                std::vector<const StrNode*> nodes;
+                for (const StrNode* node = list.first(); node; node = node->next.get()) nodes.push_back(node);
+                std::stable_sort(reference.begin(), reference.end(), [direction](const auto& a, const auto& b) {
+                    return direction == 1 ? a.first < b.first : b.first < a.first;
+                });
+
+                listSort(list, {key, direction});
+                std::vector<const StrNode*> order;
+                const StrNode* last = nullptr;
+                for (const StrNode* node = list.first(); node; node = node->next.get()) {
+                    order.push_back(node);
+                    last = node;
+                }
+                ASSERT_EQ(order.size(), length);
+                for (std::size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(order[i], nodes[reference[i].second])
+                        << "length " << length << " key " << key << " direction " << direction << " at " << i;
+                if (length != 0) {
+                    EXPECT_EQ(list.first()->tail, last);
+                    // Appending after the sort goes to the true end.
+                    ASSERT_TRUE(listAppend(list, "END", "END", "END"));
+                    EXPECT_EQ(last->next->text1, "END");
+                    EXPECT_EQ(list.first()->tail, last->next.get());
+                }
+                listFree(list);
+                EXPECT_EQ(list.first(), nullptr);
+            }
+        }
+    }
+}
+
+// 300,000 nodes: neither sorting nor freeing takes a stack frame per node.
 TEST(ListSort, LongListSortsAndFrees) {
     LongRun run;
     char tag[16];

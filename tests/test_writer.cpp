@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace arecon {
@@ -226,8 +227,29 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"AcsKeyAndAbsentUser", "[@ACSKEY][@USER]\n", "d", "p", "[Sysop][]\n\n"},
         FillCase{"EmptyTemplateGivesOneEmptyLine", "", "d", "p", "\n"},
         FillCase{"NoFinalLineFeed", "@AREATAG", "d", "p", "FOO\n"},
-        FillCase{"NoMacros", "MsgArea X\nEnd MsgArea\n", "d", "p", "MsgArea X\nEnd MsgArea\n\n"}),
+        FillCase{"NoMacros", "MsgArea X\nEnd MsgArea\n", "d", "p", "MsgArea X\nEnd MsgArea\n\n"},
+        FillCase{"MacroTakenOnceStaysTheSecondTime", "@ACSKEY@ACSKEY @USER\n", "d", "p", "Sysop@ACSKEY \n\n"},
+        FillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p", "a@b @FOO @AREATA FOO\n\n"},
+        FillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "|\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The counter's digits are "%.*d" printed into 16 bytes: against the C
+// library itself, for every counterlength up to past that room.
+TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
+    AreaRecord area;
+    area.group = 4;
+    for (int length = -2; length <= 20; ++length) {
+        for (const std::uint16_t value : {0, 1, 7, 42, 999, 65535}) {
+            ControlSettings settings;
+            settings.counterLength = static_cast<std::int16_t>(length);
+            settings.defaultTagCounter = value;
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%.*d", std::max(length, 0), int{value});
+            EXPECT_EQ(maxTagValue(settings, area), expected) << "counterlength " << length << ", value " << value;
+            EXPECT_EQ(settings.defaultTagCounter, static_cast<std::uint16_t>(value + 1));
+        }
+    }
+}
 
 TEST_F(WriterTest, CounterLengthThreeNumbersAGroupsAreasWhateverTheirTemplate) {
     settings.counterLength = 3;
@@ -340,6 +362,33 @@ TEST_F(WriterTest, EachAreaIsReadAgainByItsRecordNumber) {
               header + dos("C Description of C\n\nA Description of A\n\n"));
     // The panel showed the last area written.
     EXPECT_EQ(grid.rowBytes(10).substr(static_cast<std::size_t>(valueColumn(screen)), 3), "A  ");
+}
+
+// Most of a record is room for its path; a path that runs on past the
+// usual size, or fills the room with no zero at all, is still written whole.
+TEST_F(WriterTest, LongPathsAreWrittenWhole) {
+    const std::size_t room = areaRecordSize - 230;
+    for (const std::size_t length : {std::size_t{0}, areaRecordHeadSize - 231, areaRecordHeadSize - 230,
+                                     std::size_t{1000}, room - 1, room}) {
+        areas.clear();
+        add("A");
+        add("B");
+        settings.defaultTemplate = "@AREATAG @AREAPATH\n";
+        const Selection selection = select({1, 0});
+        std::string path;
+        for (std::size_t i = 0; i < length; ++i) path.push_back(static_cast<char>('a' + i % 26));
+        {
+            // Record 1's path, then its zero if the room has space for one.
+            std::fstream file(dir / "IMAIL.AR", std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(areaRecordSize + 230));
+            file.write(path.data(), static_cast<std::streamsize>(path.size()));
+            if (length < room) file.put('\0');
+            ASSERT_TRUE(file.good());
+        }
+        writeControlFile(settings, selection, screen);
+        EXPECT_EQ(readWholeFile(*settings.outputPath), header + dos("B " + path + "\n\nA C:\\MSG\\A\n\n"))
+            << "path of " << length << " characters";
+    }
 }
 
 TEST_F(WriterTest, RecordThatCannotBeReadEndsTheRunAndKeepsTheOldFile) {

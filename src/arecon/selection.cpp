@@ -5,14 +5,18 @@
 #include "tosser/area_file.h"
 #include "tosser/area_record.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
+#include <span>
+#include <vector>
 
 namespace arecon {
 
 namespace {
 
 constexpr std::uint8_t expectedVersionMajor = 5;
+constexpr std::int32_t recordsPerRead = 64;
 
 void loadTosserConfig(Selection& selection, StatusScreen& screen) {
     std::uint8_t major = 0;
@@ -46,6 +50,17 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area) {
     return true;
 }
 
+// "%.4u" of a record number, which is never negative: at least four digits.
+std::string_view recordText(std::int32_t number, std::array<char, 16>& text) {
+    std::array<char, 12> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    const auto length = static_cast<std::size_t>(end - digits.data());
+    const std::size_t zeros = length < 4 ? 4 - length : 0;
+    std::fill_n(text.data(), zeros, '0');
+    std::copy_n(digits.data(), length, text.data() + zeros);
+    return {text.data(), zeros + length};
+}
+
 }  // namespace
 
 Selection selectAreas(const ControlSettings& settings, StatusScreen& screen) {
@@ -63,20 +78,36 @@ Selection selectAreas(const ControlSettings& settings, StatusScreen& screen) {
     std::int32_t count = 0;
     if (openAreaFile(path, count, file) != 0) fatalError(screen, msgArOpenFailed);
 
-    std::array<std::uint8_t, areaRecordSize> raw{};
+    // Records are read a block at a time; the file may still shrink while
+    // the pass runs, so each record is judged only while the file holds it
+    // whole, and a block that comes back short is read again one record at
+    // a time to find the first record missing.
+    std::vector<std::uint8_t> block(std::size_t{recordsPerRead} * areaRecordSize);
+    std::int32_t blockFirst = 0;
+    std::int32_t blockRecords = 0;
     AreaRecord area;
     for (std::int32_t i = 0; i < count; ++i) {
-        // A record that cannot be read whole is never judged on stale bytes.
-        if (readAreaRecords(file, raw.data(), -1, 1) != 0) fatalError(screen, msgArReadFailed, long{i});
-        decodeAreaRecord(raw, area);
+        if (i == blockFirst + blockRecords) {
+            blockFirst = i;
+            blockRecords = std::min(recordsPerRead, count - i);
+            if (readAreaRecords(file, block.data(), -1, blockRecords) != 0) {
+                blockRecords = 1;
+                if (readAreaRecords(file, block.data(), i, 1) != 0) fatalError(screen, msgArReadFailed, long{i});
+            }
+        } else if (!areaRecordPresent(file, i)) {
+            fatalError(screen, msgArReadFailed, long{i});
+        }
+        const std::size_t offset = static_cast<std::size_t>(i - blockFirst) * areaRecordSize;
+        decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(block.data() + offset, areaRecordSize), area);
         updateArea(screen, count, i, area);
         if (!keepArea(settings, area)) continue;
 
-        char group[8];
-        char record[16];
-        std::snprintf(group, sizeof group, "%.3u", static_cast<unsigned>(area.group));
-        std::snprintf(record, sizeof record, "%.4u", static_cast<unsigned>(i));
-        if (!listAppend(selection.areaList, area.tag, group, record)) fatalError(screen, msgNoMemory);
+        // "%.3u" of a byte: always three digits.
+        const char group[3] = {static_cast<char>('0' + area.group / 100),
+                               static_cast<char>('0' + area.group / 10 % 10), static_cast<char>('0' + area.group % 10)};
+        std::array<char, 16> record{};
+        if (!listAppend(selection.areaList, area.tag, std::string_view(group, sizeof group), recordText(i, record)))
+            fatalError(screen, msgNoMemory);
         ++selection.areaCount;
     }
     closeAreaFile(file);

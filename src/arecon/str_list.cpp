@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace arecon {
 
@@ -11,11 +13,13 @@ namespace {
 
 using NodePtr = std::unique_ptr<StrNode>;
 
-const std::string& sortText(const StrNode& node, int sortKey) {
+using TextField = std::string StrNode::*;
+
+TextField sortField(int sortKey) {
     switch (sortKey) {
-        case 2: return node.text2;
-        case 3: return node.text3;
-        default: return node.text1;
+        case 2: return &StrNode::text2;
+        case 3: return &StrNode::text3;
+        default: return &StrNode::text1;
     }
 }
 
@@ -31,42 +35,63 @@ int compareBytes(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-int compareNodes(const StrNode& a, const StrNode& b, SortSettings settings) {
-    const std::string& textA = sortText(a, settings.sortKey);
-    const std::string& textB = sortText(b, settings.sortKey);
-    return settings.sortDirection == 1 ? compareBytes(textA, textB) : compareBytes(textB, textA);
-}
+// While a sort runs, the nodes are chained through their tail members, so
+// the owning links are untouched until the order is final.
+struct RawMerge {
+    TextField field;
+    bool ascending;
 
-// y holds the nodes that came first in the list, so taking y's node on equal
-// keys is what keeps the sort stable.
-NodePtr mergeLists(NodePtr x, NodePtr y, SortSettings settings) {
-    StrNode placeholder;
-    StrNode* last = &placeholder;
-    while (x && y) {
-        NodePtr& taken = compareNodes(*x, *y, settings) < 0 ? x : y;
-        NodePtr rest = std::move(taken->next);
-        last->next = std::move(taken);
-        last = last->next.get();
-        taken = std::move(rest);
+    // True when `later` must go before `earlier`: only a strictly smaller
+    // key overtakes, which is what keeps the sort stable.
+    bool overtakes(const StrNode& later, const StrNode& earlier) const {
+        const int order = compareBytes(later.*field, earlier.*field);
+        return ascending ? order < 0 : order > 0;
     }
-    last->next = x ? std::move(x) : std::move(y);
-    return std::move(placeholder.next);
-}
 
-NodePtr sortChain(NodePtr first, SortSettings settings) {
-    if (!first || !first->next) return first;
-    StrNode* slow = first.get();
-    const StrNode* fast = first->next.get();
-    while (fast) {
-        fast = fast->next.get();
-        if (!fast) break;
-        fast = fast->next.get();
-        slow = slow->next.get();
+    // earlier holds the nodes that came first in the list.
+    StrNode* merge(StrNode* earlier, StrNode* later) const {
+        StrNode* first = nullptr;
+        StrNode** link = &first;
+        while (earlier && later) {
+            if (overtakes(*later, *earlier)) {
+                *link = later;
+                link = &later->tail;
+                later = later->tail;
+            } else {
+                *link = earlier;
+                link = &earlier->tail;
+                earlier = earlier->tail;
+            }
+        }
+        *link = earlier ? earlier : later;
+        return first;
     }
-    NodePtr second = std::move(slow->next);
-    NodePtr sortedFirst = sortChain(std::move(first), settings);
-    NodePtr sortedSecond = sortChain(std::move(second), settings);
-    return mergeLists(std::move(sortedSecond), std::move(sortedFirst), settings);
+};
+
+// Bottom-up, like a binary counter: runs[i] is empty or holds a sorted run
+// of 2^i nodes, and a higher run always holds earlier nodes than a lower
+// one. No recursion, no walking to find a middle, nothing allocated.
+StrNode* sortRaw(StrNode* chain, const RawMerge& merger) {
+    constexpr std::size_t maxRuns = 64;
+    StrNode* runs[maxRuns] = {};
+    std::size_t used = 0;
+    while (chain) {
+        StrNode* carry = chain;
+        chain = chain->tail;
+        carry->tail = nullptr;
+        std::size_t i = 0;
+        for (; i < used && runs[i]; ++i) {
+            carry = merger.merge(runs[i], carry);
+            runs[i] = nullptr;
+        }
+        // 2^64 nodes cannot exist, so the counter never runs out of digits.
+        runs[i] = carry;
+        if (i == used) ++used;
+    }
+    StrNode* sorted = nullptr;
+    for (std::size_t i = 0; i < used; ++i)
+        if (runs[i]) sorted = sorted ? merger.merge(runs[i], sorted) : runs[i];
+    return sorted;
 }
 
 }  // namespace
@@ -99,17 +124,48 @@ bool listAppend(StrList& list, std::string_view text1, std::string_view text2, s
     return true;
 }
 
-void listFree(StrList& list) { list.head.reset(); }
+void listFree(StrList& list) {
+    // A sorted list visits its nodes all over the heap; freeing them in the
+    // order of their addresses lets the allocator work through memory once
+    // instead of jumping for every node. Without room for that order the
+    // chain is freed as it runs.
+    std::vector<StrNode*> nodes;
+    try {
+        for (StrNode* node = list.head.get(); node; node = node->next.get()) nodes.push_back(node);
+    } catch (const std::bad_alloc&) {
+        list.head.reset();
+        return;
+    }
+    std::sort(nodes.begin(), nodes.end(), std::less<>{});
+    static_cast<void>(list.head.release());
+    // Every node is held by the table now; a link to a node already freed
+    // is let go without being followed.
+    for (StrNode* node : nodes) {
+        static_cast<void>(node->next.release());
+        NodePtr{node}.reset();
+    }
+}
 
 void listSort(StrList& list, SortSettings settings) {
-    list.head = sortChain(std::move(list.head), settings);
+    if (!list.head) return;
+    // Unhook the owning links, chaining the nodes through tail instead.
+    StrNode* chain = list.head.release();
+    for (StrNode* node = chain; node; node = node->tail) node->tail = node->next.release();
+
+    const RawMerge merger{sortField(settings.sortKey), settings.sortDirection == 1};
+    StrNode* sorted = sortRaw(chain, merger);
+
+    // Hand the nodes back to their owners in the new order.
+    list.head.reset(sorted);
+    StrNode* last = sorted;
+    for (StrNode* node = sorted; node; node = node->next.get()) {
+        last = node;
+        node->next.reset(node->tail);
+        node->tail = nullptr;
+    }
     // The new first node gets a true tail, so a stale one can never send an
     // append into the middle of the list.
-    if (StrNode* node = list.head.get()) {
-        StrNode* last = node;
-        while (last->next) last = last->next.get();
-        node->tail = last;
-    }
+    sorted->tail = last;
 }
 
 }  // namespace arecon

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace arecon {
 
@@ -66,6 +66,70 @@ bool replaceFirst(std::string& text, std::string_view macro, std::string_view va
     return true;
 }
 
+// The substitutions, in the order they are made: each replaces the first
+// occurrence left in the text, so @AREATAG twice replaces the first two.
+constexpr std::array<std::string_view, 12> macroNames = {
+    "@AREAPATH", "@MAXTAG",  "@AREADESC", "@AREATAG", "@AREATAG", "@STORAGETYPE",
+    "@AREATYPE", "@ORIGIN",  "@MATRIX",   "@SEENBY",  "@ACSKEY",  "@USER",
+};
+using MacroValues = std::array<std::string_view, macroNames.size()>;
+
+// One pass over the template, the same text as the substitutions one after
+// another whenever no value holds an '@' and every '@' of the template
+// starts a macro: no name begins another, so each substitution can then
+// only find a macro the template itself wrote, the first one still there.
+// False (with `filled` unspecified) otherwise.
+bool fillInOnePass(std::string& filled, std::string_view chosen, const MacroValues& values) {
+    for (const std::string_view value : values)
+        if (value.find('@') != std::string_view::npos) return false;
+    std::array<bool, macroNames.size()> used{};
+    filled.clear();
+    while (!chosen.empty()) {
+        const auto at = chosen.find('@');
+        filled.append(chosen.substr(0, at));
+        if (at == std::string_view::npos) break;
+        chosen.remove_prefix(at);
+        std::size_t macro = 0;
+        while (macro < macroNames.size() && !chosen.starts_with(macroNames[macro])) ++macro;
+        if (macro == macroNames.size()) return false;
+        // A repeated macro takes the next of its substitutions, if any is left.
+        std::size_t slot = macro;
+        while (slot < macroNames.size() && (macroNames[slot] != macroNames[macro] || used[slot])) ++slot;
+        if (slot < macroNames.size()) {
+            used[slot] = true;
+            filled.append(values[slot]);
+        } else {
+            filled.append(macroNames[macro]);
+        }
+        chosen.remove_prefix(macroNames[macro].size());
+    }
+    return true;
+}
+
+void fillTemplate(std::string& filled, const std::string& chosen, const MacroValues& values) {
+    if (fillInOnePass(filled, chosen, values)) return;
+    filled.assign(chosen);
+    for (std::size_t i = 0; i < macroNames.size(); ++i) replaceFirst(filled, macroNames[i], values[i]);
+}
+
+// A short text of numbers and separators, built without the C library's
+// formatting.
+struct NumberText {
+    std::array<char, 48> text{};
+    std::size_t length = 0;
+
+    NumberText& add(long value) {
+        const auto [end, error] = std::to_chars(text.data() + length, text.data() + text.size(), value);
+        if (error == std::errc{}) length = static_cast<std::size_t>(end - text.data());
+        return *this;
+    }
+    NumberText& put(char separator) {
+        if (length < text.size()) text[length++] = separator;
+        return *this;
+    }
+    std::string_view view() const { return {text.data(), length}; }
+};
+
 const std::string& chooseTemplate(const ControlSettings& settings, const AreaRecord& area) {
     for (const StrNode* node = settings.areaTemplates.first(); node; node = node->next.get())
         if (matchPattern(node->text1, area.tag)) return node->text2;
@@ -101,6 +165,26 @@ void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
     out.append("\n\n");
 }
 
+void prefetch(const StrNode* node) {
+#if defined(__GNUC__)
+    if (node) __builtin_prefetch(&node->text3);
+#else
+    static_cast<void>(node);
+#endif
+}
+
+// The areas come in sorted order, one record from here and one from there:
+// most of a record is the unused tail of its path's field, so only the
+// head is read unless the path runs on past it.
+bool readArea(AreaFile& file, std::array<std::uint8_t, areaRecordSize>& raw, std::int32_t recordNumber,
+              AreaRecord& area) {
+    if (readAreaRecordHead(file, raw.data(), recordNumber, areaRecordHeadSize) != 0) return false;
+    if (decodeAreaRecordHead(std::span<const std::uint8_t>(raw.data(), areaRecordHeadSize), area)) return true;
+    if (readAreaRecords(file, raw.data(), recordNumber, 1) != 0) return false;
+    decodeAreaRecord(raw, area);
+    return true;
+}
+
 }  // namespace
 
 std::string substituteMacro(std::string_view text, std::string_view macro, std::string_view value) {
@@ -120,10 +204,18 @@ std::string maxTagValue(ControlSettings& settings, const AreaRecord& area) {
     }
     // "%.*d": at least counterLength digits, and none at all for 0 when
     // no counterlength was set.
-    char digits[16];
-    const int precision = std::max<int>(settings.counterLength, 0);
-    const int length = std::snprintf(digits, sizeof digits, "%.*d", precision, static_cast<int>(value));
-    if (length > 0) result.append(digits, static_cast<std::size_t>(std::min<int>(length, sizeof digits - 1)));
+    // The number was printed into 16 bytes, so a long counterlength gives
+    // at most fifteen characters.
+    constexpr std::size_t kept = 15;
+    const auto precision = static_cast<std::size_t>(std::max<int>(settings.counterLength, 0));
+    std::array<char, 8> digits{};
+    std::size_t length = 0;
+    if (value != 0 || precision != 0)
+        length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
+                                          digits.data());
+    const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
+    result.append(zeros, '0');
+    result.append(digits.data(), std::min(length, kept - zeros));
     return result;
 }
 
@@ -153,11 +245,12 @@ void writeControlFile(ControlSettings& settings, const Selection& selection, Sta
     unsigned previousGroup = 256;  // no group: nothing written yet
     std::int32_t done = 0;
     for (const StrNode* node = selection.areaList.first(); node; node = node->next.get(), ++done) {
+        // Sorted, the list jumps around the heap: the next node is fetched
+        // while this area is written.
+        prefetch(node->next.get());
         std::int32_t recordNumber = -1;
-        if (!parseRecordNumber(node->text3, recordNumber) ||
-            readAreaRecords(areaFile, raw.data(), recordNumber, 1) != 0)
+        if (!parseRecordNumber(node->text3, recordNumber) || !readArea(areaFile, raw, recordNumber, area))
             fatalError(screen, msgArReadFailed, static_cast<long>(recordNumber));
-        decodeAreaRecord(raw, area);
         updateArea(screen, selection.areaCount, done, area);
 
         const std::string& chosen = chooseTemplate(settings, area);
@@ -168,32 +261,33 @@ void writeControlFile(ControlSettings& settings, const Selection& selection, Sta
             previousGroup = area.group;
         }
 
-        char origin[16];
-        char matrix[32];
-        char seenBy[16];
-        std::snprintf(origin, sizeof origin, "%d", static_cast<int>(area.originAka) - 1);
+        NumberText origin;
+        origin.add(static_cast<int>(area.originAka) - 1);
         const AkaAddress primary = addressOf(selection, area.originAka);
-        std::snprintf(matrix, sizeof matrix, "%u:%u/%u.%u", unsigned{primary.zone}, unsigned{primary.net},
-                      unsigned{primary.node}, unsigned{primary.point});
+        NumberText matrix;
+        matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
         const AkaAddress seen = addressOf(selection, area.seenByAka);
-        std::snprintf(seenBy, sizeof seenBy, "%u/%u", unsigned{seen.net}, unsigned{seen.node});
+        NumberText seenBy;
+        seenBy.add(seen.net).put('/').add(seen.node);
         const std::string maxTag = maxTagValue(settings, area);
         const auto& acsKey = settings.acsKey[area.group];
         const auto& user = settings.userText[area.group];
 
-        filled.assign(chosen);
-        replaceFirst(filled, "@AREAPATH", area.path);
-        replaceFirst(filled, "@MAXTAG", maxTag);
-        replaceFirst(filled, "@AREADESC", area.description);
-        replaceFirst(filled, "@AREATAG", area.tag);
-        replaceFirst(filled, "@AREATAG", area.tag);
-        replaceFirst(filled, "@STORAGETYPE", storageText(area));
-        replaceFirst(filled, "@AREATYPE", areaTypeText(area));
-        replaceFirst(filled, "@ORIGIN", origin);
-        replaceFirst(filled, "@MATRIX", matrix);
-        replaceFirst(filled, "@SEENBY", seenBy);
-        replaceFirst(filled, "@ACSKEY", acsKey ? std::string_view{*acsKey} : std::string_view{});
-        replaceFirst(filled, "@USER", user ? std::string_view{*user} : std::string_view{});
+        const MacroValues values = {
+            area.path,
+            maxTag,
+            area.description,
+            area.tag,
+            area.tag,
+            storageText(area),
+            areaTypeText(area),
+            origin.view(),
+            matrix.view(),
+            seenBy.view(),
+            acsKey ? std::string_view{*acsKey} : std::string_view{},
+            user ? std::string_view{*user} : std::string_view{},
+        };
+        fillTemplate(filled, chosen, values);
 
         out.append(filled);
         out.append("\n");

@@ -1,6 +1,8 @@
 #include "screen/status_screen.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace arecon {
 
@@ -31,6 +33,21 @@ std::string padded(std::string_view text, std::size_t width) {
     std::string result(text.substr(0, textLimit));
     if (result.size() < width) result.append(width - result.size(), ' ');
     return result;
+}
+
+// The per-area fields are redrawn for every area of a large system, so
+// they are padded on the stack rather than in a new string each time.
+void writePadded(TextConsole& console, std::string_view text, std::size_t width, int row, int column) {
+    text = text.substr(0, textLimit);
+    width = std::min(width, textLimit);
+    if (text.size() >= width) {
+        console.writeText(text, row, column);
+        return;
+    }
+    std::array<char, textLimit> line;
+    std::memcpy(line.data(), text.data(), text.size());
+    std::memset(line.data() + text.size(), ' ', width - text.size());
+    console.writeText(std::string_view(line.data(), width), row, column);
 }
 
 std::string_view storageTypeName(std::uint8_t code) {
@@ -100,14 +117,15 @@ void showMessageLine(StatusScreen& screen, std::string_view text) {
 }
 
 void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, const AreaRecord& area) {
-    char group[8];
-    std::snprintf(group, sizeof group, "%.3u", static_cast<unsigned>(area.group));
+    // "%.3u" of a byte: always three digits.
+    const char group[3] = {static_cast<char>('0' + area.group / 100), static_cast<char>('0' + area.group / 10 % 10),
+                           static_cast<char>('0' + area.group % 10)};
     TextConsole& console = *screen.console;
     const int column = valueColumn(screen);
     console.setAttribute(attrValue);
-    console.writeText(padded(area.tag, 51), 10, column);
-    console.writeText(padded(storageTypeName(storageType(area)), 11), 11, column);
-    console.writeText(group, 12, column);
+    writePadded(console, area.tag, 51, 10, column);
+    writePadded(console, storageTypeName(storageType(area)), 11, 11, column);
+    console.writeText(std::string_view(group, sizeof group), 12, column);
     // 64-bit product: done * 100 must not overflow for huge area files.
     const std::int64_t percent = static_cast<std::int64_t>(done) * 100 / (total > 0 ? total : 1);
     const int offset = static_cast<int>((percent % 100) / 2);

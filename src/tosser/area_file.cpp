@@ -66,6 +66,33 @@ std::uint8_t readAreaRecords(AreaFile& handle, std::uint8_t* buffer, std::int32_
     return readFully(handle.fd, buffer, size) ? 0 : 1;
 }
 
+bool areaRecordPresent(const AreaFile& handle, std::int32_t recordNumber) {
+    if (handle.fd < 0 || recordNumber < 0) return false;
+    struct stat info {};
+    if (::fstat(handle.fd, &info) != 0) return false;
+    const auto needed = (static_cast<std::uint64_t>(recordNumber) + 1) * areaRecordSize;
+    return info.st_size >= 0 && static_cast<std::uint64_t>(info.st_size) >= needed;
+}
+
+std::uint8_t readAreaRecordHead(const AreaFile& handle, std::uint8_t* buffer, std::int32_t recordNumber,
+                                std::size_t size) {
+    if (handle.fd < 0 || recordNumber < 0 || size > areaRecordSize) return 1;
+    const off_t offset = static_cast<off_t>(recordNumber) * static_cast<off_t>(areaRecordSize);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(handle.fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        if (n == 0) return 1;
+        done += static_cast<std::size_t>(n);
+    }
+    // The bytes past the head are not read, so the record's end is looked
+    // for instead: a record cut short is refused as a short read would be.
+    return areaRecordPresent(handle, recordNumber) ? 0 : 1;
+}
+
 void closeAreaFile(AreaFile& handle) {
     if (handle.fd >= 0) {
         ::close(handle.fd);  // closing also releases the lock

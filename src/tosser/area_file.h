@@ -3,6 +3,7 @@
 
 #include "tosser/area_record.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,16 @@ struct AreaFile {
 // read; 1 when positioning failed, the read failed or came back short.
 [[nodiscard]] std::uint8_t readAreaRecords(AreaFile& handle, std::uint8_t* buffer, std::int32_t recordNumber,
                                            std::int32_t numberOfRecords);
+
+// True while the file still holds record recordNumber whole; the file
+// may shrink while it is open.
+[[nodiscard]] bool areaRecordPresent(const AreaFile& handle, std::int32_t recordNumber);
+
+// Reads the first `size` bytes (at most one record) of record recordNumber
+// with one positioned read; the current position stays. 0 when every byte
+// was read and the record is then still whole in the file; 1 otherwise.
+[[nodiscard]] std::uint8_t readAreaRecordHead(const AreaFile& handle, std::uint8_t* buffer,
+                                              std::int32_t recordNumber, std::size_t size);
 
 void closeAreaFile(AreaFile& handle);
 

@@ -29,6 +29,16 @@ inline constexpr std::uint8_t areaFlagAutoAdded = 0x40;
 // Fills every field of `record` from the raw bytes (reusing its storage).
 void decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize> raw, AreaRecord& record);
 
+// The first bytes of a record, enough for every field of a usual record:
+// only a path that runs on past them needs the rest.
+inline constexpr std::size_t areaRecordHeadSize = 384;
+
+// Decodes as decodeAreaRecord would from the whole record, given only the
+// record's first bytes (at most one record). False, with `record` left
+// unspecified, when they end before the flags byte or the path has no zero
+// within them: the whole record is needed then.
+[[nodiscard]] bool decodeAreaRecordHead(std::span<const std::uint8_t> head, AreaRecord& record);
+
 inline std::uint8_t storageType(const AreaRecord& r) { return r.typeByte & 0x0F; }
 inline std::uint8_t areaType(const AreaRecord& r) { return r.typeByte & 0xF0; }
 inline bool autoAdded(const AreaRecord& r) { return (r.areaFlags & areaFlagAutoAdded) != 0; }
