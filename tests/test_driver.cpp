@@ -1,5 +1,6 @@
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
+#include "support/imail_variable.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -73,9 +74,9 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
                                   {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01}});
     writeWholeFile(dir / "ARECON.CTL",
                    "msgareactl " + (dir / "out.ctl") + "\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
-    ::setenv("IMAIL", tosser.c_str(), 1);
+    testing::ImailVariable imail;
+    imail.set(tosser);
     EXPECT_EQ(run(), 0);
-    ::unsetenv("IMAIL");
     EXPECT_EQ(field(grid, 14), "Done!");
     EXPECT_EQ(field(grid, 10), "BBS_SUPPORT");
     const std::string output = readWholeFile(dir / "out.ctl");

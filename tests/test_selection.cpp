@@ -2,6 +2,7 @@
 
 #include "arecon/messages.h"
 #include "screen/console/cell_grid.h"
+#include "support/imail_variable.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -22,27 +23,7 @@ namespace {
 using testing::TempDir;
 using fixture::AreaSpec;
 
-// Sets IMAIL for one test and puts the old value back afterwards.
-class ImailVariable {
-public:
-    ImailVariable() {
-        if (const char* old = std::getenv("IMAIL")) saved_ = old;
-    }
-    ImailVariable(const ImailVariable&) = delete;
-    ImailVariable& operator=(const ImailVariable&) = delete;
-    ~ImailVariable() {
-        if (saved_) {
-            ::setenv("IMAIL", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("IMAIL");
-        }
-    }
-    void set(const std::string& value) { ::setenv("IMAIL", value.c_str(), 1); }
-    void unset() { ::unsetenv("IMAIL"); }
-
-private:
-    std::optional<std::string> saved_;
-};
+using testing::ImailVariable;
 
 struct Kept {
     std::string tag, group, record;

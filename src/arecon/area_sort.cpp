@@ -56,15 +56,6 @@ bool packGroup(const std::string& text, std::uint32_t& value) {
     return true;
 }
 
-int compareBytes(const std::string& a, const std::string& b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    if (common != 0) {
-        if (const int order = std::memcmp(a.data(), b.data(), common); order != 0) return order;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
 struct KeyOrder {
     bool byGroup;
     bool byTag;

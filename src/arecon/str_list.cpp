@@ -9,6 +9,18 @@
 
 namespace arecon {
 
+// Bytes compare as unsigned values with no folding of any kind, so "Z"
+// sorts before "a" and the code page's upper half after plain ASCII; a
+// string that begins another sorts first.
+int compareBytes(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    if (common != 0) {
+        if (const int order = std::memcmp(a.data(), b.data(), common); order != 0) return order;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 namespace {
 
 using NodePtr = std::unique_ptr<StrNode>;
@@ -21,18 +33,6 @@ TextField sortField(int sortKey) {
         case 3: return &StrNode::text3;
         default: return &StrNode::text1;
     }
-}
-
-// Bytes compare as unsigned values with no folding of any kind, so "Z"
-// sorts before "a" and the code page's upper half after plain ASCII; a
-// string that begins another sorts first.
-int compareBytes(const std::string& a, const std::string& b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    if (common != 0) {
-        if (const int order = std::memcmp(a.data(), b.data(), common); order != 0) return order;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
 }
 
 // While a sort runs, the nodes are chained through their tail members, so

@@ -33,6 +33,10 @@ struct SortSettings {
 
 // Appends a node with copies of the texts. False when memory ran out; the
 // list is then left exactly as it was.
+// The lists' byte order: unsigned bytes, no folding, a string that begins
+// another sorts first. Negative, zero or positive.
+int compareBytes(const std::string& a, const std::string& b);
+
 [[nodiscard]] bool listAppend(StrList& list, std::string_view text1, std::string_view text2 = {},
                               std::string_view text3 = {});
 void listFree(StrList& list);
