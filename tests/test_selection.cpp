@@ -49,12 +49,12 @@ std::string panelValue(const CellGrid& grid, int row) {
 }
 
 AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0x02, std::uint8_t flags = 0x01) {
-    AreaSpec spec;
-    spec.tag = std::move(tag);
-    spec.group = group;
-    spec.typeByte = typeByte;
-    spec.areaFlags = flags;
-    return spec;
+    AreaSpec made;
+    made.tag = std::move(tag);
+    made.group = group;
+    made.typeByte = typeByte;
+    made.areaFlags = flags;
+    return made;
 }
 
 struct SelectionTest : ::testing::Test {
@@ -154,8 +154,8 @@ TEST_F(SelectionTest, TextsCarryGroupAndRecordNumber) {
     std::filesystem::resize_file(arPath, 12345 * areaRecordSize);
     {
         std::ofstream out(arPath, std::ios::binary | std::ios::app);
-        for (const AreaSpec& spec : {area("BIG", 200), area("NEXT", 7)}) {
-            const auto bytes = fixture::encodeAreaRecord(spec);
+        for (const AreaSpec& made : {area("BIG", 200), area("NEXT", 7)}) {
+            const auto bytes = fixture::encodeAreaRecord(made);
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
     }

@@ -41,7 +41,7 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-fixture::AreaSpec spec(std::string tag, std::uint8_t group = 0) {
+fixture::AreaSpec areaOf(std::string tag, std::uint8_t group = 0) {
     fixture::AreaSpec area;
     area.tag = std::move(tag);
     area.group = group;
@@ -67,7 +67,7 @@ struct WriterTest : ::testing::Test {
     }
 
     fixture::AreaSpec& add(std::string tag, std::uint8_t group = 0) {
-        areas.push_back(spec(std::move(tag), group));
+        areas.push_back(areaOf(std::move(tag), group));
         return areas.back();
     }
 
