@@ -34,13 +34,21 @@ bool holdsRecord(const std::array<std::uint8_t, areaRecordSize>& buffer, const s
     return std::equal(buffer.begin(), buffer.end(), file.begin() + static_cast<std::ptrdiff_t>(record * areaRecordSize));
 }
 
-TEST(AreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
+// An area file of the given bytes, written and opened for one test.
+struct OpenedAreaFile : ::testing::Test {
     TempDir dir;
-    const auto bytes = numberedRecords(3, 100);
-    fixture::writeFile(dir / "IMAIL.AR", bytes);
     AreaFile file;
     std::int32_t count = -1;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+
+    void open(const std::vector<std::uint8_t>& bytes) {
+        fixture::writeFile(dir / "IMAIL.AR", bytes);
+        ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    }
+};
+
+TEST_F(OpenedAreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
+    const auto bytes = numberedRecords(3, 100);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
     EXPECT_EQ(count, 3);
     std::array<std::uint8_t, areaRecordSize> buffer{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -51,13 +59,9 @@ TEST(AreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
     EXPECT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 1);
 }
 
-TEST(AreaFile, ReadsARecordByItsNumber) {
-    TempDir dir;
+TEST_F(OpenedAreaFile, ReadsARecordByItsNumber) {
     const auto bytes = numberedRecords(7);
-    fixture::writeFile(dir / "IMAIL.AR", bytes);
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
     ASSERT_EQ(count, 7);
     std::array<std::uint8_t, areaRecordSize> buffer{};
     for (const std::int32_t n : {5, 0, 6, 2}) {
@@ -73,23 +77,15 @@ TEST(AreaFile, ReadsARecordByItsNumber) {
     EXPECT_TRUE(std::equal(two.begin(), two.end(), bytes.begin() + 4 * areaRecordSize));
 }
 
-TEST(AreaFile, EmptyFileHoldsNoRecords) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", std::string());
-    AreaFile file;
-    std::int32_t count = -1;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+TEST_F(OpenedAreaFile, EmptyFileHoldsNoRecords) {
+    ASSERT_NO_FATAL_FAILURE(open({}));
     EXPECT_EQ(count, 0);
     std::array<std::uint8_t, areaRecordSize> buffer{};
     EXPECT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 1);
 }
 
-TEST(AreaFile, ShortOrFailedReadsAreReported) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(3));
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+TEST_F(OpenedAreaFile, ShortOrFailedReadsAreReported) {
+    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
     ASSERT_EQ(count, 3);
     // The file shrinks while it is open: the last record comes back short.
     std::filesystem::resize_file(dir / "IMAIL.AR", 2 * areaRecordSize + 10);
@@ -102,13 +98,9 @@ TEST(AreaFile, ShortOrFailedReadsAreReported) {
     EXPECT_EQ(readAreaRecords(file, buffer.data(), 0, 1), 1);   // closed
 }
 
-TEST(AreaFile, HeadOfARecordIsReadInPlaceOfTheWholeRecord) {
-    TempDir dir;
+TEST_F(OpenedAreaFile, HeadOfARecordIsReadInPlaceOfTheWholeRecord) {
     const auto bytes = numberedRecords(4);
-    fixture::writeFile(dir / "IMAIL.AR", bytes);
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
     ASSERT_EQ(count, 4);
     std::array<std::uint8_t, areaRecordSize> buffer{};
     for (const std::int32_t n : {3, 0, 2}) {
@@ -136,12 +128,8 @@ TEST(AreaFile, HeadOfARecordIsReadInPlaceOfTheWholeRecord) {
 // The file shrinks while it is open. A head that is still there is not
 // enough: the record must still be whole, as a read of all of it would
 // require.
-TEST(AreaFile, HeadOfARecordCutShortIsRefused) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(3));
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+TEST_F(OpenedAreaFile, HeadOfARecordCutShortIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
     ASSERT_EQ(count, 3);
     std::filesystem::resize_file(dir / "IMAIL.AR", 2 * areaRecordSize + areaRecordSize - 1);
     std::array<std::uint8_t, areaRecordSize> buffer{};
