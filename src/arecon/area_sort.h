@@ -1,13 +1,17 @@
 // Puts the selected areas into the order that "sortby" asks for.
 #pragma once
 
-#include "arecon/str_list.h"
-#include "screen/status_screen.h"
+#include "arecon/areas.h"
+#include "arecon/control_file.h"
+#include "arecon/progress.h"
 
-#include <cstdint>
+#include <vector>
 
 namespace arecon {
 
-void sortAreas(StrList& areaList, std::uint8_t sortMode, StatusScreen& screen);
+// Stable: areas alike in what is compared keep the file's order. Tags
+// compare byte by byte as unsigned values, a tag that begins another
+// first; groups by number.
+void sortAreas(std::vector<Area>& areas, SortMode mode, Progress& progress);
 
 }  // namespace arecon

@@ -1,14 +1,17 @@
 #include "arecon/control_file.h"
 
 #include "arecon/line_source.h"
+#include "arecon/messages.h"
+#include "util/ascii.h"
+#include "util/io.h"
+#include "util/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
+#include <cstring>
 #include <vector>
 
 namespace arecon {
@@ -17,14 +20,15 @@ namespace {
 
 constexpr std::size_t commandReadLimit = 511;
 constexpr std::size_t blockReadLimit = 255;
-constexpr std::size_t blockBufferSize = 16384;
 constexpr std::size_t blockTextLimit = 15360;
 
 struct Reader {
     LineSource source;
     ControlSettings& settings;
-    std::string& block;
+    std::string block;
     std::uint16_t lineNumber = 0;
+
+    [[noreturn]] void illegal() const { fail(msgIllegalCommand, unsigned{lineNumber}); }
 };
 
 // The argument as the lower-cased line gives it, and as the case-kept copy
@@ -33,19 +37,6 @@ struct Argument {
     std::string_view lower;
     std::string_view kept;
 };
-
-char toUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string upperCased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = toUpper(c);
-    return result;
-}
-
-void lowerCase(std::string& text) {
-    for (char& c : text) c = toLower(c);
-}
 
 // Blanks separate words, a run of them like one; a tab is part of a word.
 std::vector<std::string_view> splitWords(std::string_view text) {
@@ -68,129 +59,113 @@ std::optional<std::uint8_t> groupNumber(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-void appendOrThrow(StrList& list, std::string_view text1, std::string_view text2 = {}) {
-    if (!listAppend(list, text1, text2)) throw std::bad_alloc();
-}
-
-CtlResult readPairs(Argument argument, std::array<std::optional<std::string>, 256>& table, bool dotIsEmpty) {
+void readPairs(const Reader& reader, Argument argument, std::array<std::optional<std::string>, 256>& table,
+               bool dotIsEmpty) {
     const auto words = splitWords(argument.kept);
     for (std::size_t i = 0; i < words.size(); i += 2) {
-        if (i + 1 == words.size()) return CtlResult::ctlIllegalCommand;
+        if (i + 1 == words.size()) reader.illegal();
         const auto group = groupNumber(words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
         table[*group] = std::string(text);
     }
-    return CtlResult::ctlOk;
 }
 
-CtlResult readGroupText(Argument argument, std::array<std::optional<std::string>, 256>& table) {
+void readGroupText(const Reader& reader, Argument argument, std::array<std::optional<std::string>, 256>& table) {
     std::string_view text = argument.kept;
     const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return CtlResult::ctlIllegalCommand;
+    if (start == std::string_view::npos) reader.illegal();
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) return CtlResult::ctlIllegalCommand;
+    if (blank == std::string_view::npos) reader.illegal();
     const auto group = groupNumber(text);
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
     rest = begin == std::string_view::npos ? std::string_view{} : rest.substr(begin);
     if (group) table[*group] = std::string(rest);
-    return CtlResult::ctlOk;
 }
 
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
-CtlResult readBlock(Reader& reader) {
+Template readBlock(Reader& reader) {
     reader.block.clear();
     std::string line;
-    std::string folded;
     for (;;) {
-        if (!readLine(reader.source, line, blockReadLimit)) return CtlResult::ctlMissingEndMatch;
-        folded = line;
-        lowerCase(folded);
-        if (folded.find("[endmatch]") != std::string::npos) return CtlResult::ctlOk;
+        if (!readLine(reader.source, line, blockReadLimit)) fail(msgMissingEndMatch, unsigned{reader.lineNumber});
+        if (asciiLowerCased(line).find("[endmatch]") != std::string::npos) return makeTemplate(reader.block);
         reader.block += line;
-        if (reader.block.size() > blockTextLimit) return CtlResult::ctlBufferOverflow;
+        if (reader.block.size() > blockTextLimit) fail(msgBufferOverflow, unsigned{reader.lineNumber});
     }
 }
 
-CtlResult doGroupConversion(Reader& reader, Argument argument) {
-    return readPairs(argument, reader.settings.groupConversion, true);
+void doGroupConversion(Reader& reader, Argument argument) {
+    readPairs(reader, argument, reader.settings.groupConversion, true);
 }
 
-CtlResult doMatchArea(Reader& reader, Argument argument) {
-    if (const CtlResult result = readBlock(reader); result != CtlResult::ctlOk) return result;
+void doMatchArea(Reader& reader, Argument argument) {
+    Template body = readBlock(reader);
     if (argument.lower == "default")
-        reader.settings.defaultTemplate = reader.block;
+        reader.settings.defaultTemplate = std::move(body);
     else
-        appendOrThrow(reader.settings.areaTemplates, upperCased(argument.lower), reader.block);
-    return CtlResult::ctlOk;
+        reader.settings.areaTemplates.push_back({compilePattern(asciiUpperCased(argument.lower)), std::move(body)});
 }
 
-CtlResult doSortBy(Reader& reader, Argument argument) {
+void doSortBy(Reader& reader, Argument argument) {
     if (argument.lower == "tag")
-        reader.settings.sortMode = 0;
+        reader.settings.sortMode = SortMode::tag;
     else if (argument.lower == "group")
-        reader.settings.sortMode = 1;
+        reader.settings.sortMode = SortMode::group;
     else if (argument.lower == "grouptag")
-        reader.settings.sortMode = 2;
+        reader.settings.sortMode = SortMode::groupTag;
     else
-        return CtlResult::ctlIllegalCommand;
-    return CtlResult::ctlOk;
+        reader.illegal();
 }
 
-CtlResult doExcludeArea(Reader& reader, Argument argument) {
+void doExcludeArea(Reader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument.lower))
-        appendOrThrow(reader.settings.excludedAreas, upperCased(word));
-    return CtlResult::ctlOk;
+        reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
 }
 
-CtlResult doExcludeGroup(Reader& reader, Argument argument) {
+void doExcludeGroup(Reader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument.lower))
         if (const auto group = groupNumber(word)) reader.settings.excludedGroup[*group] = true;
-    return CtlResult::ctlOk;
 }
 
-CtlResult doMatchGroup(Reader& reader, Argument argument) {
-    if (const CtlResult result = readBlock(reader); result != CtlResult::ctlOk) return result;
-    if (const auto group = groupNumber(argument.lower)) reader.settings.groupTemplate[*group] = reader.block;
-    return CtlResult::ctlOk;
+void doMatchGroup(Reader& reader, Argument argument) {
+    Template body = readBlock(reader);
+    if (const auto group = groupNumber(argument.lower)) reader.settings.groupTemplate[*group] = std::move(body);
 }
 
 // The path keeps the case it was written in: on a file system whose names
 // are case-sensitive a lower-cased path names another file.
-CtlResult doMsgAreaCtl(Reader& reader, Argument argument) {
+void doMsgAreaCtl(Reader& reader, Argument argument) {
     reader.settings.outputPath = std::string(argument.kept);
-    return CtlResult::ctlOk;
 }
 
-CtlResult doCounterLength(Reader& reader, Argument argument) {
+void doCounterLength(Reader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument.lower);
-    if (length < 1 || length > 6) return CtlResult::ctlIllegalCommand;
+    if (length < 1 || length > 6) reader.illegal();
     reader.settings.counterLength = length;
-    return CtlResult::ctlOk;
 }
 
-CtlResult doAcsKey(Reader& reader, Argument argument) { return readPairs(argument, reader.settings.acsKey, false); }
+void doAcsKey(Reader& reader, Argument argument) { readPairs(reader, argument, reader.settings.acsKey, false); }
 
-CtlResult doConvertAutoAdded(Reader& reader, Argument argument) {
+void doConvertAutoAdded(Reader& reader, Argument argument) {
     if (argument.lower == "yes") reader.settings.convertAutoAdded = true;
-    return CtlResult::ctlOk;
 }
 
-CtlResult doGroupPrefix(Reader& reader, Argument argument) {
-    return readGroupText(argument, reader.settings.groupPrefix);
+void doGroupPrefix(Reader& reader, Argument argument) {
+    readGroupText(reader, argument, reader.settings.groupPrefix);
 }
 
-CtlResult doGroupSuffix(Reader& reader, Argument argument) {
-    return readGroupText(argument, reader.settings.groupSuffix);
+void doGroupSuffix(Reader& reader, Argument argument) {
+    readGroupText(reader, argument, reader.settings.groupSuffix);
 }
 
-CtlResult doUser(Reader& reader, Argument argument) { return readPairs(argument, reader.settings.userText, false); }
+void doUser(Reader& reader, Argument argument) { readPairs(reader, argument, reader.settings.userText, false); }
 
 struct Command {
     std::string_view word;
-    CtlResult (*run)(Reader&, Argument);
+    void (*run)(Reader&, Argument);
 };
 
 constexpr Command commandTable[] = {
@@ -209,16 +184,7 @@ constexpr Command commandTable[] = {
     {"user", doUser},
 };
 
-void resetSettings(ControlSettings& settings) {
-    listFree(settings.excludedAreas);
-    listFree(settings.areaTemplates);
-    settings.outputPath.reset();
-    settings.defaultTemplate.reset();
-    settings.sortMode = 3;
-    settings.convertAutoAdded = false;
-}
-
-CtlOutcome parse(Reader& reader, const WarningSink& warn) {
+void parse(Reader& reader, Progress& progress) {
     std::string line;
     std::string kept;
     while (readLine(reader.source, line, commandReadLimit)) {
@@ -226,10 +192,10 @@ CtlOutcome parse(Reader& reader, const WarningSink& warn) {
         reader.lineNumber = static_cast<std::uint16_t>(reader.lineNumber + 1u);
         trimLineEnd(line);
         kept = line;
-        lowerCase(line);
+        for (char& c : line) c = asciiLower(c);
         if (line.empty() || line.front() == ';') continue;
         const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) return {CtlResult::ctlIllegalCommand, reader.lineNumber, 0};
+        if (blank == std::string::npos) reader.illegal();
         const std::string_view word = std::string_view(line).substr(0, blank);
         const Argument argument{std::string_view(line).substr(blank + 1), std::string_view(kept).substr(blank + 1)};
         const Command* command = nullptr;
@@ -243,56 +209,12 @@ CtlOutcome parse(Reader& reader, const WarningSink& warn) {
             char warning[256];
             std::snprintf(warning, sizeof warning, "Warning: unknown command in ARECON.CTL (line %u)",
                           unsigned{reader.lineNumber});
-            if (warn) warn(warning);
+            progress.message(warning);
             continue;
         }
-        if (const CtlResult result = command->run(reader, argument); result != CtlResult::ctlOk)
-            return {result, reader.lineNumber, 0};
+        command->run(reader, argument);
     }
-    const CtlResult result = reader.settings.defaultTemplate ? CtlResult::ctlOk : CtlResult::ctlNoDefaultBlock;
-    return {result, reader.lineNumber, 0};
-}
-
-// The block buffer is taken before anything else, as the file is opened
-// only when there is room to collect its blocks.
-bool allocateBlockBuffer(std::string& block) {
-    try {
-        block.reserve(blockBufferSize);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Reads the whole file up to its Ctrl-Z. A read that fails before any byte
-// came is a file that cannot be read at all (a directory, say); a later one
-// ends the file, as a text stream would.
-int readAllBytes(int fd, std::string& bytes) {
-    char chunk[8192];
-    bool first = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return first ? errno : 0;
-        }
-        if (n == 0) return 0;
-        first = false;
-        const std::string_view piece(chunk, static_cast<std::size_t>(n));
-        const std::size_t end = piece.find(textEndOfFile);
-        bytes.append(piece.substr(0, end));
-        if (end != std::string_view::npos) return 0;
-    }
+    if (!reader.settings.defaultTemplate) fail(msgNoDefaultBlock);
 }
 
 }  // namespace
@@ -327,27 +249,26 @@ std::int16_t convertNumber(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-CtlOutcome readControlText(std::string_view bytes, ControlSettings& settings, const WarningSink& warn) {
-    resetSettings(settings);
-    std::string block;
-    if (!allocateBlockBuffer(block)) return {CtlResult::ctlNoMemory, 0, 0};
-    Reader reader{LineSource{bytes}, settings, block};
-    return parse(reader, warn);
+ControlSettings readControlText(std::string_view bytes, Progress& progress) {
+    ControlSettings settings;
+    Reader reader{LineSource{bytes}, settings, {}};
+    parse(reader, progress);
+    return settings;
 }
 
-CtlOutcome readControlFile(const std::string& path, ControlSettings& settings, const WarningSink& warn) {
-    resetSettings(settings);
-    std::string block;
-    if (!allocateBlockBuffer(block)) return {CtlResult::ctlNoMemory, 0, 0};
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return {CtlResult::ctlOpenFailed, 0, errno};
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0) return {CtlResult::ctlOpenFailed, 0, errno};
-    if (S_ISDIR(status.st_mode)) return {CtlResult::ctlOpenFailed, 0, EISDIR};
+ControlSettings readControlFile(const std::string& path, Progress& progress) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) fail(msgCtlOpenFailed, std::strerror(errno));
     std::string bytes;
-    if (const int error = readAllBytes(file.fd, bytes); error != 0) return {CtlResult::ctlOpenFailed, 0, error};
-    Reader reader{LineSource{bytes}, settings, block};
-    return parse(reader, warn);
+    // A read that fails before any byte came is a file that cannot be read
+    // at all (a directory, say); a later one ends the file, as a text
+    // stream would.
+    if (const int error = readToEnd(file.get(), bytes); error != 0 && bytes.empty())
+        fail(msgCtlOpenFailed, std::strerror(error));
+    // The text ends at the first Ctrl-Z, as it would on the systems that
+    // wrote it.
+    if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
+    return readControlText(bytes, progress);
 }
 
 }  // namespace arecon

@@ -1,58 +1,49 @@
 // ARECON.CTL: the commands and template blocks that steer a conversion.
 #pragma once
 
-#include "arecon/str_list.h"
+#include "arecon/patterns.h"
+#include "arecon/progress.h"
+#include "arecon/template_fill.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arecon {
 
+enum class SortMode : std::uint8_t { tag, group, groupTag, none };
+
+// A [matcharea] block: the template for the areas whose tags match.
+struct AreaTemplate {
+    Pattern pattern;  // upper case, as every tag is compared
+    Template body;
+};
+
 struct ControlSettings {
-    std::array<std::optional<std::string>, 256> groupConversion;
-    std::array<std::uint16_t, 256> tagCounter{};
-    std::uint16_t defaultTagCounter = 0;
+    std::array<std::optional<std::string>, 256> groupConversion;  // @MAXTAG prefix per group
     std::array<std::optional<std::string>, 256> groupPrefix;
     std::array<std::optional<std::string>, 256> groupSuffix;
-    std::array<std::optional<std::string>, 256> groupTemplate;
+    std::array<std::optional<Template>, 256> groupTemplate;
     std::array<std::optional<std::string>, 256> acsKey;
     std::array<std::optional<std::string>, 256> userText;
-    StrList areaTemplates;  // text1 pattern (upper case), text2 template
-    std::optional<std::string> defaultTemplate;
-    StrList excludedAreas;  // text1 pattern (upper case)
+    std::vector<AreaTemplate> areaTemplates;  // in the file's order
+    std::optional<Template> defaultTemplate;
+    std::vector<Pattern> excludedAreas;  // upper case
     std::array<bool, 256> excludedGroup{};
     bool convertAutoAdded = false;
-    std::uint8_t sortMode = 3;  // 0 tag, 1 group, 2 grouptag, 3 none
+    SortMode sortMode = SortMode::none;
     std::int16_t counterLength = 0;
     std::optional<std::string> outputPath;
 };
 
-enum class CtlResult : std::uint8_t {
-    ctlOk = 0,
-    ctlOpenFailed = 1,
-    ctlIllegalCommand = 2,
-    ctlNoMemory = 3,
-    ctlMissingEndMatch = 4,
-    ctlBufferOverflow = 5,
-    ctlNoDefaultBlock = 6,
-};
-
-struct CtlOutcome {
-    CtlResult result = CtlResult::ctlOk;
-    std::uint16_t lineNumber = 0;  // lines read outside blocks
-    int systemError = 0;           // errno of a failed open
-};
-
-using WarningSink = std::function<void(std::string_view)>;
-
 // Parses control-file bytes as the file reader would see them on disk.
-[[nodiscard]] CtlOutcome readControlText(std::string_view bytes, ControlSettings& settings, const WarningSink& warn);
+// Throws Failure on an error; warnings go to progress.
+ControlSettings readControlText(std::string_view bytes, Progress& progress);
 // Opens and reads the file at path.
-[[nodiscard]] CtlOutcome readControlFile(const std::string& path, ControlSettings& settings, const WarningSink& warn);
+ControlSettings readControlFile(const std::string& path, Progress& progress);
 
 // Helpers of the command layer, exposed for tests.
 void trimLineEnd(std::string& line);

@@ -2,18 +2,19 @@
 
 #include "arecon/area_sort.h"
 #include "arecon/control_file.h"
+#include "arecon/identity.h"
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "screen/console/console_choice.h"
-#include "screen/console/terminal_restore.h"
 #include "screen/status_screen.h"
-#include "tosser/file_lookup.h"
+#include "util/io.h"
+#include "util/path.h"
+#include "util/signal_cleanup.h"
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,43 +28,35 @@ std::string executableDirectory() {
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return {};
-    std::string path(buffer.data(), static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
-void reportControlResult(StatusScreen& screen, const CtlOutcome& outcome) {
-    switch (outcome.result) {
-        case CtlResult::ctlOk: return;
-        case CtlResult::ctlOpenFailed: fatalError(screen, msgCtlOpenFailed, std::strerror(outcome.systemError));
-        case CtlResult::ctlIllegalCommand: fatalError(screen, msgIllegalCommand, unsigned{outcome.lineNumber});
-        case CtlResult::ctlNoMemory: fatalError(screen, msgNoMemory);
-        case CtlResult::ctlMissingEndMatch: fatalError(screen, msgMissingEndMatch, unsigned{outcome.lineNumber});
-        case CtlResult::ctlBufferOverflow: fatalError(screen, msgBufferOverflow, unsigned{outcome.lineNumber});
-        case CtlResult::ctlNoDefaultBlock: fatalError(screen, msgNoDefaultBlock);
-    }
-    fatalError(screen, msgIllegalCommand, unsigned{outcome.lineNumber});
+void convert(const RunOptions& options, Progress& progress) {
+    const std::string path = controlPath(options.argv0);
+    progress.action("Reading config...");
+    const ControlSettings settings = readControlFile(path, progress);
+    SelectedAreas selected = selectAreas(settings, progress);
+    sortAreas(selected.areas, settings.sortMode, progress);
+    writeControlFile(settings, selected, progress);
+    progress.action("Done!");
 }
 
 }  // namespace
 
 std::string controlPath(const std::string& argv0) {
-    std::string directory;
-    const auto slash = argv0.rfind('/');
-    if (slash != std::string::npos)
-        directory = argv0.substr(0, slash + 1);
-    else
-        directory = executableDirectory();
-    return findFileAnyCase(directory + "ARECON.CTL");
+    const std::string directory =
+        argv0.find('/') != std::string::npos ? directoryOf(argv0) : executableDirectory();
+    return findFileAnyCase(joinPath(directory, "ARECON.CTL"));
 }
 
 int runArecon(const RunOptions& options) {
+    // A run of its own process: a signal must not leave a temporary output
+    // file or a broken terminal behind.
+    std::optional<SignalCleanup> cleanup;
     ConsoleSession session;
     TextConsole* console = options.console;
     if (!console) {
-        // A run of its own process: an interrupt must not leave a temporary
-        // output file behind.
-        installInterruptCleanup();
+        cleanup.emplace();
         session = openConsole();
         console = session.console.get();
     }
@@ -72,38 +65,27 @@ int runArecon(const RunOptions& options) {
         screen.messageEcho = [](std::string_view text) {
             std::string line(text);
             line.push_back('\n');
-            [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+            static_cast<void>(writeAll(STDERR_FILENO, line));
         };
     }
+    StatusPanel panel(screen);
+    int exitCode = 0;
     try {
-        setupPanel(screen, *console, panelTitle, panelCopyright);
-        const std::string path = controlPath(options.argv0);
-        showAction(screen, "Reading config...");
-        ControlSettings settings;
-        const CtlOutcome outcome = readControlFile(path, settings, [&screen](std::string_view warning) {
-            showMessageLine(screen, warning);
-        });
-        reportControlResult(screen, outcome);
-
-        Selection selection = selectAreas(settings, screen);
-        sortAreas(selection.areaList, settings.sortMode, screen);
-        writeControlFile(settings, selection, screen);
-        showAction(screen, "Done!");
-        listFree(selection.areaList);
-        listFree(settings.excludedAreas);
-        restoreCursor(screen);
-        return 0;
-    } catch (const FatalExit&) {
-        return 3;
+        setupPanel(screen, *console, programTitle, programCopyright);
+        convert(options, panel);
+    } catch (const Failure& failure) {
+        panel.message(failure.text);
+        exitCode = 3;
     } catch (const std::bad_alloc&) {
         // Memory that runs out anywhere ends the run like the other errors.
         try {
-            showMessage(screen, msgNoMemory);
+            panel.message(formatMessage(msgNoMemory));
         } catch (...) {
         }
-        restoreCursor(screen);
-        return 3;
+        exitCode = 3;
     }
+    restoreCursor(screen);
+    return exitCode;
 }
 
 }  // namespace arecon

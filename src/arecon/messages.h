@@ -1,10 +1,10 @@
-// The program's fatal messages and the one way every phase stops on them.
+// The program's fatal messages and the one way every pass stops on them.
 #pragma once
 
-#include "screen/status_screen.h"
-
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace arecon {
 
@@ -28,11 +28,6 @@ enum MessageId : int {
 
 extern const char* const messageTable[messageCount];
 
-// Unwinds from fatalError to the entry point, which ends the run with 3.
-struct FatalExit {
-    MessageId id;
-};
-
 // printf-style formatting of one message into at most 255 characters.
 template <typename... Args>
 std::string formatMessage(MessageId id, Args... args) {
@@ -52,18 +47,18 @@ std::string formatMessage(MessageId id, Args... args) {
     return buffer;
 }
 
-template <typename... Args>
-void showMessage(StatusScreen& screen, MessageId id, Args... args) {
-    showMessageLine(screen, formatMessage(id, args...));
-}
+// The one way a conversion stops: thrown where the fault is found, shown
+// by the driver alone, which then ends the run with exit code 3.
+struct Failure : std::exception {
+    MessageId id;
+    std::string text;  // the message as the panel shows it
+    Failure(MessageId messageId, std::string messageText) : id(messageId), text(std::move(messageText)) {}
+    const char* what() const noexcept override { return text.c_str(); }
+};
 
-// Shows the message, gives the cursor back and ends the run with exit code 3
-// (by unwinding to the entry point, so tests and fuzzers can run in-process).
 template <typename... Args>
-[[noreturn]] void fatalError(StatusScreen& screen, MessageId id, Args... args) {
-    showMessage(screen, id, args...);
-    restoreCursor(screen);
-    throw FatalExit{id};
+[[noreturn]] void fail(MessageId id, Args... args) {
+    throw Failure(id, formatMessage(id, args...));
 }
 
 }  // namespace arecon

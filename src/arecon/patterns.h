@@ -15,3 +15,13 @@ bool matchPattern(std::string_view pattern, std::string_view subject);
 bool matchSet(std::string_view pattern, std::size_t& position, unsigned char c);
 
 }  // namespace arecon
+
+// Provisional until the compiled matcher lands.
+#include <string>
+namespace arecon {
+struct Pattern {
+    std::string text;
+};
+inline Pattern compilePattern(std::string_view text) { return Pattern{std::string(text)}; }
+inline bool matchPattern(const Pattern& pattern, std::string_view subject) { return matchPattern(std::string_view(pattern.text), subject); }
+}  // namespace arecon

@@ -1,25 +1,18 @@
-// The first pass: which of the tosser's areas go into the output.
+// The one pass over the tosser's files: which areas go into the output,
+// and all the writer will need of them.
 #pragma once
 
+#include "arecon/areas.h"
 #include "arecon/control_file.h"
-#include "arecon/str_list.h"
-#include "screen/status_screen.h"
-#include "tosser/tosser_config.h"
-
-#include <cstdint>
-#include <memory>
-#include <string>
+#include "arecon/progress.h"
 
 namespace arecon {
 
-struct Selection {
-    StrList areaList;  // text1 tag, text2 group "%.3u", text3 record "%.4u"
-    std::int32_t areaCount = 0;
-    std::unique_ptr<TosserConfig> config;
-    std::string tosserPath;  // names IMAIL.AR after the pass
-};
+// Reads IMAIL.CF and IMAIL.AR in the directory that IMAIL names, each once
+// and under its shared lock. Throws Failure on any error.
+SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress);
 
-// Ends the run through fatalError on any error.
-Selection selectAreas(const ControlSettings& settings, StatusScreen& screen);
+// Whether the area goes into the output.
+bool keepArea(const ControlSettings& settings, const AreaRecord& area);
 
 }  // namespace arecon

@@ -1,23 +1,32 @@
 // The last pass: the BBS's message-area control file, templates filled.
 #pragma once
 
+#include "arecon/areas.h"
 #include "arecon/control_file.h"
-#include "arecon/selection.h"
-#include "screen/status_screen.h"
-#include "tosser/area_record.h"
+#include "arecon/progress.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace arecon {
 
-// Ends the run through fatalError on any error; the old output file is
-// replaced only after the new one was written completely.
-void writeControlFile(ControlSettings& settings, const Selection& selection, StatusScreen& screen);
+// The header every output file begins with.
+std::string outputHeader();
 
-// text with the first occurrence of macro replaced by value.
-std::string substituteMacro(std::string_view text, std::string_view macro, std::string_view value);
-// The @MAXTAG value of the area; advances one counter.
-std::string maxTagValue(ControlSettings& settings, const AreaRecord& area);
+// Writes the areas in their order to the file that msgareactl names. Throws
+// Failure on any error; the old output file is replaced only after the new
+// one was written completely.
+void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress);
+
+// The @MAXTAG numbers: one counter per group that "groupconversion" names,
+// and one for all other groups. 16 bits, as they always were.
+struct TagCounters {
+    std::array<std::uint16_t, 256> perGroup{};
+    std::uint16_t shared = 0;
+};
+
+// The @MAXTAG value of an area of `group`; advances one counter.
+std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group);
 
 }  // namespace arecon

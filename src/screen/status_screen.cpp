@@ -1,12 +1,12 @@
 #include "screen/status_screen.h"
 
+#include "tosser/area_types.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace arecon {
-
-const std::string_view panelCopyright = "Copyright (c) 2026 The ARECON developers. Free software.";
 
 namespace {
 
@@ -48,17 +48,6 @@ void writePadded(TextConsole& console, std::string_view text, std::size_t width,
     std::memcpy(line.data(), text.data(), text.size());
     std::memset(line.data() + text.size(), ' ', width - text.size());
     console.writeText(std::string_view(line.data(), width), row, column);
-}
-
-std::string_view storageTypeName(std::uint8_t code) {
-    switch (code) {
-        case 1: return "SDM";
-        case 2: return "Squish";
-        case 3: return "Hudson";
-        case 4: return "JAM";
-        case 15: return "Passthrough";
-        default: return "Unknown";
-    }
 }
 
 int centred(const StatusScreen& screen, std::string_view text) {
@@ -116,7 +105,7 @@ void showMessageLine(StatusScreen& screen, std::string_view text) {
     screen.console->writeText(screen.previousMessageText, 16, valueColumn(screen));
 }
 
-void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, const AreaRecord& area) {
+void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const AreaShown& area) {
     // "%.3u" of a byte: always three digits.
     const char group[3] = {static_cast<char>('0' + area.group / 100), static_cast<char>('0' + area.group / 10 % 10),
                            static_cast<char>('0' + area.group % 10)};
@@ -124,10 +113,10 @@ void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, con
     const int column = valueColumn(screen);
     console.setAttribute(attrValue);
     writePadded(console, area.tag, 51, 10, column);
-    writePadded(console, storageTypeName(storageType(area)), 11, 11, column);
+    writePadded(console, storageTypeName(area.typeByte), 11, 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
     // 64-bit product: done * 100 must not overflow for huge area files.
-    const std::int64_t percent = static_cast<std::int64_t>(done) * 100 / (total > 0 ? total : 1);
+    const std::int64_t percent = done * 100 / (total > 0 ? total : 1);
     const int offset = static_cast<int>((percent % 100) / 2);
     // A negative count from a caller must not put the block on the label.
     if (offset < 0) return;

@@ -3,8 +3,8 @@
 // console contract and cannot tell which back-end is beneath it.
 #pragma once
 
+#include "arecon/progress.h"
 #include "screen/console/text_console.h"
-#include "tosser/area_record.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,9 +25,6 @@ struct StatusScreen {
     std::function<void(std::string_view)> messageEcho;
 };
 
-inline constexpr std::string_view panelTitle = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
-extern const std::string_view panelCopyright;
-
 int panelLeft(const StatusScreen& screen);
 int labelColumn(const StatusScreen& screen);
 int valueColumn(const StatusScreen& screen);
@@ -35,8 +32,23 @@ int valueColumn(const StatusScreen& screen);
 void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view title, std::string_view copyright);
 void showAction(StatusScreen& screen, std::string_view text);
 void showMessageLine(StatusScreen& screen, std::string_view text);
-void updateArea(StatusScreen& screen, std::int32_t total, std::int32_t done, const AreaRecord& area);
+void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const AreaShown& area);
 void resetProgress(StatusScreen& screen);
 void restoreCursor(StatusScreen& screen);
+
+// The panel as the passes see it.
+class StatusPanel final : public Progress {
+public:
+    explicit StatusPanel(StatusScreen& screen) : screen_(screen) {}
+    void action(std::string_view text) override { showAction(screen_, text); }
+    void resetProgress() override { arecon::resetProgress(screen_); }
+    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
+        updateArea(screen_, total, done, area);
+    }
+    void message(std::string_view text) override { showMessageLine(screen_, text); }
+
+private:
+    StatusScreen& screen_;
+};
 
 }  // namespace arecon

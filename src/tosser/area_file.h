@@ -1,7 +1,10 @@
-// Access to IMAIL.AR: records of 2228 bytes, back to back, no header.
+// IMAIL.AR: records of 2228 bytes, back to back, no header. It is opened
+// once and read once, front to back, in large blocks; the lock taken at
+// the open is held until the file is closed.
 #pragma once
 
 #include "tosser/area_record.h"
+#include "util/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,37 +12,27 @@
 
 namespace arecon {
 
-// The open area file; closes itself.
-struct AreaFile {
-    int fd = -1;
-    AreaFile() = default;
-    AreaFile(const AreaFile&) = delete;
-    AreaFile& operator=(const AreaFile&) = delete;
-    ~AreaFile();
+class AreaFile {
+public:
+    // 0 or an errno value (see openLockedForReading); EFBIG for a file of
+    // more records than a record number can count.
+    [[nodiscard]] int open(const std::string& path);
+
+    // Whole records in the file when it was opened.
+    std::int64_t recordCount() const { return recordCount_; }
+    // Bytes after the last whole record, which no record holds.
+    std::int64_t trailingBytes() const { return trailingBytes_; }
+
+    // Reads records first .. first + count - 1 into buffer (room for that
+    // many). Returns how many of them arrived whole and are still held by
+    // the file after the read: fewer than count only when the file shrank
+    // or a read failed.
+    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const;
+
+private:
+    UniqueFd fd_;
+    std::int64_t recordCount_ = 0;
+    std::int64_t trailingBytes_ = 0;
 };
-
-// Opens the file read-only under a shared lock, its name found whatever
-// its case on disk. 0 opened and counted; 1 cannot be opened (missing,
-// unreadable, not a regular file, locked for writing by another process)
-// or its size cannot be found.
-[[nodiscard]] std::uint8_t openAreaFile(const std::string& path, std::int32_t& count, AreaFile& handle);
-
-// Reads numberOfRecords whole records into buffer (room for that many);
-// recordNumber -1 reads at the current position. 0 when every byte was
-// read; 1 when positioning failed, the read failed or came back short.
-[[nodiscard]] std::uint8_t readAreaRecords(AreaFile& handle, std::uint8_t* buffer, std::int32_t recordNumber,
-                                           std::int32_t numberOfRecords);
-
-// True while the file still holds record recordNumber whole; the file
-// may shrink while it is open.
-[[nodiscard]] bool areaRecordPresent(const AreaFile& handle, std::int32_t recordNumber);
-
-// Reads the first `size` bytes (at most one record) of record recordNumber
-// with one positioned read; the current position stays. 0 when every byte
-// was read and the record is then still whole in the file; 1 otherwise.
-[[nodiscard]] std::uint8_t readAreaRecordHead(const AreaFile& handle, std::uint8_t* buffer,
-                                              std::int32_t recordNumber, std::size_t size);
-
-void closeAreaFile(AreaFile& handle);
 
 }  // namespace arecon

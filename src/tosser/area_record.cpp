@@ -1,6 +1,6 @@
 #include "tosser/area_record.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace arecon {
 
@@ -20,42 +20,29 @@ constexpr std::size_t pathOffset = 230;
 constexpr std::size_t pathEnd = areaRecordSize;
 constexpr std::size_t areaFlagsOffset = 310;
 
-void boundedText(const std::uint8_t* raw, std::size_t begin, std::size_t end, std::string& out) {
-    const std::uint8_t* first = raw + begin;
-    const std::uint8_t* last = raw + end;
-    const std::uint8_t* zero = std::find(first, last, std::uint8_t{0});
-    out.assign(first, zero);
-}
-
-// pathStop: where the path's field ends within the bytes at raw.
-void decodeFields(const std::uint8_t* raw, std::size_t pathStop, AreaRecord& record) {
-    // The tag's field is 51 bytes, so a tag without its zero is cut at 50
-    // characters: the panel and the output rely on that bound.
-    boundedText(raw, tagOffset, tagEnd - 1, record.tag);
-    boundedText(raw, descriptionOffset, descriptionEnd, record.description);
-    record.group = raw[groupOffset];
-    record.originAka = raw[originAkaOffset];
-    record.seenByAka = raw[seenByAkaOffset];
-    record.typeByte = raw[typeByteOffset];
-    boundedText(raw, pathOffset, pathStop, record.path);
-    record.areaFlags = raw[areaFlagsOffset];
+std::string_view boundedText(const std::uint8_t* raw, std::size_t begin, std::size_t end) {
+    const auto* first = reinterpret_cast<const char*>(raw + begin);
+    const void* zero = std::memchr(first, 0, end - begin);
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - first) : end - begin;
+    return {first, length};
 }
 
 }  // namespace
 
-void decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize> raw, AreaRecord& record) {
-    decodeFields(raw.data(), pathEnd, record);
-}
-
-bool decodeAreaRecordHead(std::span<const std::uint8_t> head, AreaRecord& record) {
-    const std::size_t size = std::min(head.size(), areaRecordSize);
-    if (size <= areaFlagsOffset) return false;
-    // A path is whole in the head only when its zero is there too; the
-    // record's end bounds a path that has none.
-    const auto headEnd = head.begin() + static_cast<std::ptrdiff_t>(size);
-    if (size < pathEnd && std::find(head.begin() + pathOffset, headEnd, std::uint8_t{0}) == headEnd) return false;
-    decodeFields(head.data(), size, record);
-    return true;
+AreaRecord decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize> raw) {
+    const std::uint8_t* bytes = raw.data();
+    AreaRecord record;
+    // The tag's field is 51 bytes, so a tag without its zero is cut at 50
+    // characters: the panel and the output rely on that bound.
+    record.tag = boundedText(bytes, tagOffset, tagEnd - 1);
+    record.description = boundedText(bytes, descriptionOffset, descriptionEnd);
+    record.group = bytes[groupOffset];
+    record.originAka = bytes[originAkaOffset];
+    record.seenByAka = bytes[seenByAkaOffset];
+    record.typeByte = bytes[typeByteOffset];
+    record.path = boundedText(bytes, pathOffset, pathEnd);
+    record.areaFlags = bytes[areaFlagsOffset];
+    return record;
 }
 
 }  // namespace arecon

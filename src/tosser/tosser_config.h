@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <string>
 
 namespace arecon {
@@ -17,29 +17,23 @@ struct AkaAddress {
     std::uint16_t net = 0;
     std::uint16_t node = 0;
     std::uint16_t point = 0;
+    bool operator==(const AkaAddress&) const = default;
 };
 
 struct TosserConfig {
-    std::array<std::uint8_t, tosserConfigSize> raw{};  // as stored; unread bytes are zero
-    std::uint8_t versionMajor() const { return raw[2]; }
-    std::uint8_t versionMinor() const { return raw[3]; }
-    // The entry for a 1-based AKA number 1..255 (offset 41 + 8 * (n - 1)).
-    AkaAddress aka(std::uint8_t number) const;
+    std::uint8_t versionMajor = 0;  // byte 2
+    std::uint8_t versionMinor = 0;  // byte 3
+    std::array<AkaAddress, 255> akas{};  // 8-byte entries from offset 41
+    // The entry for a 1-based AKA number 1..255; number 0 names none.
+    AkaAddress aka(std::uint8_t number) const { return number == 0 ? AkaAddress{} : akas[number - 1u]; }
 };
 
-enum class ConfigResult : std::uint8_t {
-    ok = 0,
-    noImailVariable = 1,
-    noMemory = 2,
-    openFailed = 3,
-};
+TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> raw);
 
-// When tosserPath is empty it is built from the environment variable IMAIL
-// followed by "/imail.cf"; when set, the path it holds is used as it is.
-// The file's name is found whatever its case on disk. It is read under a
-// shared lock; openFailed also when it is locked for writing, is not a
-// regular file or cannot be read. A short file leaves the rest zero.
-[[nodiscard]] ConfigResult readTosserConfig(std::string& tosserPath, std::uint8_t& versionMajor,
-                                            std::uint8_t& versionMinor, std::unique_ptr<TosserConfig>& config);
+// Reads the file at path (found whatever its case on disk) under a shared
+// lock. A short file leaves the rest zero, so the address entries it does
+// not hold read as 0:0/0.0 rather than as garbage. 0 or an errno value
+// (see openLockedForReading).
+[[nodiscard]] int readTosserConfig(const std::string& path, TosserConfig& config);
 
 }  // namespace arecon

@@ -2,7 +2,6 @@
 
 #include "screen/console/plain_console.h"
 #include "screen/console/terminal_console.h"
-#include "screen/console/terminal_restore.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -79,7 +78,6 @@ TerminalFacts probeTerminal() {
 
 ConsoleSession openConsole() {
     const ConsoleCapabilities caps = decideConsole(probeTerminal());
-    ignoreBrokenPipe();
     ConsoleSession session;
     if (caps.kind == ConsoleKind::terminal) {
         TerminalOptions options;

@@ -1,7 +1,7 @@
 #include "screen/console/plain_console.h"
 
 #include "screen/console/cp437.h"
-#include "screen/console/terminal_console.h"
+#include "util/io.h"
 
 namespace arecon {
 
@@ -29,7 +29,7 @@ std::string renderPlainText(const CellGrid& grid, bool utf8) {
 PlainConsole::PlainConsole(PlainOptions options, ScreenSize size) : CellGrid(size), options_(std::move(options)) {
     if (!options_.output) {
         const int fd = options_.fd;
-        options_.output = [fd](std::string_view bytes) { writeAll(fd, bytes); };
+        options_.output = [fd](std::string_view bytes) { static_cast<void>(writeAll(fd, bytes)); };
     }
 }
 

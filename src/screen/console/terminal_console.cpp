@@ -1,7 +1,8 @@
 #include "screen/console/terminal_console.h"
 
 #include "screen/console/cp437.h"
-#include "screen/console/terminal_restore.h"
+#include "util/io.h"
+#include "util/signal_cleanup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,18 +41,6 @@ std::string sgrForAttribute(std::uint8_t attribute) {
     return "\x1b[" + std::to_string(fgCode) + ";" + std::to_string(bgCode) + "m";
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0)
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return;
-    }
-}
-
 TerminalConsole::TerminalConsole(TerminalOptions options)
     : options_(std::move(options)),
       grid_(options_.size),
@@ -59,12 +48,13 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
     if (!options_.clock) options_.clock = [] { return std::chrono::steady_clock::now(); };
     if (!options_.output) {
         const int fd = options_.fd;
-        options_.output = [fd](std::string_view bytes) { writeAll(fd, bytes); };
+        // A terminal that went away takes the drawing with it; the run goes on.
+        options_.output = [fd](std::string_view bytes) { static_cast<void>(writeAll(fd, bytes)); };
     }
     // The first flush waits one interval, so the cleared screen and the
     // panel drawn right after it go out together.
     lastFlush_ = options_.clock();
-    if (options_.handleSignals) installTerminalRestore(options_.fd, signalRestoreSequence());
+    if (options_.handleSignals) registerTerminalRestore(options_.fd, signalRestoreSequence());
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -106,7 +96,7 @@ void TerminalConsole::restoreDisplay() {
     if (cursorPlaced_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
     out += cursorShow;
     send(out);
-    if (options_.handleSignals) removeTerminalRestore();
+    if (options_.handleSignals) clearTerminalRestore();
 }
 
 void TerminalConsole::flush() {

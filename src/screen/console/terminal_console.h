@@ -42,10 +42,6 @@ struct TerminalOptions {
 // foreground and its background explicitly.
 std::string sgrForAttribute(std::uint8_t attribute);
 
-// Writes all of `bytes` to `fd`, retrying after interruptions; gives up
-// silently when the terminal is gone.
-void writeAll(int fd, std::string_view bytes);
-
 class TerminalConsole : public TextConsole {
 public:
     explicit TerminalConsole(TerminalOptions options);

@@ -1,0 +1,37 @@
+#include "arecon/areas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace arecon {
+
+const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_view c) {
+    const std::size_t size = a.size() + b.size() + c.size();
+    if (used_ + size > chunkSize) {
+        // A record's texts are at most about 2,200 bytes, far below a chunk.
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(chunkSize, size)));
+        used_ = 0;
+    }
+    char* at = chunks_.back().get() + used_;
+    if (!a.empty()) std::memcpy(at, a.data(), a.size());
+    if (!b.empty()) std::memcpy(at + a.size(), b.data(), b.size());
+    if (!c.empty()) std::memcpy(at + a.size() + b.size(), c.data(), c.size());
+    used_ += size;
+    return at;
+}
+
+void SelectedAreas::add(const AreaRecord& record, std::int32_t recordNumber) {
+    Area area;
+    area.texts = texts.add(record.tag, record.description, record.path);
+    area.recordNumber = recordNumber;
+    area.tagLength = static_cast<std::uint8_t>(record.tag.size());
+    area.descriptionLength = static_cast<std::uint8_t>(record.description.size());
+    area.pathLength = static_cast<std::uint16_t>(record.path.size());
+    area.group = record.group;
+    area.typeByte = record.typeByte;
+    area.originAka = record.originAka;
+    area.seenByAka = record.seenByAka;
+    areas.push_back(area);
+}
+
+}  // namespace arecon

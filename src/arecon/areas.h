@@ -1,0 +1,57 @@
+// The selected areas: what the writer needs of each, held compactly. The
+// texts of all areas sit back to back in large chunks that never move, so
+// an area costs one small record and its own text, and no allocation of
+// its own.
+#pragma once
+
+#include "tosser/area_record.h"
+#include "tosser/tosser_config.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace arecon {
+
+struct Area {
+    const char* texts = nullptr;  // tag, description and path, back to back
+    std::int32_t recordNumber = 0;  // place in IMAIL.AR
+    std::uint16_t pathLength = 0;
+    std::uint8_t tagLength = 0;
+    std::uint8_t descriptionLength = 0;
+    std::uint8_t group = 0;
+    std::uint8_t typeByte = 0;
+    std::uint8_t originAka = 0;
+    std::uint8_t seenByAka = 0;
+
+    std::string_view tag() const { return {texts, tagLength}; }
+    std::string_view description() const { return {texts + tagLength, descriptionLength}; }
+    std::string_view path() const { return {texts + tagLength + descriptionLength, pathLength}; }
+};
+
+// Append-only storage for the areas' texts.
+class AreaTexts {
+public:
+    // Copies the three texts next to each other; the result stays valid as
+    // long as the storage lives.
+    const char* add(std::string_view a, std::string_view b, std::string_view c);
+
+private:
+    static constexpr std::size_t chunkSize = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t used_ = chunkSize;  // of the last chunk
+};
+
+struct SelectedAreas {
+    std::vector<Area> areas;  // in file order until sorted
+    AreaTexts texts;
+    TosserConfig config;      // the system's addresses
+    std::int64_t recordCount = 0;  // records read from IMAIL.AR
+
+    // Keeps the area of record `recordNumber`, copying its texts.
+    void add(const AreaRecord& record, std::int32_t recordNumber);
+};
+
+}  // namespace arecon

@@ -1,0 +1,39 @@
+#include "tosser/tosser_file.h"
+
+#include "util/path.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace arecon {
+
+namespace {
+
+bool lockForReading(int fd) {
+    // Both kinds of lock are taken because a writer may use either, and on
+    // Linux the one does not see the other.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however it grows
+    if (::fcntl(fd, F_SETLK, &lock) != 0) return false;
+    return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
+}  // namespace
+
+int openLockedForReading(const std::string& path, UniqueFd& fd) {
+    fd.reset(::open(findFileAnyCase(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return errno;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!lockForReading(fd.get())) return EWOULDBLOCK;
+    return 0;
+}
+
+}  // namespace arecon

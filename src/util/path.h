@@ -1,0 +1,21 @@
+// File names as the sysop writes them and as DOS systems stored them.
+#pragma once
+
+#include <string>
+
+namespace arecon {
+
+// The directory part of a path, "" for a bare name ("a/b" -> "a", "/b" -> "/").
+std::string directoryOf(const std::string& path);
+// `name` inside `directory`; a bare name when the directory is "".
+std::string joinPath(const std::string& directory, const std::string& name);
+
+// Files written on DOS systems carry upper-case names, while the program
+// asks for them in whatever case it was told. Returns path itself when it
+// names an existing entry; otherwise the path of an entry in the same
+// directory whose name equals the last component ignoring ASCII case (the
+// first in directory order when several do); otherwise path unchanged, so
+// that opening it reports the system's error.
+std::string findFileAnyCase(const std::string& path);
+
+}  // namespace arecon

@@ -1,0 +1,58 @@
+// What the process must undo when a signal ends it: the terminal is given
+// back (cursor shown, colours reset) and a half-written temporary file is
+// removed, so Ctrl-C leaves neither a broken terminal nor litter. The driver
+// owns the handlers (SignalCleanup); the console and the output file
+// register what they need undone, whether or not handlers are installed
+// (in-process runs in tests have none).
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <string_view>
+
+namespace arecon {
+
+// The signals whose default action ends the process and that a handler
+// can catch.
+inline constexpr std::array<int, 10> endingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                                     SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// While it lives, each ending signal first undoes what is registered, then
+// ends the process as it would have. Signals the process was started with
+// ignored stay ignored (a run under nohup keeps running after a hang-up).
+// SIGPIPE is ignored, so a terminal or pipe that went away makes writes
+// fail instead of ending the run without its exit code.
+class SignalCleanup {
+public:
+    SignalCleanup();
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+};
+
+// Bytes (at most 255, copied) written to fd when a signal ends the
+// process; empty: nothing to write.
+void registerTerminalRestore(int fd, std::string_view restoreBytes);
+void clearTerminalRestore();
+
+// The file a signal must remove before the process ends. Paths longer than
+// the handler's fixed buffer are refused (false): the caller must not
+// create what it could not register.
+[[nodiscard]] bool registerPendingRemoval(std::string_view path);
+void clearPendingRemoval();
+
+// Holds the ending signals back while it lives, so that a step and its
+// registration above happen together or not at all.
+class SignalsDeferred {
+public:
+    SignalsDeferred();
+    ~SignalsDeferred();
+    SignalsDeferred(const SignalsDeferred&) = delete;
+    SignalsDeferred& operator=(const SignalsDeferred&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+}  // namespace arecon
