@@ -1,4 +1,4 @@
-#include "arecon/output_file.h"
+#include "util/atomic_file.h"
 
 #include "support/temp_dir.h"
 
@@ -40,10 +40,10 @@ unsigned modeOf(const std::string& path) {
 // Writes text to path the whole way: open, write, commit. 0 or the errno
 // of the step that failed.
 int replaceWith(const std::string& path, std::string_view text) {
-    OutputFile file;
-    if (const int error = openOutputFile(path, file)) return error;
-    if (const int error = writeOutputFile(file, text)) return error;
-    return commitOutputFile(file);
+    AtomicFile file;
+    if (const int error = file.open(path)) return error;
+    if (const int error = file.write(text)) return error;
+    return file.commit();
 }
 
 // Runs action where permissions count: as root, in a child process that
@@ -67,7 +67,7 @@ struct UmaskScope {
     ~UmaskScope() { ::umask(saved); }
 };
 
-TEST(OutputFile, NewFileGetsTheContentsAndTheModeTheUmaskAllows) {
+TEST(AtomicFile, NewFileGetsTheContentsAndTheModeTheUmaskAllows) {
     TempDir dir;
     const UmaskScope mask(022);
     ASSERT_EQ(replaceWith(dir / "msgarea.ctl", "new text\r\n"), 0);
@@ -76,30 +76,30 @@ TEST(OutputFile, NewFileGetsTheContentsAndTheModeTheUmaskAllows) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST(OutputFile, TargetChangesOnlyWhenTheNewFileIsCommitted) {
+TEST(AtomicFile, TargetChangesOnlyWhenTheNewFileIsCommitted) {
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");
-    OutputFile file;
-    ASSERT_EQ(openOutputFile(dir / "msgarea.ctl", file), 0);
-    ASSERT_EQ(writeOutputFile(file, "new"), 0);
+    AtomicFile file;
+    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(file.write("new"), 0);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
     // The temporary lies beside the target, so the rename cannot cross file
     // systems.
-    ASSERT_FALSE(file.temporaryPath.empty());
-    EXPECT_EQ(std::filesystem::path(file.temporaryPath).parent_path(), std::filesystem::path(dir.path()));
+    ASSERT_FALSE(file.temporaryPath().empty());
+    EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(), std::filesystem::path(dir.path()));
     EXPECT_EQ(entries(dir.path()).size(), 2u);
-    ASSERT_EQ(commitOutputFile(file), 0);
+    ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST(OutputFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
+TEST(AtomicFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");
     try {
-        OutputFile file;
-        ASSERT_EQ(openOutputFile(dir / "msgarea.ctl", file), 0);
-        ASSERT_EQ(writeOutputFile(file, std::string(100000, 'x')), 0);
+        AtomicFile file;
+        ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+        ASSERT_EQ(file.write(std::string(100000, 'x')), 0);
         throw std::runtime_error("the run ends");
     } catch (const std::runtime_error&) {
     }
@@ -107,7 +107,7 @@ TEST(OutputFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST(OutputFile, ReplacedFileKeepsItsPermissionBits) {
+TEST(AtomicFile, ReplacedFileKeepsItsPermissionBits) {
     const UmaskScope mask(077);
     for (const unsigned mode : {0600u, 0640u, 0604u, 0664u, 0755u}) {
         TempDir dir;
@@ -119,7 +119,7 @@ TEST(OutputFile, ReplacedFileKeepsItsPermissionBits) {
     }
 }
 
-TEST(OutputFile, ReadOnlyTargetIsRefusedLikeADirectOpen) {
+TEST(AtomicFile, ReadOnlyTargetIsRefusedLikeADirectOpen) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     writeWholeFile(dir / "msgarea.ctl", "old");
@@ -131,7 +131,7 @@ TEST(OutputFile, ReadOnlyTargetIsRefusedLikeADirectOpen) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST(OutputFile, DirectoryThatMayNotBeWrittenGivesPermissionDenied) {
+TEST(AtomicFile, DirectoryThatMayNotBeWrittenGivesPermissionDenied) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     std::filesystem::create_directory(dir / "locked");
@@ -144,7 +144,7 @@ TEST(OutputFile, DirectoryThatMayNotBeWrittenGivesPermissionDenied) {
     EXPECT_EQ(entries(dir / "locked"), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST(OutputFile, MissingDirectoryGivesNoSuchFileOrDirectory) {
+TEST(AtomicFile, MissingDirectoryGivesNoSuchFileOrDirectory) {
     TempDir dir;
     const int error = replaceWith(dir / "missing/msgarea.ctl", "new");
     EXPECT_EQ(error, ENOENT);
@@ -152,14 +152,14 @@ TEST(OutputFile, MissingDirectoryGivesNoSuchFileOrDirectory) {
     EXPECT_EQ(replaceWith("", "new"), ENOENT);
 }
 
-TEST(OutputFile, TargetThatIsADirectoryIsRefused) {
+TEST(AtomicFile, TargetThatIsADirectoryIsRefused) {
     TempDir dir;
     std::filesystem::create_directory(dir / "msgarea.ctl");
     EXPECT_EQ(replaceWith(dir / "msgarea.ctl", "new"), EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "msgarea.ctl"));
 }
 
-TEST(OutputFile, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
+TEST(AtomicFile, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     TempDir dir;
     std::filesystem::create_directory(dir / "sub");
     writeWholeFile(dir / "sub/real.ctl", "old");
@@ -167,12 +167,12 @@ TEST(OutputFile, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     std::filesystem::create_symlink("sub/real.ctl", dir / "link.ctl");
     std::filesystem::create_symlink(dir / "link.ctl", dir / "link2.ctl");  // a chain, absolute
 
-    OutputFile file;
-    ASSERT_EQ(openOutputFile(dir / "link2.ctl", file), 0);
-    EXPECT_EQ(file.targetPath, dir / "sub/real.ctl");
-    EXPECT_EQ(std::filesystem::path(file.temporaryPath).parent_path(), std::filesystem::path(dir / "sub"));
-    ASSERT_EQ(writeOutputFile(file, "new"), 0);
-    ASSERT_EQ(commitOutputFile(file), 0);
+    AtomicFile file;
+    ASSERT_EQ(file.open(dir / "link2.ctl"), 0);
+    EXPECT_EQ(file.targetPath(), dir / "sub/real.ctl");
+    EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(), std::filesystem::path(dir / "sub"));
+    ASSERT_EQ(file.write("new"), 0);
+    ASSERT_EQ(file.commit(), 0);
 
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ctl"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2.ctl"));
@@ -182,7 +182,7 @@ TEST(OutputFile, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     EXPECT_EQ(entries(dir / "sub"), std::vector<std::string>{"real.ctl"});
 }
 
-TEST(OutputFile, DanglingLinkCreatesTheFileItNames) {
+TEST(AtomicFile, DanglingLinkCreatesTheFileItNames) {
     TempDir dir;
     std::filesystem::create_symlink("made.ctl", dir / "link.ctl");
     ASSERT_EQ(replaceWith(dir / "link.ctl", "new"), 0);
@@ -190,7 +190,7 @@ TEST(OutputFile, DanglingLinkCreatesTheFileItNames) {
     EXPECT_EQ(readWholeFile(dir / "made.ctl"), "new");
 }
 
-TEST(OutputFile, LinkLoopIsReported) {
+TEST(AtomicFile, LinkLoopIsReported) {
     TempDir dir;
     std::filesystem::create_symlink("b.ctl", dir / "a.ctl");
     std::filesystem::create_symlink("a.ctl", dir / "b.ctl");
@@ -198,24 +198,24 @@ TEST(OutputFile, LinkLoopIsReported) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.ctl", "b.ctl"}));
 }
 
-TEST(OutputFile, DeviceIsWrittenDirectly) {
-    OutputFile file;
-    ASSERT_EQ(openOutputFile("/dev/null", file), 0);
-    EXPECT_TRUE(file.temporaryPath.empty());
-    EXPECT_EQ(writeOutputFile(file, "text"), 0);
-    EXPECT_EQ(commitOutputFile(file), 0);
+TEST(AtomicFile, DeviceIsWrittenDirectly) {
+    AtomicFile file;
+    ASSERT_EQ(file.open("/dev/null"), 0);
+    EXPECT_TRUE(file.temporaryPath().empty());
+    EXPECT_EQ(file.write("text"), 0);
+    EXPECT_EQ(file.commit(), 0);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
-TEST(OutputFile, FullDeviceReportsTheFailedWrite) {
-    OutputFile file;
-    ASSERT_EQ(openOutputFile("/dev/full", file), 0);
-    const int error = writeOutputFile(file, "text");
+TEST(AtomicFile, FullDeviceReportsTheFailedWrite) {
+    AtomicFile file;
+    ASSERT_EQ(file.open("/dev/full"), 0);
+    const int error = file.write("text");
     EXPECT_EQ(error, ENOSPC);
     EXPECT_STREQ(std::strerror(error), "No space left on device");
 }
 
-TEST(OutputFile, PipeIsWrittenDirectly) {
+TEST(AtomicFile, PipeIsWrittenDirectly) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -228,15 +228,15 @@ TEST(OutputFile, PipeIsWrittenDirectly) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"fifo"});
 }
 
-TEST(OutputFile, FailedRenameRemovesTheTemporary) {
+TEST(AtomicFile, FailedRenameRemovesTheTemporary) {
     TempDir dir;
-    OutputFile file;
-    ASSERT_EQ(openOutputFile(dir / "msgarea.ctl", file), 0);
-    ASSERT_EQ(writeOutputFile(file, "new"), 0);
+    AtomicFile file;
+    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(file.write("new"), 0);
     // Something else takes the name meanwhile; a file cannot replace it.
     std::filesystem::create_directory(dir / "msgarea.ctl");
     writeWholeFile(dir / "msgarea.ctl/keep", "kept");
-    EXPECT_EQ(commitOutputFile(file), EISDIR);
+    EXPECT_EQ(file.commit(), EISDIR);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl/keep"), "kept");
 }

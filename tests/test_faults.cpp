@@ -287,14 +287,14 @@ TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
     expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF");
 }
 
-// The area file shrinks after the selection pass, before the writer reads
-// the chosen records again: the console truncates it the moment the panel
-// announces the writing pass.
+// The area file shrinks while the program has it open: the console
+// truncates it the moment the panel shows a given text in a given row.
 class TruncatingConsole : public CellGrid {
 public:
-    TruncatingConsole(std::string path, std::uintmax_t size) : CellGrid({80, 25}), path_(std::move(path)), size_(size) {}
+    TruncatingConsole(std::string path, std::uintmax_t size, int row, std::string_view text)
+        : CellGrid({80, 25}), path_(std::move(path)), size_(size), row_(row), text_(text) {}
     void writeText(std::string_view text, int row, int column) override {
-        if (!truncated_ && text.starts_with("Writing CTL file")) {
+        if (!truncated_ && row == row_ && text.starts_with(text_)) {
             fs::resize_file(path_, size_);
             truncated_ = true;
         }
@@ -305,6 +305,8 @@ public:
 private:
     std::string path_;
     std::uintmax_t size_;
+    int row_;
+    std::string text_;
     bool truncated_ = false;
 };
 
@@ -314,14 +316,34 @@ struct Shrink {
     const char* message;
 };
 
-class AreaFileShrinks : public FaultTest, public ::testing::WithParamInterface<Shrink> {};
+// A thousand areas: more than one block of the read, so the file can
+// shrink between two reads of the one pass over it.
+class AreaFileShrinks : public FaultTest, public ::testing::WithParamInterface<Shrink> {
+protected:
+    static constexpr std::size_t recordSize = 2228;
+    static constexpr int areaCount = 1000;
 
-TEST_P(AreaFileShrinks, BetweenTheTwoPassesEndsTheRunWithoutLosingAreas) {
-    TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size);
-    ::setenv("IMAIL", tosser.c_str(), 1);
-    const int exitCode = runArecon({program, &console});
-    ::unsetenv("IMAIL");
-    ASSERT_TRUE(console.truncated()) << "the writing pass was never announced";
+    void SetUp() override {
+        FaultTest::SetUp();
+        std::vector<fixture::AreaSpec> areas;
+        for (int i = 0; i < areaCount; ++i)
+            areas.push_back({"AREA." + std::to_string(i), "Area", 1, 1, 1, 0x02, "/msg/a" + std::to_string(i), 0x01});
+        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
+    }
+
+    int runTruncating(TruncatingConsole& console) {
+        ::setenv("IMAIL", tosser.c_str(), 1);
+        const int exitCode = runArecon({program, &console});
+        ::unsetenv("IMAIL");
+        return exitCode;
+    }
+};
+
+TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
+    // The first area shown: the first block has been read, the rest not.
+    TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size, 10, "AREA.0 ");
+    const int exitCode = runTruncating(console);
+    ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, 3);
     // The message field runs from column 18 to the frame at column 74.
     std::string message = console.rowBytes(15).substr(18, 74 - 18);
@@ -333,10 +355,27 @@ TEST_P(AreaFileShrinks, BetweenTheTwoPassesEndsTheRunWithoutLosingAreas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AreaFileShrinks,
-    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 0)"},
-                      Shrink{"IntoTheSecondRecord", 2228 + 100, "Error: could not read IMAIL.AR (record 1)"},
-                      Shrink{"ByTheLastRecord", 2 * 2228, "Error: could not read IMAIL.AR (record 2)"}),
+    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)"},
+                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)"},
+                      Shrink{"IntoARecordOfTheSecondBlock", 600 * 2228 + 100,
+                             "Error: could not read IMAIL.AR (record 600)"},
+                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Once the pass has read the file, nothing done to it changes the output:
+// the writer works from what the selection judged, not from the file.
+TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
+    CellGrid undisturbed({80, 25});
+    ::setenv("IMAIL", tosser.c_str(), 1);
+    ASSERT_EQ(runArecon({program, &undisturbed}), 0);
+    ::unsetenv("IMAIL");
+    const std::string expected = readWholeFile(output);
+
+    TruncatingConsole console(tosser + "/IMAIL.AR", 0, 14, "Writing CTL file");
+    EXPECT_EQ(runTruncating(console), 0);
+    EXPECT_TRUE(console.truncated());
+    EXPECT_EQ(readWholeFile(output), expected);
+}
 
 // ---- Ctrl-C in the middle of a long run ---------------------------------
 

@@ -1,6 +1,6 @@
 // Cases the fuzzers found, kept so that they stay fixed. Each one's input
 // is also a seed of its fuzzer's corpus (fuzz/corpus/<fuzzer>/regression_*).
-#include "screen/console/terminal_restore.h"
+#include "util/signal_cleanup.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ using testing::writeWholeFile;
 int terminatedChild(void (*prepare)(const std::string&), const std::string& path) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        installInterruptCleanup();
+        const SignalCleanup cleanup;
         prepare(path);
         ::raise(SIGTERM);
         ::_exit(0);
@@ -40,8 +40,8 @@ TEST(FuzzRegression, PendingRemovalClearedWithTheEmptyPathRemovesNothing) {
     writeWholeFile(kept, "x");
     const int status = terminatedChild(
         [](const std::string& path) {
-            setPendingRemoval(path);
-            setPendingRemoval({});
+            static_cast<void>(registerPendingRemoval(path));
+            clearPendingRemoval();
         },
         kept);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
@@ -49,7 +49,7 @@ TEST(FuzzRegression, PendingRemovalClearedWithTheEmptyPathRemovesNothing) {
 
     const std::string removed = dir / "removed";
     writeWholeFile(removed, "x");
-    terminatedChild([](const std::string& path) { setPendingRemoval(path); }, removed);
+    terminatedChild([](const std::string& path) { static_cast<void>(registerPendingRemoval(path)); }, removed);
     EXPECT_FALSE(std::filesystem::exists(removed));
 }
 

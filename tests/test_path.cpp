@@ -1,4 +1,4 @@
-#include "tosser/file_lookup.h"
+#include "util/path.h"
 
 #include "support/temp_dir.h"
 
@@ -9,6 +9,17 @@
 
 namespace arecon {
 namespace {
+
+TEST(PathParts, DirectoryAndJoin) {
+    EXPECT_EQ(directoryOf("a/b"), "a");
+    EXPECT_EQ(directoryOf("/b"), "/");
+    EXPECT_EQ(directoryOf("b"), "");
+    EXPECT_EQ(directoryOf("/srv/bbs/arecon"), "/srv/bbs");
+    EXPECT_EQ(joinPath("", "ARECON.CTL"), "ARECON.CTL");
+    EXPECT_EQ(joinPath("/", "ARECON.CTL"), "/ARECON.CTL");
+    EXPECT_EQ(joinPath("/srv/bbs", "ARECON.CTL"), "/srv/bbs/ARECON.CTL");
+    EXPECT_EQ(joinPath("/srv/bbs/", "ARECON.CTL"), "/srv/bbs/ARECON.CTL");
+}
 
 using testing::TempDir;
 using testing::writeWholeFile;

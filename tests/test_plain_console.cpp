@@ -1,5 +1,6 @@
 // The console of runs without a terminal: silent while drawing, then the
 // final panel once, as plain text.
+#include "arecon/identity.h"
 #include "screen/console/plain_console.h"
 
 #include "screen/status_screen.h"
@@ -35,7 +36,7 @@ TEST(PlainConsoleTest, DrawsNothingUntilTheEndThenThePanelOnce) {
     Written written;
     PlainConsole console(optionsFor(written, true));
     StatusScreen screen;
-    setupPanel(screen, console, panelTitle, panelCopyright);
+    setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading config...");
     showMessageLine(screen, "Could not open ARECON.CTL: No such file or directory");
     EXPECT_TRUE(written.pieces.empty());
@@ -55,7 +56,7 @@ TEST(PlainConsoleTest, DrawsNothingUntilTheEndThenThePanelOnce) {
         for (int i = 0; i < 69; ++i) bar += "═";
         return bar;
     }() + "╗");
-    EXPECT_EQ(lines[4], "    ║          " + std::string(panelTitle) + "         ║");
+    EXPECT_EQ(lines[4], "    ║          " + std::string(programTitle) + "         ║");
     EXPECT_EQ(lines[14], "    ║   Action  : Reading config...                                       ║");
     EXPECT_EQ(lines[15], "    ║   Message : Could not open ARECON.CTL: No such file or directory    ║");
     EXPECT_EQ(lines[16], "    ║                                                                     ║");

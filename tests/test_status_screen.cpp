@@ -1,4 +1,5 @@
 // The status panel drawn on the cell grid, compared row by row.
+#include "arecon/identity.h"
 #include "screen/status_screen.h"
 
 #include "screen/console/cell_grid.h"
@@ -38,8 +39,16 @@ std::string attributes(const CellGrid& grid, int row) {
     return text;
 }
 
-AreaRecord areaOf(std::string tag, std::uint8_t group, std::uint8_t typeByte) {
-    AreaRecord area;
+// Owns the tag that the shown area only views.
+struct TestArea {
+    std::string tag;
+    std::uint8_t group = 0;
+    std::uint8_t typeByte = 0;
+    operator AreaShown() const { return {tag, typeByte, group}; }
+};
+
+TestArea areaOf(std::string tag, std::uint8_t group, std::uint8_t typeByte) {
+    TestArea area;
     area.tag = std::move(tag);
     area.group = group;
     area.typeByte = typeByte;
@@ -53,7 +62,7 @@ struct PanelFixture : ::testing::Test {
         // Leave traces everywhere, so the panel must clear them.
         grid.setAttribute(0x4E);
         grid.writeText(std::string(80 * 25, '#'), 0, 0);
-        setupPanel(screen, grid, panelTitle, panelCopyright);
+        setupPanel(screen, grid, programTitle, programCopyright);
     }
     std::string row(int r) const { return grid.rowBytes(r); }
     // The bar's 50 cells: 'o' empty in attribute 7, 'X' block in attribute 15.
@@ -69,15 +78,15 @@ struct PanelFixture : ::testing::Test {
 
 TEST_F(PanelFixture, SetupDrawsTheWholePanelOn80Columns) {
     const int width = 80;
-    ASSERT_EQ(panelTitle.size(), 50u);
-    const int copyrightColumn = (80 - static_cast<int>(panelCopyright.size())) / 2;
+    ASSERT_EQ(programTitle.size(), 50u);
+    const int copyrightColumn = (80 - static_cast<int>(programCopyright.size())) / 2;
     const std::vector<std::string> expected = {
         rowOf(width, {}),
         rowOf(width, {}),
         rowOf(width, {{4, frameTop}}),
         rowOf(width, {{4, frameMiddle}}),
-        rowOf(width, {{4, frameMiddle}, {15, std::string(panelTitle)}}),
-        rowOf(width, {{4, frameMiddle}, {copyrightColumn, std::string(panelCopyright)}}),
+        rowOf(width, {{4, frameMiddle}, {15, std::string(programTitle)}}),
+        rowOf(width, {{4, frameMiddle}, {copyrightColumn, std::string(programCopyright)}}),
         rowOf(width, {{4, frameMiddle}}),
         rowOf(width, {{4, frameMiddle}}),
         rowOf(width, {{4, frameMiddle}, {8, "Progress: " + emptyBar}}),
@@ -110,9 +119,9 @@ TEST_F(PanelFixture, SetupUsesTheFiveAttributes) {
     EXPECT_EQ(attributes(grid, 18), frame);
     EXPECT_EQ(attributes(grid, 24), plain);
     EXPECT_EQ(attributes(grid, 4), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {15, std::string(50, 'B')}}));
-    const int copyrightColumn = (80 - static_cast<int>(panelCopyright.size())) / 2;
+    const int copyrightColumn = (80 - static_cast<int>(programCopyright.size())) / 2;
     EXPECT_EQ(attributes(grid, 5),
-              rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {copyrightColumn, std::string(panelCopyright.size(), '2')}}));
+              rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {copyrightColumn, std::string(programCopyright.size(), '2')}}));
     EXPECT_EQ(attributes(grid, 8), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {8, std::string(60, '7')}}));
     EXPECT_EQ(attributes(grid, 12), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {8, std::string(9, '7')}}));
     EXPECT_EQ(grid.currentAttribute(), 7);
@@ -136,12 +145,12 @@ TEST(PanelGeometry, FollowsTheScreenWidth) {
 TEST(PanelOn132Columns, FrameTitleLabelsAndValuesMoveWithTheWidth) {
     CellGrid grid({132, 43});
     StatusScreen screen;
-    setupPanel(screen, grid, panelTitle, panelCopyright);
+    setupPanel(screen, grid, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
     updateArea(screen, 1, 0, areaOf("AREA", 3, 0x02));
     EXPECT_EQ(grid.rowBytes(2), rowOf(132, {{30, frameTop}}));
     EXPECT_EQ(grid.rowBytes(18), rowOf(132, {{30, frameBottom}}));
-    EXPECT_EQ(grid.rowBytes(4), rowOf(132, {{30, frameMiddle}, {41, std::string(panelTitle)}}));
+    EXPECT_EQ(grid.rowBytes(4), rowOf(132, {{30, frameMiddle}, {41, std::string(programTitle)}}));
     EXPECT_EQ(grid.rowBytes(8), rowOf(132, {{30, frameMiddle}, {34, "Progress: \xB2" + std::string(49, '\xB1')}}));
     EXPECT_EQ(grid.rowBytes(10), rowOf(132, {{30, frameMiddle}, {34, "Areatag : AREA"}}));
     EXPECT_EQ(grid.rowBytes(11), rowOf(132, {{30, frameMiddle}, {34, "Type    : Squish"}}));
@@ -267,7 +276,7 @@ std::vector<std::int32_t> range(std::int32_t from, std::int32_t to) {
 
 TEST_P(ProgressTest, DrawsOneBlockPerCallAtTheComputedCell) {
     const ProgressCase& c = GetParam();
-    const AreaRecord area = areaOf("A", 1, 0x02);
+    const TestArea area = areaOf("A", 1, 0x02);
     for (std::int32_t done : c.done) updateArea(screen, c.total, done, area);
     EXPECT_EQ(bar(), c.bar);
     EXPECT_EQ(row(8).substr(8, 10), "Progress: ");
@@ -287,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PanelFixture, ResetProgressEmptiesTheBarForTheNextPass) {
-    const AreaRecord area = areaOf("A", 1, 0x02);
+    const TestArea area = areaOf("A", 1, 0x02);
     for (std::int32_t done = 0; done < 10; ++done) updateArea(screen, 10, done, area);
     resetProgress(screen);
     EXPECT_EQ(bar(), std::string(50, 'o'));
@@ -336,7 +345,7 @@ public:
 TEST(PanelConsoleCalls, SetupAndRestoreCallTheConsoleInOrder) {
     RecordingConsole console;
     StatusScreen screen;
-    setupPanel(screen, console, panelTitle, panelCopyright);
+    setupPanel(screen, console, programTitle, programCopyright);
     EXPECT_EQ(console.calls, (std::vector<std::string>{"queryMode", "hide", "clear 0,0,80,25"}));
     console.calls.clear();
     restoreCursor(screen);

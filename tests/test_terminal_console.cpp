@@ -1,7 +1,9 @@
 // The terminal back-end: the exact bytes of small operations, and whole
 // runs read back through a strict little terminal that refuses anything
 // the back-end must never send.
+#include "arecon/identity.h"
 #include "screen/console/terminal_console.h"
+#include "util/signal_cleanup.h"
 
 #include "screen/console/cp437.h"
 #include "screen/status_screen.h"
@@ -394,15 +396,12 @@ TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
     // Each read of the clock is 10 microseconds of the run.
     TerminalConsole console(optionsFor(sink, {80, 25}, steppingClock(std::chrono::microseconds(10))));
     StatusScreen screen;
-    setupPanel(screen, console, panelTitle, panelCopyright);
+    setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
-    AreaRecord area;
-    area.typeByte = 0x02;
     constexpr std::int32_t total = 100000;
     for (std::int32_t done = 0; done < total; ++done) {
-        area.tag = "AREA." + std::to_string(done);
-        area.group = static_cast<std::uint8_t>(done % 256);
-        updateArea(screen, total, done, area);
+        const std::string tag = "AREA." + std::to_string(done);
+        updateArea(screen, total, done, {tag, 0x02, static_cast<std::uint8_t>(done % 256)});
     }
     showAction(screen, "Done!");
     restoreCursor(screen);
@@ -428,6 +427,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
     const int signalNumber = GetParam();
     EXPECT_EXIT(
         {
+            const SignalCleanup cleanup;
             Sink sink;
             TerminalOptions options = optionsFor(sink, {80, 25});
             options.fd = STDERR_FILENO;
@@ -439,11 +439,12 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
         ::testing::KilledBySignal(signalNumber), "^\x1b\\[0m\x1b\\[\\?7h\x1b\\[25;1H\x1b\\[\\?25h$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals));
 
 TEST(TerminalSignalsAfterRestore, WriteNothingOnceTheDisplayIsGivenBack) {
     EXPECT_EXIT(
         {
+            const SignalCleanup cleanup;
             Sink sink;
             TerminalOptions options = optionsFor(sink, {80, 25});
             options.fd = STDERR_FILENO;

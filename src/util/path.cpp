@@ -34,15 +34,16 @@ std::string findFileAnyCase(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) return path;
 
-    const fs::path p(path);
-    const std::string name = p.filename().string();
+    // The directory part is kept as it was written, separators and all.
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    const std::string name = path.substr(prefix.size());
     if (name.empty()) return path;
-    const std::string directory = directoryOf(path);
 
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.empty() ? "." : prefix.c_str()));
     if (!dir) return path;
     while (const dirent* entry = ::readdir(dir.get()))
-        if (equalsIgnoringAsciiCase(entry->d_name, name)) return joinPath(directory, entry->d_name);
+        if (equalsIgnoringAsciiCase(entry->d_name, name)) return prefix + entry->d_name;
     return path;
 }
 

@@ -2,9 +2,9 @@
 // back-end's screen can be compared cell by cell with the cell grid's.
 #pragma once
 
+#include "arecon/identity.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
-#include "tosser/area_record.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +15,16 @@ namespace arecon::testing {
 
 inline void drawPanelSession(TextConsole& console) {
     StatusScreen screen;
-    setupPanel(screen, console, panelTitle, panelCopyright);
+    setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
     showMessageLine(screen, "First message");
     // Longer than the field and than the row: it runs over the frame and
     // goes on at the start of the next rows, where the second line lands.
     showMessageLine(screen, std::string(200, 'M') + std::string(55, 'N'));
 
-    AreaRecord area;
-    area.tag = "FIDONET.GENERAL";
-    area.group = 7;
-    area.typeByte = 0x12;
-    for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, area);
-    area.tag = std::string(50, 'T');
-    area.group = 255;
-    area.typeByte = 0x0F;
-    updateArea(screen, 3, 3, area);
+    for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", 0x12, 7});
+    const std::string longTag(50, 'T');
+    updateArea(screen, 3, 3, {longTag, 0x0F, 255});
     restoreCursor(screen);
 }
 
