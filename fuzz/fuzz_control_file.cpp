@@ -1,19 +1,24 @@
 // The control-file reader on arbitrary bytes. Besides the sanitizers'
-// checks, every settings object that the reader hands back as read must
-// hold what the language allows: anything else is a parsing fault that
-// would only show later, in the output.
+// checks, every settings object that the reader hands back must hold what
+// the language allows, and every failure must be one that bytes alone can
+// cause, naming a line that exists: anything else is a parsing fault that
+// would only show later, in the output or on the panel.
 #include "arecon/control_file.h"
+#include "arecon/messages.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
 
 using arecon::ControlSettings;
-using arecon::CtlResult;
+using arecon::Failure;
+using arecon::SortMode;
+using arecon::Template;
 
 void require(bool condition, const char* what) {
     if (condition) return;
@@ -22,6 +27,7 @@ void require(bool condition, const char* what) {
 }
 
 constexpr std::size_t blockTextLimit = 15360;
+constexpr std::size_t messageLineLimit = 255;
 
 bool hasLowerCaseLetter(std::string_view text) {
     for (const char c : text)
@@ -31,28 +37,73 @@ bool hasLowerCaseLetter(std::string_view text) {
 
 bool isWord(std::string_view text) { return !text.empty() && text.find(' ') == std::string_view::npos; }
 
-void checkSettings(const ControlSettings& settings, const arecon::CtlOutcome& outcome, std::size_t lineCount) {
-    require(outcome.lineNumber <= lineCount || lineCount > 65535, "line number beyond the lines given");
-    require(settings.sortMode <= 3, "sort mode out of range");
-    require(settings.counterLength >= 0 && settings.counterLength <= 6, "counter length out of range");
-    if (outcome.result == CtlResult::ctlOk) require(settings.defaultTemplate.has_value(), "read without a default block");
-    if (settings.defaultTemplate) require(settings.defaultTemplate->size() <= blockTextLimit, "default block too long");
+// The filling trusts the signs: one for each '@' of the text, in order.
+void checkTemplate(const Template& t, const char* what) {
+    require(t.text.size() <= blockTextLimit, what);
+    std::size_t sign = 0;
+    for (std::size_t at = t.text.find('@'); at != std::string::npos; at = t.text.find('@', at + 1), ++sign)
+        require(sign < t.signs.size() && t.signs[sign].offset == at, "template sign missing or misplaced");
+    require(sign == t.signs.size(), "template sign where the text has no '@'");
+}
 
-    for (const arecon::StrNode* node = settings.excludedAreas.first(); node; node = node->next.get()) {
-        require(isWord(node->text1), "excluded pattern is not one word");
-        require(!hasLowerCaseLetter(node->text1), "excluded pattern not in upper case");
-        require(node->text2.empty() && node->text3.empty(), "excluded pattern carries more texts");
+void checkSettings(const ControlSettings& settings) {
+    require(settings.sortMode == SortMode::tag || settings.sortMode == SortMode::group ||
+                settings.sortMode == SortMode::groupTag || settings.sortMode == SortMode::none,
+            "sort mode out of range");
+    require(settings.counterLength >= 0 && settings.counterLength <= 6, "counter length out of range");
+    require(settings.defaultTemplate.has_value(), "read without a default block");
+    checkTemplate(*settings.defaultTemplate, "default block too long");
+
+    for (const arecon::Pattern& pattern : settings.excludedAreas) {
+        require(isWord(pattern.text), "excluded pattern is not one word");
+        require(!hasLowerCaseLetter(pattern.text), "excluded pattern not in upper case");
     }
-    for (const arecon::StrNode* node = settings.areaTemplates.first(); node; node = node->next.get()) {
-        require(!hasLowerCaseLetter(node->text1), "template pattern not in upper case");
-        require(node->text2.size() <= blockTextLimit, "pattern block too long");
+    for (const arecon::AreaTemplate& areaTemplate : settings.areaTemplates) {
+        require(!hasLowerCaseLetter(areaTemplate.pattern.text), "template pattern not in upper case");
+        checkTemplate(areaTemplate.body, "pattern block too long");
     }
-    for (int group = 0; group < 256; ++group) {
-        if (settings.groupTemplate[group]) require(settings.groupTemplate[group]->size() <= blockTextLimit, "group block too long");
+    for (std::size_t group = 0; group < 256; ++group) {
+        if (settings.groupTemplate[group]) checkTemplate(*settings.groupTemplate[group], "group block too long");
         if (settings.acsKey[group]) require(isWord(*settings.acsKey[group]), "acs key is not one word");
         if (settings.userText[group]) require(isWord(*settings.userText[group]), "user text is not one word");
         if (settings.groupConversion[group])
             require(settings.groupConversion[group]->find(' ') == std::string::npos, "tag prefix holds a blank");
+    }
+}
+
+// The line a failure names, as its text gives it; -1 when it names none.
+long lineOf(std::string_view text) {
+    const std::string_view marker = "(line ";
+    const std::size_t at = text.rfind(marker);
+    if (at == std::string_view::npos) return -1;
+    long line = 0;
+    std::size_t digit = at + marker.size();
+    for (; digit < text.size() && text[digit] >= '0' && text[digit] <= '9'; ++digit)
+        line = line * 10 + (text[digit] - '0');
+    require(digit + 1 == text.size() && text[digit] == ')', "line number not closing the message");
+    return line;
+}
+
+void checkFailure(const Failure& failure, std::size_t lineCount) {
+    require(failure.text.size() <= messageLineLimit, "failure longer than the message line");
+    switch (failure.id) {
+        case arecon::msgIllegalCommand:
+        case arecon::msgMissingEndMatch:
+        case arecon::msgBufferOverflow: {
+            const long line = lineOf(failure.text);
+            require(line >= 0, "failure without its line");
+            require(failure.text == arecon::formatMessage(failure.id, static_cast<unsigned>(line)),
+                    "failure text not its message");
+            // Each of these names a command line that was read, so one
+            // that exists; only a count past 65535 wraps back to 0.
+            require((line >= 1 && static_cast<std::size_t>(line) <= lineCount) || lineCount > 65535,
+                    "line number outside the lines given");
+            break;
+        }
+        case arecon::msgNoDefaultBlock:
+            require(failure.text == arecon::formatMessage(failure.id), "failure text not its message");
+            break;
+        default: require(false, "failure that bytes alone cannot cause");
     }
 }
 
@@ -66,12 +117,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Physical lines longer than one read arrive as several lines.
     lineCount += size / 255;
 
-    ControlSettings settings;
-    const arecon::CtlOutcome outcome = arecon::readControlText(bytes, settings, [](std::string_view warning) {
-        require(warning.size() <= 255, "warning longer than the message line");
-    });
-    require(outcome.result != CtlResult::ctlOpenFailed && outcome.result != CtlResult::ctlNoMemory,
-            "result that only a file or memory can give");
-    checkSettings(settings, outcome, lineCount);
+    // Warnings only: the reader itself never reports its failure.
+    struct WarningCheck : arecon::Progress {
+        std::size_t lineCount;
+        explicit WarningCheck(std::size_t lines) : lineCount(lines) {}
+        void action(std::string_view) override {}
+        void resetProgress() override {}
+        void areaDone(std::int64_t, std::int64_t, const arecon::AreaShown&) override {}
+        void message(std::string_view text) override {
+            require(text.size() <= messageLineLimit, "warning longer than the message line");
+            require(text.starts_with("Warning: unknown command in ARECON.CTL (line "), "message that is no warning");
+            const long line = lineOf(text);
+            require(line >= 1 || lineCount > 65535, "warning without its line");
+            require(static_cast<std::size_t>(line) <= lineCount || lineCount > 65535,
+                    "warning line beyond the lines given");
+        }
+    } progress(lineCount);
+
+    try {
+        checkSettings(arecon::readControlText(bytes, progress));
+    } catch (const Failure& failure) {
+        checkFailure(failure, lineCount);
+    }
     return 0;
 }

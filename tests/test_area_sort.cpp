@@ -1,147 +1,232 @@
 #include "arecon/area_sort.h"
 
-#include "screen/console/cell_grid.h"
+#include "support/recording_progress.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace arecon {
 namespace {
 
-constexpr std::uint8_t modeTag = 0;
-constexpr std::uint8_t modeGroup = 1;
-constexpr std::uint8_t modeGroupTag = 2;
-constexpr std::uint8_t modeNone = 3;
+using ::arecon::testing::RecordingProgress;
 
-struct Area {
-    std::string tag, group, record;
+struct AreaSpec {
+    std::string tag;
+    std::uint8_t group = 0;
 };
+
+using Order = std::vector<std::int32_t>;
+
+const char* modeName(SortMode mode) {
+    switch (mode) {
+        case SortMode::tag: return "tag";
+        case SortMode::group: return "group";
+        case SortMode::groupTag: return "grouptag";
+        case SortMode::none: return "none";
+    }
+    return "?";
+}
+
+const SortMode allModes[] = {SortMode::tag, SortMode::group, SortMode::groupTag, SortMode::none};
+
+std::string descriptionOf(std::size_t index) { return "Area number " + std::to_string(index); }
+std::string pathOf(std::size_t index) { return "/msg/area" + std::to_string(index); }
 
 struct SortTest : ::testing::Test {
-    CellGrid grid{ScreenSize{80, 25}};
-    StatusScreen screen;
-    void SetUp() override { setupPanel(screen, grid, panelTitle, panelCopyright); }
+    RecordingProgress progress;
 
-    // Sorts areas given in file order; returns their record numbers in the
-    // resulting order.
-    std::vector<std::string> sorted(const std::vector<Area>& areas, std::uint8_t mode) {
-        StrList list;
-        for (const Area& a : areas) EXPECT_TRUE(listAppend(list, a.tag, a.group, a.record));
-        sortAreas(list, mode, screen);
-        std::vector<std::string> order;
-        for (const StrNode* node = list.first(); node; node = node->next.get()) order.push_back(node->text3);
+    // Sorts areas given in file order, each with its index as its record
+    // number; returns the record numbers in the resulting order.
+    Order sorted(const std::vector<AreaSpec>& specs, SortMode mode) {
+        SelectedAreas selected;
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            const std::string description = descriptionOf(i);
+            const std::string path = pathOf(i);
+            AreaRecord record;
+            record.tag = specs[i].tag;
+            record.description = description;
+            record.path = path;
+            record.group = specs[i].group;
+            record.typeByte = static_cast<std::uint8_t>(i);
+            record.originAka = static_cast<std::uint8_t>(i * 3);
+            record.seenByAka = static_cast<std::uint8_t>(i * 7);
+            selected.add(record, static_cast<std::int32_t>(i));
+        }
+        progress.actions.clear();
+        sortAreas(selected.areas, mode, progress);
+
+        Order order;
+        for (const Area& area : selected.areas) {
+            order.push_back(area.recordNumber);
+            // Every field must travel with its area.
+            const auto i = static_cast<std::size_t>(area.recordNumber);
+            if (area.recordNumber < 0 || i >= specs.size()) {
+                ADD_FAILURE() << "record number " << area.recordNumber << " was never added";
+                continue;
+            }
+            EXPECT_EQ(area.tag(), specs[i].tag) << "record " << i;
+            EXPECT_EQ(area.description(), descriptionOf(i)) << "record " << i;
+            EXPECT_EQ(area.path(), pathOf(i)) << "record " << i;
+            EXPECT_EQ(area.group, specs[i].group) << "record " << i;
+            EXPECT_EQ(area.typeByte, static_cast<std::uint8_t>(i)) << "record " << i;
+            EXPECT_EQ(area.originAka, static_cast<std::uint8_t>(i * 3)) << "record " << i;
+            EXPECT_EQ(area.seenByAka, static_cast<std::uint8_t>(i * 7)) << "record " << i;
+        }
         return order;
-    }
-    std::string action() const {
-        std::string text = grid.rowBytes(14).substr(18, 56);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
     }
 };
 
-using Order = std::vector<std::string>;
+const char* actionFor(SortMode mode) { return mode == SortMode::none ? "No sorting performed" : "Sorting areas..."; }
 
 TEST_F(SortTest, EveryModeOnTheThreeAreaExample) {
     // X in group 2, A in group 10, B in group 2, in this file order.
-    const std::vector<Area> areas = {{"X", "002", "0000"}, {"A", "010", "0001"}, {"B", "002", "0002"}};
+    const std::vector<AreaSpec> areas = {{"X", 2}, {"A", 10}, {"B", 2}};
     struct ModeCase {
-        std::uint8_t mode;
+        SortMode mode;
         Order order;
-        const char* action;
     };
     const ModeCase cases[] = {
-        {modeTag, {"0001", "0002", "0000"}, "Sorting areas..."},       // A, B, X
-        {modeGroup, {"0000", "0002", "0001"}, "Sorting areas..."},     // X, B, A
-        {modeGroupTag, {"0002", "0000", "0001"}, "Sorting areas..."},  // B, X, A
-        {modeNone, {"0000", "0001", "0002"}, "No sorting performed"},  // X, A, B
+        {SortMode::tag, {1, 2, 0}},       // A, B, X
+        {SortMode::group, {0, 2, 1}},     // X, B, A
+        {SortMode::groupTag, {2, 0, 1}},  // B, X, A
+        {SortMode::none, {0, 1, 2}},      // X, A, B
     };
     for (const ModeCase& c : cases) {
-        EXPECT_EQ(sorted(areas, c.mode), c.order) << "mode " << int{c.mode};
-        EXPECT_EQ(action(), c.action) << "mode " << int{c.mode};
+        EXPECT_EQ(sorted(areas, c.mode), c.order) << "mode " << modeName(c.mode);
+        EXPECT_EQ(progress.actions, std::vector<std::string>{actionFor(c.mode)}) << "mode " << modeName(c.mode);
     }
 }
 
 TEST_F(SortTest, TagsCompareAsBytesUpperCaseFirst) {
-    const std::vector<Area> areas = {{"b", "001", "0000"}, {"A", "001", "0001"}, {"a", "001", "0002"},
-                                     {"B", "001", "0003"}};
-    EXPECT_EQ(sorted(areas, modeTag), (Order{"0001", "0003", "0002", "0000"}));  // A, B, a, b
+    const std::vector<AreaSpec> areas = {{"b", 1}, {"A", 1}, {"a", 1}, {"B", 1}};
+    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{1, 3, 2, 0}));  // A, B, a, b
 }
 
-TEST_F(SortTest, GroupsCompareByNumberThroughTheirThreeDigits) {
-    const std::vector<Area> areas = {{"Q", "255", "0000"}, {"Q", "010", "0001"}, {"Q", "000", "0002"},
-                                     {"Q", "100", "0003"}};
-    EXPECT_EQ(sorted(areas, modeGroup), (Order{"0002", "0001", "0003", "0000"}));
+TEST_F(SortTest, HighBytesSortAfterAsciiAndATagBeforeItsExtensions) {
+    // Compared as signed bytes, 0x80 and 0xFF would come before 'A'.
+    const std::vector<AreaSpec> areas = {{"\xFF", 1}, {"AB", 1}, {"\x80", 1}, {"A", 1}, {"A\x80", 1}, {"", 1}};
+    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{5, 3, 1, 4, 2, 0}));  // "", A, AB, A\x80, \x80, \xFF
+}
+
+TEST_F(SortTest, GroupsCompareByNumber) {
+    const std::vector<AreaSpec> areas = {{"Q", 255}, {"Q", 10}, {"Q", 0}, {"Q", 100}, {"Q", 128}};
+    EXPECT_EQ(sorted(areas, SortMode::group), (Order{2, 1, 3, 4, 0}));
 }
 
 TEST_F(SortTest, EqualKeysKeepFileOrderUnderEveryMode) {
     // Two pairs with the same tag in the same group, other areas between.
-    const std::vector<Area> areas = {{"SAME", "005", "0000"}, {"ZED", "001", "0001"}, {"OTHER", "005", "0002"},
-                                     {"SAME", "005", "0003"}, {"ALPHA", "009", "0004"}, {"OTHER", "005", "0005"}};
-    EXPECT_EQ(sorted(areas, modeTag), (Order{"0004", "0002", "0005", "0000", "0003", "0001"}));
-    EXPECT_EQ(sorted(areas, modeGroup), (Order{"0001", "0000", "0002", "0003", "0005", "0004"}));
-    EXPECT_EQ(sorted(areas, modeGroupTag), (Order{"0001", "0002", "0005", "0000", "0003", "0004"}));
-    EXPECT_EQ(sorted(areas, modeNone), (Order{"0000", "0001", "0002", "0003", "0004", "0005"}));
-}
-
-// Sorting a large list goes through a table of packed keys; the order must
-// be the one the list's own stable sorts give, however the texts look:
-// tags alike in their first 24 bytes and beyond, tags that begin others,
-// high bytes, zero bytes, groups that do not pack into the table.
-TEST_F(SortTest, EveryModeGivesTheOrderOfTheListsOwnStableSorts) {
-    const std::string longHead(24, 'L');
-    const std::vector<std::string> tags = {
-        "B", "A", "a", "AB", "A\xFF", "A\x80Z", std::string("A\0", 2), std::string("A\0B", 3), longHead,
-        longHead + "A", longHead + "B", longHead + "AA", longHead.substr(0, 23), longHead.substr(0, 8) + "M", "",
-        std::string(50, 'Z'), std::string(49, 'Z') + "Y"};
-    const std::vector<std::vector<std::string>> groupSets = {
-        {"000", "001", "010", "100", "255"},
-        // Not three digits: the texts still decide by their bytes.
-        {"7", "12", "123", "1234", "12345", "", std::string("1\0", 2)},
-    };
-    for (const auto& groups : groupSets) {
-        std::vector<Area> areas;
-        unsigned state = 7;
-        for (int i = 0; i < 600; ++i) {
-            state = state * 1103515245u + 12345u;
-            char record[8];
-            std::snprintf(record, sizeof record, "%.4d", i);
-            areas.push_back({tags[(state >> 8) % tags.size()], groups[(state >> 20) % groups.size()], record});
-        }
-        for (const std::uint8_t mode : {modeTag, modeGroup, modeGroupTag}) {
-            StrList reference;
-            for (const Area& a : areas) ASSERT_TRUE(listAppend(reference, a.tag, a.group, a.record));
-            if (mode != modeGroup) listSort(reference, {1, 1});
-            if (mode != modeTag) listSort(reference, {2, 1});
-            Order expected;
-            for (const StrNode* node = reference.first(); node; node = node->next.get()) expected.push_back(node->text3);
-
-            StrList list;
-            for (const Area& a : areas) ASSERT_TRUE(listAppend(list, a.tag, a.group, a.record));
-            sortAreas(list, mode, screen);
-            Order order;
-            const StrNode* last = nullptr;
-            for (const StrNode* node = list.first(); node; node = node->next.get()) {
-                order.push_back(node->text3);
-                last = node;
-            }
-            EXPECT_EQ(order, expected) << "mode " << int{mode} << ", groups from " << groups.front();
-            // The first node knows the true end, so an append lands there.
-            ASSERT_NE(last, nullptr);
-            EXPECT_EQ(list.first()->tail, last);
-            ASSERT_TRUE(listAppend(list, "END", "999", "9999"));
-            EXPECT_EQ(last->next->text1, "END");
-        }
-    }
+    const std::vector<AreaSpec> areas = {{"SAME", 5}, {"ZED", 1},   {"OTHER", 5},
+                                         {"SAME", 5}, {"ALPHA", 9}, {"OTHER", 5}};
+    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{4, 2, 5, 0, 3, 1}));
+    EXPECT_EQ(sorted(areas, SortMode::group), (Order{1, 0, 2, 3, 5, 4}));
+    EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{1, 2, 5, 0, 3, 4}));
+    EXPECT_EQ(sorted(areas, SortMode::none), (Order{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(SortTest, EmptyAndSingleAreaLists) {
-    EXPECT_TRUE(sorted({}, modeTag).empty());
-    EXPECT_EQ(action(), "Sorting areas...");
-    for (const std::uint8_t mode : {modeTag, modeGroup, modeGroupTag, modeNone})
-        EXPECT_EQ(sorted({{"ONLY", "003", "0042"}}, mode), (Order{"0042"}));
+    for (const SortMode mode : allModes) {
+        EXPECT_TRUE(sorted({}, mode).empty()) << modeName(mode);
+        EXPECT_EQ(progress.actions, std::vector<std::string>{actionFor(mode)}) << modeName(mode);
+        EXPECT_EQ(sorted({{"ONLY", 3}}, mode), (Order{0})) << modeName(mode);
+        EXPECT_EQ(progress.actions, std::vector<std::string>{actionFor(mode)}) << modeName(mode);
+    }
+}
+
+// The reference order, written out by hand: bytes compare as unsigned
+// values, a tag that begins another comes first, and a stable sort keeps
+// ties in file order.
+bool tagBefore(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+Order referenceOrder(const std::vector<AreaSpec>& specs, SortMode mode) {
+    struct Key {
+        std::string tag;
+        unsigned group;
+        std::int32_t record;
+    };
+    std::vector<Key> keys;
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        keys.push_back({specs[i].tag, specs[i].group, static_cast<std::int32_t>(i)});
+    switch (mode) {
+        case SortMode::tag:
+            std::stable_sort(keys.begin(), keys.end(),
+                             [](const Key& a, const Key& b) { return tagBefore(a.tag, b.tag); });
+            break;
+        case SortMode::group:
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.group < b.group; });
+            break;
+        case SortMode::groupTag:
+            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+                if (a.group != b.group) return a.group < b.group;
+                return tagBefore(a.tag, b.tag);
+            });
+            break;
+        case SortMode::none: break;
+    }
+    Order order;
+    for (const Key& key : keys) order.push_back(key.record);
+    return order;
+}
+
+// Many areas whose tags share long beginnings, repeat, begin one another
+// and hold bytes of 0x80 and above, so that ties and the unsigned order
+// both decide somewhere.
+std::vector<AreaSpec> randomAreas(std::uint32_t seed, std::size_t count, const std::vector<std::uint8_t>& groups) {
+    const std::vector<std::string> stems = {"",
+                                            "A",
+                                            "FIDO.",
+                                            "FIDO.\xC4",
+                                            std::string(24, 'L'),
+                                            std::string(23, 'L') + "\x80",
+                                            std::string(47, 'Z'),
+                                            "\xFF\xFE",
+                                            std::string("A\0", 2)};
+    const std::string alphabet = std::string("ABZaz09.\x7F\x80\x81\xC4\xFE\xFF", 14) + std::string(1, '\0');
+    std::mt19937 random(seed);
+    std::vector<AreaSpec> areas;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string tag = stems[random() % stems.size()];
+        const std::size_t extra = std::min<std::size_t>(random() % 4, 50 - tag.size());
+        for (std::size_t k = 0; k < extra; ++k) tag += alphabet[random() % alphabet.size()];
+        areas.push_back({tag, groups[random() % groups.size()]});
+    }
+    return areas;
+}
+
+TEST_F(SortTest, EveryModeGivesTheOrderOfAHandWrittenStableSort) {
+    std::vector<std::uint8_t> everyGroup;
+    for (unsigned g = 0; g < 256; ++g) everyGroup.push_back(static_cast<std::uint8_t>(g));
+    struct Run {
+        std::uint32_t seed;
+        std::size_t count;
+        std::vector<std::uint8_t> groups;
+    };
+    const Run runs[] = {
+        {1, 3000, {0, 1, 2, 127, 128, 200, 255}},
+        {2, 3000, everyGroup},
+        {3, 40, {7, 7, 8}},
+        {4, 700, {0}},
+    };
+    for (const Run& run : runs) {
+        const std::vector<AreaSpec> areas = randomAreas(run.seed, run.count, run.groups);
+        for (const SortMode mode : allModes) {
+            const Order expected = referenceOrder(areas, mode);
+            EXPECT_EQ(sorted(areas, mode), expected) << "mode " << modeName(mode) << ", seed " << run.seed;
+            EXPECT_EQ(progress.actions, std::vector<std::string>{actionFor(mode)});
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "arecon/control_file.h"
 
+#include "arecon/messages.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +10,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace arecon {
 namespace {
 
+using ::arecon::testing::RecordingProgress;
 using ::arecon::testing::TempDir;
 using ::arecon::testing::readWholeFile;
 using ::arecon::testing::writeWholeFile;
@@ -28,46 +33,108 @@ std::string warningFor(unsigned line) {
     return "Warning: unknown command in ARECON.CTL (line " + std::to_string(line) + ")";
 }
 
-std::vector<std::string> patterns(const StrList& list) {
+// The failure a read must end with, spelled out here rather than taken
+// from the message table, so that a wrong table entry shows too.
+struct Expected {
+    MessageId id;
+    std::string text;
+};
+
+Expected illegal(unsigned line) {
+    return {msgIllegalCommand, "Illegal command in ARECON.CTL (line " + std::to_string(line) + ")"};
+}
+Expected missingEndMatch(unsigned line) {
+    return {msgMissingEndMatch, "Missing [EndMatch] in ARECON.CTL (line " + std::to_string(line) + ")"};
+}
+Expected bufferOverflow(unsigned line) {
+    return {msgBufferOverflow, "Buffer Overflow (line " + std::to_string(line) + ")"};
+}
+Expected noDefaultBlock() { return {msgNoDefaultBlock, "No DEFAULT MatchBlock in ARECON.CTL"}; }
+
+const std::optional<Expected> readsWell = std::nullopt;
+
+std::vector<std::string> patternTexts(const std::vector<Pattern>& patterns) {
     std::vector<std::string> result;
-    for (const StrNode* node = list.first(); node; node = node->next.get()) result.push_back(node->text1);
+    for (const Pattern& pattern : patterns) result.push_back(pattern.text);
     return result;
 }
 
+std::vector<std::string> templatePatternTexts(const std::vector<AreaTemplate>& templates) {
+    std::vector<std::string> result;
+    for (const AreaTemplate& t : templates) result.push_back(t.pattern.text);
+    return result;
+}
+
+// A template must carry both its text and the '@' signs found in it: the
+// filling trusts the signs and never searches the text again.
+::testing::AssertionResult isTemplate(const std::optional<Template>& actual, std::string_view text) {
+    if (!actual) return ::testing::AssertionFailure() << "no template, expected \"" << text << '"';
+    if (actual->text != text)
+        return ::testing::AssertionFailure() << "text \"" << actual->text << "\", expected \"" << text << '"';
+    const Template expected = makeTemplate(std::string(text));
+    if (actual->signs.size() != expected.signs.size())
+        return ::testing::AssertionFailure() << actual->signs.size() << " signs, expected " << expected.signs.size();
+    for (std::size_t i = 0; i < expected.signs.size(); ++i) {
+        if (actual->signs[i].offset != expected.signs[i].offset || actual->signs[i].macro != expected.signs[i].macro)
+            return ::testing::AssertionFailure() << "sign " << i << " at " << actual->signs[i].offset << " (macro "
+                                                 << actual->signs[i].macro << "), expected at "
+                                                 << expected.signs[i].offset << " (macro "
+                                                 << expected.signs[i].macro << ')';
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct Read {
-    CtlOutcome outcome;
-    std::vector<std::string> warnings;
+    std::optional<ControlSettings> settings;
+    std::optional<Failure> failure;
+    RecordingProgress progress;
 };
 
-Read readText(const std::string& text, ControlSettings& settings) {
-    Read read;
-    read.outcome = readControlText(text, settings, [&read](std::string_view warning) {
-        read.warnings.emplace_back(warning);
-    });
-    return read;
+void readText(const std::string& text, Read& read) {
+    try {
+        read.settings = readControlText(text, read.progress);
+    } catch (const Failure& failure) {
+        read.failure = failure;
+    }
+}
+
+std::optional<Failure> failureOfFile(const std::string& path, std::optional<ControlSettings>* settings = nullptr) {
+    RecordingProgress progress;
+    try {
+        ControlSettings read = readControlFile(path, progress);
+        if (settings) *settings = std::move(read);
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
 }
 
 struct CtlCase {
     const char* name;
     std::string text;
-    CtlResult result;
-    std::uint16_t lineNumber;
+    std::optional<Expected> failure;
+    // Only for a read that succeeds: a failed read hands back no settings.
     std::function<void(const ControlSettings&)> check;
     std::vector<std::string> warnings = {};
 };
-
-void noCheck(const ControlSettings&) {}
 
 class ControlText : public ::testing::TestWithParam<CtlCase> {};
 
 TEST_P(ControlText, ReadsAsExpected) {
     const CtlCase& c = GetParam();
-    ControlSettings settings;
-    const Read read = readText(c.text, settings);
-    EXPECT_EQ(read.outcome.result, c.result);
-    EXPECT_EQ(read.outcome.lineNumber, c.lineNumber);
-    EXPECT_EQ(read.warnings, c.warnings);
-    c.check(settings);
+    Read read;
+    readText(c.text, read);
+    if (c.failure) {
+        ASSERT_TRUE(read.failure) << "read without a failure";
+        EXPECT_EQ(read.failure->id, c.failure->id);
+        EXPECT_EQ(read.failure->text, c.failure->text);
+        EXPECT_STREQ(read.failure->what(), c.failure->text.c_str());
+    } else {
+        ASSERT_TRUE(read.settings) << "failed: " << read.failure->text;
+        if (c.check) c.check(*read.settings);
+    }
+    // Only warnings: the failure itself is for the driver to show.
+    EXPECT_EQ(read.progress.messages, c.warnings);
 }
 
 std::string caseName(const ::testing::TestParamInfo<CtlCase>& info) { return info.param.name; }
@@ -77,15 +144,15 @@ std::string caseName(const ::testing::TestParamInfo<CtlCase>& info) { return inf
 INSTANTIATE_TEST_SUITE_P(
     Commands, ControlText,
     ::testing::Values(
-        CtlCase{"InitialValuesWithOnlyTheDefaultBlock", defaultBlock, CtlResult::ctlOk, 1,
+        CtlCase{"InitialValuesWithOnlyTheDefaultBlock", defaultBlock, readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(s.defaultTemplate, "msgarea @AREATAG\n");
-                    EXPECT_EQ(s.sortMode, 3);
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "msgarea @AREATAG\n"));
+                    EXPECT_EQ(s.sortMode, SortMode::none);
                     EXPECT_EQ(s.counterLength, 0);
                     EXPECT_FALSE(s.convertAutoAdded);
                     EXPECT_FALSE(s.outputPath);
-                    EXPECT_EQ(s.areaTemplates.first(), nullptr);
-                    EXPECT_EQ(s.excludedAreas.first(), nullptr);
+                    EXPECT_TRUE(s.areaTemplates.empty());
+                    EXPECT_TRUE(s.excludedAreas.empty());
                     for (int g = 0; g < 256; ++g) {
                         EXPECT_FALSE(s.groupConversion[g] || s.groupPrefix[g] || s.groupSuffix[g] ||
                                      s.groupTemplate[g] || s.acsKey[g] || s.userText[g] || s.excludedGroup[g])
@@ -93,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                 }},
         CtlCase{"GroupConversionPairs",
-                withDefault("GroupConversion 1 FidoNet 2 . 300 Skipped 3 LoCal -1 Neg 255 Last\n"), CtlResult::ctlOk,
-                2,
+                withDefault("GroupConversion 1 FidoNet 2 . 300 Skipped 3 LoCal -1 Neg 255 Last\n"), readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupConversion[1], "FidoNet");
                     ASSERT_TRUE(s.groupConversion[2]);
@@ -106,27 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         CtlCase{"GroupConversionLastOneWins",
                 withDefault("groupconversion 4 First\ngroupconversion 4 Second\ngroupconversion 5 Kept\n"),
-                CtlResult::ctlOk, 4,
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupConversion[4], "Second");
                     EXPECT_EQ(s.groupConversion[5], "Kept");
                 }},
         CtlCase{"GroupConversionNumberWithoutText", withDefault("groupconversion 1 A 2 B 3\n"),
-                CtlResult::ctlIllegalCommand, 1,
-                [](const ControlSettings& s) {
-                    // The pairs before the lone number are already stored.
-                    EXPECT_EQ(s.groupConversion[1], "A");
-                    EXPECT_EQ(s.groupConversion[2], "B");
-                    EXPECT_FALSE(s.groupConversion[3]);
-                }},
+                illegal(1), nullptr},
         CtlCase{"GroupConversionGroupWrapsAt16Bits", withDefault("groupconversion 65541 Wrapped 65535 Neg\n"),
-                CtlResult::ctlOk, 2,
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupConversion[5], "Wrapped");
                     EXPECT_FALSE(s.groupConversion[255]);
                 }},
         CtlCase{"AcsKeyAndUserPairs", withDefault("acskey 1 Sysop  2 Fido\nUSER 7 Guest 256 No 255 Top\n"),
-                CtlResult::ctlOk, 3,
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.acsKey[1], "Sysop");
                     EXPECT_EQ(s.acsKey[2], "Fido");
@@ -134,31 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.userText[255], "Top");
                     EXPECT_FALSE(s.userText[0]);
                 }},
-        CtlCase{"AcsKeyDotIsAText", withDefault("acskey 1 .\n"), CtlResult::ctlOk, 2,
+        CtlCase{"AcsKeyDotIsAText", withDefault("acskey 1 .\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.acsKey[1], "."); }},
-        CtlCase{"AcsKeyNumberWithoutText", withDefault("acskey 1\t2\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"UserNumberWithoutText", withDefault("user 1 a 2\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
+        CtlCase{"AcsKeyNumberWithoutText", withDefault("acskey 1\t2\n"), illegal(1), nullptr},
+        CtlCase{"UserNumberWithoutText", withDefault("user 1 a 2\n"), illegal(1), nullptr},
         CtlCase{"SortByWords",
-                withDefault("sortby group\n"), CtlResult::ctlOk, 2,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 1); }},
-        CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), CtlResult::ctlOk, 3,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 0); }},
-        CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), CtlResult::ctlOk, 2,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 2); }},
-        CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"SortByUnknownWord", withDefault("\nsortby none\n"), CtlResult::ctlIllegalCommand, 2, noCheck},
-        CtlCase{"SortByTrailingComment", withDefault("sortby tag ;by tag\n"), CtlResult::ctlIllegalCommand, 1,
-                noCheck},
+                withDefault("sortby group\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
+        CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+        CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
+        CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), illegal(1), nullptr},
+        CtlCase{"SortByUnknownWord", withDefault("\nsortby none\n"), illegal(2), nullptr},
+        CtlCase{"SortByTrailingComment", withDefault("sortby tag ;by tag\n"), illegal(1),
+                nullptr},
         CtlCase{"ExcludeAreaUpperCasedInOrder",
-                withDefault("excludearea fido.* local.Test\nexcludearea  ONE  two\n"), CtlResult::ctlOk, 3,
+                withDefault("excludearea fido.* local.Test\nexcludearea  ONE  two\n"), readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(patterns(s.excludedAreas),
+                    EXPECT_EQ(patternTexts(s.excludedAreas),
                               (std::vector<std::string>{"FIDO.*", "LOCAL.TEST", "ONE", "TWO"}));
-                    const StrNode* first = s.excludedAreas.first();
-                    EXPECT_TRUE(first->text2.empty());
-                    EXPECT_TRUE(first->text3.empty());
                 }},
-        CtlCase{"ExcludeGroupWords", withDefault("excludegroup 1 2 abc 300 -1 255 7x\n"), CtlResult::ctlOk, 2,
+        CtlCase{"ExcludeGroupWords", withDefault("excludegroup 1 2 abc 300 -1 255 7x\n"), readsWell,
                 [](const ControlSettings& s) {
                     for (int g : {0, 1, 2, 7, 255}) EXPECT_TRUE(s.excludedGroup[g]) << g;
                     int set = 0;
@@ -166,29 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(set, 5);
                 }},
         CtlCase{"MsgAreaCtlKeepsCaseAndLeadingBlanks",
-                withDefault("msgareactl /BBS/Old.ctl\nMsgAreaCtl  /Max/MsgArea.CTL\n"), CtlResult::ctlOk, 3,
+                withDefault("msgareactl /BBS/Old.ctl\nMsgAreaCtl  /Max/MsgArea.CTL\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, " /Max/MsgArea.CTL"); }},
-        CtlCase{"MsgAreaCtlWithBlanksInside", withDefault("msgareactl /my dir/out file.ctl\n"), CtlResult::ctlOk, 2,
+        CtlCase{"MsgAreaCtlWithBlanksInside", withDefault("msgareactl /my dir/out file.ctl\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "/my dir/out file.ctl"); }},
-        CtlCase{"CounterLengthInRange", withDefault("counterlength 6\ncounterlength 3x\n"), CtlResult::ctlOk, 3,
+        CtlCase{"CounterLengthInRange", withDefault("counterlength 6\ncounterlength 3x\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
-        CtlCase{"CounterLengthCutTo16Bits", withDefault("counterlength 65537\n"), CtlResult::ctlOk, 2,
+        CtlCase{"CounterLengthCutTo16Bits", withDefault("counterlength 65537\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 1); }},
-        CtlCase{"CounterLengthZero", withDefault("counterlength 0\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"CounterLengthSeven", withDefault("sortby tag\ncounterlength 7\n"), CtlResult::ctlIllegalCommand, 2,
-                noCheck},
-        CtlCase{"CounterLengthNoDigits", withDefault("counterlength six\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), CtlResult::ctlOk, 2,
+        CtlCase{"CounterLengthZero", withDefault("counterlength 0\n"), illegal(1), nullptr},
+        CtlCase{"CounterLengthSeven", withDefault("sortby tag\ncounterlength 7\n"), illegal(2),
+                nullptr},
+        CtlCase{"CounterLengthNoDigits", withDefault("counterlength six\n"), illegal(1), nullptr},
+        CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), illegal(1), nullptr},
+        CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedNothingClearsIt", withDefault("convertautoadded yes\nconvertautoadded no\n"),
-                CtlResult::ctlOk, 3, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+                readsWell, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedOtherWords", withDefault("convertautoadded yes please\nconvertautoadded  yes\n"),
-                CtlResult::ctlOk, 3, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+                readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
         CtlCase{"GroupPrefixAndSuffixTexts",
                 withDefault("groupprefix   5   Echo  Mail Areas \\ ] ]\ngroupsuffix 7abc End Of\t Group\n"
                             "groupprefix 256 Ignored\ngroupsuffix -1 Ignored\ngroupprefix 255 Top\n"),
-                CtlResult::ctlOk, 6,
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupPrefix[5], "Echo  Mail Areas");
                     EXPECT_EQ(s.groupSuffix[7], "End Of\t Group");
@@ -196,11 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(s.groupPrefix[0]);
                     EXPECT_FALSE(s.groupSuffix[255]);
                 }},
-        CtlCase{"GroupPrefixWithoutText", withDefault("groupprefix 5  \n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"GroupSuffixWithoutText", withDefault("groupsuffix  5\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
+        CtlCase{"GroupPrefixWithoutText", withDefault("groupprefix 5  \n"), illegal(1), nullptr},
+        CtlCase{"GroupSuffixWithoutText", withDefault("groupsuffix  5\n"), illegal(1), nullptr},
         CtlCase{"GroupPrefixLongTextKeepsItsCase",
                 withDefault("groupprefix 1 " + std::string(200, 'A') + std::string(200, 'b') + "\n"),
-                CtlResult::ctlOk, 2,
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupPrefix[1], std::string(200, 'A') + std::string(200, 'b'));
                 }}),
@@ -224,56 +281,57 @@ INSTANTIATE_TEST_SUITE_P(
                 "[matchgroup 256]\nDropped\n[endmatch]\n"
                 "[matcharea Local*]\nLocal\n[endmatch]\n" +
                     defaultBlock + "sortby tag\n",
-                CtlResult::ctlOk, 6,
+                readsWell,
                 [](const ControlSettings& s) {
-                    const StrNode* first = s.areaTemplates.first();
-                    ASSERT_NE(first, nullptr);
-                    EXPECT_EQ(first->text1, "FIDO.*");
-                    EXPECT_EQ(first->text2, "  MsgArea @AREATAG  \n\tStyle Squish\n");
-                    ASSERT_NE(first->next, nullptr);
-                    EXPECT_EQ(first->next->text1, "LOCAL*");
-                    EXPECT_EQ(first->next->text2, "Local\n");
-                    EXPECT_EQ(s.groupTemplate[12], "Group Twelve\n");
+                    ASSERT_EQ(s.areaTemplates.size(), 2u);
+                    EXPECT_EQ(s.areaTemplates[0].pattern.text, "FIDO.*");
+                    EXPECT_TRUE(isTemplate(s.areaTemplates[0].body, "  MsgArea @AREATAG  \n\tStyle Squish\n"));
+                    EXPECT_EQ(s.areaTemplates[1].pattern.text, "LOCAL*");
+                    EXPECT_TRUE(isTemplate(s.areaTemplates[1].body, "Local\n"));
+                    EXPECT_TRUE(isTemplate(s.groupTemplate[12], "Group Twelve\n"));
                     int present = 0;
                     for (const auto& t : s.groupTemplate) present += t.has_value();
                     EXPECT_EQ(present, 1);
-                    EXPECT_EQ(s.sortMode, 0);
+                    EXPECT_EQ(s.sortMode, SortMode::tag);
                 }},
         CtlCase{"DefaultBlockAnyCaseLastOneWins",
                 "[MatchArea DEFAULT]\nfirst\n[endmatch]\n[MATCHAREA Default \\]\nsecond\n[endmatch]\n",
-                CtlResult::ctlOk, 2, [](const ControlSettings& s) { EXPECT_EQ(s.defaultTemplate, "second\n"); }},
-        CtlCase{"TwoBlanksBeforeDefaultOpenAPatternBlock", "[matcharea  default\nx\n[endmatch]\n",
-                CtlResult::ctlNoDefaultBlock, 1,
+                readsWell, [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "second\n")); }},
+        CtlCase{"TwoBlanksBeforeDefaultOpenAPatternBlock", "[matcharea  default\nx\n[endmatch]\n" + defaultBlock,
+                readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(patterns(s.areaTemplates), std::vector<std::string>{" DEFAULT"});
-                    EXPECT_FALSE(s.defaultTemplate);
+                    EXPECT_EQ(templatePatternTexts(s.areaTemplates), std::vector<std::string>{" DEFAULT"});
+                    EXPECT_TRUE(isTemplate(s.areaTemplates.at(0).body, "x\n"));
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "msgarea @AREATAG\n"));
                 }},
+        CtlCase{"TwoBlanksBeforeDefaultLeaveTheDefaultMissing", "[matcharea  default\nx\n[endmatch]\n",
+                noDefaultBlock(), nullptr},
         CtlCase{"EndMatchAnywhereInAnyCase", "[matcharea default\nkept\nlost [EnDmAtCh] lost too\nsortby group\n",
-                CtlResult::ctlOk, 2,
+                readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(s.defaultTemplate, "kept\n");
-                    EXPECT_EQ(s.sortMode, 1);
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "kept\n"));
+                    EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
-        CtlCase{"EmptyBlock", "[matcharea default\n[endmatch]\n", CtlResult::ctlOk, 1,
-                [](const ControlSettings& s) { EXPECT_EQ(s.defaultTemplate, ""); }},
+        CtlCase{"EmptyBlock", "[matcharea default\n[endmatch]\n", readsWell,
+                [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "")); }},
         CtlCase{"BlockLinesAreNotCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n",
-                CtlResult::ctlIllegalCommand, 4, noCheck},
+                illegal(4), nullptr},
         CtlCase{"EndOfFileInsideABlock", "sortby tag\n\n[matcharea default\nline\nline\n",
-                CtlResult::ctlMissingEndMatch, 3, noCheck},
-        CtlCase{"EndOfFileRightAfterTheOpeningLine", "[matchgroup 3]", CtlResult::ctlMissingEndMatch, 1, noCheck},
+                missingEndMatch(3), nullptr},
+        CtlCase{"EndOfFileRightAfterTheOpeningLine", "[matchgroup 3]", missingEndMatch(1), nullptr},
         CtlCase{"BlockOfTheLimitIsAccepted", "[matcharea default\n" + blockOf(15360) + "[endmatch]\n",
-                CtlResult::ctlOk, 1,
+                readsWell,
                 [](const ControlSettings& s) {
-                    ASSERT_TRUE(s.defaultTemplate);
-                    EXPECT_EQ(s.defaultTemplate->size(), 15360u);
+                    ASSERT_EQ(blockOf(15360).size(), 15360u);
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, blockOf(15360)));
                 }},
         CtlCase{"BlockOneOverTheLimit", "sortby tag\n[matcharea default\n" + blockOf(15361) + "[endmatch]\n",
-                CtlResult::ctlBufferOverflow, 2, noCheck},
-        CtlCase{"EndMatchOutsideABlock", withDefault("[endmatch]\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"MatchAreaWithoutPattern", "[matcharea]\nx\n[endmatch]\n", CtlResult::ctlIllegalCommand, 1, noCheck},
+                bufferOverflow(2), nullptr},
+        CtlCase{"EndMatchOutsideABlock", withDefault("[endmatch]\n"), illegal(1), nullptr},
+        CtlCase{"MatchAreaWithoutPattern", "[matcharea]\nx\n[endmatch]\n", illegal(1), nullptr},
         CtlCase{"NoDefaultBlock", "; only comments\n\n[matchgroup 1\nx\n[endmatch]\n[matcharea a*\ny\n[endmatch]\n",
-                CtlResult::ctlNoDefaultBlock, 4, noCheck},
-        CtlCase{"EmptyFile", "", CtlResult::ctlNoDefaultBlock, 0, noCheck}),
+                noDefaultBlock(), nullptr},
+        CtlCase{"EmptyFile", "", noDefaultBlock(), nullptr}),
     caseName);
 
 // ----------------------------------------------------------------- syntax
@@ -282,53 +340,52 @@ INSTANTIATE_TEST_SUITE_P(
     Syntax, ControlText,
     ::testing::Values(
         CtlCase{"CommentsOnlyAtColumnZero", withDefault(";sortby tag\n; x\n \t;indented comment\nsortby group\n"),
-                CtlResult::ctlOk, 5, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 1); }, {warningFor(3)}},
+                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }, {warningFor(3)}},
         CtlCase{"IndentedCommandWarnsAndReadingGoesOn", withDefault("sortby group\n  sortby tag\nfrobnicate now\n"),
-                CtlResult::ctlOk, 4, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 1); },
+                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); },
                 {warningFor(2), warningFor(3)}},
-        CtlCase{"UnknownWordWithoutArgument", withDefault("frobnicate\n"), CtlResult::ctlIllegalCommand, 1,
-                noCheck},
-        CtlCase{"CommandWordAlone", withDefault("\n\nexcludearea\n"), CtlResult::ctlIllegalCommand, 3, noCheck},
-        CtlCase{"TabInsteadOfBlank", withDefault("sortby\ttag\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
-        CtlCase{"WordFollowedOnlyByTabs", withDefault("sortby\t\t\n"), CtlResult::ctlIllegalCommand, 1, noCheck},
+        CtlCase{"UnknownWordWithoutArgument", withDefault("frobnicate\n"), illegal(1),
+                nullptr},
+        CtlCase{"CommandWordAlone", withDefault("\n\nexcludearea\n"), illegal(3), nullptr},
+        CtlCase{"TabInsteadOfBlank", withDefault("sortby\ttag\n"), illegal(1), nullptr},
+        CtlCase{"WordFollowedOnlyByTabs", withDefault("sortby\t\t\n"), illegal(1), nullptr},
         CtlCase{"TrailingBracketBackslashAndBlanksTrimmed", withDefault("msgareactl out.ctl \\ ] \\\n"),
-                CtlResult::ctlOk, 2, [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }},
-        CtlCase{"TrailingTabIsKept", withDefault("msgareactl out.ctl\t\n"), CtlResult::ctlOk, 2,
+                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }},
+        CtlCase{"TrailingTabIsKept", withDefault("msgareactl out.ctl\t\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl\t"); }},
         CtlCase{"CarriageReturnsDropped",
                 "sortby tag\r\n[matcharea default\r\nline one\r\nline\rtwo\r\n[endmatch]\r\nsortby gro\rup\r\n",
-                CtlResult::ctlOk, 3,
+                readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(s.defaultTemplate, "line one\nlinetwo\n");
-                    EXPECT_EQ(s.sortMode, 1);
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "line one\nlinetwo\n"));
+                    EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
-        CtlCase{"CarriageReturnInsteadOfBlank", withDefault("sortby\rtag\n"), CtlResult::ctlIllegalCommand, 1,
-                noCheck},
-        CtlCase{"CtrlZEndsTheFile", withDefault("sortby tag\n") + "\x1Asortby group\nbogus\n", CtlResult::ctlOk, 2,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 0); }},
-        CtlCase{"CtrlZEndsTheLastLine", defaultBlock + "sortby group\nsortby tag\x1A\nbogus\n", CtlResult::ctlOk, 3,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, 0); }},
-        CtlCase{"CtrlZInsideABlock", "\n[matcharea default\nline\n\x1A[endmatch]\n", CtlResult::ctlMissingEndMatch, 2,
-                noCheck},
+        CtlCase{"CarriageReturnInsteadOfBlank", withDefault("sortby\rtag\n"), illegal(1),
+                nullptr},
+        CtlCase{"CtrlZEndsTheFile", withDefault("sortby tag\n") + "\x1Asortby group\nbogus\n", readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+        CtlCase{"CtrlZEndsTheLastLine", defaultBlock + "sortby group\nsortby tag\x1A\nbogus\n", readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+        CtlCase{"CtrlZInsideABlock", "\n[matcharea default\nline\n\x1A[endmatch]\n", missingEndMatch(2),
+                nullptr},
         CtlCase{"LongLineReadAsTwoLines",
                 withDefault("excludearea " + std::string(499, 'a') + std::string(89, 'b') + "\n"),
-                CtlResult::ctlIllegalCommand, 2,
-                [](const ControlSettings& s) {
-                    EXPECT_EQ(patterns(s.excludedAreas), std::vector<std::string>{std::string(499, 'A')});
-                }},
+                illegal(2), nullptr},
         CtlCase{"LongLineSecondPartIsACommandOfItsOwn",
-                withDefault("excludearea " + std::string(499, 'a') + "sortby group\n"), CtlResult::ctlOk, 3,
+                withDefault("excludearea " + std::string(499, 'a') + "sortby group\n"), readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_EQ(patterns(s.excludedAreas), std::vector<std::string>{std::string(499, 'A')});
-                    EXPECT_EQ(s.sortMode, 1);
+                    EXPECT_EQ(patternTexts(s.excludedAreas), std::vector<std::string>{std::string(499, 'A')});
+                    EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
         // The first read inside a block stops at 255 characters, in the
         // middle of "[endmatch]", so neither part closes the block.
         CtlCase{"BlockLineLongerThanTheBlockRead",
-                "[matcharea default\n" + std::string(250, 'x') + "[endmatch]\n[endmatch]\n", CtlResult::ctlOk, 1,
-                [](const ControlSettings& s) { EXPECT_EQ(s.defaultTemplate, std::string(250, 'x') + "[endmatch]\n"); }},
+                "[matcharea default\n" + std::string(250, 'x') + "[endmatch]\n[endmatch]\n", readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, std::string(250, 'x') + "[endmatch]\n"));
+                }},
         CtlCase{"LineNumberWrapsAt16Bits", withDefault(std::string(65536, '\n') + "bogus\n"),
-                CtlResult::ctlIllegalCommand, 1, noCheck}),
+                illegal(1), nullptr}),
     caseName);
 
 TEST(ConvertNumber, SignsWhiteSpaceAndSixteenBits) {
@@ -359,54 +416,62 @@ TEST(TrimLineEnd, RemovesOnlyTheTrimmedCharacters) {
     }
 }
 
+// Nothing of one read may leak into the next.
 TEST(ReadControlText, ASecondReadStartsFromEmptyLists) {
-    ControlSettings settings;
-    const std::string text = withDefault("excludearea a b\n[matcharea x\ny\n[endmatch]\nmsgareactl out\n");
-    ASSERT_EQ(readText(text, settings).outcome.result, CtlResult::ctlOk);
-    ASSERT_EQ(readText(defaultBlock, settings).outcome.result, CtlResult::ctlOk);
-    EXPECT_EQ(settings.excludedAreas.first(), nullptr);
-    EXPECT_EQ(settings.areaTemplates.first(), nullptr);
-    EXPECT_FALSE(settings.outputPath);
+    Read first;
+    readText(withDefault("excludearea a b\n[matcharea x\ny\n[endmatch]\nmsgareactl out\nsortby tag\n"), first);
+    ASSERT_TRUE(first.settings);
+    ASSERT_EQ(first.settings->excludedAreas.size(), 2u);
+    ASSERT_EQ(first.settings->areaTemplates.size(), 1u);
+    Read second;
+    readText(defaultBlock, second);
+    ASSERT_TRUE(second.settings);
+    EXPECT_TRUE(second.settings->excludedAreas.empty());
+    EXPECT_TRUE(second.settings->areaTemplates.empty());
+    EXPECT_FALSE(second.settings->outputPath);
+    EXPECT_EQ(second.settings->sortMode, SortMode::none);
 }
 
 // ------------------------------------------------------------------ files
 
 TEST(ReadControlFile, ReadsTheFileLikeTheText) {
     TempDir dir;
+    // After the Ctrl-Z comes a line that would be illegal if it were read.
     const std::string bytes = "sortby tag\r\n" + defaultBlock + "\x1A" + "bogus\n";
     writeWholeFile(dir / "ARECON.CTL", bytes);
-    ControlSettings settings;
-    const CtlOutcome outcome = readControlFile(dir / "ARECON.CTL", settings, nullptr);
-    EXPECT_EQ(outcome.result, CtlResult::ctlOk);
-    EXPECT_EQ(outcome.lineNumber, 2);
-    EXPECT_EQ(settings.sortMode, 0);
-    EXPECT_EQ(settings.defaultTemplate, "msgarea @AREATAG\n");
+    std::optional<ControlSettings> settings;
+    const std::optional<Failure> failure = failureOfFile(dir / "ARECON.CTL", &settings);
+    ASSERT_FALSE(failure) << failure->text;
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->sortMode, SortMode::tag);
+    EXPECT_TRUE(isTemplate(settings->defaultTemplate, "msgarea @AREATAG\n"));
 }
 
 TEST(ReadControlFile, ReportsTheLineOfAnError) {
     TempDir dir;
     writeWholeFile(dir / "ARECON.CTL", "; header\nsortby tag\nsortby nothing\n");
-    ControlSettings settings;
-    const CtlOutcome outcome = readControlFile(dir / "ARECON.CTL", settings, nullptr);
-    EXPECT_EQ(outcome.result, CtlResult::ctlIllegalCommand);
-    EXPECT_EQ(outcome.lineNumber, 3);
+    const std::optional<Failure> failure = failureOfFile(dir / "ARECON.CTL");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->id, msgIllegalCommand);
+    EXPECT_EQ(failure->text, "Illegal command in ARECON.CTL (line 3)");
 }
 
-TEST(ReadControlFile, MissingFileCannotBeOpened) {
-    TempDir dir;
-    ControlSettings settings;
-    const CtlOutcome outcome = readControlFile(dir / "ARECON.CTL", settings, nullptr);
-    EXPECT_EQ(outcome.result, CtlResult::ctlOpenFailed);
-    EXPECT_EQ(outcome.systemError, ENOENT);
-}
-
-TEST(ReadControlFile, DirectoryCannotBeOpened) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "ARECON.CTL");
-    ControlSettings settings;
-    const CtlOutcome outcome = readControlFile(dir / "ARECON.CTL", settings, nullptr);
-    EXPECT_EQ(outcome.result, CtlResult::ctlOpenFailed);
-    EXPECT_EQ(outcome.systemError, EISDIR);
+// A file that cannot be read names the system's reason.
+TEST(ReadControlFile, UnreadableFileFailsWithTheSystemError) {
+    struct Case {
+        const char* name;
+        bool makeDirectory;
+        int error;
+    };
+    const Case cases[] = {{"missing file", false, ENOENT}, {"directory", true, EISDIR}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.makeDirectory) std::filesystem::create_directory(dir / "ARECON.CTL");
+        const std::optional<Failure> failure = failureOfFile(dir / "ARECON.CTL");
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->id, msgCtlOpenFailed) << c.name;
+        EXPECT_EQ(failure->text, std::string("Could not open ARECON.CTL: ") + std::strerror(c.error)) << c.name;
+    }
 }
 
 // ------------------------------------------------------------- whole run
