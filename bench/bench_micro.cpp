@@ -84,7 +84,8 @@ arecon::AreaRecord benchRecord() {
 }
 
 // The twelve substitutions and the @MAXTAG value of one area, in the order
-// the writer performs them.
+// the writer performs them; the template is prepared once, as the control
+// file's reader does.
 void fillTemplate(benchmark::State& state) {
     arecon::ControlSettings settings;
     settings.groupConversion[3] = "F";
@@ -92,24 +93,20 @@ void fillTemplate(benchmark::State& state) {
     settings.acsKey[3] = "Normal";
     settings.userText[3] = "500";
     const arecon::AreaRecord area = benchRecord();
-    const std::string templateText = maximusTemplate;
+    const arecon::Template chosen = arecon::makeTemplate(maximusTemplate);
+    arecon::TagCounters counters;
+    arecon::FilledText filled;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        using arecon::substituteMacro;
-        std::string text = substituteMacro(templateText, "@AREAPATH", area.path);
-        text = substituteMacro(text, "@MAXTAG", arecon::maxTagValue(settings, area));
-        text = substituteMacro(text, "@AREADESC", area.description);
-        text = substituteMacro(text, "@AREATAG", area.tag);
-        text = substituteMacro(text, "@AREATAG", area.tag);
-        text = substituteMacro(text, "@STORAGETYPE", "Squish");
-        text = substituteMacro(text, "@AREATYPE", "Echo");
-        text = substituteMacro(text, "@ORIGIN", "0");
-        text = substituteMacro(text, "@MATRIX", "2:240/1.0");
-        text = substituteMacro(text, "@SEENBY", "240/1");
-        text = substituteMacro(text, "@ACSKEY", *settings.acsKey[3]);
-        text = substituteMacro(text, "@USER", *settings.userText[3]);
-        bytes += text.size();
-        benchmark::DoNotOptimize(text.data());
+        const std::string maxTag = arecon::maxTagValue(settings, counters, area.group);
+        const arecon::MacroValues values = {
+            area.path, maxTag, area.description, area.tag, area.tag, "Squish",
+            "Echo", "0", "2:240/1.0", "240/1", *settings.acsKey[3], *settings.userText[3],
+        };
+        arecon::fillTemplate(chosen, values, filled);
+        for (std::size_t k = 0; k < filled.count; ++k) bytes += filled.pieces[k].size();
+        benchmark::DoNotOptimize(filled.pieces.data());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.SetItemsProcessed(state.iterations());
@@ -120,8 +117,9 @@ void maxTag(benchmark::State& state) {
     settings.groupConversion[3] = "F";
     settings.counterLength = 3;
     const arecon::AreaRecord area = benchRecord();
+    arecon::TagCounters counters;
     for (auto _ : state) {
-        std::string value = arecon::maxTagValue(settings, area);
+        std::string value = arecon::maxTagValue(settings, counters, area.group);
         benchmark::DoNotOptimize(value.data());
     }
 }

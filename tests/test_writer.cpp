@@ -1,22 +1,32 @@
 #include "arecon/writer.h"
 
+#include "arecon/areas.h"
+#include "arecon/control_file.h"
 #include "arecon/messages.h"
-#include "screen/console/cell_grid.h"
+#include "arecon/template_fill.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
-#include "tosser_fixture.h"
+#include "tosser/area_record.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace arecon {
 namespace {
 
 using testing::readWholeFile;
+using testing::RecordingProgress;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -36,13 +46,20 @@ std::string dos(std::string_view text) {
     return result;
 }
 
-std::string trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+// An area as the tosser's record gives it; the record itself only views
+// its texts, so the test keeps them here.
+struct AreaFields {
+    std::string tag;
+    std::string description;
+    std::string path;
+    std::uint8_t group = 0;
+    std::uint8_t originAka = 1;
+    std::uint8_t seenByAka = 1;
+    std::uint8_t typeByte = 0x02;  // echo area, Squish
+};
 
-fixture::AreaSpec areaOf(std::string tag, std::uint8_t group = 0) {
-    fixture::AreaSpec area;
+AreaFields areaOf(std::string tag, std::uint8_t group = 0) {
+    AreaFields area;
     area.tag = std::move(tag);
     area.group = group;
     area.description = "Description of " + area.tag;
@@ -52,21 +69,23 @@ fixture::AreaSpec areaOf(std::string tag, std::uint8_t group = 0) {
 
 struct WriterTest : ::testing::Test {
     TempDir dir;
-    CellGrid grid{ScreenSize{80, 25}};
-    StatusScreen screen;
+    RecordingProgress progress;
     ControlSettings settings;
-    std::vector<fixture::AreaSpec> areas;
-    std::vector<fixture::AkaSpec> akas{{2, 240, 1, 0}, {21, 4, 100, 0}, {1, 229, 426, 5}, {65535, 65535, 65535, 65535}};
-    std::vector<std::string> messages;
+    std::vector<AreaFields> areas;
+    std::vector<AkaAddress> akas{{2, 240, 1, 0}, {21, 4, 100, 0}, {1, 229, 426, 5}, {65535, 65535, 65535, 65535}};
 
     void SetUp() override {
-        setupPanel(screen, grid, panelTitle, panelCopyright);
-        screen.messageEcho = [this](std::string_view text) { messages.emplace_back(text); };
-        settings.defaultTemplate = "@AREATAG\n";
+        settings.defaultTemplate = makeTemplate("@AREATAG\n");
         settings.outputPath = dir / "msgarea.ctl";
     }
 
-    fixture::AreaSpec& add(std::string tag, std::uint8_t group = 0) {
+    // The settings a control file gives, writing to the test's directory.
+    void control(const std::string& text) {
+        settings = readControlText(text + "msgareactl " + (dir / "msgarea.ctl") + "\n", progress);
+        EXPECT_EQ(progress.messages, std::vector<std::string>{});
+    }
+
+    AreaFields& add(std::string tag, std::uint8_t group = 0) {
         areas.push_back(areaOf(std::move(tag), group));
         return areas.back();
     }
@@ -77,38 +96,43 @@ struct WriterTest : ::testing::Test {
         return order;
     }
 
-    // The list as the selection leaves it: the given record numbers in the
-    // given order.
-    Selection select(const std::vector<int>& order) {
-        fixture::writeTosserDirectory(dir.path(), fixture::encodeTosserConfig(5, 0, akas), areas);
-        Selection selection;
-        const auto config = fixture::encodeTosserConfig(5, 0, akas);
-        selection.config = std::make_unique<TosserConfig>();
-        std::copy(config.begin(), config.end(), selection.config->raw.begin());
-        selection.tosserPath = dir / "IMAIL.AR";
+    // The areas as the selection leaves them: the given record numbers in
+    // the given order.
+    SelectedAreas select(const std::vector<int>& order) const {
+        SelectedAreas selected;
+        std::copy(akas.begin(), akas.end(), selected.config.akas.begin());
         for (const int number : order) {
-            const auto& area = areas.at(static_cast<std::size_t>(number));
-            char group[8];
-            char record[16];
-            std::snprintf(group, sizeof group, "%.3u", static_cast<unsigned>(area.group));
-            std::snprintf(record, sizeof record, "%.4u", static_cast<unsigned>(number));
-            EXPECT_TRUE(listAppend(selection.areaList, area.tag, group, record));
-            ++selection.areaCount;
+            const AreaFields& fields = areas.at(static_cast<std::size_t>(number));
+            AreaRecord record;
+            record.tag = fields.tag;
+            record.description = fields.description;
+            record.path = fields.path;
+            record.group = fields.group;
+            record.originAka = fields.originAka;
+            record.seenByAka = fields.seenByAka;
+            record.typeByte = fields.typeByte;
+            record.areaFlags = 0x01;
+            selected.add(record, number);
         }
-        return selection;
+        selected.recordCount = static_cast<std::int64_t>(areas.size());
+        return selected;
     }
 
     std::string write(const std::vector<int>& order) {
-        const Selection selection = select(order);
-        writeControlFile(settings, selection, screen);
+        writeControlFile(settings, select(order), progress);
         return readWholeFile(*settings.outputPath);
     }
     std::string write() { return write(fileOrder()); }
 
-    // Runs a pass that must end through fatalError; returns its message.
-    std::string failingWrite(const Selection& selection) {
-        EXPECT_THROW(writeControlFile(settings, selection, screen), FatalExit);
-        return messages.empty() ? std::string{} : messages.back();
+    // Runs a pass that must stop with a Failure; returns it.
+    Failure failingWrite(const SelectedAreas& selected) {
+        try {
+            writeControlFile(settings, selected, progress);
+        } catch (const Failure& failure) {
+            return failure;
+        }
+        ADD_FAILURE() << "the pass ended without a Failure";
+        return Failure(messageCount, "");
     }
 
     std::vector<std::string> directoryEntries() const {
@@ -125,7 +149,9 @@ TEST_F(WriterTest, EmptyListGivesTheHeaderAlone) {
     settings.groupPrefix[0] = "MsgDivisionBegin x Normal . X";
     settings.groupSuffix[0] = "MsgDivisionEnd";
     EXPECT_EQ(write({}), header);
-    EXPECT_EQ(trimmed(screen.actionText), "Writing CTL file");
+    EXPECT_EQ(dos(outputHeader()), header);
+    EXPECT_EQ(progress.actions, std::vector<std::string>{"Writing CTL file"});
+    EXPECT_TRUE(progress.areas.empty());
 }
 
 TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
@@ -136,7 +162,7 @@ TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
     area.path = "C:\\MSG\rX";
     settings.groupPrefix[4] = "Begin\nsecond";
     settings.groupSuffix[4] = "End";
-    settings.defaultTemplate = "MsgArea @AREATAG\n  Desc @AREADESC\n  Path @AREAPATH\nEnd\n";
+    settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n  Desc @AREADESC\n  Path @AREAPATH\nEnd\n");
     EXPECT_EQ(write(), header +
                            "Begin\r\nsecond\r\n\r\n"
                            "MsgArea ECHO\r\n  Desc two\r\nlines \xE9\r\n  Path C:\\MSG\rX\r\nEnd\r\n\r\n"
@@ -144,15 +170,16 @@ TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
 }
 
 TEST_F(WriterTest, TemplateIsTheFirstMatchingPatternThenTheGroupsThenTheDefault) {
-    ASSERT_TRUE(listAppend(settings.areaTemplates, "FIDO*", "first pattern @AREATAG\n"));
-    ASSERT_TRUE(listAppend(settings.areaTemplates, "*NEWS", "second pattern @AREATAG\n"));
-    settings.groupTemplate[4] = "group 4 @AREATAG\n";
-    settings.defaultTemplate = "default @AREATAG\n";
+    control(
+        "[matcharea FIDO*]\nfirst pattern @AREATAG\n[endmatch]\n"
+        "[matcharea *NEWS]\nsecond pattern @AREATAG\n[endmatch]\n"
+        "[matchgroup 4]\ngroup 4 @AREATAG\n[endmatch]\n"
+        "[matcharea default]\ndefault @AREATAG\n[endmatch]\n");
     add("FIDONEWS", 4);   // both patterns and the group: the first pattern
     add("LOCALNEWS", 4);  // the second pattern wins over the group
     add("CHAT", 4);       // the group's block
     add("CHAT", 3);       // nothing else: the default
-    add("fidonews", 3);   // patterns compare bytes exactly
+    add("fidonews", 3);   // a tag is compared as the record holds it
     EXPECT_EQ(write(), header + dos("first pattern FIDONEWS\n\n"
                                     "second pattern LOCALNEWS\n\n"
                                     "group 4 CHAT\n\n"
@@ -192,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupRunCase{"GroupWithoutTexts", {0, 0}, "A\n\nB\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct FillCase {
+struct WrittenFillCase {
     const char* name;
     std::string templateText;
     std::string description;
@@ -200,267 +227,202 @@ struct FillCase {
     std::string expected;  // the area's text, line feeds only
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrittenFillCase& c, std::ostream* os) { *os << c.name; }
 
-class FillTest : public WriterTest, public ::testing::WithParamInterface<FillCase> {};
+class FillTest : public WriterTest, public ::testing::WithParamInterface<WrittenFillCase> {};
 
 TEST_P(FillTest, MacrosAreFilledInOrderAtTheirFirstOccurrence) {
     auto& area = add("FOO", 2);
     area.description = GetParam().description;
     area.path = GetParam().path;
     settings.acsKey[2] = "Sysop";
-    settings.defaultTemplate = GetParam().templateText;
+    settings.defaultTemplate = makeTemplate(GetParam().templateText);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, FillTest,
     ::testing::Values(
-        FillCase{"TagTwiceThenLiteral", "@AREATAG @AREATAG @AREATAG\n", "d", "p", "FOO FOO @AREATAG\n\n"},
-        FillCase{"MacroInsideLongerWord", "Name x@AREATAGS_X\n", "d", "p", "Name xFOOS_X\n\n"},
-        FillCase{"DescriptionHoldsTagMacro", "@AREADESC / @AREATAG\n", "see @AREATAG", "p", "see FOO / FOO\n\n"},
-        FillCase{"PathHoldsLaterMacro", "@AREAPATH\n", "D", "C:\\@AREADESC", "C:\\D\n\n"},
-        FillCase{"DescriptionHoldsEarlierMacro", "@AREADESC\n", "a @AREAPATH b", "P", "a @AREAPATH b\n\n"},
-        FillCase{"LowerCaseNamesStay", "@areatag @Areapath @AREAPATH\n", "d", "C:\\P", "@areatag @Areapath C:\\P\n\n"},
-        FillCase{"PercentSignsStay", "100% %s %d %n @AREATAG\n", "50% off", "p%", "100% %s %d %n FOO\n\n"},
-        FillCase{"PercentInValues", "@AREADESC|@AREAPATH\n", "50% %s", "C:\\%d", "50% %s|C:\\%d\n\n"},
-        FillCase{"AcsKeyAndAbsentUser", "[@ACSKEY][@USER]\n", "d", "p", "[Sysop][]\n\n"},
-        FillCase{"EmptyTemplateGivesOneEmptyLine", "", "d", "p", "\n"},
-        FillCase{"NoFinalLineFeed", "@AREATAG", "d", "p", "FOO\n"},
-        FillCase{"NoMacros", "MsgArea X\nEnd MsgArea\n", "d", "p", "MsgArea X\nEnd MsgArea\n\n"},
-        FillCase{"MacroTakenOnceStaysTheSecondTime", "@ACSKEY@ACSKEY @USER\n", "d", "p", "Sysop@ACSKEY \n\n"},
-        FillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p", "a@b @FOO @AREATA FOO\n\n"},
-        FillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "|\n\n"}),
+        WrittenFillCase{"TagTwiceThenLiteral", "@AREATAG @AREATAG @AREATAG\n", "d", "p", "FOO FOO @AREATAG\n\n"},
+        WrittenFillCase{"MacroInsideLongerWord", "Name x@AREATAGS_X\n", "d", "p", "Name xFOOS_X\n\n"},
+        WrittenFillCase{"DescriptionHoldsTagMacro", "@AREADESC / @AREATAG\n", "see @AREATAG", "p",
+                        "see FOO / FOO\n\n"},
+        WrittenFillCase{"PathHoldsLaterMacro", "@AREAPATH\n", "D", "C:\\@AREADESC", "C:\\D\n\n"},
+        WrittenFillCase{"DescriptionHoldsEarlierMacro", "@AREADESC\n", "a @AREAPATH b", "P", "a @AREAPATH b\n\n"},
+        WrittenFillCase{"LowerCaseNamesStay", "@areatag @Areapath @AREAPATH\n", "d", "C:\\P",
+                        "@areatag @Areapath C:\\P\n\n"},
+        WrittenFillCase{"PercentSignsStay", "100% %s %d %n @AREATAG\n", "50% off", "p%", "100% %s %d %n FOO\n\n"},
+        WrittenFillCase{"PercentInValues", "@AREADESC|@AREAPATH\n", "50% %s", "C:\\%d", "50% %s|C:\\%d\n\n"},
+        WrittenFillCase{"AcsKeyAndAbsentUser", "[@ACSKEY][@USER]\n", "d", "p", "[Sysop][]\n\n"},
+        WrittenFillCase{"EmptyTemplateGivesOneEmptyLine", "", "d", "p", "\n"},
+        WrittenFillCase{"NoFinalLineFeed", "@AREATAG", "d", "p", "FOO\n"},
+        WrittenFillCase{"NoMacros", "MsgArea X\nEnd MsgArea\n", "d", "p", "MsgArea X\nEnd MsgArea\n\n"},
+        WrittenFillCase{"MacroTakenOnceStaysTheSecondTime", "@ACSKEY@ACSKEY @USER\n", "d", "p",
+                        "Sysop@ACSKEY \n\n"},
+        WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p",
+                        "a@b @FOO @AREATA FOO\n\n"},
+        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "|\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Filling a template on its own, against the substitutions made one
+// after the other on the whole text.
+
+using ValueTexts = std::array<std::string, macroNames.size()>;
+
+// Indexes into macroNames, for the tables.
+namespace slot {
+enum : std::size_t { path, maxTag, description, tag, secondTag, storage, areaType, origin, matrix, seenBy, acs, user };
+}
+
+std::string sequentialFill(std::string text, const ValueTexts& values) {
+    for (std::size_t i = 0; i < macroNames.size(); ++i) {
+        const std::size_t at = text.find(macroNames[i]);
+        if (at != std::string::npos) text.replace(at, macroNames[i].size(), values[i]);
+    }
+    return text;
+}
+
+std::string fillOnce(const std::string& text, const ValueTexts& values) {
+    const Template chosen = makeTemplate(text);
+    MacroValues views;
+    for (std::size_t i = 0; i < values.size(); ++i) views[i] = values[i];
+    FilledText filled;
+    fillTemplate(chosen, views, filled);
+    return filled.joined();
+}
+
+// Bytes made visible, for the message of a failed comparison.
+std::string shown(std::string_view text) {
+    std::string result = "\"";
+    for (const char c : text) {
+        if (c == '\n')
+            result += "\\n";
+        else if (c == '\0')
+            result += "\\0";
+        else
+            result += c;
+    }
+    return result + "\"";
+}
+
+std::string describe(const std::string& text, const ValueTexts& values) {
+    std::string result = "template " + shown(text) + ", values";
+    for (const std::string& value : values) result += " " + shown(value);
+    return result;
+}
+
+struct FillCase {
+    const char* name;
+    std::string templateText;
+    std::vector<std::pair<std::size_t, std::string>> values;  // the others as below
+    std::string expected;
+};
+
+ValueTexts valuesOf(const FillCase& c) {
+    ValueTexts values = {"P", "M", "D", "T1", "T2", "S", "Y", "O", "X", "B", "K", "U"};
+    for (const auto& [index, value] : c.values) values[index] = value;
+    return values;
+}
+
+TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
+    const std::string longText(20000, 'a');
+    const std::string everyName = "@AREAPATH @MAXTAG @AREADESC @AREATAG @AREATAG @STORAGETYPE @AREATYPE @ORIGIN "
+                                  "@MATRIX @SEENBY @ACSKEY @USER";
+    std::vector<std::pair<std::size_t, std::string>> ownNames;
+    for (std::size_t i = 0; i < macroNames.size(); ++i) ownNames.emplace_back(i, macroNames[i]);
+    const FillCase cases[] = {
+        {"EmptyTemplate", "", {}, ""},
+        {"NoMacros", "plain text\n", {}, "plain text\n"},
+        {"EveryMacroOnce", everyName, {}, "P M D T1 T2 S Y O X B K U"},
+        {"TagThreeTimes", "@AREATAG,@AREATAG,@AREATAG", {}, "T1,T2,@AREATAG"},
+        {"MacrosAtStartAndEnd", "@USER middle @AREAPATH", {}, "U middle P"},
+        {"AdjacentMacros", "@AREATAG@AREATAG@USER@USER", {}, "T1T2U@USER"},
+        {"OnlyAMacro", "@AREAPATH", {{slot::path, "C:\\MSG\\"}}, "C:\\MSG\\"},
+        {"StrayAtSigns", "@ @@ a@b @@AREATAG @AREATA @", {}, "@ @@ a@b @T1 @AREATA @"},
+        {"LongerWordAroundTheName", "@AREATAGS x@AREATAGx", {}, "T1S xT2x"},
+        {"LowerCaseNamesStay", "@areatag @Areapath", {}, "@areatag @Areapath"},
+        {"PercentSigns", "100% %s @USER %d", {{slot::user, "%d%%"}}, "100% %s %d%% %d"},
+        {"NulBytes", std::string("a\0@AREATAG\0", 11), {}, std::string("a\0T1\0", 5)},
+        {"LongTextAndValue", longText + "@AREATAG" + longText, {{slot::tag, std::string(20000, 'b')}},
+         longText + std::string(20000, 'b') + longText},
+        {"ValueHoldsAtSigns", "@AREADESC|@AREATAG", {{slot::description, "a@b@"}}, "a@b@|T1"},
+        {"ValueHoldsALaterMacro", "@AREAPATH @AREADESC", {{slot::path, "C:\\@AREADESC"}}, "C:\\D @AREADESC"},
+        {"ValueHoldsAnEarlierMacro", "@AREADESC", {{slot::description, "x @AREAPATH"}}, "x @AREAPATH"},
+        {"ValueHoldsTheMacroItReplaces", "@AREATAG @AREATAG", {{slot::tag, "@AREATAG"}}, "T2 @AREATAG"},
+        {"SecondTagFoundInTheFirstsValue", "@AREATAG @AREATAG", {{slot::tag, "x@AREATAGy"}}, "xT2y @AREATAG"},
+        {"ValueHoldsEveryName", "@USER", {{slot::user, everyName}}, everyName},
+        {"ValuesAreTheirOwnNames", everyName, ownNames, everyName},
+        {"MacroFormedWhereAValueEnds", "@AREA@MAXTAG", {{slot::maxTag, "TAG"}}, "T1"},
+        {"MacroFormedWhereAValueBegins", "@MAX@AREAPATH|", {{slot::path, "TAG|"}}, "M||"},
+        {"MacroFormedAcrossAWholeValue", "@AR@AREAPATHTAG", {{slot::path, "EA"}}, "T1"},
+        {"MacroFormedAcrossTwoValues", "@AREAPATH@MAXTAG", {{slot::path, "@ARE"}, {slot::maxTag, "ATAG"}}, "T1"},
+        {"SignOfAValueStartsAMacro", "@AREADESCAREATAG", {{slot::description, "@"}}, "T1"},
+        {"SignOfTheTemplateBeforeAValue", "@@AREAPATH", {{slot::path, "MAXTAG"}}, "M"},
+        {"EmptyValueJoinsAMacro", "@AREA@MAXTAGTAG", {{slot::maxTag, ""}}, "T1"},
+        {"MacroFormedAfterItsTurnStays", "@AREA@USERTAG", {{slot::user, ""}}, "@AREATAG"},
+        {"ValueMakesAnEarlierMacro", "@USER", {{slot::user, "@AREAPATH"}}, "@AREAPATH"},
+        {"MacroFormedBeforeAnOccurrenceInTheTemplate", "@AREA@MAXTAG @AREATAG @AREATAG", {{slot::maxTag, "TAG"}},
+         "T1 T2 @AREATAG"},
+        {"EmptyValues", "[@AREAPATH][@USER]@AREATAG@AREATAG",
+         {{slot::path, ""}, {slot::tag, ""}, {slot::secondTag, ""}, {slot::user, ""}}, "[][]"},
+        {"EmptyValueBetweenSigns", "@@AREAPATH@", {{slot::path, ""}}, "@@"},
+    };
+    for (const FillCase& c : cases) {
+        const ValueTexts values = valuesOf(c);
+        EXPECT_EQ(sequentialFill(c.templateText, values), c.expected) << c.name << " (the reference)";
+        EXPECT_EQ(fillOnce(c.templateText, values), c.expected) << c.name;
+    }
+}
+
+// The substitutions turn into the next: each sees the text the previous
+// one left, its value included.
+TEST(FillTemplate, EachSubstitutionTakesThePreviousOnesResult) {
+    ValueTexts values = {"P", "M", "D", "A", "B", "S", "Y", "O", "X", "B", "K", "U"};
+    EXPECT_EQ(fillOnce("@AREATAG and @AREATAG and @AREATAG", values), "A and B and @AREATAG");
+    values[slot::tag] = "@AREATAG!";
+    EXPECT_EQ(fillOnce("@AREATAG and @AREATAG", values), "B! and @AREATAG");
+}
+
+// Texts built from pieces of the macro names, so that names form, break
+// and overlap at every place a value can meet the text around it.
+TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
+    const std::string_view fragments[] = {"@",       "AREA",     "TAG",   "PATH",   "DESC",   "MAX",
+                                          "TYPE",    "STORAGE",  "USER",  "x",      "\n",     "@AREATAG",
+                                          "@MAXTAG", "@AREAPATH", "@AREADESC", "@USER", "@ACSKEY", "@ORIGIN",
+                                          "@MATRIX", "@SEENBY",  "@STORAGETYPE", "@AREATYPE", "@AREA", "@MAX"};
+    std::mt19937 generator(20261216);
+    const auto below = [&generator](std::size_t limit) { return static_cast<std::size_t>(generator() % limit); };
+    const auto randomText = [&](std::size_t maxFragments) {
+        std::string text;
+        for (std::size_t n = below(maxFragments + 1); n > 0; --n) text += fragments[below(std::size(fragments))];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = randomText(14);
+        ValueTexts values;
+        for (std::string& value : values) value = randomText(3);
+        ASSERT_EQ(fillOnce(text, values), sequentialFill(text, values)) << describe(text, values);
+    }
+}
+
+// --- @MAXTAG.
 
 // The counter's digits are "%.*d" printed into 16 bytes: against the C
 // library itself, for every counterlength up to past that room.
 TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
-    AreaRecord area;
-    area.group = 4;
     for (int length = -2; length <= 20; ++length) {
         for (const std::uint16_t value : {0, 1, 7, 42, 999, 65535}) {
             ControlSettings settings;
             settings.counterLength = static_cast<std::int16_t>(length);
-            settings.defaultTagCounter = value;
+            TagCounters counters;
+            counters.shared = value;
             char expected[16];
             std::snprintf(expected, sizeof expected, "%.*d", std::max(length, 0), int{value});
-            EXPECT_EQ(maxTagValue(settings, area), expected) << "counterlength " << length << ", value " << value;
-            EXPECT_EQ(settings.defaultTagCounter, static_cast<std::uint16_t>(value + 1));
+            EXPECT_EQ(maxTagValue(settings, counters, 4), expected)
+                << "counterlength " << length << ", value " << value;
+            EXPECT_EQ(counters.shared, static_cast<std::uint16_t>(value + 1));
         }
     }
-}
-
-TEST_F(WriterTest, CounterLengthThreeNumbersAGroupsAreasWhateverTheirTemplate) {
-    settings.counterLength = 3;
-    settings.groupConversion[1] = "ECHO";
-    ASSERT_TRUE(listAppend(settings.areaTemplates, "B", "no name\n"));
-    settings.defaultTemplate = "@MAXTAG\n";
-    add("A", 1);
-    add("B", 1);
-    add("C", 1);
-    EXPECT_EQ(write(), header + dos("ECHO000\n\nno name\n\nECHO002\n\n"));
-}
-
-TEST_F(WriterTest, WithoutCounterLengthTheFirstValueHasNoDigits) {
-    settings.defaultTemplate = "[@MAXTAG]\n";
-    add("A", 1);
-    add("B", 2);
-    add("C", 3);
-    EXPECT_EQ(write(), header + dos("[]\n\n[1]\n\n[2]\n\n"));
-}
-
-TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter) {
-    settings.groupConversion[1] = "A";
-    settings.groupConversion[2] = "";  // present and empty: a counter of its own
-    settings.defaultTemplate = "@AREATAG=@MAXTAG\n";
-    const std::uint8_t groups[] = {1, 3, 2, 4, 1, 2, 3};
-    for (int i = 0; i < 7; ++i) add("T" + std::to_string(i), groups[i]);
-    EXPECT_EQ(write(), header + dos("T0=A\n\nT1=\n\nT2=\n\nT3=1\n\nT4=A1\n\nT5=1\n\nT6=2\n\n"));
-    EXPECT_EQ(settings.tagCounter[1], 2);
-    EXPECT_EQ(settings.tagCounter[2], 2);
-    EXPECT_EQ(settings.defaultTagCounter, 3);
-}
-
-TEST_F(WriterTest, AddressMacrosComeFromTheNumberedAkas) {
-    settings.defaultTemplate = "@AREATAG @ORIGIN @MATRIX @SEENBY\n";
-    struct Numbers {
-        std::uint8_t origin, seenBy;
-    };
-    const Numbers numbers[] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {0, 0}, {0, 2}};
-    for (int i = 0; i < 6; ++i) {
-        auto& area = add("A" + std::to_string(i));
-        area.originAka = numbers[i].origin;
-        area.seenByAka = numbers[i].seenBy;
-    }
-    // AKA 0 names no address: @ORIGIN keeps -1, @MATRIX and @SEENBY take
-    // the primary address so that an Origin line still compiles.
-    EXPECT_EQ(write(), header + dos("A0 0 2:240/1.0 240/1\n\n"
-                                    "A1 1 21:4/100.0 4/100\n\n"
-                                    "A2 2 1:229/426.5 240/1\n\n"
-                                    "A3 3 65535:65535/65535.65535 65535/65535\n\n"
-                                    "A4 -1 2:240/1.0 240/1\n\n"
-                                    "A5 -1 2:240/1.0 4/100\n\n"));
-}
-
-TEST_F(WriterTest, StorageAndAreaTypesFromTheTypeByte) {
-    settings.defaultTemplate = "@AREATAG @STORAGETYPE @AREATYPE\n";
-    const std::uint8_t types[] = {0x91, 0xA2, 0x02, 0x01, 0x92, 0xA1, 0x82, 0xB1, 0x14};
-    for (int i = 0; i < 9; ++i) add("T" + std::to_string(i)).typeByte = types[i];
-    EXPECT_EQ(write(), header + dos("T0 *.MSG Local\n\n"
-                                    "T1 Squish Net\n\n"
-                                    "T2 Squish Echo\n\n"
-                                    "T3 *.MSG Echo\n\n"
-                                    "T4 Squish Local\n\n"
-                                    "T5 *.MSG Net\n\n"
-                                    "T6 Squish Echo\n\n"
-                                    "T7 *.MSG Echo\n\n"
-                                    "T8 Squish Echo\n\n"));
-}
-
-TEST_F(WriterTest, AcsKeyAndUserArePerGroup) {
-    settings.acsKey[1] = "Normal";
-    settings.acsKey[2] = "Normal/X";
-    settings.userText[2] = "300";
-    settings.defaultTemplate = "@AREATAG ACS=@ACSKEY USER=@USER\n";
-    add("A", 1);
-    add("B", 2);
-    add("C", 3);
-    EXPECT_EQ(write(), header + dos("A ACS=Normal USER=\n\nB ACS=Normal/X USER=300\n\nC ACS= USER=\n\n"));
-}
-
-TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
-    const std::string before(20000, 'x');
-    const std::string after(17408, 'y');
-    settings.defaultTemplate = before + "@AREATAG" + after + "\n";
-    settings.groupPrefix[0] = std::string(30000, 'p');
-    add("BIG");
-    EXPECT_EQ(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n");
-}
-
-TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
-    // More output than one write chunk.
-    settings.defaultTemplate = "MsgArea @AREATAG\n" + std::string(200, '-') + "\n";
-    std::string expected = header;
-    for (int i = 0; i < 3000; ++i) {
-        add("AREA" + std::to_string(i));
-        expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
-    }
-    EXPECT_EQ(write(), expected);
-}
-
-TEST_F(WriterTest, EachAreaIsReadAgainByItsRecordNumber) {
-    add("A", 1);
-    add("B", 2);
-    add("C", 3);
-    settings.defaultTemplate = "@AREATAG @AREADESC\n";
-    Selection selection = select({2, 0});
-    // The list's own tag is not what is written: the record is.
-    selection.areaList.head->text1 = "STALE";
-    writeControlFile(settings, selection, screen);
-    EXPECT_EQ(readWholeFile(*settings.outputPath),
-              header + dos("C Description of C\n\nA Description of A\n\n"));
-    // The panel showed the last area written.
-    EXPECT_EQ(grid.rowBytes(10).substr(static_cast<std::size_t>(valueColumn(screen)), 3), "A  ");
-}
-
-// Most of a record is room for its path; a path that runs on past the
-// usual size, or fills the room with no zero at all, is still written whole.
-TEST_F(WriterTest, LongPathsAreWrittenWhole) {
-    const std::size_t room = areaRecordSize - 230;
-    for (const std::size_t length : {std::size_t{0}, areaRecordHeadSize - 231, areaRecordHeadSize - 230,
-                                     std::size_t{1000}, room - 1, room}) {
-        areas.clear();
-        add("A");
-        add("B");
-        settings.defaultTemplate = "@AREATAG @AREAPATH\n";
-        const Selection selection = select({1, 0});
-        std::string path;
-        for (std::size_t i = 0; i < length; ++i) path.push_back(static_cast<char>('a' + i % 26));
-        {
-            // Record 1's path, then its zero if the room has space for one.
-            std::fstream file(dir / "IMAIL.AR", std::ios::binary | std::ios::in | std::ios::out);
-            file.seekp(static_cast<std::streamoff>(areaRecordSize + 230));
-            file.write(path.data(), static_cast<std::streamsize>(path.size()));
-            if (length < room) file.put('\0');
-            ASSERT_TRUE(file.good());
-        }
-        writeControlFile(settings, selection, screen);
-        EXPECT_EQ(readWholeFile(*settings.outputPath), header + dos("B " + path + "\n\nA C:\\MSG\\A\n\n"))
-            << "path of " << length << " characters";
-    }
-}
-
-TEST_F(WriterTest, RecordThatCannotBeReadEndsTheRunAndKeepsTheOldFile) {
-    add("A");
-    add("B");
-    writeWholeFile(*settings.outputPath, "old contents");
-    Selection selection = select({0, 1});
-    selection.areaList.head->next->text3 = "0007";
-    EXPECT_EQ(failingWrite(selection), "Error: could not read IMAIL.AR (record 7)");
-    EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
-    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF", "msgarea.ctl"}));
-}
-
-TEST_F(WriterTest, MissingAreaFileEndsTheRunBeforeTheOutputIsTouched) {
-    add("A");
-    writeWholeFile(*settings.outputPath, "old contents");
-    Selection selection = select({0});
-    selection.tosserPath = dir / "nothing/IMAIL.AR";
-    EXPECT_EQ(failingWrite(selection), "Error: could not open IMAIL.AR");
-    EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
-}
-
-TEST_F(WriterTest, AbsentOutputPathIsReported) {
-    add("A");
-    settings.outputPath.reset();
-    EXPECT_EQ(failingWrite(select({0})), "Could not open outfile: no msgareactl line in ARECON.CTL");
-}
-
-TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {
-    add("A");
-    settings.outputPath = dir / "missing/msgarea.ctl";
-    EXPECT_EQ(failingWrite(select({0})), "Could not open outfile: No such file or directory");
-}
-
-TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
-    add("A");
-    settings.outputPath = "/dev/full";
-    EXPECT_EQ(failingWrite(select({0})), "Could not write outfile /dev/full: No space left on device");
-}
-
-struct SubstituteCase {
-    std::string text;
-    std::string macro;
-    std::string value;
-    std::string expected;
-};
-
-TEST(SubstituteMacro, ReplacesTheFirstOccurrenceOnly) {
-    const SubstituteCase cases[] = {
-        {"", "@AREATAG", "X", ""},
-        {"no macro here", "@AREATAG", "X", "no macro here"},
-        {"@AREATAG", "@AREATAG", "FIDONEWS", "FIDONEWS"},
-        {"a @AREATAG b @AREATAG c", "@AREATAG", "T", "a T b @AREATAG c"},
-        {"@AREATAGS", "@AREATAG", "T", "TS"},
-        {"@areatag", "@AREATAG", "T", "@areatag"},
-        {"@AREATA", "@AREATAG", "T", "@AREATA"},
-        {"x@MAXTAGy", "@MAXTAG", "", "xy"},
-        {"100% @USER %s", "@USER", "%d%%", "100% %d%% %s"},
-        {"line\n@AREAPATH\n", "@AREAPATH", "C:\\MSG\\", "line\nC:\\MSG\\\n"},
-        {std::string(20000, 'a') + "@AREATAG", "@AREATAG", std::string(20000, 'b'),
-         std::string(20000, 'a') + std::string(20000, 'b')},
-        {std::string("a\0@AREATAG", 10), "@AREATAG", "T", std::string("a\0T", 3)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(substituteMacro(c.text, c.macro, c.value), c.expected) << c.text.substr(0, 40) << " / " << c.macro;
-}
-
-TEST(SubstituteMacro, TakesItsOwnResultAsInput) {
-    std::string text = "@AREATAG and @AREATAG and @AREATAG";
-    text = substituteMacro(text, "@AREATAG", "A");
-    text = substituteMacro(text, "@AREATAG", "B");
-    EXPECT_EQ(text, "A and B and @AREATAG");
 }
 
 struct MaxTagCase {
@@ -489,14 +451,13 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
         ControlSettings settings;
         settings.counterLength = c.counterLength;
         settings.groupConversion[1] = c.conversion;
+        TagCounters counters;
         if (c.conversion)
-            settings.tagCounter[1] = c.startCounter;
+            counters.perGroup[1] = c.startCounter;
         else
-            settings.defaultTagCounter = c.startCounter;
-        AreaRecord area;
-        area.group = 1;
+            counters.shared = c.startCounter;
         for (const auto& expected : c.expected)
-            EXPECT_EQ(maxTagValue(settings, area), expected)
+            EXPECT_EQ(maxTagValue(settings, counters, 1), expected)
                 << "length " << c.counterLength << " start " << c.startCounter;
     }
 }
@@ -504,17 +465,184 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
 TEST(MaxTagValue, AdvancesOnlyTheCounterItUses) {
     ControlSettings settings;
     settings.groupConversion[7] = "S";
-    AreaRecord area;
-    area.group = 7;
-    EXPECT_EQ(maxTagValue(settings, area), "S");
-    area.group = 8;
-    EXPECT_EQ(maxTagValue(settings, area), "");
-    EXPECT_EQ(maxTagValue(settings, area), "1");
-    area.group = 7;
-    EXPECT_EQ(maxTagValue(settings, area), "S1");
-    EXPECT_EQ(settings.tagCounter[7], 2);
-    EXPECT_EQ(settings.tagCounter[8], 0);
-    EXPECT_EQ(settings.defaultTagCounter, 2);
+    TagCounters counters;
+    EXPECT_EQ(maxTagValue(settings, counters, 7), "S");
+    EXPECT_EQ(maxTagValue(settings, counters, 8), "");
+    EXPECT_EQ(maxTagValue(settings, counters, 8), "1");
+    EXPECT_EQ(maxTagValue(settings, counters, 7), "S1");
+    EXPECT_EQ(counters.perGroup[7], 2);
+    EXPECT_EQ(counters.perGroup[8], 0);
+    EXPECT_EQ(counters.shared, 2);
+}
+
+TEST_F(WriterTest, CounterLengthThreeNumbersAGroupsAreasWhateverTheirTemplate) {
+    control(
+        "counterlength 3\n"
+        "groupconversion 1 ECHO\n"
+        "[matcharea B]\nno name\n[endmatch]\n"
+        "[matcharea default]\n@MAXTAG\n[endmatch]\n");
+    add("A", 1);
+    add("B", 1);
+    add("C", 1);
+    EXPECT_EQ(write(), header + dos("ECHO000\n\nno name\n\nECHO002\n\n"));
+}
+
+TEST_F(WriterTest, WithoutCounterLengthTheFirstValueHasNoDigits) {
+    settings.defaultTemplate = makeTemplate("[@MAXTAG]\n");
+    add("A", 1);
+    add("B", 2);
+    add("C", 3);
+    EXPECT_EQ(write(), header + dos("[]\n\n[1]\n\n[2]\n\n"));
+}
+
+TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter) {
+    settings.groupConversion[1] = "A";
+    settings.groupConversion[2] = "";  // present and empty: a counter of its own
+    settings.defaultTemplate = makeTemplate("@AREATAG=@MAXTAG\n");
+    const std::uint8_t groups[] = {1, 3, 2, 4, 1, 2, 3};
+    for (int i = 0; i < 7; ++i) add("T" + std::to_string(i), groups[i]);
+    EXPECT_EQ(write(), header + dos("T0=A\n\nT1=\n\nT2=\n\nT3=1\n\nT4=A1\n\nT5=1\n\nT6=2\n\n"));
+}
+
+TEST_F(WriterTest, AddressMacrosComeFromTheNumberedAkas) {
+    settings.defaultTemplate = makeTemplate("@AREATAG @ORIGIN @MATRIX @SEENBY\n");
+    struct Numbers {
+        std::uint8_t origin, seenBy;
+    };
+    const Numbers numbers[] = {{1, 1}, {2, 2}, {3, 1}, {4, 4}, {0, 0}, {0, 2}};
+    for (int i = 0; i < 6; ++i) {
+        auto& area = add("A" + std::to_string(i));
+        area.originAka = numbers[i].origin;
+        area.seenByAka = numbers[i].seenBy;
+    }
+    // AKA 0 names no address: @ORIGIN keeps -1, @MATRIX and @SEENBY take
+    // the primary address so that an Origin line still compiles.
+    EXPECT_EQ(write(), header + dos("A0 0 2:240/1.0 240/1\n\n"
+                                    "A1 1 21:4/100.0 4/100\n\n"
+                                    "A2 2 1:229/426.5 240/1\n\n"
+                                    "A3 3 65535:65535/65535.65535 65535/65535\n\n"
+                                    "A4 -1 2:240/1.0 240/1\n\n"
+                                    "A5 -1 2:240/1.0 4/100\n\n"));
+}
+
+TEST_F(WriterTest, StorageAndAreaTypesFromTheTypeByte) {
+    settings.defaultTemplate = makeTemplate("@AREATAG @STORAGETYPE @AREATYPE\n");
+    const std::uint8_t types[] = {0x91, 0xA2, 0x02, 0x01, 0x92, 0xA1, 0x82, 0xB1, 0x14};
+    for (int i = 0; i < 9; ++i) add("T" + std::to_string(i)).typeByte = types[i];
+    EXPECT_EQ(write(), header + dos("T0 *.MSG Local\n\n"
+                                    "T1 Squish Net\n\n"
+                                    "T2 Squish Echo\n\n"
+                                    "T3 *.MSG Echo\n\n"
+                                    "T4 Squish Local\n\n"
+                                    "T5 *.MSG Net\n\n"
+                                    "T6 Squish Echo\n\n"
+                                    "T7 *.MSG Echo\n\n"
+                                    "T8 Squish Echo\n\n"));
+}
+
+TEST_F(WriterTest, AcsKeyAndUserArePerGroup) {
+    control(
+        "acskey 1 Normal 2 Normal/X\n"
+        "user 2 300\n"
+        "[matcharea default]\n@AREATAG ACS=@ACSKEY USER=@USER\n[endmatch]\n");
+    add("A", 1);
+    add("B", 2);
+    add("C", 3);
+    EXPECT_EQ(write(), header + dos("A ACS=Normal USER=\n\nB ACS=Normal/X USER=300\n\nC ACS= USER=\n\n"));
+}
+
+TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
+    const std::string before(20000, 'x');
+    const std::string after(17408, 'y');
+    settings.defaultTemplate = makeTemplate(before + "@AREATAG" + after + "\n");
+    settings.groupPrefix[0] = std::string(30000, 'p');
+    add("BIG");
+    EXPECT_EQ(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n");
+}
+
+TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
+    // More output than one write chunk.
+    settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
+    std::string expected = header;
+    for (int i = 0; i < 3000; ++i) {
+        add("AREA" + std::to_string(i));
+        expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
+    }
+    EXPECT_EQ(write(), expected);
+}
+
+TEST_F(WriterTest, AreasAreWrittenAndShownInTheSelectionsOrder) {
+    add("A", 1);
+    add("B", 2).typeByte = 0x91;
+    add("C", 3).typeByte = 0xA1;
+    settings.defaultTemplate = makeTemplate("@AREATAG @AREADESC\n");
+    EXPECT_EQ(write({2, 0}), header + dos("C Description of C\n\nA Description of A\n\n"));
+    EXPECT_EQ(progress.actions, std::vector<std::string>{"Writing CTL file"});
+    EXPECT_EQ(progress.resets, 1);
+    ASSERT_EQ(progress.areas.size(), 2u);
+    EXPECT_EQ(progress.areas[0].done, 0);
+    EXPECT_EQ(progress.areas[0].total, 2);
+    EXPECT_EQ(progress.areas[0].tag, "C");
+    EXPECT_EQ(progress.areas[0].typeByte, 0xA1);
+    EXPECT_EQ(progress.areas[0].group, 3);
+    EXPECT_EQ(progress.areas[1].done, 1);
+    EXPECT_EQ(progress.areas[1].total, 2);
+    EXPECT_EQ(progress.areas[1].tag, "A");
+    EXPECT_EQ(progress.areas[1].typeByte, 0x02);
+    EXPECT_EQ(progress.areas[1].group, 1);
+}
+
+// Most of a record is room for its path; a path that fills it is written
+// whole.
+TEST_F(WriterTest, LongPathsAreWrittenWhole) {
+    const std::size_t room = areaRecordSize - 230;
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1000}, room - 1, room}) {
+        areas.clear();
+        add("A");
+        auto& area = add("B");
+        area.path.clear();
+        for (std::size_t i = 0; i < length; ++i) area.path.push_back(static_cast<char>('a' + i % 26));
+        settings.defaultTemplate = makeTemplate("@AREATAG @AREAPATH\n");
+        EXPECT_EQ(write({1, 0}), header + dos("B " + areas[1].path + "\n\nA C:\\MSG\\A\n\n"))
+            << "path of " << length << " characters";
+    }
+}
+
+TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
+    settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
+    for (int i = 0; i < 3000; ++i) add("AREA" + std::to_string(i));
+    writeWholeFile(*settings.outputPath, "old contents");
+    // Late enough that more than one chunk has gone to the new file.
+    progress.onArea = [](const testing::RecordedArea& area) {
+        if (area.done == 2500) throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(writeControlFile(settings, select(fileOrder()), progress), std::runtime_error);
+    EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
+    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
+}
+
+TEST_F(WriterTest, AbsentOutputPathIsReported) {
+    add("A");
+    settings.outputPath.reset();
+    const Failure failure = failingWrite(select({0}));
+    EXPECT_EQ(failure.id, msgOutfileOpenFailed);
+    EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line in ARECON.CTL");
+}
+
+TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {
+    add("A");
+    settings.outputPath = dir / "missing/msgarea.ctl";
+    const Failure failure = failingWrite(select({0}));
+    EXPECT_EQ(failure.id, msgOutfileOpenFailed);
+    EXPECT_EQ(failure.text, "Could not open outfile: No such file or directory");
+}
+
+TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
+    add("A");
+    settings.outputPath = "/dev/full";
+    const Failure failure = failingWrite(select({0}));
+    EXPECT_EQ(failure.id, msgOutfileWriteFailed);
+    EXPECT_EQ(failure.text, "Could not write outfile /dev/full: No space left on device");
 }
 
 }  // namespace

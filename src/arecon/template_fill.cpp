@@ -17,13 +17,19 @@ struct Piece {
     bool valueHasSign;
 };
 
-// The first index that has the same name as macroNames[index]: the one a
-// template's sign records for it.
-constexpr std::int32_t firstOfName(std::size_t index) {
-    std::size_t first = 0;
-    while (macroNames[first] != macroNames[index]) ++first;
-    return static_cast<std::int32_t>(first);
-}
+// For each substitution, the first index that has the same name: the one a
+// template's sign records for it. Worked out once, by the compiler.
+constexpr std::array<std::int32_t, macroNames.size()> firstOfNameTable = [] {
+    std::array<std::int32_t, macroNames.size()> table{};
+    for (std::size_t index = 0; index < macroNames.size(); ++index) {
+        std::size_t first = 0;
+        while (macroNames[first] != macroNames[index]) ++first;
+        table[index] = static_cast<std::int32_t>(first);
+    }
+    return table;
+}();
+
+constexpr std::int32_t firstOfName(std::size_t index) { return firstOfNameTable[index]; }
 
 struct Position {
     std::size_t piece = 0;
@@ -32,42 +38,60 @@ struct Position {
 
 class PieceText {
 public:
-    explicit PieceText(const Template& chosen) : template_(chosen) {
+    explicit PieceText(const Template& chosen) : template_(chosen), oddSites_(chosen.hasStraySign) {
         if (!chosen.text.empty())
             pieces_[count_++] = Piece{chosen.text, 0, 0, static_cast<std::uint32_t>(chosen.signs.size()), false};
     }
 
     // Where the first occurrence of the macro begins in the whole text, and
     // where it ends; false when there is none.
-    bool find(std::size_t macroIndex, Position& begin, Position& end) const {
-        const std::string_view macro = macroNames[macroIndex];
-        const std::int32_t spelled = firstOfName(macroIndex);
-        for (std::size_t k = 0; k < count_; ++k) {
+    //
+    // A name the template spells is only ever taken whole, from its '@':
+    // no macro holds an '@' after its first character, so no match can
+    // begin before a sign and run over it. Its characters therefore stay
+    // as the template wrote them until it is replaced, and since no name
+    // begins another, only its own macro matches there. The first such
+    // place left for the macro is found by a cursor. Anything else (a sign
+    // that spells no name, which a value next to it may complete, or an
+    // '@' inside a value) is an odd site, looked at one by one, and only
+    // while there are any.
+    bool find(std::size_t macroIndex, Position& begin, Position& end) {
+        const std::size_t name = static_cast<std::size_t>(firstOfName(macroIndex));
+        const std::vector<std::uint32_t>& places = template_.spelled[name];
+        bool found = false;
+        if (cursor_[name] < places.size()) {
+            const std::uint32_t offset = places[cursor_[name]];
+            std::size_t k = 0;
+            while (pieces_[k].templateOffset < 0 ||
+                   static_cast<std::uint64_t>(pieces_[k].templateOffset) + pieces_[k].text.size() <= offset)
+                ++k;
+            begin = {k, offset - static_cast<std::size_t>(pieces_[k].templateOffset)};
+            end = {k, begin.offset + macroNames[name].size()};
+            found = true;
+        }
+        const Position bound = found ? begin : Position{count_, 0};
+        if (oddSites_ && findOdd(macroNames[name], bound, begin, end)) return true;
+        if (found) ++cursor_[name];
+        return found;
+    }
+
+    // The first odd site before `bound` where the macro matches.
+    bool findOdd(std::string_view macro, Position bound, Position& begin, Position& end) const {
+        for (std::size_t k = 0; k < count_ && k <= bound.piece; ++k) {
             const Piece& piece = pieces_[k];
+            const std::size_t stop = k == bound.piece ? bound.offset : piece.text.size();
             if (piece.templateOffset >= 0) {
                 const auto first = static_cast<std::size_t>(piece.templateOffset);
-                const std::size_t last = first + piece.text.size();
                 for (std::uint32_t i = piece.firstSign; i < piece.endSign; ++i) {
                     const Template::Sign& sign = template_.signs[i];
-                    const Position at{k, sign.offset - first};
-                    // A name the template spells whole inside this piece is
-                    // known without looking; no name begins another, so it
-                    // is this macro exactly when it is this name.
-                    if (sign.macro >= 0) {
-                        const std::size_t length = macroNames[static_cast<std::size_t>(sign.macro)].size();
-                        if (sign.offset + length <= last) {
-                            if (sign.macro != spelled) continue;
-                            begin = at;
-                            end = {k, at.offset + length};
-                            return true;
-                        }
-                    }
-                    if (matchesAt(macro, at, end)) return begin = at, true;
+                    if (sign.offset - first >= stop) break;
+                    if (sign.macro >= 0) continue;
+                    if (matchesAt(macro, {k, sign.offset - first}, end)) return begin = {k, sign.offset - first}, true;
                 }
             } else if (piece.valueHasSign) {
                 std::size_t from = 0;
-                while (from < piece.text.size()) {
-                    const void* sign = std::memchr(piece.text.data() + from, '@', piece.text.size() - from);
+                while (from < stop) {
+                    const void* sign = std::memchr(piece.text.data() + from, '@', stop - from);
                     if (!sign) break;
                     const auto offset = static_cast<std::size_t>(static_cast<const char*>(sign) - piece.text.data());
                     if (matchesAt(macro, {k, offset}, end)) return begin = {k, offset}, true;
@@ -84,8 +108,11 @@ public:
         std::size_t middleCount = 0;
         const Piece& head = pieces_[begin.piece];
         if (begin.offset > 0) middle[middleCount++] = slice(head, 0, begin.offset);
-        if (!value.empty())
-            middle[middleCount++] = Piece{value, -1, 0, 0, std::memchr(value.data(), '@', value.size()) != nullptr};
+        if (!value.empty()) {
+            const bool hasSign = std::memchr(value.data(), '@', value.size()) != nullptr;
+            middle[middleCount++] = Piece{value, -1, 0, 0, hasSign};
+            oddSites_ = oddSites_ || hasSign;
+        }
         const Piece& tail = pieces_[end.piece];
         if (end.offset < tail.text.size()) middle[middleCount++] = slice(tail, end.offset, tail.text.size());
 
@@ -141,6 +168,8 @@ private:
     // so the twelve of them never need more room than this.
     std::array<Piece, FilledText::maxPieces> pieces_;
     std::size_t count_ = 0;
+    std::array<std::uint32_t, macroNames.size()> cursor_{};
+    bool oddSites_;
 };
 
 }  // namespace
@@ -154,6 +183,10 @@ Template makeTemplate(std::string text) {
         for (std::size_t i = 0; i < macroNames.size() && spelled < 0; ++i)
             if (whole.substr(at).starts_with(macroNames[i])) spelled = static_cast<std::int32_t>(i);
         result.signs.push_back({static_cast<std::uint32_t>(at), spelled});
+        if (spelled >= 0)
+            result.spelled[static_cast<std::size_t>(spelled)].push_back(static_cast<std::uint32_t>(at));
+        else
+            result.hasStraySign = true;
     }
     return result;
 }

@@ -17,7 +17,8 @@ inline constexpr std::array<std::string_view, 12> macroNames = {
 };
 // A template as the control file gave it, with its '@' signs found once:
 // every macro starts at one. For each sign, the macro the template itself
-// spells from there, if any.
+// spells from there, if any; and for each macro name, where the template
+// spells it.
 struct Template {
     struct Sign {
         std::uint32_t offset;
@@ -25,6 +26,8 @@ struct Template {
     };
     std::string text;
     std::vector<Sign> signs;
+    std::array<std::vector<std::uint32_t>, macroNames.size()> spelled;  // offsets, by first index of a name
+    bool hasStraySign = false;  // a sign that spells no name
 };
 
 Template makeTemplate(std::string text);
