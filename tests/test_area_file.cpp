@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace arecon {
@@ -29,157 +33,71 @@ std::vector<std::uint8_t> numberedRecords(std::size_t records, std::size_t extra
     return bytes;
 }
 
-bool holdsRecord(const std::array<std::uint8_t, areaRecordSize>& buffer, const std::vector<std::uint8_t>& file,
-                 std::size_t record) {
-    return std::equal(buffer.begin(), buffer.end(), file.begin() + static_cast<std::ptrdiff_t>(record * areaRecordSize));
+// Whether buffer holds `count` records of file, starting at record `first`.
+bool holdsRecords(const std::uint8_t* buffer, const std::vector<std::uint8_t>& file, std::size_t first,
+                  std::size_t count = 1) {
+    return std::equal(buffer, buffer + count * areaRecordSize,
+                      file.begin() + static_cast<std::ptrdiff_t>(first * areaRecordSize));
 }
 
-// An area file of the given bytes, written and opened for one test.
-struct OpenedAreaFile : ::testing::Test {
-    TempDir dir;
-    AreaFile file;
-    std::int32_t count = -1;
-
-    void open(const std::vector<std::uint8_t>& bytes) {
-        fixture::writeFile(dir / "IMAIL.AR", bytes);
-        ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+// The descriptors of this process open on path, and how each was opened:
+// the AreaFile shows neither, yet whether it keeps one, and whether it
+// could write through it, is what another process sees.
+std::vector<int> accessModesOn(const std::string& path) {
+    const auto target = std::filesystem::canonical(path);
+    std::vector<int> modes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto points = std::filesystem::read_symlink(entry.path(), error);
+        if (error || points != target) continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        modes.push_back(::fcntl(fd, F_GETFL) & O_ACCMODE);
     }
-};
+    return modes;
+}
 
-TEST_F(OpenedAreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
-    const auto bytes = numberedRecords(3, 100);
-    ASSERT_NO_FATAL_FAILURE(open(bytes));
-    EXPECT_EQ(count, 3);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 0);
-        EXPECT_TRUE(holdsRecord(buffer, bytes, i)) << "record " << i;
+enum class LockKind { fcntlWrite, flockExclusive, fcntlRead, flockShared };
+
+const char* name(LockKind kind) {
+    switch (kind) {
+        case LockKind::fcntlWrite: return "fcntl write lock";
+        case LockKind::flockExclusive: return "exclusive flock";
+        case LockKind::fcntlRead: return "fcntl read lock";
+        case LockKind::flockShared: return "shared flock";
     }
-    // The 100 bytes after the last whole record are no record.
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 1);
+    return "?";
 }
 
-TEST_F(OpenedAreaFile, ReadsARecordByItsNumber) {
-    const auto bytes = numberedRecords(7);
-    ASSERT_NO_FATAL_FAILURE(open(bytes));
-    ASSERT_EQ(count, 7);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    for (const std::int32_t n : {5, 0, 6, 2}) {
-        ASSERT_EQ(readAreaRecords(file, buffer.data(), n, 1), 0);
-        EXPECT_TRUE(holdsRecord(buffer, bytes, static_cast<std::size_t>(n))) << "record " << n;
+bool takeLock(int fd, LockKind kind) {
+    if (kind == LockKind::flockExclusive || kind == LockKind::flockShared)
+        return ::flock(fd, (kind == LockKind::flockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    struct flock lock {};
+    lock.l_type = kind == LockKind::fcntlWrite ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+// Whether another process, trying without waiting as a tosser would, gets
+// the lock. fcntl locks belong to a process, so only another one can show
+// whether this one's locks keep it out.
+bool anotherProcessGets(const std::string& path, LockKind kind) {
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        const bool writing = kind == LockKind::fcntlWrite || kind == LockKind::flockExclusive;
+        const int fd = ::open(path.c_str(), writing ? O_RDWR : O_RDONLY);
+        ::_exit(fd < 0 ? 2 : takeLock(fd, kind) ? 0 : 1);
     }
-    // After a positioned read the sequence goes on from there.
-    ASSERT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 0);
-    EXPECT_TRUE(holdsRecord(buffer, bytes, 3));
-    // Several records in one read.
-    std::vector<std::uint8_t> two(2 * areaRecordSize);
-    ASSERT_EQ(readAreaRecords(file, two.data(), 4, 2), 0);
-    EXPECT_TRUE(std::equal(two.begin(), two.end(), bytes.begin() + 4 * areaRecordSize));
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error("the locking process could not open " + path);
+    return WEXITSTATUS(status) == 0;
 }
 
-TEST_F(OpenedAreaFile, EmptyFileHoldsNoRecords) {
-    ASSERT_NO_FATAL_FAILURE(open({}));
-    EXPECT_EQ(count, 0);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 1);
-}
-
-TEST_F(OpenedAreaFile, ShortOrFailedReadsAreReported) {
-    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
-    ASSERT_EQ(count, 3);
-    // The file shrinks while it is open: the last record comes back short.
-    std::filesystem::resize_file(dir / "IMAIL.AR", 2 * areaRecordSize + 10);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), 2, 1), 1);
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), 1, 1), 0);
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), 9, 1), 1);   // past the end
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), -2, 1), 1);  // no such position
-    closeAreaFile(file);
-    EXPECT_EQ(readAreaRecords(file, buffer.data(), 0, 1), 1);   // closed
-}
-
-TEST_F(OpenedAreaFile, HeadOfARecordIsReadInPlaceOfTheWholeRecord) {
-    const auto bytes = numberedRecords(4);
-    ASSERT_NO_FATAL_FAILURE(open(bytes));
-    ASSERT_EQ(count, 4);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    for (const std::int32_t n : {3, 0, 2}) {
-        buffer.fill(0xEE);
-        ASSERT_EQ(readAreaRecordHead(file, buffer.data(), n, areaRecordHeadSize), 0) << "record " << n;
-        const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(n) * areaRecordSize;
-        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + areaRecordHeadSize, start)) << "record " << n;
-        // Nothing past the head is touched.
-        EXPECT_EQ(buffer[areaRecordHeadSize], 0xEE) << "record " << n;
-        EXPECT_TRUE(areaRecordPresent(file, n));
-    }
-    // The file position belongs to the sequential reads and stays.
-    ASSERT_EQ(readAreaRecords(file, buffer.data(), -1, 1), 0);
-    EXPECT_TRUE(holdsRecord(buffer, bytes, 0));
-    // A whole record through the same call.
-    ASSERT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordSize), 0);
-    EXPECT_TRUE(holdsRecord(buffer, bytes, 1));
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordSize + 1), 1);  // more than a record
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 4, areaRecordHeadSize), 1);  // past the end
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), -1, areaRecordHeadSize), 1);
-    EXPECT_FALSE(areaRecordPresent(file, 4));
-    EXPECT_FALSE(areaRecordPresent(file, -1));
-}
-
-// The file shrinks while it is open. A head that is still there is not
-// enough: the record must still be whole, as a read of all of it would
-// require.
-TEST_F(OpenedAreaFile, HeadOfARecordCutShortIsRefused) {
-    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
-    ASSERT_EQ(count, 3);
-    std::filesystem::resize_file(dir / "IMAIL.AR", 2 * areaRecordSize + areaRecordSize - 1);
-    std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 2, areaRecordHeadSize), 1);
-    EXPECT_FALSE(areaRecordPresent(file, 2));
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordHeadSize), 0);
-    EXPECT_TRUE(areaRecordPresent(file, 1));
-    std::filesystem::resize_file(dir / "IMAIL.AR", areaRecordSize + 10);
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 1, areaRecordHeadSize), 1);
-    closeAreaFile(file);
-    EXPECT_EQ(readAreaRecordHead(file, buffer.data(), 0, areaRecordHeadSize), 1);
-    EXPECT_FALSE(areaRecordPresent(file, 0));
-}
-
-TEST(AreaFile, FilesThatCannotBeOpenedGiveResult1) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "IMAIL.AR");
-    AreaFile file;
-    std::int32_t count = 0;
-    EXPECT_EQ(openAreaFile(dir / "missing.ar", count, file), 1);
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 1);  // a directory
-    EXPECT_EQ(file.fd, -1);
-    ASSERT_EQ(::mkfifo((dir / "fifo.ar").c_str(), 0600), 0);
-    EXPECT_EQ(openAreaFile(dir / "fifo.ar", count, file), 1);  // refused, not waited for
-}
-
-TEST(AreaFile, ReadOnlyFileOpens) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(2));
-    std::filesystem::permissions(dir / "IMAIL.AR", std::filesystem::perms::owner_read);
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
-    EXPECT_EQ(count, 2);
-}
-
-TEST(AreaFile, FoundWhateverTheCaseOfItsName) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(1));
-    AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "imail.ar", count, file), 0);
-    EXPECT_EQ(count, 1);
-}
-
-// Runs a child process that holds path locked for writing (with an fcntl
-// record lock) until told to let go.
+// Another process that holds path locked for writing until it is let go.
 class WriterProcess {
 public:
-    explicit WriterProcess(const std::string& path) {
+    WriterProcess(const std::string& path, LockKind kind) {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
@@ -188,10 +106,7 @@ public:
             ::close(ready[0]);
             ::close(release_[1]);  // so that the parent's close reads as the end
             const int fd = ::open(path.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? 'y' : 'n';
+            const char ok = fd >= 0 && takeLock(fd, kind) ? 'y' : 'n';
             [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
             char c;
             [[maybe_unused]] auto r = ::read(release_[0], &c, 1);
@@ -222,67 +137,301 @@ private:
     bool locked_ = false;
 };
 
-TEST(AreaFile, FileLockedForWritingByAnotherProcessDoesNotOpen) {
+// An area file of the given bytes, written and opened for one test.
+struct OpenedAreaFile : ::testing::Test {
     TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(2));
     AreaFile file;
-    std::int32_t count = 0;
-    {
-        WriterProcess writer(dir / "IMAIL.AR");
-        ASSERT_TRUE(writer.locked());
-        EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 1);
-        EXPECT_EQ(file.fd, -1);
+    std::string path = dir / "IMAIL.AR";
+
+    void open(const std::vector<std::uint8_t>& bytes) {
+        fixture::writeFile(path, bytes);
+        ASSERT_EQ(file.open(path), 0);
     }
-    // Once the writer lets go, the file opens.
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+};
+
+TEST_F(OpenedAreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
+    const auto bytes = numberedRecords(3, 100);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
+    EXPECT_EQ(file.recordCount(), 3);
+    EXPECT_EQ(file.trailingBytes(), 100);
+    std::vector<std::uint8_t> buffer(3 * areaRecordSize);
+    ASSERT_EQ(file.readRecords(0, 3, buffer.data()), 3u);
+    EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0, 3));
+    // The 100 bytes after the last whole record are no record.
+    EXPECT_EQ(file.readRecords(3, 1, buffer.data()), 0u);
+    // A read that runs into them keeps the whole records before.
+    std::fill(buffer.begin(), buffer.end(), 0);
+    EXPECT_EQ(file.readRecords(2, 2, buffer.data()), 1u);
+    EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 2));
 }
 
-TEST(AreaFile, FileHeldWithAnExclusiveFlockDoesNotOpen) {
+TEST_F(OpenedAreaFile, ReadsRecordsFromAnyPlaceInAnyOrder) {
+    const auto bytes = numberedRecords(7);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
+    ASSERT_EQ(file.recordCount(), 7);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    for (const std::int64_t n : {5, 0, 6, 2}) {
+        ASSERT_EQ(file.readRecords(n, 1, buffer.data()), 1u) << "record " << n;
+        EXPECT_TRUE(holdsRecords(buffer.data(), bytes, static_cast<std::size_t>(n))) << "record " << n;
+    }
+    std::vector<std::uint8_t> two(2 * areaRecordSize);
+    ASSERT_EQ(file.readRecords(4, 2, two.data()), 2u);
+    EXPECT_TRUE(holdsRecords(two.data(), bytes, 4, 2));
+}
+
+// Far more than one system call hands over at a time: every byte must still
+// come, in its place.
+TEST_F(OpenedAreaFile, LargeReadsArriveWhole) {
+    const auto bytes = numberedRecords(1000, 7);
+    ASSERT_NO_FATAL_FAILURE(open(bytes));
+    std::vector<std::uint8_t> buffer(1000 * areaRecordSize);
+    ASSERT_EQ(file.readRecords(0, 1000, buffer.data()), 1000u);
+    EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0, 1000));
+    ASSERT_EQ(file.readRecords(470, 530, buffer.data()), 530u);
+    EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 470, 530));
+}
+
+TEST_F(OpenedAreaFile, EmptyFileHoldsNoRecords) {
+    ASSERT_NO_FATAL_FAILURE(open({}));
+    EXPECT_EQ(file.recordCount(), 0);
+    EXPECT_EQ(file.trailingBytes(), 0);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u);
+}
+
+// The file shrinks while it is open: only records still whole in it count,
+// whatever the count taken at the open said.
+TEST_F(OpenedAreaFile, RecordsTheFileNoLongerHoldsWholeDoNotCount) {
+    struct ShrinkCase {
+        std::uintmax_t size;
+        std::int64_t first;
+        std::size_t count;
+        std::size_t arrived;
+    };
+    const ShrinkCase cases[] = {
+        {2 * areaRecordSize + 10, 2, 1, 0},
+        {2 * areaRecordSize + 10, 1, 1, 1},
+        {2 * areaRecordSize + 10, 0, 3, 2},
+        {3 * areaRecordSize - 1, 2, 1, 0},  // one byte short of whole
+        {3 * areaRecordSize - 1, 1, 2, 1},
+        {areaRecordSize + 10, 1, 1, 0},
+        {areaRecordSize + 10, 0, 3, 1},
+        {0, 0, 3, 0},
+    };
+    const auto bytes = numberedRecords(3);
+    for (const ShrinkCase& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(open(bytes));
+        std::filesystem::resize_file(path, c.size);
+        std::vector<std::uint8_t> buffer(c.count * areaRecordSize);
+        const std::size_t arrived = file.readRecords(c.first, c.count, buffer.data());
+        EXPECT_EQ(arrived, c.arrived) << "size " << c.size << ", records " << c.first << " + " << c.count;
+        if (arrived == c.arrived) {
+            EXPECT_TRUE(holdsRecords(buffer.data(), bytes, static_cast<std::size_t>(c.first), arrived));
+        }
+        EXPECT_EQ(file.recordCount(), 3) << "the count is the one taken at the open";
+    }
+}
+
+TEST_F(OpenedAreaFile, CountStaysAsItWasAtTheOpenWhenTheFileGrows) {
+    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(2)));
+    std::filesystem::resize_file(path, 5 * areaRecordSize + 3);
+    EXPECT_EQ(file.recordCount(), 2);
+    EXPECT_EQ(file.trailingBytes(), 0);
+}
+
+TEST_F(OpenedAreaFile, PlacesOutsideTheFileGiveNothing) {
+    ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    EXPECT_EQ(file.readRecords(9, 1, buffer.data()), 0u);   // past the end
+    EXPECT_EQ(file.readRecords(-2, 1, buffer.data()), 0u);  // no such place
+    EXPECT_EQ(file.readRecords(0, 0, buffer.data()), 0u);
+}
+
+TEST(AreaFile, FileNeverOpenedGivesNothing) {
+    const AreaFile file;
+    EXPECT_EQ(file.recordCount(), 0);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u);
+}
+
+TEST(AreaFile, FilesThatCannotBeOpenedGiveTheirError) {
+    TempDir dir;
+    const auto good = numberedRecords(2);
+    fixture::writeFile(dir / "GOOD.AR", good);
+    fixture::writeFile(dir / "plain", std::string("not a directory"));
+    std::filesystem::create_directory(dir / "IMAIL.AR");
+    ASSERT_EQ(::mkfifo((dir / "fifo.ar").c_str(), 0600), 0);
+    struct OpenCase {
+        std::string path;
+        int error;
+    };
+    const OpenCase cases[] = {
+        {dir / "missing.ar", ENOENT},
+        {dir / "IMAIL.AR", EISDIR},
+        {dir / "fifo.ar", EINVAL},  // refused, not waited for
+        {dir / "plain/IMAIL.AR", ENOTDIR},
+        {dir / std::string(300, 'y'), ENAMETOOLONG},
+    };
+    for (const OpenCase& c : cases) {
+        // What an earlier open of the same object counted must not outlive
+        // the failed one.
+        AreaFile file;
+        ASSERT_EQ(file.open(dir / "GOOD.AR"), 0);
+        EXPECT_EQ(file.open(c.path), c.error) << c.path.substr(0, 80);
+        EXPECT_EQ(file.recordCount(), 0) << c.path.substr(0, 80);
+        EXPECT_EQ(file.trailingBytes(), 0) << c.path.substr(0, 80);
+        std::array<std::uint8_t, areaRecordSize> buffer{};
+        EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << c.path.substr(0, 80);
+        EXPECT_TRUE(accessModesOn(dir / "GOOD.AR").empty()) << c.path.substr(0, 80);
+    }
+}
+
+// The sysop may make the file read-only; and the program, which never
+// writes it, must not hold it open for writing (root could, whatever the
+// permissions say).
+TEST(AreaFile, OpensForReadingOnly) {
     TempDir dir;
     fixture::writeFile(dir / "IMAIL.AR", numberedRecords(2));
-    // A separate open file description stands for the other process.
+    std::filesystem::permissions(dir / "IMAIL.AR", std::filesystem::perms::owner_read);
+    AreaFile file;
+    ASSERT_EQ(file.open(dir / "IMAIL.AR"), 0);
+    EXPECT_EQ(file.recordCount(), 2);
+    EXPECT_EQ(accessModesOn(dir / "IMAIL.AR"), std::vector<int>{O_RDONLY});
+}
+
+TEST(AreaFile, FoundWhateverTheCaseOfItsName) {
+    TempDir dir;
+    const auto bytes = numberedRecords(1);
+    fixture::writeFile(dir / "IMAIL.AR", bytes);
+    AreaFile file;
+    ASSERT_EQ(file.open(dir / "imail.ar"), 0);
+    EXPECT_EQ(file.recordCount(), 1);
+    std::array<std::uint8_t, areaRecordSize> buffer{};
+    ASSERT_EQ(file.readRecords(0, 1, buffer.data()), 1u);
+    EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0));
+}
+
+TEST(AreaFile, FileLockedForWritingByAnotherProcessDoesNotOpen) {
+    for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive}) {
+        TempDir dir;
+        const std::string path = dir / "IMAIL.AR";
+        fixture::writeFile(path, numberedRecords(2));
+        {
+            WriterProcess writer(path, kind);
+            ASSERT_TRUE(writer.locked()) << name(kind);
+            AreaFile file;
+            EXPECT_EQ(file.open(path), EWOULDBLOCK) << name(kind);
+            EXPECT_EQ(file.recordCount(), 0) << name(kind);
+        }
+        // Once the writer lets go, the file opens.
+        AreaFile file;
+        EXPECT_EQ(file.open(path), 0) << name(kind);
+    }
+}
+
+// flock locks belong to an open file description, so another one in this
+// same process stands for a writer too.
+TEST(AreaFile, FileHeldWithAnExclusiveFlockInThisProcessDoesNotOpen) {
+    TempDir dir;
+    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(2));
     const int other = ::open((dir / "IMAIL.AR").c_str(), O_RDWR);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     AreaFile file;
-    std::int32_t count = 0;
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 1);
+    EXPECT_EQ(file.open(dir / "IMAIL.AR"), EWOULDBLOCK);
     ::close(other);
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
+    EXPECT_EQ(file.open(dir / "IMAIL.AR"), 0);
 }
 
-TEST(AreaFile, ReadersDoNotShutOutOneAnother) {
-    TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(2));
-    AreaFile first;
-    AreaFile second;
-    std::int32_t count = 0;
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, first), 0);
-    EXPECT_EQ(openAreaFile(dir / "IMAIL.AR", count, second), 0);
+// A refused open must leave the writer alone: no lock kept that would now
+// keep the writer's next attempt out, nothing read past its lock.
+TEST(AreaFile, OpenRefusedForALockHoldsNothing) {
+    for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive}) {
+        TempDir dir;
+        const std::string path = dir / "IMAIL.AR";
+        fixture::writeFile(path, numberedRecords(2));
+        AreaFile file;
+        {
+            WriterProcess writer(path, kind);
+            ASSERT_TRUE(writer.locked()) << name(kind);
+            ASSERT_EQ(file.open(path), EWOULDBLOCK) << name(kind);
+            std::array<std::uint8_t, areaRecordSize> buffer{};
+            EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << name(kind);
+        }
+        EXPECT_TRUE(accessModesOn(path).empty()) << name(kind);
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlWrite)) << name(kind);
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::flockExclusive)) << name(kind);
+    }
 }
 
-TEST(AreaFile, ClosingReleasesTheDescriptor) {
+TEST(AreaFile, HoldsOffWritersButNotReadersWhileOpen) {
     TempDir dir;
-    fixture::writeFile(dir / "IMAIL.AR", numberedRecords(1));
-    int fd = -1;
+    const std::string path = dir / "IMAIL.AR";
+    fixture::writeFile(path, numberedRecords(2));
     {
         AreaFile file;
-        std::int32_t count = 0;
-        ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
-        fd = file.fd;
-        ASSERT_GE(fd, 0);
+        ASSERT_EQ(file.open(path), 0);
+        EXPECT_FALSE(anotherProcessGets(path, LockKind::fcntlWrite));
+        EXPECT_FALSE(anotherProcessGets(path, LockKind::flockExclusive));
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlRead));
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::flockShared));
+        // Nor does a second reader in this process shut it out.
+        AreaFile second;
+        EXPECT_EQ(second.open(path), 0);
     }
-    errno = 0;
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
+    EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlWrite));
+    EXPECT_TRUE(anotherProcessGets(path, LockKind::flockExclusive));
+}
 
+TEST(AreaFile, LetsGoOfTheFileWhenDestroyedOrOpenedAgain) {
+    TempDir dir;
+    fixture::writeFile(dir / "A.AR", numberedRecords(1));
+    fixture::writeFile(dir / "B.AR", numberedRecords(1));
+    {
+        AreaFile file;
+        ASSERT_EQ(file.open(dir / "A.AR"), 0);
+        EXPECT_EQ(accessModesOn(dir / "A.AR").size(), 1u);
+        ASSERT_EQ(file.open(dir / "B.AR"), 0);
+        EXPECT_TRUE(accessModesOn(dir / "A.AR").empty());
+        EXPECT_TRUE(anotherProcessGets(dir / "A.AR", LockKind::fcntlWrite));
+        EXPECT_EQ(accessModesOn(dir / "B.AR").size(), 1u);
+    }
+    EXPECT_TRUE(accessModesOn(dir / "B.AR").empty());
+}
+
+// Record numbers travel as 32-bit signed values, while the offsets of the
+// last records lie far beyond 32 bits. Sparse files stand for files that
+// big.
+TEST(AreaFile, LargestCountableFileOpensAndOneRecordMoreIsRefused) {
+    TempDir dir;
+    const std::string path = dir / "IMAIL.AR";
+    const auto record = numberedRecords(1);
+    const std::int64_t last = INT32_MAX - 1;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const auto offset = static_cast<off_t>(last) * static_cast<off_t>(areaRecordSize);
+        const ssize_t written = ::pwrite(fd, record.data(), record.size(), offset);
+        const int error = errno;
+        ::close(fd);
+        if (written < 0 && (error == EFBIG || error == EINVAL))
+            GTEST_SKIP() << "this file system holds no file of " << offset << " bytes";
+        ASSERT_EQ(written, static_cast<ssize_t>(record.size())) << std::strerror(error);
+    }
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(INT32_MAX) * areaRecordSize + 5);
+    {
+        AreaFile file;
+        ASSERT_EQ(file.open(path), 0);
+        EXPECT_EQ(file.recordCount(), INT32_MAX);
+        EXPECT_EQ(file.trailingBytes(), 5);
+        std::array<std::uint8_t, areaRecordSize> buffer{};
+        ASSERT_EQ(file.readRecords(last, 1, buffer.data()), 1u);
+        EXPECT_TRUE(holdsRecords(buffer.data(), record, 0));
+    }
+    std::filesystem::resize_file(path, (static_cast<std::uintmax_t>(INT32_MAX) + 1) * areaRecordSize);
     AreaFile file;
-    std::int32_t count = 0;
-    ASSERT_EQ(openAreaFile(dir / "IMAIL.AR", count, file), 0);
-    fd = file.fd;
-    closeAreaFile(file);
-    EXPECT_EQ(file.fd, -1);
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    EXPECT_EQ(file.open(path), EFBIG);
+    EXPECT_EQ(file.recordCount(), 0);
 }
 
 }  // namespace

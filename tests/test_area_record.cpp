@@ -1,5 +1,7 @@
 #include "tosser/area_record.h"
 
+#include "tosser/area_types.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,10 +18,9 @@ void put(RawRecord& raw, std::size_t offset, const std::string& text) {
     std::memcpy(raw.data() + offset, text.data(), text.size());
 }
 
+// The record's views point into raw, which every caller keeps alive.
 AreaRecord decoded(const RawRecord& raw) {
-    AreaRecord record;
-    decodeAreaRecord(raw, record);
-    return record;
+    return decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(raw));
 }
 
 TEST(AreaRecord, EveryFieldIsReadAtItsOffset) {
@@ -92,6 +93,20 @@ TEST(AreaRecord, PathStopsAtItsFirstZero) {
     EXPECT_EQ(decoded(raw).path, "D:\\MSG\\A");
 }
 
+// A path longer than 80 characters takes the flags byte as one of its
+// characters; the flags are still read from that byte.
+TEST(AreaRecord, PathRunsOverTheFlagsByte) {
+    RawRecord raw{};
+    const std::string path(120, 'p');
+    put(raw, 230, path);
+    raw[310] = 0x41;
+    const AreaRecord r = decoded(raw);
+    std::string expected = path;
+    expected[310 - 230] = '\x41';
+    EXPECT_EQ(r.path, expected);
+    EXPECT_EQ(r.areaFlags, 0x41);
+}
+
 TEST(AreaRecord, PathWithoutTerminatorEndsAtTheRecordsEnd) {
     RawRecord raw{};
     for (std::size_t i = 230; i < areaRecordSize; ++i) raw[i] = static_cast<std::uint8_t>('a' + i % 26);
@@ -108,92 +123,68 @@ TEST(AreaRecord, TextsAreKeptExactlyAsStored) {
     EXPECT_EQ(r.tag, " low\xE4r ");
 }
 
-TEST(AreaRecord, DecodingReusesTheRecordWithoutLeftovers) {
-    RawRecord first{};
-    put(first, 0, "A LONG TAG NAME");
-    put(first, 51, "A long description");
-    put(first, 230, "C:\\A\\LONG\\PATH");
-    RawRecord second{};
-    put(second, 0, "B");
-    AreaRecord r;
-    decodeAreaRecord(first, r);
-    decodeAreaRecord(second, r);
-    EXPECT_EQ(r.tag, "B");
-    EXPECT_EQ(r.description, "");
-    EXPECT_EQ(r.path, "");
+// The texts are views, not copies: a caller that keeps an area beyond the
+// life of the bytes must copy them, and one that decodes a block of records
+// pays no allocation per record.
+TEST(AreaRecord, TextsAreViewsIntoTheRecordsOwnBytes) {
+    RawRecord raw{};
+    put(raw, 0, "TAG");
+    put(raw, 51, "Desc");
+    put(raw, 230, "PATH");
+    const AreaRecord r = decoded(raw);
+    const auto* base = reinterpret_cast<const char*>(raw.data());
+    EXPECT_EQ(r.tag.data(), base);
+    EXPECT_EQ(r.description.data(), base + 51);
+    EXPECT_EQ(r.path.data(), base + 230);
+    // Empty texts still point at their own field, never at a neighbour's.
+    const RawRecord empty{};
+    const AreaRecord e = decoded(empty);
+    const auto* emptyBase = reinterpret_cast<const char*>(empty.data());
+    EXPECT_TRUE(e.tag.empty());
+    EXPECT_TRUE(e.description.empty());
+    EXPECT_TRUE(e.path.empty());
+    EXPECT_EQ(e.description.data(), emptyBase + 51);
+    EXPECT_EQ(e.path.data(), emptyBase + 230);
 }
 
-// A record decoded from its first bytes only must equal the record decoded
-// whole, or refuse when the path may go on past those bytes.
-TEST(AreaRecord, HeadDecodesLikeTheWholeRecordOrRefuses) {
-    struct HeadCase {
-        const char* name;
-        std::size_t pathLength;  // characters before the path's zero; whole room when none
-        std::size_t headSize;
-        bool decodes;
-    };
-    constexpr std::size_t room = areaRecordSize - 230;
-    const HeadCase cases[] = {
-        {"EmptyPath", 0, areaRecordHeadSize, true},
-        {"UsualPath", 25, areaRecordHeadSize, true},
-        {"ZeroIsTheHeadsLastByte", areaRecordHeadSize - 231, areaRecordHeadSize, true},
-        {"ZeroJustPastTheHead", areaRecordHeadSize - 230, areaRecordHeadSize, false},
-        {"NoZeroAtAll", room, areaRecordHeadSize, false},
-        {"NoZeroButTheWholeRecordGiven", room, areaRecordSize, true},
-        {"HeadEndsAtTheFlagsByte", 0, 310, false},
-        {"HeadJustHoldsTheFlagsByte", 0, 311, true},
-        {"PathRunsOverTheFlagsByte", 120, areaRecordHeadSize, true},
-    };
-    for (const HeadCase& c : cases) {
-        RawRecord raw{};
-        put(raw, 0, "FIDO.HEAD");
-        put(raw, 51, "Head only");
-        raw[176] = 9;
-        raw[177] = 2;
-        raw[178] = 3;
-        raw[228] = 0x92;
-        raw[310] = 0x40;
-        for (std::size_t i = 0; i < c.pathLength; ++i) raw[230 + i] = static_cast<std::uint8_t>('a' + i % 26);
-        // Bytes after the path's zero, to be left out of it.
-        if (c.pathLength + 1 < room) raw[230 + c.pathLength + 1] = 'X';
-        const AreaRecord whole = decoded(raw);
-
-        AreaRecord fromHead;
-        fromHead.path = "left over";
-        const bool decodes = decodeAreaRecordHead(std::span<const std::uint8_t>(raw.data(), c.headSize), fromHead);
-        ASSERT_EQ(decodes, c.decodes) << c.name;
-        if (!decodes) continue;
-        EXPECT_EQ(fromHead.tag, whole.tag) << c.name;
-        EXPECT_EQ(fromHead.description, whole.description) << c.name;
-        EXPECT_EQ(fromHead.group, whole.group) << c.name;
-        EXPECT_EQ(fromHead.originAka, whole.originAka) << c.name;
-        EXPECT_EQ(fromHead.seenByAka, whole.seenByAka) << c.name;
-        EXPECT_EQ(fromHead.typeByte, whole.typeByte) << c.name;
-        EXPECT_EQ(fromHead.path, whole.path) << c.name;
-        EXPECT_EQ(fromHead.areaFlags, whole.areaFlags) << c.name;
-    }
+// Records decoded from one block side by side each see only their own bytes.
+TEST(AreaRecord, NeighbouringRecordsInOneBlockStayApart) {
+    std::array<std::uint8_t, 2 * areaRecordSize> block;
+    block.fill('n');  // no terminator anywhere
+    std::memcpy(block.data() + areaRecordSize, "SECOND", 7);
+    const AreaRecord first =
+        decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(block.data(), areaRecordSize));
+    const AreaRecord second =
+        decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(block.data() + areaRecordSize, areaRecordSize));
+    EXPECT_EQ(first.path, std::string(areaRecordSize - 230, 'n'));
+    EXPECT_EQ(second.tag, "SECOND");
 }
 
 struct TypeCase {
     std::uint8_t typeByte;
     std::uint8_t storage;
     std::uint8_t area;
+    bool convertible;
 };
 
 TEST(AreaRecord, TypeByteSplitsIntoStorageAndAreaType) {
     const TypeCase cases[] = {
-        {0x91, 1, 0x90},  // local, *.MSG
-        {0xA2, 2, 0xA0},  // net, Squish
-        {0x02, 2, 0x00},  // echo, Squish
-        {0x8F, 15, 0x80}, // echo, passthrough
-        {0x93, 3, 0x90},  // local, Hudson
+        {0x91, 1, 0x90, true},    // local, *.MSG
+        {0xA2, 2, 0xA0, true},    // net, Squish
+        {0x02, 2, 0x00, true},    // echo, Squish
+        {0x8F, 15, 0x80, false},  // echo, passthrough
+        {0x93, 3, 0x90, false},   // local, Hudson
+        {0x04, 4, 0x00, false},   // echo, JAM
+        {0x00, 0, 0x00, false},   // no storage at all
+        {0xF1, 1, 0xF0, true},    // unknown area type, *.MSG
     };
     for (const TypeCase& c : cases) {
         RawRecord raw{};
         raw[228] = c.typeByte;
         const AreaRecord r = decoded(raw);
-        EXPECT_EQ(storageType(r), c.storage) << std::hex << int{c.typeByte};
-        EXPECT_EQ(areaType(r), c.area) << std::hex << int{c.typeByte};
+        EXPECT_EQ(storageType(r.typeByte), c.storage) << std::hex << int{c.typeByte};
+        EXPECT_EQ(areaType(r.typeByte), c.area) << std::hex << int{c.typeByte};
+        EXPECT_EQ(convertibleStorage(r.typeByte), c.convertible) << std::hex << int{c.typeByte};
     }
 }
 

@@ -1,32 +1,35 @@
 #include "arecon/selection.h"
 
 #include "arecon/messages.h"
-#include "screen/console/cell_grid.h"
 #include "support/imail_variable.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace arecon {
 namespace {
 
-using testing::TempDir;
 using fixture::AreaSpec;
-
 using testing::ImailVariable;
+using testing::RecordingProgress;
+using testing::TempDir;
 
 struct Kept {
-    std::string tag, group, record;
+    std::string tag;
+    int group;
+    std::int32_t record;
     bool operator==(const Kept&) const = default;
 };
 
@@ -34,18 +37,10 @@ std::ostream& operator<<(std::ostream& out, const Kept& k) {
     return out << "{" << k.tag << ", " << k.group << ", " << k.record << "}";
 }
 
-std::vector<Kept> kept(const Selection& selection) {
+std::vector<Kept> kept(const SelectedAreas& selected) {
     std::vector<Kept> result;
-    for (const StrNode* node = selection.areaList.first(); node; node = node->next.get())
-        result.push_back({node->text1, node->text2, node->text3});
+    for (const Area& area : selected.areas) result.push_back({std::string(area.tag()), area.group, area.recordNumber});
     return result;
-}
-
-// The value shown on a panel row, between its label and the frame.
-std::string panelValue(const CellGrid& grid, int row) {
-    std::string text = grid.rowBytes(row).substr(18, 56);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0x02, std::uint8_t flags = 0x01) {
@@ -57,131 +52,199 @@ AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0
     return made;
 }
 
+std::vector<AreaSpec> numberedAreas(int count) {
+    std::vector<AreaSpec> areas;
+    for (int i = 0; i < count; ++i) areas.push_back(area("AREA" + std::to_string(i)));
+    return areas;
+}
+
+// Settings as the control-file reader gives them; a default block is
+// required of every control file.
+ControlSettings settingsFrom(const std::string& commands) {
+    RecordingProgress ignored;
+    return readControlText(commands + "[matcharea default]\nArea @AREATAG\n[endmatch]\n", ignored);
+}
+
 struct SelectionTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
-    CellGrid grid{ScreenSize{80, 25}};
-    StatusScreen screen;
-    ControlSettings settings;
+    RecordingProgress progress;
+    ControlSettings settings = settingsFrom("");
 
-    void SetUp() override {
-        setupPanel(screen, grid, panelTitle, panelCopyright);
-        imail.set(dir.path());
-    }
+    void SetUp() override { imail.set(dir.path()); }
     void writeTosser(const std::vector<AreaSpec>& areas, std::uint8_t major = 5, std::uint8_t minor = 0) {
         fixture::writeTosserDirectory(dir.path(), fixture::encodeTosserConfig(major, minor, {{2, 240, 1, 0}}), areas);
     }
     std::vector<Kept> select() {
-        const Selection selection = selectAreas(settings, screen);
-        EXPECT_EQ(selection.areaCount, static_cast<std::int32_t>(kept(selection).size()));
-        return kept(selection);
+        progress = RecordingProgress();
+        const SelectedAreas selected = selectAreas(settings, progress);
+        EXPECT_EQ(selected.recordCount, static_cast<std::int64_t>(progress.areas.size()));
+        return kept(selected);
     }
-    std::string message() const { return panelValue(grid, 15); }
-    std::string action() const { return panelValue(grid, 14); }
-    // Runs the pass expecting it to end the run with message id.
-    void expectFatal(MessageId id, const std::string& text) {
+    // Runs the pass expecting it to stop with message id. The pass only
+    // throws: showing the message is the driver's part.
+    void expectFailure(MessageId id, const std::string& text) {
+        progress = RecordingProgress();
         try {
-            selectAreas(settings, screen);
-            ADD_FAILURE() << "the pass did not end the run";
-        } catch (const FatalExit& exit) {
-            EXPECT_EQ(exit.id, id);
+            selectAreas(settings, progress);
+            ADD_FAILURE() << "the pass did not stop";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.id, id);
+            EXPECT_EQ(failure.text, text);
         }
-        EXPECT_EQ(message(), text);
-        EXPECT_TRUE(grid.cursorVisible());
+        EXPECT_TRUE(progress.messages.empty());
     }
+    std::string lastAction() const { return progress.actions.empty() ? std::string() : progress.actions.back(); }
 };
 
 TEST_F(SelectionTest, KeepsOnlyMsgAndSquishAreasInFileOrder) {
     writeTosser({area("LOCAL.MSG", 1, 0x91), area("NET.SQUISH", 1, 0xA2), area("HUDSON", 1, 0x93),
                  area("ECHO.SQUISH", 1, 0x02), area("JAM", 1, 0x04), area("PASSTHRU", 1, 0x8F),
                  area("NONE", 1, 0x00), area("FIVE", 1, 0x05), area("ECHO.MSG", 1, 0x81)});
-    EXPECT_EQ(select(), (std::vector<Kept>{{"LOCAL.MSG", "001", "0000"},
-                                           {"NET.SQUISH", "001", "0001"},
-                                           {"ECHO.SQUISH", "001", "0003"},
-                                           {"ECHO.MSG", "001", "0008"}}));
+    EXPECT_EQ(select(), (std::vector<Kept>{{"LOCAL.MSG", 1, 0}, {"NET.SQUISH", 1, 1}, {"ECHO.SQUISH", 1, 3},
+                                           {"ECHO.MSG", 1, 8}}));
 }
 
 TEST_F(SelectionTest, ExcludedGroupsAreLeftOut) {
     writeTosser({area("G0", 0), area("G7", 7), area("G8", 8), area("G200", 200), area("G255", 255)});
-    settings.excludedGroup[0] = true;  // what a group word without digits gives
-    settings.excludedGroup[7] = true;
-    EXPECT_EQ(select(), (std::vector<Kept>{{"G8", "008", "0002"}, {"G200", "200", "0003"}, {"G255", "255", "0004"}}));
+    settings = settingsFrom("excludegroup 0 7\n");
+    EXPECT_EQ(select(), (std::vector<Kept>{{"G8", 8, 2}, {"G200", 200, 3}, {"G255", 255, 4}}));
 }
 
 TEST_F(SelectionTest, ExcludedTagPatternsLeaveMatchingAreasOut) {
     writeTosser({area("JUNK1"), area("JUNKX"), area("NET.LOCAL"), area("net.local"), area("ECHO"), area("JUNK12")});
-    ASSERT_TRUE(listAppend(settings.excludedAreas, "JUNK[0-9"));  // as the reader leaves "JUNK[0-9]"
-    ASSERT_TRUE(listAppend(settings.excludedAreas, "*.LOCAL"));
-    // Patterns compare bytes exactly: the lower-case tag stays.
-    EXPECT_EQ(select(), (std::vector<Kept>{
-                            {"JUNKX", "001", "0001"}, {"net.local", "001", "0003"}, {"ECHO", "001", "0004"},
-                            {"JUNK12", "001", "0005"}}));
+    // The reader cuts the closing bracket off the line's end, so the set
+    // stays open: "JUNK[0-9".
+    settings = settingsFrom("excludearea *.local junk[0-9]\n");
+    // Patterns are upper case and compare bytes exactly: the lower-case tag
+    // stays.
+    EXPECT_EQ(select(), (std::vector<Kept>{{"JUNKX", 1, 1}, {"net.local", 1, 3}, {"ECHO", 1, 4}, {"JUNK12", 1, 5}}));
 }
 
 TEST_F(SelectionTest, EmptyPatternListExcludesNothing) {
     writeTosser({area("A"), area("B")});
+    ASSERT_TRUE(settings.excludedAreas.empty());
     EXPECT_EQ(select().size(), 2u);
 }
 
 TEST_F(SelectionTest, AutoAddedAreasNeedConvertAutoAdded) {
     writeTosser({area("AUTO40", 1, 0x02, 0x40), area("AUTOC0", 1, 0x02, 0xC0), area("PLAIN", 1, 0x02, 0x01),
                  area("AUTOHUDSON", 1, 0x03, 0x41), area("AUTOGROUP9", 9, 0x01, 0x41)});
-    settings.excludedGroup[9] = true;
-    EXPECT_EQ(select(), (std::vector<Kept>{{"PLAIN", "001", "0002"}}));
+    settings = settingsFrom("excludegroup 9\n");
+    EXPECT_EQ(select(), (std::vector<Kept>{{"PLAIN", 1, 2}}));
 
-    settings.convertAutoAdded = true;
+    settings = settingsFrom("excludegroup 9\nconvertautoadded yes\n");
     // The other tests still apply to auto-added areas.
-    EXPECT_EQ(select(), (std::vector<Kept>{
-                            {"AUTO40", "001", "0000"}, {"AUTOC0", "001", "0001"}, {"PLAIN", "001", "0002"}}));
+    EXPECT_EQ(select(), (std::vector<Kept>{{"AUTO40", 1, 0}, {"AUTOC0", 1, 1}, {"PLAIN", 1, 2}}));
 }
 
 TEST_F(SelectionTest, DeletedAreasAreSkippedWhateverTheSettings) {
     writeTosser({area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20), area("DELETED.AUTO", 1, 0x02, 0x61),
                  area("ALLBITS", 1, 0x02, 0xBF), area("LAST.DELETED", 3, 0x91, 0x21)});
-    settings.convertAutoAdded = true;
-    EXPECT_EQ(select(), (std::vector<Kept>{{"KEPT", "001", "0000"}}));
+    settings = settingsFrom("convertautoadded yes\n");
+    EXPECT_EQ(select(), (std::vector<Kept>{{"KEPT", 1, 0}}));
     // Skipped records are still shown while the pass walks them.
-    EXPECT_EQ(panelValue(grid, 10), "LAST.DELETED");
-    EXPECT_EQ(panelValue(grid, 11), "SDM");
-    EXPECT_EQ(panelValue(grid, 12), "003");
+    ASSERT_EQ(progress.areas.size(), 5u);
+    EXPECT_EQ(progress.areas.back().tag, "LAST.DELETED");
+    EXPECT_EQ(progress.areas.back().typeByte, 0x91);
+    EXPECT_EQ(progress.areas.back().group, 3);
 }
 
-TEST_F(SelectionTest, TextsCarryGroupAndRecordNumber) {
+TEST_F(SelectionTest, KeptAreasCarryEveryFieldTheWriterNeeds) {
     // 12345 empty records (storage type 0, never kept) as a sparse file,
     // then the records that count.
     writeTosser({});
     const std::string arPath = dir / "IMAIL.AR";
     std::filesystem::resize_file(arPath, 12345 * areaRecordSize);
+    AreaSpec big = area("BIG", 200, 0xA1);
+    big.description = "Big area";
+    big.path = "/msg/big";
+    big.originAka = 3;
+    big.seenByAka = 0;
+    AreaSpec next = area("NEXT", 7, 0x92);
+    next.originAka = 255;
+    next.seenByAka = 9;
     {
         std::ofstream out(arPath, std::ios::binary | std::ios::app);
-        for (const AreaSpec& made : {area("BIG", 200), area("NEXT", 7)}) {
+        for (const AreaSpec& made : {big, next}) {
             const auto bytes = fixture::encodeAreaRecord(made);
             out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
     }
-    EXPECT_EQ(select(), (std::vector<Kept>{{"BIG", "200", "12345"}, {"NEXT", "007", "12346"}}));
-}
-
-TEST_F(SelectionTest, ShortRecordNumbersHaveFourDigits) {
-    std::vector<AreaSpec> areas;
-    for (int i = 0; i < 13; ++i) areas.push_back(area("A" + std::to_string(i), 0, i == 12 ? 0x02 : 0x00));
-    writeTosser(areas);
-    EXPECT_EQ(select(), (std::vector<Kept>{{"A12", "000", "0012"}}));
+    progress = RecordingProgress();
+    const SelectedAreas selected = selectAreas(settings, progress);
+    EXPECT_EQ(selected.recordCount, 12347);
+    ASSERT_EQ(kept(selected), (std::vector<Kept>{{"BIG", 200, 12345}, {"NEXT", 7, 12346}}));
+    const Area& first = selected.areas[0];
+    EXPECT_EQ(first.description(), "Big area");
+    EXPECT_EQ(first.path(), "/msg/big");
+    EXPECT_EQ(first.typeByte, 0xA1);
+    EXPECT_EQ(first.originAka, 3);
+    EXPECT_EQ(first.seenByAka, 0);
+    const Area& second = selected.areas[1];
+    EXPECT_EQ(second.description(), "");
+    EXPECT_EQ(second.path(), "");
+    EXPECT_EQ(second.typeByte, 0x92);
+    EXPECT_EQ(second.originAka, 255);
+    EXPECT_EQ(second.seenByAka, 9);
+    EXPECT_EQ(progress.areas.back().done, 12346);
+    EXPECT_EQ(progress.areas.back().total, 12347);
 }
 
 TEST_F(SelectionTest, TagsAreKeptAsStored) {
     writeTosser({area("mixed.Case"), area(std::string(50, 'L'))});
-    EXPECT_EQ(select(), (std::vector<Kept>{{"mixed.Case", "001", "0000"}, {std::string(50, 'L'), "001", "0001"}}));
+    EXPECT_EQ(select(), (std::vector<Kept>{{"mixed.Case", 1, 0}, {std::string(50, 'L'), 1, 1}}));
 }
 
-TEST_F(SelectionTest, LeavesTheConfigAndTheAreaFilesPathBehind) {
+// The areas' texts are read from a block that is reused and freed; what
+// is kept must be the area's own copy, also across the text storage's
+// chunks. Paths that run to the record's end make each area's texts about
+// 2 KB, so a thousand of them fill several chunks.
+TEST_F(SelectionTest, TextsOfKeptAreasOutliveTheReadsThatBroughtThem) {
+    constexpr int count = 1000;
+    auto texts = [](int i) {
+        std::string tag = "TAG" + std::to_string(i);
+        tag.resize(50, static_cast<char>('a' + i % 26));
+        std::string description = "Area " + std::to_string(i);
+        description.resize(125, static_cast<char>('A' + i % 26));
+        std::string path = "/msg/" + std::to_string(i) + "/";
+        path.resize(areaRecordSize - 230, static_cast<char>('0' + i % 10));
+        // The flags byte lies inside so long a path: an active area's.
+        path[310 - 230] = '\x01';
+        return std::array<std::string, 3>{tag, description, path};
+    };
+    writeTosser({});
+    {
+        std::ofstream out(dir / "IMAIL.AR", std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < count; ++i) {
+            const auto [tag, description, path] = texts(i);
+            AreaSpec made = area(tag);
+            made.description = description;
+            auto bytes = fixture::encodeAreaRecord(made);
+            std::memcpy(bytes.data() + 230, path.data(), path.size());
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    const SelectedAreas selected = selectAreas(settings, progress);
+    ASSERT_EQ(selected.areas.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto [tag, description, path] = texts(i);
+        const Area& got = selected.areas[static_cast<std::size_t>(i)];
+        ASSERT_EQ(got.tag(), tag) << "area " << i;
+        ASSERT_EQ(got.description(), description) << "area " << i;
+        ASSERT_EQ(got.path(), path) << "area " << i;
+        ASSERT_EQ(got.recordNumber, i);
+    }
+}
+
+TEST_F(SelectionTest, LeavesTheTosserConfigForTheWriter) {
     writeTosser({area("A")}, 5, 10);
-    const Selection selection = selectAreas(settings, screen);
-    EXPECT_EQ(selection.tosserPath, dir.path() + "/imail.ar");
-    ASSERT_NE(selection.config, nullptr);
-    EXPECT_EQ(selection.config->versionMinor(), 10);
-    EXPECT_EQ(selection.config->aka(1).net, 240);
-    EXPECT_EQ(action(), "Reading IMAIL.AR");
+    progress = RecordingProgress();
+    const SelectedAreas selected = selectAreas(settings, progress);
+    EXPECT_EQ(selected.config.versionMajor, 5);
+    EXPECT_EQ(selected.config.versionMinor, 10);
+    EXPECT_EQ(selected.config.aka(1), (AkaAddress{2, 240, 1, 0}));
+    EXPECT_EQ(progress.actions, (std::vector<std::string>{"Checking imail.cf", "Reading IMAIL.AR"}));
 }
 
 TEST_F(SelectionTest, FilesFoundUnderEitherCase) {
@@ -193,15 +256,34 @@ TEST_F(SelectionTest, FilesFoundUnderEitherCase) {
     EXPECT_EQ(select().size(), 1u);
 }
 
+TEST_F(SelectionTest, TrailingSeparatorInImailIsHarmless) {
+    writeTosser({area("A")});
+    imail.set(dir.path() + "/");
+    EXPECT_EQ(select(), (std::vector<Kept>{{"A", 1, 0}}));
+}
+
 TEST_F(SelectionTest, EmptyOrTinyAreaFileSelectsNothing) {
     writeTosser({});
     EXPECT_TRUE(select().empty());
+    EXPECT_TRUE(progress.areas.empty());
     fixture::writeFile(dir / "IMAIL.AR", std::string(areaRecordSize - 1, '\x02'));
     EXPECT_TRUE(select().empty());
+    EXPECT_TRUE(progress.areas.empty());
+}
+
+TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
+    writeTosser({area("A"), area("B")});
+    {
+        std::ofstream out(dir / "IMAIL.AR", std::ios::binary | std::ios::app);
+        const auto bytes = fixture::encodeAreaRecord(area("CUT"));
+        out.write(reinterpret_cast<const char*>(bytes.data()), 300);
+    }
+    EXPECT_EQ(select(), (std::vector<Kept>{{"A", 1, 0}, {"B", 1, 1}}));
+    EXPECT_EQ(progress.areas.size(), 2u);
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {
-    for (const std::uint8_t minor : {0, 99}) {
+    for (const std::uint8_t minor : {0, 99, 255}) {
         writeTosser({area("A")}, 5, minor);
         EXPECT_EQ(select().size(), 1u) << "5." << int{minor};
     }
@@ -220,115 +302,201 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
     };
     for (const VersionCase& c : cases) {
         writeTosser({area("A")}, c.major, c.minor);
-        expectFatal(msgWrongStructVersion, c.text);
+        expectFailure(msgWrongStructVersion, c.text);
+        // The area file is not even looked at.
+        EXPECT_EQ(lastAction(), "Checking imail.cf");
+        EXPECT_TRUE(progress.areas.empty());
     }
 }
 
 TEST_F(SelectionTest, ImailNotSet) {
+    writeTosser({area("A")});
     imail.unset();
-    expectFatal(msgNoImailVariable, "Error: IMAIL environment variable not set");
-    EXPECT_EQ(action(), "Checking imail.cf");
+    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set");
+    EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 
-TEST_F(SelectionTest, ImailCfMissing) {
-    writeTosser({area("A")});
-    std::filesystem::remove(dir / "IMAIL.CF");
-    expectFatal(msgCfOpenFailed, "Error: could not open IMAIL.CF");
-}
-
-TEST_F(SelectionTest, ImailArMissing) {
-    writeTosser({area("A")});
-    std::filesystem::remove(dir / "IMAIL.AR");
-    expectFatal(msgArOpenFailed, "Error: could not open IMAIL.AR");
-    EXPECT_EQ(action(), "Reading IMAIL.AR");
-}
-
-// A screen that runs an action when the panel shows a given area tag, to
-// change the area file half-way through the pass.
-class TriggerGrid : public CellGrid {
+// Changes the working directory for one test.
+class WorkingDirectory {
 public:
-    TriggerGrid(std::string tag, std::function<void()> action)
-        : CellGrid(ScreenSize{80, 25}), tag_(std::move(tag)), action_(std::move(action)) {}
-    void writeText(std::string_view text, int row, int column) override {
-        CellGrid::writeText(text, row, column);
-        if (row == 10 && action_ && text.substr(0, text.find_last_not_of(' ') + 1) == tag_) {
-            action_();
-            action_ = nullptr;
-        }
+    explicit WorkingDirectory(const std::string& path) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
     }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    ~WorkingDirectory() { std::filesystem::current_path(saved_); }
 
 private:
-    std::string tag_;
-    std::function<void()> action_;
+    std::filesystem::path saved_;
 };
 
-TEST_F(SelectionTest, AreaFileThatShrinksEndsTheRunNamingTheRecord) {
-    writeTosser({area("A"), area("B"), area("C"), area("D")});
-    const std::string arPath = dir / "IMAIL.AR";
-    TriggerGrid shrinking("B", [&arPath] { std::filesystem::resize_file(arPath, 2 * areaRecordSize + 100); });
-    StatusScreen shrinkingScreen;
-    setupPanel(shrinkingScreen, shrinking, panelTitle, panelCopyright);
-    try {
-        selectAreas(settings, shrinkingScreen);
-        ADD_FAILURE() << "the pass did not end the run";
-    } catch (const FatalExit& exit) {
-        EXPECT_EQ(exit.id, msgArReadFailed);
-    }
-    EXPECT_EQ(panelValue(shrinking, 15), "Error: could not read IMAIL.AR (record 2)");
-    // The record that could not be read was never shown as if it were C.
-    EXPECT_EQ(panelValue(shrinking, 10), "B");
+// An empty IMAIL names the root directory, not the current one.
+TEST_F(SelectionTest, EmptyImailNamesTheRootDirectory) {
+    for (const auto& entry : std::filesystem::directory_iterator("/"))
+        if (entry.path().filename().string().size() == 8 &&
+            strncasecmp(entry.path().filename().c_str(), "imail.cf", 8) == 0)
+            GTEST_SKIP() << "this system has its own " << entry.path();
+    writeTosser({area("A")});
+    const WorkingDirectory here(dir.path());
+    imail.set("");
+    expectFailure(msgCfOpenFailed, "Error: could not open IMAIL.CF");
 }
 
-// Records are read many at a time; a shrink must still end the pass at the
-// first record the file no longer holds whole, whether that record was
-// read already with the ones before it or is still to be read.
-TEST_F(SelectionTest, AreaFileThatShrinksFarIntoTheFileEndsAtTheFirstMissingRecord) {
-    struct ShrinkCase {
-        int shownWhenShrinking;
-        std::uintmax_t newSize;
-        long firstMissing;
+TEST_F(SelectionTest, FilesThatCannotBeOpenedStopThePass) {
+    struct OpenCase {
+        const char* name;
+        void (*spoil)(const TempDir&);
+        MessageId id;
+        const char* text;
     };
+    const OpenCase cases[] = {
+        {"ConfigMissing", [](const TempDir& d) { std::filesystem::remove(d / "IMAIL.CF"); }, msgCfOpenFailed,
+         "Error: could not open IMAIL.CF"},
+        {"ConfigIsADirectory",
+         [](const TempDir& d) {
+             std::filesystem::remove(d / "IMAIL.CF");
+             std::filesystem::create_directory(d / "IMAIL.CF");
+         },
+         msgCfOpenFailed, "Error: could not open IMAIL.CF"},
+        {"AreaFileMissing", [](const TempDir& d) { std::filesystem::remove(d / "IMAIL.AR"); }, msgArOpenFailed,
+         "Error: could not open IMAIL.AR"},
+        {"AreaFileIsADirectory",
+         [](const TempDir& d) {
+             std::filesystem::remove(d / "IMAIL.AR");
+             std::filesystem::create_directory(d / "IMAIL.AR");
+         },
+         msgArOpenFailed, "Error: could not open IMAIL.AR"},
+        {"AreaFileIsAFifo",
+         [](const TempDir& d) {
+             std::filesystem::remove(d / "IMAIL.AR");
+             ASSERT_EQ(::mkfifo((d / "IMAIL.AR").c_str(), 0600), 0);
+         },
+         msgArOpenFailed, "Error: could not open IMAIL.AR"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "IMAIL.CF");
+        std::filesystem::remove_all(dir / "IMAIL.AR");
+        writeTosser({area("A")});
+        c.spoil(dir);
+        expectFailure(c.id, c.text);
+        EXPECT_EQ(lastAction(), c.id == msgArOpenFailed ? "Reading IMAIL.AR" : "Checking imail.cf");
+        EXPECT_TRUE(progress.areas.empty());
+    }
+}
+
+TEST_F(SelectionTest, ImailThatNamesAFileStopsThePass) {
+    writeTosser({area("A")});
+    imail.set(dir / "IMAIL.CF");
+    expectFailure(msgCfOpenFailed, "Error: could not open IMAIL.CF");
+}
+
+// Records are read a block of 470 at a time, each block checked once
+// against the file's size after its read. A shrink therefore stops the
+// pass at the first record missing from the first block read after it;
+// records of a block read before it were whole when read, and count.
+TEST_F(SelectionTest, AreaFileThatShrinksStopsAtTheFirstRecordMissingFromALaterRead) {
+    struct ShrinkCase {
+        const char* name;
+        std::int64_t shownWhenShrinking;
+        std::uintmax_t newSize;
+        std::int64_t firstMissing;  // -1: the pass completes
+    };
+    constexpr std::uintmax_t r = areaRecordSize;
     const ShrinkCase cases[] = {
-        {70, 80 * areaRecordSize + 100, 80},       // inside records read together
-        {30, 70 * areaRecordSize + 5, 70},         // inside records still to be read
-        {10, 64 * areaRecordSize, 64},             // exactly where a read would begin
-        {100, 140 * areaRecordSize - 1, 139},      // the last record loses its last byte
+        {"NextBlockReadShort", 100, 600 * r, 600},
+        {"NextBlockCutInsideARecord", 100, 600 * r + 100, 600},
+        {"NextBlockLosesItsLastByte", 100, 940 * r - 1, 939},
+        {"ShrunkToWhereTheNextBlockBegins", 100, 470 * r, 470},
+        {"ShrunkIntoTheBlockInHand", 100, 300 * r, 470},
+        {"ShrunkToNothing", 0, 0, 470},
+        {"LastBlockReadShort", 500, 950 * r, 950},
+        {"ShrunkWhileTheSecondBlockIsJudged", 500, 600 * r, 940},
+        {"ShrunkAfterTheLastRead", 950, 10 * r, -1},
     };
     for (const ShrinkCase& c : cases) {
-        std::vector<AreaSpec> areas;
-        for (int i = 0; i < 140; ++i) areas.push_back(area("AREA" + std::to_string(i)));
-        writeTosser(areas);
+        SCOPED_TRACE(c.name);
+        writeTosser(numberedAreas(1000));
         const std::string arPath = dir / "IMAIL.AR";
-        TriggerGrid shrinking("AREA" + std::to_string(c.shownWhenShrinking),
-                              [&arPath, &c] { std::filesystem::resize_file(arPath, c.newSize); });
-        StatusScreen shrinkingScreen;
-        setupPanel(shrinkingScreen, shrinking, panelTitle, panelCopyright);
+        progress = RecordingProgress();
+        progress.onArea = [&](const testing::RecordedArea& shown) {
+            if (shown.done == c.shownWhenShrinking) std::filesystem::resize_file(arPath, c.newSize);
+        };
+        std::int64_t stoppedAt = -1;
         try {
-            selectAreas(settings, shrinkingScreen);
-            ADD_FAILURE() << "the pass did not end the run, record " << c.firstMissing;
-        } catch (const FatalExit& exit) {
-            EXPECT_EQ(exit.id, msgArReadFailed);
+            const SelectedAreas selected = selectAreas(settings, progress);
+            EXPECT_EQ(selected.areas.size(), 1000u);
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.id, msgArReadFailed);
+            stoppedAt = static_cast<std::int64_t>(progress.areas.size());
+            EXPECT_EQ(failure.text, "Error: could not read IMAIL.AR (record " + std::to_string(stoppedAt) + ")");
         }
-        EXPECT_EQ(panelValue(shrinking, 15), "Error: could not read IMAIL.AR (record " +
-                                                 std::to_string(c.firstMissing) + ")");
-        EXPECT_EQ(panelValue(shrinking, 10), "AREA" + std::to_string(c.firstMissing - 1));
+        EXPECT_EQ(stoppedAt, c.firstMissing);
+        // Every record before was shown, in order; the missing one never
+        // passed for an area.
+        const std::size_t shown = c.firstMissing < 0 ? 1000u : static_cast<std::size_t>(c.firstMissing);
+        ASSERT_EQ(progress.areas.size(), shown);
+        for (std::size_t i = 0; i < shown; ++i) {
+            ASSERT_EQ(progress.areas[i].done, static_cast<std::int64_t>(i));
+            ASSERT_EQ(progress.areas[i].total, 1000);
+            ASSERT_EQ(progress.areas[i].tag, "AREA" + std::to_string(i));
+        }
     }
 }
 
-TEST_F(SelectionTest, ManyRecordsAreAllJudgedInFileOrder) {
-    // More records than one read takes, and not a multiple of it.
-    std::vector<AreaSpec> areas;
-    std::vector<Kept> expected;
-    for (int i = 0; i < 201; ++i) {
-        const bool keep = i % 3 != 0;
-        areas.push_back(area("AREA" + std::to_string(i), static_cast<std::uint8_t>(i % 7), keep ? 0x02 : 0x00));
-        char record[8];
-        std::snprintf(record, sizeof record, "%.4d", i);
-        if (keep) expected.push_back({"AREA" + std::to_string(i), "00" + std::to_string(i % 7), record});
+// Files around the size of one read: every record judged once, in file
+// order, counted against the whole.
+TEST_F(SelectionTest, EveryRecordIsJudgedOnceInFileOrder) {
+    for (const int count : {1, 469, 470, 471, 940, 1000}) {
+        SCOPED_TRACE(count);
+        std::vector<AreaSpec> areas;
+        std::vector<Kept> expected;
+        for (int i = 0; i < count; ++i) {
+            const bool keep = i % 3 != 0 || i + 1 == count;
+            const auto group = static_cast<std::uint8_t>(i % 7);
+            areas.push_back(area("AREA" + std::to_string(i), group, keep ? 0x02 : 0x00));
+            if (keep) expected.push_back({"AREA" + std::to_string(i), group, i});
+        }
+        writeTosser(areas);
+        EXPECT_EQ(select(), expected);
+        ASSERT_EQ(progress.areas.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const auto& shown = progress.areas[static_cast<std::size_t>(i)];
+            ASSERT_EQ(shown.done, i);
+            ASSERT_EQ(shown.total, count);
+            ASSERT_EQ(shown.tag, "AREA" + std::to_string(i));
+            ASSERT_EQ(shown.group, i % 7);
+        }
     }
-    writeTosser(areas);
-    EXPECT_EQ(select(), expected);
-    EXPECT_EQ(panelValue(grid, 10), "AREA200");
+}
+
+TEST(KeepArea, EachRuleAloneLeavesTheAreaOut) {
+    RecordingProgress ignored;
+    const ControlSettings settings =
+        readControlText("excludegroup 4\nexcludearea BAD*\n[matcharea default]\nx\n[endmatch]\n", ignored);
+    struct RuleCase {
+        const char* name;
+        AreaRecord record;
+        bool kept;
+    };
+    const auto make = [](std::string_view tag, std::uint8_t group, std::uint8_t typeByte, std::uint8_t flags) {
+        AreaRecord record;
+        record.tag = tag;
+        record.group = group;
+        record.typeByte = typeByte;
+        record.areaFlags = flags;
+        return record;
+    };
+    const RuleCase cases[] = {
+        {"Plain", make("GOOD", 1, 0x02, 0x01), true},
+        {"Msg", make("GOOD", 1, 0x91, 0x00), true},
+        {"StorageNotConvertible", make("GOOD", 1, 0x03, 0x01), false},
+        {"GroupExcluded", make("GOOD", 4, 0x02, 0x01), false},
+        {"TagExcluded", make("BADNEWS", 1, 0x02, 0x01), false},
+        {"AutoAdded", make("GOOD", 1, 0x02, 0x41), false},
+        {"Deleted", make("GOOD", 1, 0x02, 0x21), false},
+    };
+    for (const RuleCase& c : cases) EXPECT_EQ(keepArea(settings, c.record), c.kept) << c.name;
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <filesystem>
-#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
 
 namespace arecon {
 namespace {
@@ -20,57 +23,33 @@ using testing::TempDir;
 
 using testing::ImailVariable;
 
-struct Outcome {
-    ConfigResult result;
-    std::string path;
-    std::uint8_t major = 0xEE;
-    std::uint8_t minor = 0xEE;
-    std::unique_ptr<TosserConfig> config;
-};
+TosserConfig decoded(const std::vector<std::uint8_t>& block) {
+    return decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize>(block.data(), tosserConfigSize));
+}
 
-Outcome read(std::string path = {}) {
-    Outcome o;
-    o.path = std::move(path);
-    o.result = readTosserConfig(o.path, o.major, o.minor, o.config);
-    return o;
+// A config that no read leaves behind, to see whether a read touched it.
+TosserConfig untouched() {
+    TosserConfig config;
+    config.versionMajor = 0xEE;
+    config.versionMinor = 0xEE;
+    config.akas[0] = {0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE};
+    return config;
 }
 
 struct TosserConfigTest : ::testing::Test {
     TempDir dir;
-    ImailVariable imail;
+    TosserConfig config = untouched();
 };
 
-TEST_F(TosserConfigTest, ImailNotSetGivesResult1AndTouchesNothing) {
-    imail.unset();
-    const Outcome o = read();
-    EXPECT_EQ(o.result, ConfigResult::noImailVariable);
-    EXPECT_EQ(o.path, "");
-    EXPECT_EQ(o.config, nullptr);
-    EXPECT_EQ(o.major, 0xEE);
-    EXPECT_EQ(o.minor, 0xEE);
-}
-
 TEST_F(TosserConfigTest, ReadsTheRecordFoundUnderItsUpperCaseName) {
-    fixture::writeFile(dir / "IMAIL.CF", fixture::encodeTosserConfig(5, 10, {{2, 240, 1, 0}, {0x1234, 0xABCD, 0xFFFF, 7}}));
-    imail.set(dir.path());
-    const Outcome o = read();
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    EXPECT_EQ(o.path, dir.path() + "/imail.cf");
-    EXPECT_EQ(o.major, 5);
-    EXPECT_EQ(o.minor, 10);
-    ASSERT_NE(o.config, nullptr);
-    EXPECT_EQ(o.config->versionMajor(), 5);
-    EXPECT_EQ(o.config->versionMinor(), 10);
-    const AkaAddress first = o.config->aka(1);
-    EXPECT_EQ(first.zone, 2);
-    EXPECT_EQ(first.net, 240);
-    EXPECT_EQ(first.node, 1);
-    EXPECT_EQ(first.point, 0);
-    const AkaAddress second = o.config->aka(2);
-    EXPECT_EQ(second.zone, 0x1234);
-    EXPECT_EQ(second.net, 0xABCD);
-    EXPECT_EQ(second.node, 0xFFFF);
-    EXPECT_EQ(second.point, 7);
+    fixture::writeFile(dir / "IMAIL.CF",
+                       fixture::encodeTosserConfig(5, 10, {{2, 240, 1, 0}, {0x1234, 0xABCD, 0xFFFF, 7}}));
+    ASSERT_EQ(readTosserConfig(dir / "imail.cf", config), 0);
+    EXPECT_EQ(config.versionMajor, 5);
+    EXPECT_EQ(config.versionMinor, 10);
+    EXPECT_EQ(config.aka(1), (AkaAddress{2, 240, 1, 0}));
+    EXPECT_EQ(config.aka(2), (AkaAddress{0x1234, 0xABCD, 0xFFFF, 7}));
+    EXPECT_EQ(config.aka(3), AkaAddress{});
 }
 
 TEST_F(TosserConfigTest, AkaEntriesAreLittleEndianAtTheirOffsets) {
@@ -79,29 +58,37 @@ TEST_F(TosserConfigTest, AkaEntriesAreLittleEndianAtTheirOffsets) {
     for (std::size_t i = 41; i <= 56; ++i) block[i] = static_cast<std::uint8_t>(i);
     const std::size_t last = 41 + 8 * 254;
     for (std::size_t i = 0; i < 8; ++i) block[last + i] = static_cast<std::uint8_t>(0xF0 + i);
+    // Bytes just outside the table must not leak into its first or last entry.
+    block[40] = 0x99;
+    block[last + 8] = 0x99;
+
+    const TosserConfig decodedConfig = decoded(block);
     fixture::writeFile(dir / "imail.cf", block);
-    imail.set(dir.path());
-    const Outcome o = read();
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    const AkaAddress one = o.config->aka(1);  // bytes 41..48
-    EXPECT_EQ(one.zone, 42 * 256 + 41);
-    EXPECT_EQ(one.net, 44 * 256 + 43);
-    EXPECT_EQ(one.node, 46 * 256 + 45);
-    EXPECT_EQ(one.point, 48 * 256 + 47);
-    const AkaAddress two = o.config->aka(2);  // bytes 49..56
-    EXPECT_EQ(two.zone, 50 * 256 + 49);
-    EXPECT_EQ(two.point, 56 * 256 + 55);
-    const AkaAddress top = o.config->aka(255);
-    EXPECT_EQ(top.zone, 0xF1F0);
-    EXPECT_EQ(top.point, 0xF7F6);
+    ASSERT_EQ(readTosserConfig(dir / "imail.cf", config), 0);
+    for (const TosserConfig* c : {&decodedConfig, static_cast<const TosserConfig*>(&config)}) {
+        EXPECT_EQ(c->aka(1), (AkaAddress{42 * 256 + 41, 44 * 256 + 43, 46 * 256 + 45, 48 * 256 + 47}));  // 41..48
+        EXPECT_EQ(c->aka(2), (AkaAddress{50 * 256 + 49, 52 * 256 + 51, 54 * 256 + 53, 56 * 256 + 55}));  // 49..56
+        EXPECT_EQ(c->aka(255), (AkaAddress{0xF1F0, 0xF3F2, 0xF5F4, 0xF7F6}));
+    }
 }
 
-TEST_F(TosserConfigTest, TrailingSeparatorInImailIsHarmless) {
-    fixture::writeFile(dir / "IMAIL.CF", fixture::encodeTosserConfig(5, 0, {}));
-    imail.set(dir.path() + "/");
-    const Outcome o = read();
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    EXPECT_EQ(o.path, dir.path() + "//imail.cf");
+TEST_F(TosserConfigTest, VersionComesFromBytesTwoAndThree) {
+    std::vector<std::uint8_t> block(tosserConfigSize, 0);
+    block[0] = 9;
+    block[1] = 9;
+    block[2] = 5;
+    block[3] = 70;
+    block[4] = 9;
+    const TosserConfig c = decoded(block);
+    EXPECT_EQ(c.versionMajor, 5);
+    EXPECT_EQ(c.versionMinor, 70);
+}
+
+// Number 0 names no address; the table itself starts with number 1.
+TEST_F(TosserConfigTest, AkaNumberZeroNamesNone) {
+    const TosserConfig c = decoded(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+    EXPECT_EQ(c.aka(0), AkaAddress{});
+    EXPECT_EQ(c.aka(1), (AkaAddress{2, 240, 1, 0}));
 }
 
 TEST_F(TosserConfigTest, ShortFileReadsWithTheRestAsZeros) {
@@ -110,79 +97,131 @@ TEST_F(TosserConfigTest, ShortFileReadsWithTheRestAsZeros) {
     bytes[2] = 5;
     bytes[3] = 1;
     fixture::writeFile(dir / "IMAIL.CF", bytes);
-    imail.set(dir.path());
-    const Outcome o = read();
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    EXPECT_EQ(o.major, 5);
-    EXPECT_EQ(o.minor, 1);
-    const AkaAddress one = o.config->aka(1);
-    EXPECT_EQ(one.zone, 0xAAAA);
-    EXPECT_EQ(one.net, 0xAAAA);
-    EXPECT_EQ(one.node, 0);
-    EXPECT_EQ(one.point, 0);
-    for (std::size_t i = 45; i < tosserConfigSize; ++i) ASSERT_EQ(o.config->raw[i], 0) << "byte " << i;
+    ASSERT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0);
+    EXPECT_EQ(config.versionMajor, 5);
+    EXPECT_EQ(config.versionMinor, 1);
+    EXPECT_EQ(config.aka(1), (AkaAddress{0xAAAA, 0xAAAA, 0, 0}));
+    for (int n = 2; n <= 255; ++n) ASSERT_EQ(config.aka(static_cast<std::uint8_t>(n)), AkaAddress{}) << "AKA " << n;
 }
 
 TEST_F(TosserConfigTest, EmptyFileReadsAsVersionZero) {
     fixture::writeFile(dir / "IMAIL.CF", std::string());
-    imail.set(dir.path());
-    const Outcome o = read();
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    EXPECT_EQ(o.major, 0);
-    EXPECT_EQ(o.minor, 0);
+    ASSERT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0);
+    EXPECT_EQ(config.versionMajor, 0);
+    EXPECT_EQ(config.versionMinor, 0);
+    EXPECT_EQ(config.aka(1), AkaAddress{});
 }
 
-TEST_F(TosserConfigTest, FilesThatCannotBeReadGiveResult3) {
+// Bytes after the record are no part of it.
+TEST_F(TosserConfigTest, LongerFileReadsItsFirstRecordOnly) {
+    auto bytes = fixture::encodeTosserConfig(5, 2, {{1, 2, 3, 4}});
+    bytes.resize(2 * tosserConfigSize, 0x77);
+    fixture::writeFile(dir / "IMAIL.CF", bytes);
+    ASSERT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0);
+    EXPECT_EQ(config.versionMinor, 2);
+    EXPECT_EQ(config.aka(1), (AkaAddress{1, 2, 3, 4}));
+    EXPECT_EQ(config.aka(255), AkaAddress{});
+}
+
+TEST_F(TosserConfigTest, FilesThatCannotBeReadGiveTheirErrorAndLeaveTheConfig) {
     fixture::writeFile(dir / "plain", std::string("not a directory"));
     std::filesystem::create_directory(dir / "cfdir");
     std::filesystem::create_directory(dir / "cfdir/IMAIL.CF");
-    const std::string cases[] = {
-        dir / "missing",         // no such directory
-        dir.path(),              // no IMAIL.CF in it
-        dir / "plain",           // IMAIL names a file
-        dir / "cfdir",           // IMAIL.CF is a directory
-        std::string(5000, 'x'),  // far beyond any path length
-        dir.path() + "/" + std::string(300, 'y'),
+    ASSERT_EQ(::mkfifo((dir / "fifo.cf").c_str(), 0600), 0);
+    struct ReadCase {
+        std::string path;
+        int error;
     };
-    for (const std::string& value : cases) {
-        imail.set(value);
-        const Outcome o = read();
-        EXPECT_EQ(o.result, ConfigResult::openFailed) << value.substr(0, 80);
-        EXPECT_EQ(o.config, nullptr);
+    const ReadCase cases[] = {
+        {dir / "missing/imail.cf", ENOENT},  // no such directory
+        {dir / "imail.cf", ENOENT},          // no such file in it
+        {dir / "plain/imail.cf", ENOTDIR},   // a file where a directory belongs
+        {dir / "cfdir/imail.cf", EISDIR},
+        {dir / "fifo.cf", EINVAL},  // refused, not waited for
+        {std::string(5000, 'x') + "/imail.cf", ENAMETOOLONG},
+        {dir.path() + "/" + std::string(300, 'y') + "/imail.cf", ENAMETOOLONG},
+    };
+    for (const ReadCase& c : cases) {
+        config = untouched();
+        EXPECT_EQ(readTosserConfig(c.path, config), c.error) << c.path.substr(0, 80);
+        EXPECT_EQ(config.versionMajor, 0xEE) << c.path.substr(0, 80);
+        EXPECT_EQ(config.aka(1), untouched().aka(1)) << c.path.substr(0, 80);
     }
 }
 
-TEST_F(TosserConfigTest, EmptyImailNamesTheRootDirectory) {
-    imail.set("");
-    std::string path;
-    std::uint8_t major = 0, minor = 0;
-    std::unique_ptr<TosserConfig> config;
-    const ConfigResult result = readTosserConfig(path, major, minor, config);
-    EXPECT_EQ(path, "/imail.cf");
-    if (!std::filesystem::exists("/imail.cf") && !std::filesystem::exists("/IMAIL.CF")) {
-        EXPECT_EQ(result, ConfigResult::openFailed);
-    }
-}
-
-TEST_F(TosserConfigTest, PathAlreadySetIsUsedWithoutImail) {
+// The path given is all that is read: IMAIL plays no part at this level.
+TEST_F(TosserConfigTest, ReadsThePathGivenWhateverImailSays) {
     fixture::writeFile(dir / "IMAIL.CF", fixture::encodeTosserConfig(5, 3, {}));
+    std::filesystem::create_directory(dir / "other");
+    fixture::writeFile(dir / "other/IMAIL.CF", fixture::encodeTosserConfig(5, 4, {}));
+    ImailVariable imail;
     imail.unset();
-    const Outcome o = read(dir / "imail.cf");
-    ASSERT_EQ(o.result, ConfigResult::ok);
-    EXPECT_EQ(o.path, dir / "imail.cf");
-    EXPECT_EQ(o.minor, 3);
+    ASSERT_EQ(readTosserConfig(dir / "imail.cf", config), 0);
+    EXPECT_EQ(config.versionMinor, 3);
+    imail.set(dir / "other");
+    ASSERT_EQ(readTosserConfig(dir / "imail.cf", config), 0);
+    EXPECT_EQ(config.versionMinor, 3);
 }
 
-TEST_F(TosserConfigTest, FileLockedForWritingGivesResult3) {
+// Another process that holds path with a write lock of its own until it is
+// let go: an fcntl lock of this process's own could never conflict.
+class LockingProcess {
+public:
+    LockingProcess(const std::string& path, bool useFlock) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            const int fd = ::open(path.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const bool locked =
+                fd >= 0 && (useFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_SETLK, &lock) == 0);
+            const char ok = locked ? 'y' : 'n';
+            [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
+            char c;
+            [[maybe_unused]] auto r = ::read(release_[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char ok = 'n';
+        [[maybe_unused]] auto r = ::read(ready[0], &ok, 1);
+        ::close(ready[0]);
+        locked_ = ok == 'y';
+    }
+    LockingProcess(const LockingProcess&) = delete;
+    LockingProcess& operator=(const LockingProcess&) = delete;
+    ~LockingProcess() {
+        ::close(release_[1]);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
+TEST_F(TosserConfigTest, FileLockedForWritingIsNotRead) {
     fixture::writeFile(dir / "IMAIL.CF", fixture::encodeTosserConfig(5, 0, {}));
-    imail.set(dir.path());
-    // A separate open file description stands for the tosser writing it.
-    const int other = ::open((dir / "IMAIL.CF").c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(read().result, ConfigResult::openFailed);
-    ::close(other);
-    EXPECT_EQ(read().result, ConfigResult::ok);
+    for (const bool useFlock : {false, true}) {
+        {
+            LockingProcess tosser(dir / "IMAIL.CF", useFlock);
+            ASSERT_TRUE(tosser.locked()) << (useFlock ? "flock" : "fcntl");
+            config = untouched();
+            EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), EWOULDBLOCK) << (useFlock ? "flock" : "fcntl");
+            EXPECT_EQ(config.versionMajor, 0xEE) << (useFlock ? "flock" : "fcntl");
+        }
+        EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0) << (useFlock ? "flock" : "fcntl");
+        EXPECT_EQ(config.versionMajor, 5);
+    }
 }
 
 }  // namespace

@@ -27,12 +27,16 @@ bool lockForReading(int fd) {
 }  // namespace
 
 int openLockedForReading(const std::string& path, UniqueFd& fd) {
-    fd.reset(::open(findFileAnyCase(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) return errno;
+    fd.reset();
+    UniqueFd opened(::open(findFileAnyCase(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!opened) return errno;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return errno;
+    if (::fstat(opened.get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    if (!lockForReading(fd.get())) return EWOULDBLOCK;
+    // A refused file is let go at once: a descriptor kept open would hold
+    // the lock taken so far and could still read past the writer's lock.
+    if (!lockForReading(opened.get())) return EWOULDBLOCK;
+    fd = std::move(opened);
     return 0;
 }
 
