@@ -1,13 +1,13 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,26 +16,15 @@
 namespace arecon {
 namespace {
 
+using testing::CommandResult;
 using testing::TempDir;
+using testing::TmuxServer;
 using testing::readWholeFile;
+using testing::runShellCommand;
+using testing::tmuxAvailable;
 
 const std::string fatalMessage = "Could not open ARECON.CTL: No such file or directory";
 const std::string title = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
-
-struct Captured {
-    std::string output;
-    int status = -1;
-};
-
-Captured capture(const std::string& command) {
-    Captured result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-    result.status = ::pclose(pipe);
-    return result;
-}
 
 // The glyphs of one line of UTF-8 text, one per screen column.
 std::vector<std::string> glyphs(const std::string& line) {
@@ -73,32 +62,14 @@ struct LonelyProgram : ::testing::Test {
     }
 };
 
-// One tmux server of its own, ended with the test.
-class TmuxServer {
-public:
-    TmuxServer() : socket_("arecon-test-" + std::to_string(::getpid())) {}
-    ~TmuxServer() { run("kill-server"); }
-    TmuxServer(const TmuxServer&) = delete;
-    TmuxServer& operator=(const TmuxServer&) = delete;
-    Captured run(const std::string& arguments) const {
-        return capture("env -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -L " + socket_ + " " + arguments +
-                       " 2>&1");
-    }
-
-private:
-    std::string socket_;
-};
-
-bool tmuxAvailable() { return capture("command -v tmux >/dev/null 2>&1").status == 0; }
-
 TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBelowIt) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    TmuxServer tmux;
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
     // Nothing may print after the program, so the cursor stays where it
     // left it; the exit code goes to a file and the pane stays open.
     const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
-    const Captured started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
+    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -106,7 +77,7 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
 
-    const Captured screen = tmux.run("capture-pane -p -t panel");
+    const CommandResult screen = tmux.run("capture-pane -p -t panel");
     ASSERT_EQ(screen.status, 0) << screen.output;
     const std::vector<std::string> rows = lines(screen.output);
     ASSERT_GE(rows.size(), 19u) << screen.output;
@@ -129,11 +100,11 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     EXPECT_EQ(cells(glyphs(rows[15]), 8, 10 + fatalMessage.size()), "Message : " + fatalMessage);
     EXPECT_EQ(glyphs(rows[15])[74], "║");
 
-    const Captured cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
+    const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
     EXPECT_EQ(cursor.output, "0 20 1\n");
 
     // The title's colour arrives: light cyan.
-    const Captured coloured = tmux.run("capture-pane -p -e -t panel");
+    const CommandResult coloured = tmux.run("capture-pane -p -e -t panel");
     const std::vector<std::string> colouredRows = lines(coloured.output);
     ASSERT_GE(colouredRows.size(), 5u);
     EXPECT_NE(colouredRows[4].find("\x1b[96m[ARECON"), std::string::npos) << colouredRows[4];
@@ -149,8 +120,8 @@ class LonelyProgramThroughAPipe : public LonelyProgram, public ::testing::WithPa
 
 TEST_P(LonelyProgramThroughAPipe, PrintsTheFinalPanelAsTextAndTheMessageOnStderr) {
     const PipeCase& c = GetParam();
-    const Captured run = capture("cd " + dir.path() + " && env TERM=xterm LC_ALL=" + c.locale + " ./arecon 2> " +
-                                 (dir / "stderr"));
+    const CommandResult run = runShellCommand("cd " + dir.path() + " && env TERM=xterm LC_ALL=" + c.locale +
+                                              " ./arecon 2> " + (dir / "stderr"));
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 3);
     EXPECT_EQ(readWholeFile(dir / "stderr"), fatalMessage + "\n");

@@ -1,32 +1,29 @@
 // The example of the repository converted as a user runs it: the program
 // and ARECON.CTL in one directory, started from another one, IMAIL set,
 // standard output a pipe.
+#include "support/directory_entries.h"
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace arecon {
 namespace {
 
+using testing::CommandResult;
+using testing::entriesOf;
 using testing::readWholeFile;
+using testing::runShellCommand;
 using testing::TempDir;
 using testing::writeWholeFile;
 
 namespace fs = std::filesystem;
 
 const std::string sourceDir = ARECON_SOURCE_DIR;
-
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error
-};
 
 struct ExampleRun : ::testing::Test {
     TempDir dir;
@@ -39,18 +36,10 @@ struct ExampleRun : ::testing::Test {
         fs::copy(sourceDir + "/examples/imail", dir / "examples/imail", fs::copy_options::recursive);
     }
 
-    // Runs the shell command line in the temporary directory.
-    RunResult run(const std::string& command) {
-        const std::string line = "cd '" + dir.path() + "' && " + command + " 2>&1 </dev/null";
-        RunResult result;
-        FILE* pipe = ::popen(line.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        const int status = ::pclose(pipe);
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-        return result;
+    // Runs the shell command line in the temporary directory; the output
+    // holds standard output and standard error.
+    CommandResult run(const std::string& command) {
+        return runShellCommand("cd '" + dir.path() + "' && " + command + " 2>&1 </dev/null");
     }
 
     void setOutputLine(const std::string& line) {
@@ -62,17 +51,11 @@ struct ExampleRun : ::testing::Test {
         writeWholeFile(dir / "build/ARECON.CTL", control);
     }
 
-    std::vector<std::string> buildEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir / "build"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> buildEntries() const { return entriesOf(dir / "build"); }
 };
 
 TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
-    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Done!"), std::string::npos) << result.output;
     const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
@@ -85,7 +68,7 @@ TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
     const fs::path tool = fs::path(ARECON_BINARY).parent_path() / "tools/make_fixture";
     ASSERT_TRUE(fs::exists(tool)) << tool << " is not built";
     fs::create_directory(dir / "fresh");
-    const RunResult result = run("'" + tool.string() + "' example fresh");
+    const CommandResult result = run("'" + tool.string() + "' example fresh");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const char* name : {"IMAIL.CF", "IMAIL.AR"})
         EXPECT_EQ(readWholeFile(dir / ("fresh/" + std::string(name))),
@@ -95,7 +78,7 @@ TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
 
 TEST_F(ExampleRun, OutputToAFullDeviceEndsWithExitCode3) {
     setOutputLine("msgareactl /dev/full");
-    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_NE(result.output.find("Could not write outfile /dev/full: No space left on device"), std::string::npos)
         << result.output;
@@ -105,7 +88,7 @@ TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
     writeWholeFile(dir / "build/msgarea.ctl", "the sysop's last good file\r\n");
     // The output outgrows the largest file this run may write: the write
     // fails with "File too large" part-way through.
-    const RunResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
+    const CommandResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
     EXPECT_EQ(result.exitCode, 3) << result.output;
     EXPECT_NE(result.output.find("Could not write outfile build/msgarea.ctl: File too large"), std::string::npos)
         << result.output;
@@ -115,7 +98,7 @@ TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
 
 TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
     setOutputLine("; no output named");
-    const RunResult result = run("IMAIL=examples/imail build/arecon");
+    const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_NE(result.output.find("Could not open outfile: no msgareactl line in ARECON.CTL"), std::string::npos)
         << result.output;

@@ -5,7 +5,10 @@
 // and never damage the previous output.
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
+#include "support/directory_entries.h"
+#include "support/shell_command.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +37,12 @@ extern char** environ;
 namespace arecon {
 namespace {
 
+using testing::CommandResult;
+using testing::entriesOf;
 using testing::TempDir;
+using testing::TmuxServer;
 using testing::readWholeFile;
+using testing::tmuxAvailable;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
 
@@ -131,13 +137,6 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
-}
-
-std::vector<std::string> entriesOf(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<fixture::AreaSpec> someAreas() {
@@ -446,39 +445,8 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
-struct Captured {
-    int status = -1;
-    std::string text;
-};
-
-Captured capture(const std::string& command) {
-    Captured result;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, n);
-    result.status = ::pclose(pipe);
-    while (!result.text.empty() && result.text.back() == '\n') result.text.pop_back();
-    return result;
-}
-
-// A tmux server of its own, ended with the test.
-class TmuxServer {
-public:
-    TmuxServer() : socket_("arecon-faults-" + std::to_string(::getpid())) {}
-    TmuxServer(const TmuxServer&) = delete;
-    TmuxServer& operator=(const TmuxServer&) = delete;
-    ~TmuxServer() { capture(prefix() + "kill-server 2>/dev/null"); }
-    Captured run(const std::string& arguments) const { return capture(prefix() + arguments + " 2>&1"); }
-
-private:
-    std::string prefix() const { return "env -u TMUX tmux -f /dev/null -L " + socket_ + " "; }
-    std::string socket_;
-};
-
 TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput) {
-    if (capture("command -v tmux >/dev/null 2>&1").status != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux;
     CreationWatch watch(outputDirectory);
     // The shell around the program outlives the Ctrl-C (it catches SIGINT,
@@ -487,23 +455,23 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     // program left the terminal in can be looked at.
     const std::string shell = "trap : INT; IMAIL=" + bigTosser() + " " + program +
                               "; echo \"exit status $?\"; exec sleep 600";
-    const Captured started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
-    ASSERT_EQ(started.status, 0) << started.text;
+    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
+    ASSERT_EQ(started.status, 0) << started.output;
     ASSERT_TRUE(watch.wait()) << "the writing pass never began";
     // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
 
-    Captured screen;
+    CommandResult screen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         screen = tmux.run("capture-pane -p -t run");
-    } while (screen.text.find("exit status") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+    } while (screen.output.find("exit status") == std::string::npos && std::chrono::steady_clock::now() < deadline);
     // 128 + 2: ended by SIGINT, as the shell reports it.
-    EXPECT_NE(screen.text.find("exit status 130"), std::string::npos) << screen.text;
-    EXPECT_NE(screen.text.find("Writing CTL file"), std::string::npos) << screen.text;
+    EXPECT_NE(screen.output.find("exit status 130"), std::string::npos) << screen.output;
+    EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;
 
-    EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").text, "1") << "cursor left hidden";
+    EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").trimmed(), "1") << "cursor left hidden";
     EXPECT_EQ(readWholeFile(output), previousOutput);
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }

@@ -1,5 +1,5 @@
+#include "ports/os2/vio_console.h"
 #include "screen/console/cell_grid.h"
-#include "screen/console/vio_console.h"
 #include "support/panel_session.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // system's video subsystem on the default handle.
 #pragma once
 
+#include "ports/os2/vio_services.h"
 #include "screen/console/text_console.h"
-#include "screen/console/vio_services.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // console's display information is handed back to DOS.
 #pragma once
 
-#include "screen/console/pc_services.h"
+#include "ports/dos/pc_services.h"
 #include "screen/console/text_console.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "screen/console/bios_console.h"
+#include "ports/dos/bios_console.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "screen/console/vio_console.h"
+#include "ports/os2/vio_console.h"
 
 #include <algorithm>
 
