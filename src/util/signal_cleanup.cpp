@@ -1,5 +1,7 @@
 #include "util/signal_cleanup.h"
 
+#include "util/io.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,16 +25,8 @@ struct sigaction previousPipeAction;
 extern "C" void undoAndReraise(int signalNumber) {
     const int savedErrno = errno;
     if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
-    std::size_t done = 0;
-    while (done < restoreLength) {
-        const ssize_t n = ::write(restoreFd, restoreBuffer + done, restoreLength - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    // writeAll only calls write(), which a handler may.
+    if (restoreLength > 0) static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
     // SA_RESETHAND has put the default action back: the raised signal,
     // delivered when this handler returns, ends the process as intended.
     ::raise(signalNumber);

@@ -2,6 +2,7 @@
 
 #include "screen/console/plain_console.h"
 #include "screen/console/terminal_console.h"
+#include "util/ascii.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -23,7 +24,7 @@ constexpr std::uint16_t panelMinRows = 21;
 bool namesUtf8(std::string_view codeset) {
     std::string folded;
     for (char c : codeset)
-        if (c != '-' && c != '_') folded.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        if (c != '-' && c != '_') folded.push_back(asciiUpper(c));
     return folded == "UTF8";
 }
 
