@@ -7,6 +7,7 @@
 #include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "screen/console/console_choice.h"
+#include "screen/status_panel.h"
 #include "screen/status_screen.h"
 #include "util/io.h"
 #include "util/path.h"
@@ -84,6 +85,7 @@ int runArecon(const RunOptions& options) {
         }
         exitCode = 3;
     }
+    panel.drawPending();
     restoreCursor(screen);
     return exitCode;
 }

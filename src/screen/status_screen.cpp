@@ -115,12 +115,17 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
     writePadded(console, area.tag, 51, 10, column);
     writePadded(console, storageTypeName(area.typeByte), 11, 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
+    const int offset = barOffset(total, done);
+    if (offset < 0) return;
+    console.writeText("\xB2", 8, column + offset);
+}
+
+int barOffset(std::int64_t total, std::int64_t done) {
     // 64-bit product: done * 100 must not overflow for huge area files.
     const std::int64_t percent = done * 100 / (total > 0 ? total : 1);
     const int offset = static_cast<int>((percent % 100) / 2);
     // A negative count from a caller must not put the block on the label.
-    if (offset < 0) return;
-    console.writeText("\xB2", 8, column + offset);
+    return offset < 0 ? -1 : offset;
 }
 
 void resetProgress(StatusScreen& screen) {

@@ -36,19 +36,7 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
 void resetProgress(StatusScreen& screen);
 void restoreCursor(StatusScreen& screen);
 
-// The panel as the passes see it.
-class StatusPanel final : public Progress {
-public:
-    explicit StatusPanel(StatusScreen& screen) : screen_(screen) {}
-    void action(std::string_view text) override { showAction(screen_, text); }
-    void resetProgress() override { arecon::resetProgress(screen_); }
-    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
-        updateArea(screen_, total, done, area);
-    }
-    void message(std::string_view text) override { showMessageLine(screen_, text); }
-
-private:
-    StatusScreen& screen_;
-};
+// Where the bar's block for `done` of `total` goes, or -1 for none.
+int barOffset(std::int64_t total, std::int64_t done);
 
 }  // namespace arecon

@@ -1,0 +1,51 @@
+#include "screen/status_panel.h"
+
+namespace arecon {
+
+StatusPanel::StatusPanel(StatusScreen& screen, Clock clock) : screen_(screen), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+}
+
+void StatusPanel::action(std::string_view text) {
+    drawPending();
+    showAction(screen_, text);
+}
+
+void StatusPanel::resetProgress() {
+    drawPending();
+    arecon::resetProgress(screen_);
+    lastOffset_ = -1;
+}
+
+void StatusPanel::message(std::string_view text) {
+    drawPending();
+    showMessageLine(screen_, text);
+}
+
+void StatusPanel::areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) {
+    const auto now = clock_();
+    // Every place the bar reaches is drawn, in order, as it always was.
+    if (barOffset(total, done) != lastOffset_ || now - lastDrawn_ >= areaInterval) {
+        draw(done, total, area);
+        lastDrawn_ = now;
+        return;
+    }
+    pending_ = true;
+    pendingDone_ = done;
+    pendingTotal_ = total;
+    pendingTag_.assign(area.tag);
+    pendingType_ = area.typeByte;
+    pendingGroup_ = area.group;
+}
+
+void StatusPanel::drawPending() {
+    if (pending_) draw(pendingDone_, pendingTotal_, {pendingTag_, pendingType_, pendingGroup_});
+}
+
+void StatusPanel::draw(std::int64_t done, std::int64_t total, const AreaShown& area) {
+    updateArea(screen_, total, done, area);
+    lastOffset_ = barOffset(total, done);
+    pending_ = false;
+}
+
+}  // namespace arecon
