@@ -1,5 +1,6 @@
 #include "tosser/area_file.h"
 
+#include "support/lock_process.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,12 +16,15 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 namespace arecon {
 namespace {
 
+using testing::anotherProcessGets;
+using testing::LockingProcess;
+using testing::LockKind;
+using testing::lockKindName;
 using testing::TempDir;
 
 // Records whose every byte tells its record number and position, so a
@@ -55,87 +58,6 @@ std::vector<int> accessModesOn(const std::string& path) {
     }
     return modes;
 }
-
-enum class LockKind { fcntlWrite, flockExclusive, fcntlRead, flockShared };
-
-const char* name(LockKind kind) {
-    switch (kind) {
-        case LockKind::fcntlWrite: return "fcntl write lock";
-        case LockKind::flockExclusive: return "exclusive flock";
-        case LockKind::fcntlRead: return "fcntl read lock";
-        case LockKind::flockShared: return "shared flock";
-    }
-    return "?";
-}
-
-bool takeLock(int fd, LockKind kind) {
-    if (kind == LockKind::flockExclusive || kind == LockKind::flockShared)
-        return ::flock(fd, (kind == LockKind::flockExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-    struct flock lock {};
-    lock.l_type = kind == LockKind::fcntlWrite ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
-// Whether another process, trying without waiting as a tosser would, gets
-// the lock. fcntl locks belong to a process, so only another one can show
-// whether this one's locks keep it out.
-bool anotherProcessGets(const std::string& path, LockKind kind) {
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        const bool writing = kind == LockKind::fcntlWrite || kind == LockKind::flockExclusive;
-        const int fd = ::open(path.c_str(), writing ? O_RDWR : O_RDONLY);
-        ::_exit(fd < 0 ? 2 : takeLock(fd, kind) ? 0 : 1);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        throw std::runtime_error("the locking process could not open " + path);
-    return WEXITSTATUS(status) == 0;
-}
-
-// Another process that holds path locked for writing until it is let go.
-class WriterProcess {
-public:
-    WriterProcess(const std::string& path, LockKind kind) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release_[1]);  // so that the parent's close reads as the end
-            const int fd = ::open(path.c_str(), O_RDWR);
-            const char ok = fd >= 0 && takeLock(fd, kind) ? 'y' : 'n';
-            [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
-            char c;
-            [[maybe_unused]] auto r = ::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release_[0]);
-        char ok = 'n';
-        [[maybe_unused]] auto r = ::read(ready[0], &ok, 1);
-        ::close(ready[0]);
-        locked_ = ok == 'y';
-    }
-    WriterProcess(const WriterProcess&) = delete;
-    WriterProcess& operator=(const WriterProcess&) = delete;
-    ~WriterProcess() { letGo(); }
-    bool locked() const { return locked_; }
-    void letGo() {
-        if (pid_ <= 0) return;
-        ::close(release_[1]);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 // An area file of the given bytes, written and opened for one test.
 struct OpenedAreaFile : ::testing::Test {
@@ -317,15 +239,15 @@ TEST(AreaFile, FileLockedForWritingByAnotherProcessDoesNotOpen) {
         const std::string path = dir / "IMAIL.AR";
         fixture::writeFile(path, numberedRecords(2));
         {
-            WriterProcess writer(path, kind);
-            ASSERT_TRUE(writer.locked()) << name(kind);
+            LockingProcess writer(path, kind);
+            ASSERT_TRUE(writer.locked()) << lockKindName(kind);
             AreaFile file;
-            EXPECT_EQ(file.open(path), EWOULDBLOCK) << name(kind);
-            EXPECT_EQ(file.recordCount(), 0) << name(kind);
+            EXPECT_EQ(file.open(path), EWOULDBLOCK) << lockKindName(kind);
+            EXPECT_EQ(file.recordCount(), 0) << lockKindName(kind);
         }
         // Once the writer lets go, the file opens.
         AreaFile file;
-        EXPECT_EQ(file.open(path), 0) << name(kind);
+        EXPECT_EQ(file.open(path), 0) << lockKindName(kind);
     }
 }
 
@@ -352,15 +274,15 @@ TEST(AreaFile, OpenRefusedForALockHoldsNothing) {
         fixture::writeFile(path, numberedRecords(2));
         AreaFile file;
         {
-            WriterProcess writer(path, kind);
-            ASSERT_TRUE(writer.locked()) << name(kind);
-            ASSERT_EQ(file.open(path), EWOULDBLOCK) << name(kind);
+            LockingProcess writer(path, kind);
+            ASSERT_TRUE(writer.locked()) << lockKindName(kind);
+            ASSERT_EQ(file.open(path), EWOULDBLOCK) << lockKindName(kind);
             std::array<std::uint8_t, areaRecordSize> buffer{};
-            EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << name(kind);
+            EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << lockKindName(kind);
         }
-        EXPECT_TRUE(accessModesOn(path).empty()) << name(kind);
-        EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlWrite)) << name(kind);
-        EXPECT_TRUE(anotherProcessGets(path, LockKind::flockExclusive)) << name(kind);
+        EXPECT_TRUE(accessModesOn(path).empty()) << lockKindName(kind);
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlWrite)) << lockKindName(kind);
+        EXPECT_TRUE(anotherProcessGets(path, LockKind::flockExclusive)) << lockKindName(kind);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "support/imail_variable.h"
+#include "support/lock_process.h"
 #include "support/recording_progress.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,87 +30,15 @@ namespace arecon {
 namespace {
 
 using fixture::AreaSpec;
+using testing::anotherProcessGets;
 using testing::ImailVariable;
+using testing::LockingProcess;
+using testing::LockKind;
+using testing::lockKindName;
 using testing::readWholeFile;
 using testing::RecordedArea;
 using testing::RecordingProgress;
 using testing::TempDir;
-
-enum class LockKind { fcntlWrite, fcntlWriteBeyondTheEnd, flockExclusive, fcntlRead };
-
-const char* name(LockKind kind) {
-    switch (kind) {
-        case LockKind::fcntlWrite: return "fcntl write lock";
-        case LockKind::fcntlWriteBeyondTheEnd: return "fcntl write lock past the end";
-        case LockKind::flockExclusive: return "exclusive flock";
-        case LockKind::fcntlRead: return "fcntl read lock";
-    }
-    return "?";
-}
-
-bool takeLock(int fd, LockKind kind) {
-    if (kind == LockKind::flockExclusive) return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    struct flock lock {};
-    lock.l_type = kind == LockKind::fcntlRead ? F_RDLCK : F_WRLCK;
-    lock.l_whence = kind == LockKind::fcntlWriteBeyondTheEnd ? SEEK_END : SEEK_SET;
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
-// Whether another process, trying without waiting as a tosser would, gets
-// the lock. fcntl locks belong to a process: only another one can show
-// whether this one's keep a writer out.
-bool anotherProcessGets(const std::string& path, LockKind kind) {
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        const int fd = ::open(path.c_str(), kind == LockKind::fcntlRead ? O_RDONLY : O_RDWR);
-        ::_exit(fd < 0 ? 2 : takeLock(fd, kind) ? 0 : 1);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        throw std::runtime_error("the locking process could not open " + path);
-    return WEXITSTATUS(status) == 0;
-}
-
-// A tosser that holds path locked for writing until it is let go.
-class WriterProcess {
-public:
-    WriterProcess(const std::string& path, LockKind kind) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release_[1]);  // so that the parent's close reads as the end
-            const int fd = ::open(path.c_str(), O_RDWR);
-            const char ok = fd >= 0 && takeLock(fd, kind) ? 'y' : 'n';
-            [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
-            char c;
-            [[maybe_unused]] auto r = ::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release_[0]);
-        char ok = 'n';
-        [[maybe_unused]] auto r = ::read(ready[0], &ok, 1);
-        ::close(ready[0]);
-        locked_ = ok == 'y';
-    }
-    WriterProcess(const WriterProcess&) = delete;
-    WriterProcess& operator=(const WriterProcess&) = delete;
-    ~WriterProcess() {
-        ::close(release_[1]);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0x02, std::uint8_t flags = 0x01) {
     AreaSpec made;
@@ -156,7 +84,7 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
     // The first record, both sides of the boundary between two reads, and
     // the last record, after which the pass only returns.
     const std::vector<std::int64_t> probedRecords = {0, 469, 470, 999};
-    const LockKind writers[] = {LockKind::fcntlWrite, LockKind::fcntlWriteBeyondTheEnd, LockKind::flockExclusive};
+    const LockKind writers[] = {LockKind::fcntlWrite, LockKind::fcntlWriteFromTheEnd, LockKind::flockExclusive};
     std::vector<Probe> probes;
     progress.onArea = [&](const RecordedArea& shown) {
         if (std::find(probedRecords.begin(), probedRecords.end(), shown.done) == probedRecords.end()) return;
@@ -168,12 +96,12 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
     ASSERT_EQ(selected.areas.size(), 1000u);
     ASSERT_EQ(probes.size(), probedRecords.size() * 4);
     for (const Probe& probe : probes)
-        EXPECT_FALSE(probe.granted) << name(probe.kind)
+        EXPECT_FALSE(probe.granted) << lockKindName(probe.kind)
                                     << (probe.kind == LockKind::fcntlRead ? " refused" : " granted")
                                     << " while record " << probe.record << " was in hand";
 
     for (const LockKind kind : writers)
-        EXPECT_TRUE(anotherProcessGets(arPath, kind)) << name(kind) << " after the pass";
+        EXPECT_TRUE(anotherProcessGets(arPath, kind)) << lockKindName(kind) << " after the pass";
 }
 
 TEST_F(AreaLockTest, APassThatFailsLetsGoOfTheFileToo) {
@@ -207,9 +135,9 @@ TEST_F(AreaLockTest, FileLockedByAWriterWhenThePassStartsStopsIt) {
     };
     writeTosser(numberedAreas(3));
     for (const LockedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + ", " + name(c.kind));
+        SCOPED_TRACE(std::string(c.file) + ", " + lockKindName(c.kind));
         {
-            WriterProcess tosser(dir / c.file, c.kind);
+            LockingProcess tosser(dir / c.file, c.kind);
             ASSERT_TRUE(tosser.locked());
             RecordingProgress watched;
             try {

@@ -1,6 +1,7 @@
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
 #include "support/imail_variable.h"
+#include "support/panel_fields.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -13,17 +14,10 @@
 namespace arecon {
 namespace {
 
+using testing::panelField;
 using testing::TempDir;
 using testing::readWholeFile;
 using testing::writeWholeFile;
-
-// The value field of a panel row on 80 columns: from column 18 up to the
-// frame's right edge, trailing blanks removed.
-std::string field(const CellGrid& grid, int row) {
-    std::string text = grid.rowBytes(row).substr(18, 74 - 18);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 TEST(ControlPath, LiesInTheDirectoryOfTheProgram) {
     TempDir dir;
@@ -54,7 +48,7 @@ struct RunFixture : ::testing::Test {
 
 TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
     EXPECT_EQ(run(), 3);
-    EXPECT_EQ(field(grid, 15), "Could not open ARECON.CTL: No such file or directory");
+    EXPECT_EQ(panelField(grid, 15), "Could not open ARECON.CTL: No such file or directory");
     EXPECT_TRUE(grid.cursorVisible());
     EXPECT_EQ(grid.cursorRow(), 20);
     EXPECT_EQ(grid.cursorColumn(), 0);
@@ -63,8 +57,8 @@ TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
 TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
     writeWholeFile(dir / "ARECON.CTL", "bogus word\n");
     EXPECT_EQ(run(), 3);
-    EXPECT_EQ(field(grid, 15), "No DEFAULT MatchBlock in ARECON.CTL");
-    EXPECT_EQ(field(grid, 16), "Warning: unknown command in ARECON.CTL (line 1)");
+    EXPECT_EQ(panelField(grid, 15), "No DEFAULT MatchBlock in ARECON.CTL");
+    EXPECT_EQ(panelField(grid, 16), "Warning: unknown command in ARECON.CTL (line 1)");
 }
 
 TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
@@ -77,8 +71,8 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     testing::ImailVariable imail;
     imail.set(tosser);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(field(grid, 14), "Done!");
-    EXPECT_EQ(field(grid, 10), "BBS_SUPPORT");
+    EXPECT_EQ(panelField(grid, 14), "Done!");
+    EXPECT_EQ(panelField(grid, 10), "BBS_SUPPORT");
     const std::string output = readWholeFile(dir / "out.ctl");
     EXPECT_NE(output.find("\r\nArea BBS_SUPPORT\r\n\r\n"), std::string::npos) << output;
     EXPECT_EQ(grid.cursorRow(), 20);

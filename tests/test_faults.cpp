@@ -6,6 +6,7 @@
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
 #include "support/directory_entries.h"
+#include "support/panel_fields.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
@@ -39,6 +40,7 @@ namespace {
 
 using testing::CommandResult;
 using testing::entriesOf;
+using testing::panelField;
 using testing::TempDir;
 using testing::TmuxServer;
 using testing::readWholeFile;
@@ -344,10 +346,7 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     const int exitCode = runTruncating(console);
     ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, 3);
-    // The message field runs from column 18 to the frame at column 74.
-    std::string message = console.rowBytes(15).substr(18, 74 - 18);
-    message.erase(message.find_last_not_of(' ') + 1);
-    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(readWholeFile(output), previousOutput);
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }

@@ -1,27 +1,26 @@
 #include "tosser/tosser_config.h"
 
 #include "support/imail_variable.h"
+#include "support/lock_process.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 namespace arecon {
 namespace {
 
-using testing::TempDir;
-
 using testing::ImailVariable;
+using testing::LockingProcess;
+using testing::LockKind;
+using testing::lockKindName;
+using testing::TempDir;
 
 TosserConfig decoded(const std::vector<std::uint8_t>& block) {
     return decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize>(block.data(), tosserConfigSize));
@@ -163,63 +162,19 @@ TEST_F(TosserConfigTest, ReadsThePathGivenWhateverImailSays) {
     EXPECT_EQ(config.versionMinor, 3);
 }
 
-// Another process that holds path with a write lock of its own until it is
-// let go: an fcntl lock of this process's own could never conflict.
-class LockingProcess {
-public:
-    LockingProcess(const std::string& path, bool useFlock) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release_[1]);
-            const int fd = ::open(path.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const bool locked =
-                fd >= 0 && (useFlock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0 : ::fcntl(fd, F_SETLK, &lock) == 0);
-            const char ok = locked ? 'y' : 'n';
-            [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
-            char c;
-            [[maybe_unused]] auto r = ::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release_[0]);
-        char ok = 'n';
-        [[maybe_unused]] auto r = ::read(ready[0], &ok, 1);
-        ::close(ready[0]);
-        locked_ = ok == 'y';
-    }
-    LockingProcess(const LockingProcess&) = delete;
-    LockingProcess& operator=(const LockingProcess&) = delete;
-    ~LockingProcess() {
-        ::close(release_[1]);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
-
 TEST_F(TosserConfigTest, FileLockedForWritingIsNotRead) {
     fixture::writeFile(dir / "IMAIL.CF", fixture::encodeTosserConfig(5, 0, {}));
-    for (const bool useFlock : {false, true}) {
+    // The lock must be another process's: an fcntl lock of this process's
+    // own could never conflict.
+    for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive}) {
         {
-            LockingProcess tosser(dir / "IMAIL.CF", useFlock);
-            ASSERT_TRUE(tosser.locked()) << (useFlock ? "flock" : "fcntl");
+            LockingProcess tosser(dir / "IMAIL.CF", kind);
+            ASSERT_TRUE(tosser.locked()) << lockKindName(kind);
             config = untouched();
-            EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), EWOULDBLOCK) << (useFlock ? "flock" : "fcntl");
-            EXPECT_EQ(config.versionMajor, 0xEE) << (useFlock ? "flock" : "fcntl");
+            EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), EWOULDBLOCK) << lockKindName(kind);
+            EXPECT_EQ(config.versionMajor, 0xEE) << lockKindName(kind);
         }
-        EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0) << (useFlock ? "flock" : "fcntl");
+        EXPECT_EQ(readTosserConfig(dir / "IMAIL.CF", config), 0) << lockKindName(kind);
         EXPECT_EQ(config.versionMajor, 5);
     }
 }
