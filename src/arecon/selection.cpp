@@ -34,7 +34,7 @@ void loadTosserConfig(Selection& selection, StatusScreen& screen) {
 
 bool excludedByPattern(const StrList& patterns, const std::string& tag) {
     for (const StrNode* node = patterns.first(); node; node = node->next.get())
-        if (matchPattern(node->text1, tag)) return true;
+        if (matchPattern(compilePattern(node->text1), tag)) return true;
     return false;
 }
 

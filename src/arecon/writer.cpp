@@ -132,7 +132,7 @@ struct NumberText {
 
 const std::string& chooseTemplate(const ControlSettings& settings, const AreaRecord& area) {
     for (const StrNode* node = settings.areaTemplates.first(); node; node = node->next.get())
-        if (matchPattern(node->text1, area.tag)) return node->text2;
+        if (matchPattern(compilePattern(node->text1), area.tag)) return node->text2;
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const std::string none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
