@@ -22,6 +22,16 @@ struct PatternCase {
     std::string subject;
 };
 
+// A star, then one set of the lower-case letters written over and over so
+// that the whole pattern is 484 characters long, then 'B', against a
+// 50-character tag it misses. A matcher that interprets the text reads the
+// whole set again for every tag character; the compiled set is one lookup.
+std::string longSetPattern() {
+    std::string pattern = "*[";
+    for (std::size_t i = 0; pattern.size() < 484 - 2; ++i) pattern += static_cast<char>('a' + i % 26);
+    return pattern + "]B";
+}
+
 // Typical patterns of a control file against tags of a large system, and
 // the adversarial ones: many stars before a letter the subject lacks make a
 // plain backtracking matcher take exponential time.
@@ -39,15 +49,18 @@ const std::vector<PatternCase>& patternCases() {
         {"star_runs_50A", "**********A**********B", std::string(50, 'A')},
         {"many_questions_50A", "*??????????????????????????B", std::string(50, 'A')},
         {"sets_50A", "*[A-Z]*[A-Z]*[A-Z]*[A-Z]*[A-Z]*B", std::string(50, 'A')},
+        {"set_484", longSetPattern(), "FIDO_GENERAL_DISCUSSION_AND_CHAT_FOR_ALL_001234567"},
     };
     return cases;
 }
 
+// The pattern is compiled once, as when the control file is read; only the
+// matching is timed.
 void matchOne(benchmark::State& state, const PatternCase& c) {
-    const std::string_view pattern = c.pattern;
+    const arecon::Pattern pattern = arecon::compilePattern(c.pattern);
     const std::string_view subject = c.subject;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pattern.data());
+        benchmark::DoNotOptimize(pattern.elements.data());
         benchmark::DoNotOptimize(subject.data());
         bool matched = matchPattern(pattern, subject);
         benchmark::DoNotOptimize(matched);

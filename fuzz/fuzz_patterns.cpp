@@ -1,7 +1,9 @@
-// matchPattern against a plain recursive matcher that follows the rules
-// word for word: a star first matches nothing and then takes one subject
-// character at a time; a set is scanned from its opening bracket, which is
-// its first member. Any difference aborts.
+// compilePattern and matchPattern against a plain recursive matcher that
+// follows the rules word for word: a star first matches nothing and then
+// takes one subject character at a time; a set is scanned from its opening
+// bracket, which is its first member. The compiled elements are also
+// checked against the reference's own reading of the pattern. Any
+// difference aborts.
 //
 // Input: the pattern up to the first line feed (a pattern comes from one
 // control-file line, so it never holds one), the subject after it.
@@ -116,20 +118,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // characters; a little beyond both keeps the reference's table small.
     if (pattern.size() > 600 || subject.size() > 80) return -1;
 
-    Reference reference(pattern, subject);
-    if (arecon::matchPattern(pattern, subject) != reference.match(0, 0)) differ("matchPattern", pattern, subject);
+    const arecon::Pattern compiled = arecon::compilePattern(pattern);
+    if (compiled.text != pattern) differ("Pattern text", pattern, subject);
 
-    // Every set of the pattern, for every subject character: membership and
-    // the place where the set ends.
-    for (std::size_t open = 0; open < pattern.size(); ++open) {
-        if (pattern[open] != '[') continue;
-        const ParsedSet set = parseSet(pattern, open);
-        for (const char ch : subject) {
-            const auto c = static_cast<unsigned char>(ch);
-            std::size_t position = open;
-            if (arecon::matchSet(pattern, position, c) != isMember(set, c)) differ("matchSet membership", pattern, subject);
-            if (position != set.closing) differ("matchSet end", pattern, subject);
+    Reference reference(pattern, subject);
+    if (arecon::matchPattern(compiled, subject) != reference.match(0, 0)) differ("matchPattern", pattern, subject);
+
+    // The elements, read off the text the reference's way: a run of stars
+    // is one star, a set covers the text up to and including its ']', and
+    // its members are exactly those the reference finds.
+    using Kind = arecon::PatternElementKind;
+    std::size_t e = 0;
+    for (std::size_t p = 0; p < pattern.size(); ++e) {
+        if (e >= compiled.elements.size()) differ("element count", pattern, subject);
+        const arecon::PatternElement& element = compiled.elements[e];
+        const auto b = static_cast<unsigned char>(pattern[p]);
+        if (b == '*') {
+            if (element.kind != Kind::star) differ("star element", pattern, subject);
+            while (p < pattern.size() && pattern[p] == '*') ++p;
+        } else if (b == '?') {
+            if (element.kind != Kind::anyByte) differ("any-byte element", pattern, subject);
+            ++p;
+        } else if (b == '[') {
+            if (element.kind != Kind::set) differ("set element", pattern, subject);
+            const ParsedSet set = parseSet(pattern, p);
+            for (unsigned c = 0; c < 256; ++c)
+                if (element.members.test(c) != isMember(set, static_cast<unsigned char>(c)))
+                    differ("set membership", pattern, subject);
+            p = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
+        } else {
+            if (element.kind != Kind::literal || element.byte != b) differ("literal element", pattern, subject);
+            ++p;
         }
     }
+    if (e != compiled.elements.size()) differ("element count", pattern, subject);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <random>
 #include <string>
 
@@ -88,32 +89,82 @@ constexpr PatternCase patternCases[] = {
 
 TEST(MatchPattern, TableOfResults) {
     for (const PatternCase& c : patternCases)
-        EXPECT_EQ(matchPattern(c.pattern, c.tag), c.matches) << "pattern \"" << c.pattern << "\" tag \"" << c.tag
-                                                             << "\"";
+        EXPECT_EQ(matchPattern(compilePattern(c.pattern), c.tag), c.matches)
+            << "pattern \"" << c.pattern << "\" tag \"" << c.tag << "\"";
 }
 
-TEST(MatchSet, LeavesTheCursorOnTheClosingBracket) {
-    struct SetCase {
-        std::string_view pattern;
-        std::size_t start;
-        unsigned char c;
-        bool member;
-        std::size_t end;
-    };
-    const SetCase cases[] = {
-        {"[ABC]X", 0, 'B', true, 4},
-        {"[ABC]X", 0, 'X', false, 4},
-        {"X[]Y]", 1, '[', true, 2},
-        {"[A-]B]", 0, 'B', true, 5},
-        {"[ABC", 0, 'C', true, 4},   // never closed: the pattern's end
-        {"[A-", 0, 'A', true, 3},
-        {"[", 0, '[', true, 1},
-    };
-    for (const SetCase& c : cases) {
-        std::size_t position = c.start;
-        EXPECT_EQ(matchSet(c.pattern, position, c.c), c.member) << c.pattern << " " << c.c;
-        EXPECT_EQ(position, c.end) << c.pattern;
+// The compiled elements in one line: a literal as itself, '?' and '*' as
+// themselves, a set as its members in byte order between braces.
+std::string describe(const Pattern& pattern) {
+    std::string result;
+    for (const PatternElement& e : pattern.elements) {
+        switch (e.kind) {
+            case PatternElementKind::literal: result += static_cast<char>(e.byte); break;
+            case PatternElementKind::anyByte: result += '?'; break;
+            case PatternElementKind::star: result += '*'; break;
+            case PatternElementKind::set:
+                result += '{';
+                for (unsigned c = 0; c < 256; ++c)
+                    if (e.members.test(c)) result += static_cast<char>(c);
+                result += '}';
+                break;
+        }
     }
+    return result;
+}
+
+TEST(CompilePattern, SplitsTheTextIntoElements) {
+    struct CompileCase {
+        std::string_view pattern;
+        std::string_view elements;
+    };
+    const CompileCase cases[] = {
+        {"", ""},
+        {"AB?", "AB?"},
+        {"A**B***", "A*B*"},
+        {"*?*", "*?*"},
+        {"a]-", "a]-"},
+        {"[ABC]X", "{ABC[}X"},
+        {"X[]Y]", "X{[}Y]"},
+        {"[A-C-E]", "{ABCDE[}"},
+        {"[A-]B]", "{ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]}"},
+        {"[-_]", "{[\\]^_}"},
+        {"[Z-A]", "{Z[}"},
+        {"[ABC", "{ABC[}"},   // never closed: ends with the pattern
+        {"[A-", "{A[}"},
+        {"[", "{[}"},
+        {"[A][*]", "{A[}{*[}"},
+    };
+    for (const CompileCase& c : cases) {
+        const Pattern compiled = compilePattern(c.pattern);
+        EXPECT_EQ(describe(compiled), c.elements) << "pattern \"" << c.pattern << "\"";
+        EXPECT_EQ(compiled.text, c.pattern);
+    }
+}
+
+TEST(CompilePattern, RangesCoverHighBytes) {
+    const Pattern compiled = compilePattern("[\x80-\xFF]");
+    ASSERT_EQ(compiled.elements.size(), 1U);
+    const std::bitset<256>& members = compiled.elements[0].members;
+    EXPECT_EQ(members.count(), 129U);
+    EXPECT_TRUE(members.test('['));
+    EXPECT_TRUE(members.test(0x80));
+    EXPECT_TRUE(members.test(0xFF));
+    EXPECT_FALSE(members.test(0x7F));
+}
+
+// The control file's line is gone by the time areas are matched.
+TEST(CompilePattern, OwnsEverythingItNeeds) {
+    Pattern compiled;
+    {
+        std::string line = "ECHO[0-9]*";
+        compiled = compilePattern(line);
+        line.assign(line.size(), 'X');
+    }
+    EXPECT_EQ(compiled.text, "ECHO[0-9]*");
+    EXPECT_TRUE(matchPattern(compiled, "ECHO7.CHAT"));
+    EXPECT_FALSE(matchPattern(compiled, "ECHO.CHAT"));
+    EXPECT_FALSE(matchPattern(compiled, "XXXXXXXXXX"));
 }
 
 // The matcher as it always was: plain backtracking, written for clarity
@@ -171,7 +222,8 @@ TEST(MatchPattern, AgreesWithPlainBacktracking) {
         const std::string pattern = text(patternAlphabet, 9);
         const std::string tag = text(tagAlphabet, 7);
         const bool expected = referenceMatch(pattern, 0, tag, 0);
-        ASSERT_EQ(matchPattern(pattern, tag), expected) << "pattern \"" << pattern << "\" tag \"" << tag << "\"";
+        ASSERT_EQ(matchPattern(compilePattern(pattern), tag), expected)
+            << "pattern \"" << pattern << "\" tag \"" << tag << "\"";
         matched += expected ? 1 : 0;
     }
     // Both outcomes must be well represented, or the comparison says little.
@@ -181,9 +233,9 @@ TEST(MatchPattern, AgreesWithPlainBacktracking) {
 
 TEST(MatchPattern, ManyStarsFinishAtOnce) {
     const std::string tag(50, 'A');
-    EXPECT_FALSE(matchPattern("*A*A*A*A*A*A*A*A*A*A*B", tag));
-    EXPECT_TRUE(matchPattern("*A*A*A*A*A*A*A*A*A*A*A", tag));
-    EXPECT_FALSE(matchPattern("*?*?*?*?*?*?*?*?*?*?*[B]", tag));
+    EXPECT_FALSE(matchPattern(compilePattern("*A*A*A*A*A*A*A*A*A*A*B"), tag));
+    EXPECT_TRUE(matchPattern(compilePattern("*A*A*A*A*A*A*A*A*A*A*A"), tag));
+    EXPECT_FALSE(matchPattern(compilePattern("*?*?*?*?*?*?*?*?*?*?*[B]"), tag));
 }
 
 }  // namespace

@@ -4,74 +4,95 @@ namespace arecon {
 
 namespace {
 
-constexpr std::size_t none = std::string_view::npos;
+constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-// The pattern position after the element that starts at p. Every element
-// but '*' consumes exactly one subject character, which is what lets the
-// matcher below give up backtracking into anything but the last star.
-struct Element {
-    bool matches = false;
-    std::size_t next = 0;
-};
-
-Element matchElement(std::string_view pattern, std::size_t p, unsigned char c) {
-    const auto b = static_cast<unsigned char>(pattern[p]);
-    if (b == '?') return {true, p + 1};
-    if (b == '[') {
-        std::size_t q = p;
-        const bool member = matchSet(pattern, q, c);
-        // A set the pattern never closes ends with the pattern.
-        return {member, q < pattern.size() ? q + 1 : pattern.size()};
+// Reads the set that opens at text[open] (a '[') into members and returns
+// the position just behind it.
+std::size_t compileSet(std::string_view text, std::size_t open, std::bitset<256>& members) {
+    // The opening '[' is taken as the first member, as it always has been:
+    // every set holds '[' and a leading '-' ranges up from it.
+    unsigned char low = 0;
+    std::size_t i = open;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i++]);
+        if (b == '-') {
+            // A '-' with nothing after it has no upper bound and adds
+            // nothing. The byte after '-' is the bound whatever it is, even
+            // ']'. Bounds the wrong way round give an empty range; the low
+            // bound was added on its own when it was read. The low bound is
+            // not replaced, so "A-C-E" ranges from 'A' twice.
+            if (i < text.size()) {
+                const auto high = static_cast<unsigned char>(text[i++]);
+                for (unsigned c = low; c <= high; ++c) members.set(c);
+            }
+        } else {
+            low = b;
+            members.set(b);
+        }
+        // The set closes at the first ']' met where an element could start.
+        if (i < text.size() && text[i] == ']') return i + 1;
     }
-    return {b == c, p + 1};
+    // A set the pattern never closes ends with the pattern.
+    return text.size();
 }
 
 }  // namespace
 
-bool matchSet(std::string_view pattern, std::size_t& position, unsigned char c) {
-    bool result = false;
-    // The opening '[' is taken as the first member, as it always has been:
-    // every set holds '[' and a leading '-' ranges up from it.
-    unsigned char low = 0;
-    while (position < pattern.size()) {
-        const auto b = static_cast<unsigned char>(pattern[position++]);
-        if (b == '-') {
-            // A '-' with nothing after it has no upper bound and adds nothing.
-            if (position < pattern.size()) {
-                const auto high = static_cast<unsigned char>(pattern[position++]);
-                if (low <= c && c <= high) result = true;
-            }
+Pattern compilePattern(std::string_view text) {
+    Pattern pattern;
+    pattern.text = text;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        PatternElement element;
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '*') {
+            ++i;
+            // A run of stars matches what one star matches.
+            if (!pattern.elements.empty() && pattern.elements.back().kind == PatternElementKind::star) continue;
+            element.kind = PatternElementKind::star;
+        } else if (b == '?') {
+            ++i;
+            element.kind = PatternElementKind::anyByte;
+        } else if (b == '[') {
+            element.kind = PatternElementKind::set;
+            i = compileSet(text, i, element.members);
         } else {
-            low = b;
-            if (b == c) result = true;
+            ++i;
+            element.byte = b;
         }
-        if (position < pattern.size() && pattern[position] == ']') return result;
+        pattern.elements.push_back(element);
     }
-    position = pattern.size();
-    return result;
+    return pattern;
 }
 
-bool matchPattern(std::string_view pattern, std::string_view subject) {
+bool matchPattern(const Pattern& pattern, std::string_view subject) {
     // Greedy matching that remembers only the last star: when an attempt
-    // fails, the last star takes one more character and the attempt starts
-    // over behind it. Since every other element consumes exactly one
-    // character, an earlier star never needs to take more, so the result
-    // equals that of full backtracking at a cost of at most
-    // pattern size times subject size steps.
+    // fails, the last star takes one more byte and the attempt starts over
+    // behind it. Since every other element consumes exactly one byte, an
+    // earlier star never needs to take more, so the result equals that of
+    // full backtracking at a cost of at most elements times subject size
+    // steps.
+    const std::vector<PatternElement>& elements = pattern.elements;
     std::size_t p = 0;
     std::size_t s = 0;
     std::size_t starP = none;
     std::size_t starS = 0;
     while (s < subject.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starS = s;
-            continue;
-        }
-        if (p < pattern.size()) {
-            const Element e = matchElement(pattern, p, static_cast<unsigned char>(subject[s]));
-            if (e.matches) {
-                p = e.next;
+        if (p < elements.size()) {
+            const PatternElement& element = elements[p];
+            const auto c = static_cast<unsigned char>(subject[s]);
+            bool matches = false;
+            switch (element.kind) {
+                case PatternElementKind::star:
+                    starP = p++;
+                    starS = s;
+                    continue;
+                case PatternElementKind::literal: matches = element.byte == c; break;
+                case PatternElementKind::anyByte: matches = true; break;
+                case PatternElementKind::set: matches = element.members.test(c); break;
+            }
+            if (matches) {
+                ++p;
                 ++s;
                 continue;
             }
@@ -80,8 +101,8 @@ bool matchPattern(std::string_view pattern, std::string_view subject) {
         p = starP + 1;
         s = ++starS;
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    while (p < elements.size() && elements[p].kind == PatternElementKind::star) ++p;
+    return p == elements.size();
 }
 
 }  // namespace arecon

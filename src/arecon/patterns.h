@@ -1,27 +1,41 @@
 // Wildcard patterns for area tags: '*', '?' and sets in square brackets.
+// A pattern is compiled once, when the control file is read, and then
+// matched against every area's tag.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace arecon {
+
+enum class PatternElementKind : std::uint8_t {
+    literal,  // exactly `byte`
+    anyByte,  // '?'
+    set,      // any byte in `members`
+    star,     // any run of bytes, the empty one included
+};
+
+struct PatternElement {
+    PatternElementKind kind = PatternElementKind::literal;
+    unsigned char byte = 0;    // literal only
+    std::bitset<256> members;  // set only, indexed by the unsigned byte
+};
+
+struct Pattern {
+    std::string text;  // as written in the control file, for reports
+    std::vector<PatternElement> elements;
+};
+
+// Every byte of text belongs to exactly one element; consecutive stars
+// become one. Any text compiles: there are no malformed patterns.
+Pattern compilePattern(std::string_view text);
 
 // True when the whole subject matches the whole pattern. Bytes compare
-// exactly; cost stays polynomial however many stars the pattern holds.
-bool matchPattern(std::string_view pattern, std::string_view subject);
+// exactly; cost is at most elements times subject size steps, however many
+// stars the pattern holds.
+bool matchPattern(const Pattern& pattern, std::string_view subject);
 
-// Is c a member of the set that opens at pattern[position] (a '[')? Leaves
-// position on the ']' that closes it, or at pattern.size() when the
-// pattern never closes it.
-bool matchSet(std::string_view pattern, std::size_t& position, unsigned char c);
-
-}  // namespace arecon
-
-// Provisional until the compiled matcher lands.
-#include <string>
-namespace arecon {
-struct Pattern {
-    std::string text;
-};
-inline Pattern compilePattern(std::string_view text) { return Pattern{std::string(text)}; }
-inline bool matchPattern(const Pattern& pattern, std::string_view subject) { return matchPattern(std::string_view(pattern.text), subject); }
 }  // namespace arecon
