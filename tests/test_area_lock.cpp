@@ -10,6 +10,7 @@
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/recording_progress.h"
+#include "support/area_specs.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -39,21 +40,8 @@ using testing::readWholeFile;
 using testing::RecordedArea;
 using testing::RecordingProgress;
 using testing::TempDir;
-
-AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0x02, std::uint8_t flags = 0x01) {
-    AreaSpec made;
-    made.tag = std::move(tag);
-    made.group = group;
-    made.typeByte = typeByte;
-    made.areaFlags = flags;
-    return made;
-}
-
-std::vector<AreaSpec> numberedAreas(int count) {
-    std::vector<AreaSpec> areas;
-    for (int i = 0; i < count; ++i) areas.push_back(area("AREA" + std::to_string(i)));
-    return areas;
-}
+using testing::area;
+using testing::numberedAreas;
 
 ControlSettings settingsFrom(const std::string& text) {
     RecordingProgress ignored;

@@ -3,6 +3,7 @@
 #include "arecon/messages.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
+#include "support/area_specs.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -25,6 +26,8 @@ using fixture::AreaSpec;
 using testing::ImailVariable;
 using testing::RecordingProgress;
 using testing::TempDir;
+using testing::area;
+using testing::numberedAreas;
 
 struct Kept {
     std::string tag;
@@ -43,23 +46,6 @@ std::vector<Kept> kept(const SelectedAreas& selected) {
     return result;
 }
 
-AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint8_t typeByte = 0x02, std::uint8_t flags = 0x01) {
-    AreaSpec made;
-    made.tag = std::move(tag);
-    made.group = group;
-    made.typeByte = typeByte;
-    made.areaFlags = flags;
-    return made;
-}
-
-std::vector<AreaSpec> numberedAreas(int count) {
-    std::vector<AreaSpec> areas;
-    for (int i = 0; i < count; ++i) areas.push_back(area("AREA" + std::to_string(i)));
-    return areas;
-}
-
-// Settings as the control-file reader gives them; a default block is
-// required of every control file.
 ControlSettings settingsFrom(const std::string& commands) {
     RecordingProgress ignored;
     return readControlText(commands + "[matcharea default]\nArea @AREATAG\n[endmatch]\n", ignored);
