@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (element.kind != Kind::star) differ("star element", pattern, subject);
             while (p < pattern.size() && pattern[p] == '*') ++p;
         } else if (b == '?') {
-            if (element.kind != Kind::anyByte) differ("any-byte element", pattern, subject);
+            if (element.kind != Kind::anyByte || !element.members.all()) differ("any-byte element", pattern, subject);
             ++p;
         } else if (b == '[') {
             if (element.kind != Kind::set) differ("set element", pattern, subject);
@@ -147,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     differ("set membership", pattern, subject);
             p = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
         } else {
-            if (element.kind != Kind::literal || element.byte != b) differ("literal element", pattern, subject);
+            const bool onlyItsByte = element.members.count() == 1 && element.members.test(b);
+            if (element.kind != Kind::literal || element.byte != b || !onlyItsByte)
+                differ("literal element", pattern, subject);
             ++p;
         }
     }

@@ -94,13 +94,16 @@ TEST(MatchPattern, TableOfResults) {
 }
 
 // The compiled elements in one line: a literal as itself, '?' and '*' as
-// themselves, a set as its members in byte order between braces.
+// themselves, a set as its members in byte order between braces. A literal
+// or '?' whose table does not hold exactly what it accepts shows as '!'.
 std::string describe(const Pattern& pattern) {
     std::string result;
     for (const PatternElement& e : pattern.elements) {
         switch (e.kind) {
-            case PatternElementKind::literal: result += static_cast<char>(e.byte); break;
-            case PatternElementKind::anyByte: result += '?'; break;
+            case PatternElementKind::literal:
+                result += e.members.count() == 1 && e.members.test(e.byte) ? static_cast<char>(e.byte) : '!';
+                break;
+            case PatternElementKind::anyByte: result += e.members.all() ? '?' : '!'; break;
             case PatternElementKind::star: result += '*'; break;
             case PatternElementKind::set:
                 result += '{';

@@ -53,12 +53,14 @@ Pattern compilePattern(std::string_view text) {
         } else if (b == '?') {
             ++i;
             element.kind = PatternElementKind::anyByte;
+            element.members.set();
         } else if (b == '[') {
             element.kind = PatternElementKind::set;
             i = compileSet(text, i, element.members);
         } else {
             ++i;
             element.byte = b;
+            element.members.set(b);
         }
         pattern.elements.push_back(element);
     }
@@ -80,18 +82,12 @@ bool matchPattern(const Pattern& pattern, std::string_view subject) {
     while (s < subject.size()) {
         if (p < elements.size()) {
             const PatternElement& element = elements[p];
-            const auto c = static_cast<unsigned char>(subject[s]);
-            bool matches = false;
-            switch (element.kind) {
-                case PatternElementKind::star:
-                    starP = p++;
-                    starS = s;
-                    continue;
-                case PatternElementKind::literal: matches = element.byte == c; break;
-                case PatternElementKind::anyByte: matches = true; break;
-                case PatternElementKind::set: matches = element.members.test(c); break;
+            if (element.kind == PatternElementKind::star) {
+                starP = p++;
+                starS = s;
+                continue;
             }
-            if (matches) {
+            if (element.members.test(static_cast<unsigned char>(subject[s]))) {
                 ++p;
                 ++s;
                 continue;

@@ -20,8 +20,11 @@ enum class PatternElementKind : std::uint8_t {
 
 struct PatternElement {
     PatternElementKind kind = PatternElementKind::literal;
-    unsigned char byte = 0;    // literal only
-    std::bitset<256> members;  // set only, indexed by the unsigned byte
+    unsigned char byte = 0;  // literal only
+    // The bytes this element accepts, indexed by the unsigned byte, for
+    // every kind but star: a literal's holds its byte, '?' holds all 256.
+    // The matcher then tests every element the same way.
+    std::bitset<256> members;
 };
 
 struct Pattern {
