@@ -10,7 +10,7 @@
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/recording_progress.h"
-#include "support/area_specs.h"
+#include "support/fixture_areas.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 

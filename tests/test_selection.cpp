@@ -3,7 +3,7 @@
 #include "arecon/messages.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
-#include "support/area_specs.h"
+#include "support/fixture_areas.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
