@@ -1,5 +1,6 @@
 // Cases the fuzzers found, kept so that they stay fixed. Each one's input
 // is also a seed of its fuzzer's corpus (fuzz/corpus/<fuzzer>/regression_*).
+#include "arecon/areas.h"
 #include "util/signal_cleanup.h"
 #include "support/temp_dir.h"
 
@@ -51,6 +52,19 @@ TEST(FuzzRegression, PendingRemovalClearedWithTheEmptyPathRemovesNothing) {
     writeWholeFile(removed, "x");
     terminatedChild([](const std::string& path) { static_cast<void>(registerPendingRemoval(path)); }, removed);
     EXPECT_FALSE(std::filesystem::exists(removed));
+}
+
+// conversion: the first area kept had an empty tag, description and path,
+// and its texts were stored before any storage existed
+// (regression_area_without_texts, caught by UndefinedBehaviorSanitizer).
+TEST(FuzzRegression, AreaWithoutAnyTextIsKept) {
+    SelectedAreas selected;
+    selected.add(AreaRecord{}, 0);
+    selected.add(AreaRecord{"TAG", "", 1, 1, 1, 0x02, "", 0}, 1);
+    ASSERT_EQ(selected.areas.size(), 2u);
+    EXPECT_EQ(selected.areas[0].tag(), "");
+    EXPECT_EQ(selected.areas[0].path(), "");
+    EXPECT_EQ(selected.areas[1].tag(), "TAG");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace arecon {
 
 const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_view c) {
     const std::size_t size = a.size() + b.size() + c.size();
-    if (used_ + size > chunkSize) {
+    // An area whose texts are all empty still needs a place to point at.
+    if (chunks_.empty() || used_ + size > chunkSize) {
         // A record's texts are at most about 2,200 bytes, far below a chunk.
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(chunkSize, size)));
         used_ = 0;
