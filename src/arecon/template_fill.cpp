@@ -9,13 +9,18 @@ namespace {
 
 // A piece of the text being filled: a slice of the template, whose '@'
 // signs are known, or a value, searched only if it holds a sign at all.
+// The pieces form a list in text order, so a substitution links new pieces
+// in instead of moving the ones after it.
 struct Piece {
     std::string_view text;
     std::int64_t templateOffset;  // -1: a value
     std::uint32_t firstSign;      // of a template slice: its signs in Template::signs
     std::uint32_t endSign;
+    std::uint8_t next;            // the following piece, or noPiece
     bool valueHasSign;
 };
+
+constexpr std::uint8_t noPiece = 0xFF;
 
 // For each substitution, the first index that has the same name: the one a
 // template's sign records for it. Worked out once, by the compiler.
@@ -29,18 +34,16 @@ constexpr std::array<std::int32_t, macroNames.size()> firstOfNameTable = [] {
     return table;
 }();
 
-constexpr std::int32_t firstOfName(std::size_t index) { return firstOfNameTable[index]; }
-
 struct Position {
-    std::size_t piece = 0;
+    std::uint8_t piece = noPiece;
     std::size_t offset = 0;
 };
 
 class PieceText {
 public:
     explicit PieceText(const Template& chosen) : template_(chosen), oddSites_(chosen.hasStraySign) {
-        if (!chosen.text.empty())
-            pieces_[count_++] = Piece{chosen.text, 0, 0, static_cast<std::uint32_t>(chosen.signs.size()), false};
+        pieces_[0] = Piece{chosen.text, 0, 0, static_cast<std::uint32_t>(chosen.signs.size()), noPiece, false};
+        used_ = 1;
     }
 
     // Where the first occurrence of the macro begins in the whole text, and
@@ -56,28 +59,29 @@ public:
     // '@' inside a value) is an odd site, looked at one by one, and only
     // while there are any.
     bool find(std::size_t macroIndex, Position& begin, Position& end) {
-        const std::size_t name = static_cast<std::size_t>(firstOfName(macroIndex));
+        const auto name = static_cast<std::size_t>(firstOfNameTable[macroIndex]);
         const std::vector<std::uint32_t>& places = template_.spelled[name];
         bool found = false;
         if (cursor_[name] < places.size()) {
             const std::uint32_t offset = places[cursor_[name]];
-            std::size_t k = 0;
+            std::uint8_t k = 0;
             while (pieces_[k].templateOffset < 0 ||
                    static_cast<std::uint64_t>(pieces_[k].templateOffset) + pieces_[k].text.size() <= offset)
-                ++k;
+                k = pieces_[k].next;
             begin = {k, offset - static_cast<std::size_t>(pieces_[k].templateOffset)};
             end = {k, begin.offset + macroNames[name].size()};
             found = true;
         }
-        const Position bound = found ? begin : Position{count_, 0};
+        const Position bound = found ? begin : Position{};
         if (oddSites_ && findOdd(macroNames[name], bound, begin, end)) return true;
         if (found) ++cursor_[name];
         return found;
     }
 
-    // The first odd site before `bound` where the macro matches.
+    // The first odd site before `bound` (anywhere when it names no piece)
+    // where the macro matches.
     bool findOdd(std::string_view macro, Position bound, Position& begin, Position& end) const {
-        for (std::size_t k = 0; k < count_ && k <= bound.piece; ++k) {
+        for (std::uint8_t k = 0; k != noPiece; k = pieces_[k].next) {
             const Piece& piece = pieces_[k];
             const std::size_t stop = k == bound.piece ? bound.offset : piece.text.size();
             if (piece.templateOffset >= 0) {
@@ -98,54 +102,57 @@ public:
                     from = offset + 1;
                 }
             }
+            if (k == bound.piece) break;
         }
         return false;
     }
 
-    // The text from begin up to end becomes value.
+    // The text from begin up to end becomes value. The first piece keeps
+    // what stood before the macro (it may become empty: an empty piece
+    // holds no sign and is passed over), then come the value and what
+    // stood after the macro in the last piece.
     void replace(Position begin, Position end, std::string_view value) {
-        std::array<Piece, 3> middle;
-        std::size_t middleCount = 0;
-        const Piece& head = pieces_[begin.piece];
-        if (begin.offset > 0) middle[middleCount++] = slice(head, 0, begin.offset);
-        if (!value.empty()) {
-            const bool hasSign = std::memchr(value.data(), '@', value.size()) != nullptr;
-            middle[middleCount++] = Piece{value, -1, 0, 0, hasSign};
-            oddSites_ = oddSites_ || hasSign;
-        }
+        // The pieces are written field by field where they live: a piece
+        // built aside and copied in costs a stalled load each time.
         const Piece& tail = pieces_[end.piece];
-        if (end.offset < tail.text.size()) middle[middleCount++] = slice(tail, end.offset, tail.text.size());
-
-        const std::size_t removed = end.piece - begin.piece + 1;
-        const auto from = pieces_.begin() + static_cast<std::ptrdiff_t>(end.piece + 1);
-        const auto to = pieces_.begin() + static_cast<std::ptrdiff_t>(count_);
-        const auto destination = pieces_.begin() + static_cast<std::ptrdiff_t>(begin.piece + middleCount);
-        // The pieces after the replaced ones move by the difference, which
-        // may go either way.
-        if (destination < from)
-            std::copy(from, to, destination);
-        else
-            std::copy_backward(from, to, destination + (to - from));
-        std::copy_n(middle.begin(), middleCount, pieces_.begin() + static_cast<std::ptrdiff_t>(begin.piece));
-        count_ = count_ - removed + middleCount;
+        std::uint8_t after = tail.next;
+        if (end.offset < tail.text.size()) {
+            Piece& rest = pieces_[used_];
+            rest = tail;
+            keepPart(rest, end.offset, tail.text.size());
+            rest.next = after;
+            after = used_++;
+        }
+        if (!value.empty()) {
+            Piece& piece = pieces_[used_];
+            piece.text = value;
+            piece.templateOffset = -1;
+            piece.valueHasSign = std::memchr(value.data(), '@', value.size()) != nullptr;
+            piece.next = after;
+            oddSites_ = oddSites_ || piece.valueHasSign;
+            after = used_++;
+        }
+        Piece& head = pieces_[begin.piece];
+        keepPart(head, 0, begin.offset);
+        head.next = after;
     }
 
     void output(FilledText& filled) const {
-        filled.count = count_;
-        for (std::size_t k = 0; k < count_; ++k) filled.pieces[k] = pieces_[k].text;
+        filled.count = 0;
+        for (std::uint8_t k = 0; k != noPiece; k = pieces_[k].next)
+            if (!pieces_[k].text.empty()) filled.pieces[filled.count++] = pieces_[k].text;
     }
 
 private:
-    Piece slice(const Piece& piece, std::size_t from, std::size_t to) const {
-        Piece part = piece;
-        part.text = piece.text.substr(from, to - from);
-        if (piece.templateOffset < 0) return part;
-        part.templateOffset = piece.templateOffset + static_cast<std::int64_t>(from);
-        const auto begin = static_cast<std::size_t>(part.templateOffset);
-        const std::size_t end = begin + part.text.size();
-        while (part.firstSign < part.endSign && template_.signs[part.firstSign].offset < begin) ++part.firstSign;
-        while (part.endSign > part.firstSign && template_.signs[part.endSign - 1].offset >= end) --part.endSign;
-        return part;
+    // Cuts the piece down to its bytes from..to.
+    void keepPart(Piece& piece, std::size_t from, std::size_t to) const {
+        piece.text = piece.text.substr(from, to - from);
+        if (piece.templateOffset < 0) return;
+        piece.templateOffset += static_cast<std::int64_t>(from);
+        const auto begin = static_cast<std::size_t>(piece.templateOffset);
+        const std::size_t end = begin + piece.text.size();
+        while (piece.firstSign < piece.endSign && template_.signs[piece.firstSign].offset < begin) ++piece.firstSign;
+        while (piece.endSign > piece.firstSign && template_.signs[piece.endSign - 1].offset >= end) --piece.endSign;
     }
 
     // Does the text from `at` on spell macro, perhaps across pieces? `end`
@@ -153,7 +160,8 @@ private:
     bool matchesAt(std::string_view macro, Position at, Position& end) const {
         for (const char c : macro) {
             while (at.offset == pieces_[at.piece].text.size()) {
-                if (++at.piece == count_) return false;
+                at.piece = pieces_[at.piece].next;
+                if (at.piece == noPiece) return false;
                 at.offset = 0;
             }
             if (pieces_[at.piece].text[at.offset] != c) return false;
@@ -164,10 +172,9 @@ private:
     }
 
     const Template& template_;
-    // Every substitution takes at least one piece and gives at most three,
-    // so the twelve of them never need more room than this.
+    // The template, and at most two new pieces for each substitution.
     std::array<Piece, FilledText::maxPieces> pieces_;
-    std::size_t count_ = 0;
+    std::uint8_t used_ = 0;
     std::array<std::uint32_t, macroNames.size()> cursor_{};
     bool oddSites_;
 };
