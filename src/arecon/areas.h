@@ -17,6 +17,10 @@ namespace arecon {
 
 struct Area {
     const char* texts = nullptr;  // tag, description and path, back to back
+    // The tag's first eight bytes, big-endian, zero after its end: ordered
+    // as the tags are wherever they differ in those bytes (a tag holds no
+    // zero byte), so most comparisons of a sort end here.
+    std::uint64_t tagHead = 0;
     std::int32_t recordNumber = 0;  // place in IMAIL.AR
     std::uint16_t pathLength = 0;
     std::uint8_t tagLength = 0;

@@ -33,13 +33,14 @@ void StatusPanel::areaDone(std::int64_t done, std::int64_t total, const AreaShow
     pending_ = true;
     pendingDone_ = done;
     pendingTotal_ = total;
-    pendingTag_.assign(area.tag);
+    pendingTagLength_ = area.tag.copy(pendingTag_.data(), pendingTag_.size());
     pendingType_ = area.typeByte;
     pendingGroup_ = area.group;
 }
 
 void StatusPanel::drawPending() {
-    if (pending_) draw(pendingDone_, pendingTotal_, {pendingTag_, pendingType_, pendingGroup_});
+    if (pending_)
+        draw(pendingDone_, pendingTotal_, {{pendingTag_.data(), pendingTagLength_}, pendingType_, pendingGroup_});
 }
 
 void StatusPanel::draw(std::int64_t done, std::int64_t total, const AreaShown& area) {

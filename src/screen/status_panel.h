@@ -8,10 +8,10 @@
 #include "arecon/progress.h"
 #include "screen/status_screen.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 namespace arecon {
 
@@ -39,7 +39,9 @@ private:
     bool pending_ = false;
     std::int64_t pendingDone_ = 0;
     std::int64_t pendingTotal_ = 0;
-    std::string pendingTag_;
+    // The panel shows at most 255 characters of a text.
+    std::array<char, 255> pendingTag_;
+    std::size_t pendingTagLength_ = 0;
     std::uint8_t pendingType_ = 0;
     std::uint8_t pendingGroup_ = 0;
 };
