@@ -35,7 +35,7 @@ std::string tagField(const CellGrid& grid) {
 }
 
 // The same run drawn through the panel, whose clock never moves, and area
-// by area: the screens end alike, the bar with every block in its place.
+// by area: the screens end alike, the bar full.
 TEST(StatusPanel, EndsAsIfEveryAreaHadBeenDrawn) {
     for (const std::int64_t total : {1, 7, 49, 50, 51, 1000, 12345}) {
         ManualClock clock;
@@ -52,6 +52,7 @@ TEST(StatusPanel, EndsAsIfEveryAreaHadBeenDrawn) {
         showAction(direct.screen, "Done!");
         for (int row = 0; row < 25; ++row)
             ASSERT_EQ(throttled.grid.rowBytes(row), direct.grid.rowBytes(row)) << "total " << total << " row " << row;
+        EXPECT_EQ(throttled.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2')) << "total " << total;
     }
 }
 

@@ -151,7 +151,7 @@ TEST(PanelOn132Columns, FrameTitleLabelsAndValuesMoveWithTheWidth) {
     EXPECT_EQ(grid.rowBytes(2), rowOf(132, {{30, frameTop}}));
     EXPECT_EQ(grid.rowBytes(18), rowOf(132, {{30, frameBottom}}));
     EXPECT_EQ(grid.rowBytes(4), rowOf(132, {{30, frameMiddle}, {41, std::string(programTitle)}}));
-    EXPECT_EQ(grid.rowBytes(8), rowOf(132, {{30, frameMiddle}, {34, "Progress: \xB2" + std::string(49, '\xB1')}}));
+    EXPECT_EQ(grid.rowBytes(8), rowOf(132, {{30, frameMiddle}, {34, "Progress: " + std::string(50, '\xB2')}}));
     EXPECT_EQ(grid.rowBytes(10), rowOf(132, {{30, frameMiddle}, {34, "Areatag : AREA"}}));
     EXPECT_EQ(grid.rowBytes(11), rowOf(132, {{30, frameMiddle}, {34, "Type    : Squish"}}));
     EXPECT_EQ(grid.rowBytes(12), rowOf(132, {{30, frameMiddle}, {34, "Group   : 003"}}));
@@ -262,9 +262,10 @@ struct ProgressCase {
 
 class ProgressTest : public PanelFixture, public ::testing::WithParamInterface<ProgressCase> {};
 
-std::string barWith(std::initializer_list<int> cells) {
+// The bar with its first `cells` cells filled.
+std::string barFilledTo(int cells) {
     std::string bar(50, 'o');
-    for (int cell : cells) bar[static_cast<std::size_t>(cell)] = 'X';
+    bar.replace(0, static_cast<std::size_t>(cells), static_cast<std::size_t>(cells), 'X');
     return bar;
 }
 
@@ -274,7 +275,7 @@ std::vector<std::int32_t> range(std::int32_t from, std::int32_t to) {
     return values;
 }
 
-TEST_P(ProgressTest, DrawsOneBlockPerCallAtTheComputedCell) {
+TEST_P(ProgressTest, FillsEveryCellUpToTheComputedOne) {
     const ProgressCase& c = GetParam();
     const TestArea area = areaOf("A", 1, 0x02);
     for (std::int32_t done : c.done) updateArea(screen, c.total, done, area);
@@ -282,18 +283,65 @@ TEST_P(ProgressTest, DrawsOneBlockPerCallAtTheComputedCell) {
     EXPECT_EQ(row(8).substr(8, 10), "Progress: ");
 }
 
+// The bar used to get one block per call at the computed cell, which left
+// holes below 50 areas and ended short of full; it now fills the stretch
+// up to that cell, and the whole bar from the pass's last area on.
 INSTANTIATE_TEST_SUITE_P(
     Passes, ProgressTest,
-    ::testing::Values(ProgressCase{"OneAreaDrawsTheFirstCell", 1, {0}, barWith({0})},
-                      ProgressCase{"TenAreasLeaveFourCellsBetweenBlocks", 10, range(0, 10),
-                                   barWith({0, 5, 10, 15, 20, 25, 30, 35, 40, 45})},
-                      ProgressCase{"TwoHundredAreasFillEveryCell", 200, range(0, 200), std::string(50, 'X')},
-                      ProgressCase{"LastOfTwoHundredDrawsCell49", 200, {199}, barWith({49})},
-                      ProgressCase{"DoneEqualToTotalDrawsCellZero", 7, {7}, barWith({0})},
-                      ProgressCase{"ThreeAreas", 3, range(0, 3), barWith({0, 16, 33})},
-                      ProgressCase{"HugeCountsDoNotOverflow", 2147483647, {2147483646}, barWith({49})},
-                      ProgressCase{"NegativeCountDrawsNothing", 10, {-3}, barWith({})}),
+    ::testing::Values(ProgressCase{"OneAreaFillsTheBar", 1, {0}, barFilledTo(50)},
+                      ProgressCase{"TenAreasEndFull", 10, range(0, 10), barFilledTo(50)},
+                      ProgressCase{"HalfOfTenAreas", 10, range(0, 5), barFilledTo(21)},
+                      ProgressCase{"FirstOfTwoHundredFillsOneCell", 200, {0}, barFilledTo(1)},
+                      ProgressCase{"ASkippedStretchIsFilledToo", 200, {150}, barFilledTo(38)},
+                      ProgressCase{"LastOfTwoHundredFillsTheBar", 200, {199}, barFilledTo(50)},
+                      ProgressCase{"DoneEqualToTotalFillsTheBar", 7, {7}, barFilledTo(50)},
+                      ProgressCase{"ThreeAreas", 3, range(0, 2), barFilledTo(17)},
+                      ProgressCase{"HugeCountsDoNotOverflow", 2147483647, {2147483645}, barFilledTo(50)},
+                      ProgressCase{"HugeCountsHalfWay", 2147483647, {1073741823}, barFilledTo(25)},
+                      ProgressCase{"NegativeCountDrawsNothing", 10, {-3}, barFilledTo(0)}),
     [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+
+// A pass of each size, area by area: after every area the bar is one
+// stretch from its start, never shorter than before, and at the named
+// moments exactly as long as listed; it ends full.
+TEST_F(PanelFixture, BarStatesOverPassSizes) {
+    struct Case {
+        std::int32_t total;
+        int afterFirst, afterHalf, afterLast;
+    };
+    for (const Case c : {Case{1, 50, 50, 50}, Case{2, 1, 1, 50}, Case{49, 1, 25, 50}, Case{50, 1, 25, 50},
+                         Case{51, 1, 25, 50}, Case{1000, 1, 25, 50}}) {
+        resetProgress(screen);
+        const TestArea area = areaOf("A", 1, 0x02);
+        int longest = 0;
+        for (std::int32_t done = 0; done < c.total; ++done) {
+            updateArea(screen, c.total, done, area);
+            const std::string now = bar();
+            const std::size_t blocks = now.find_first_not_of('X');
+            const int length = blocks == std::string::npos ? 50 : static_cast<int>(blocks);
+            ASSERT_EQ(now, barFilledTo(length)) << c.total << " areas, area " << done;
+            ASSERT_GE(length, longest) << c.total << " areas, area " << done;
+            longest = length;
+            if (done == 0) {
+                EXPECT_EQ(length, c.afterFirst) << c.total << " areas";
+            }
+            if (done == (c.total - 1) / 2) {
+                EXPECT_EQ(length, c.afterHalf) << c.total << " areas";
+            }
+        }
+        EXPECT_EQ(bar(), barFilledTo(c.afterLast)) << c.total << " areas";
+    }
+}
+
+TEST(BarFilled, FullFromTheLastAreaOnAndEmptyForNegativeCounts) {
+    struct Case {
+        std::int64_t total, done;
+        int filled;
+    };
+    for (const Case c : {Case{1, 0, 50}, Case{2, 0, 1}, Case{2, 1, 50}, Case{100, 98, 50}, Case{100, 99, 50},
+                         Case{100, 100, 50}, Case{101, 99, 50}, Case{101, 100, 50}, Case{0, 0, 50}, Case{10, -1, 0}})
+        EXPECT_EQ(barFilled(c.total, c.done), c.filled) << c.done << " of " << c.total;
+}
 
 TEST_F(PanelFixture, ResetProgressEmptiesTheBarForTheNextPass) {
     const TestArea area = areaOf("A", 1, 0x02);
@@ -301,8 +349,8 @@ TEST_F(PanelFixture, ResetProgressEmptiesTheBarForTheNextPass) {
     resetProgress(screen);
     EXPECT_EQ(bar(), std::string(50, 'o'));
     EXPECT_EQ(row(8), rowOf(80, {{4, frameMiddle}, {8, "Progress: " + emptyBar}}));
-    updateArea(screen, 2, 1, area);
-    EXPECT_EQ(bar(), barWith({25}));
+    updateArea(screen, 4, 1, area);
+    EXPECT_EQ(bar(), barFilledTo(13));
 }
 
 TEST_F(PanelFixture, RestoreCursorShowsItBelowThePanelAndKeepsThePanel) {

@@ -14,7 +14,7 @@ void StatusPanel::action(std::string_view text) {
 void StatusPanel::resetProgress() {
     drawPending();
     arecon::resetProgress(screen_);
-    lastOffset_ = -1;
+    lastFilled_ = -1;
 }
 
 void StatusPanel::message(std::string_view text) {
@@ -24,8 +24,8 @@ void StatusPanel::message(std::string_view text) {
 
 void StatusPanel::areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) {
     const auto now = clock_();
-    // Every place the bar reaches is drawn, in order, as it always was.
-    if (barOffset(total, done) != lastOffset_ || now - lastDrawn_ >= areaInterval) {
+    // The bar is drawn whenever it grows, so it never lags behind the run.
+    if (barFilled(total, done) != lastFilled_ || now - lastDrawn_ >= areaInterval) {
         draw(done, total, area);
         lastDrawn_ = now;
         return;
@@ -45,7 +45,7 @@ void StatusPanel::drawPending() {
 
 void StatusPanel::draw(std::int64_t done, std::int64_t total, const AreaShown& area) {
     updateArea(screen_, total, done, area);
-    lastOffset_ = barOffset(total, done);
+    lastFilled_ = barFilled(total, done);
     pending_ = false;
 }
 

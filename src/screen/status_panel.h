@@ -1,6 +1,6 @@
 // The panel as the passes see it. A large system reports hundreds of
 // thousands of areas a second, far more than anyone can read: the area in
-// hand is drawn when the bar moves and otherwise at most every few
+// hand is drawn when the bar grows and otherwise at most every few
 // milliseconds, and the last one reported is always drawn before anything
 // else is shown, so the panel ends exactly as if every area had been drawn.
 #pragma once
@@ -35,7 +35,7 @@ private:
     StatusScreen& screen_;
     Clock clock_;
     std::chrono::steady_clock::time_point lastDrawn_{};
-    int lastOffset_ = -1;
+    int lastFilled_ = -1;
     bool pending_ = false;
     std::int64_t pendingDone_ = 0;
     std::int64_t pendingTotal_ = 0;

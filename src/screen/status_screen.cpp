@@ -115,9 +115,16 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
     writePadded(console, area.tag, 51, 10, column);
     writePadded(console, storageTypeName(area.typeByte), 11, 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
-    const int offset = barOffset(total, done);
-    if (offset < 0) return;
-    console.writeText("\xB2", 8, column + offset);
+    const int filled = barFilled(total, done);
+    if (filled == 0) return;
+    // The whole stretch from the start: a caller that skips areas (the
+    // throttled panel, a bar of fewer than 50 areas) leaves no holes.
+    static constexpr std::array<char, barCells> blocks = [] {
+        std::array<char, barCells> cells{};
+        cells.fill('\xB2');
+        return cells;
+    }();
+    console.writeText(std::string_view(blocks.data(), static_cast<std::size_t>(filled)), 8, column);
 }
 
 int barOffset(std::int64_t total, std::int64_t done) {
@@ -126,6 +133,12 @@ int barOffset(std::int64_t total, std::int64_t done) {
     const int offset = static_cast<int>((percent % 100) / 2);
     // A negative count from a caller must not put the block on the label.
     return offset < 0 ? -1 : offset;
+}
+
+int barFilled(std::int64_t total, std::int64_t done) {
+    if (done < 0) return 0;
+    if (done >= total - 1) return barCells;
+    return barOffset(total, done) + 1;
 }
 
 void resetProgress(StatusScreen& screen) {

@@ -38,5 +38,9 @@ void restoreCursor(StatusScreen& screen);
 
 // Where the bar's block for `done` of `total` goes, or -1 for none.
 int barOffset(std::int64_t total, std::int64_t done);
+// How many of the bar's cells are filled while area `done` of `total` is
+// in hand: every cell up to its offset, and all of them from the pass's
+// last area on, so no run ends with holes or a short bar.
+int barFilled(std::int64_t total, std::int64_t done);
 
 }  // namespace arecon
