@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+
 #include <filesystem>
 #include <string>
 
@@ -35,6 +39,7 @@ Ended endChildWith(int signalNumber, const std::string& pending, const std::stri
         }
         if (!registerPendingRemoval(pending)) ::_exit(90);
         registerTerminalRestore(fd, "restored");
+        registerInterruptNotice("interrupted;");
         ::raise(signalNumber);
         ::_exit(91);
     }
@@ -47,7 +52,8 @@ class EndingSignal : public ::testing::TestWithParam<int> {};
 
 // Every signal that ends the process removes the pending file and gives
 // the terminal back, then still ends the process by that signal, so the
-// caller sees how it ended.
+// caller sees how it ended. Only an interruption (INT, TERM, HUP) says so
+// first.
 TEST_P(EndingSignal, RemovesThePendingFileAndRestoresBeforeEnding) {
     TempDir dir;
     const std::string pending = dir / "pending.tmp";
@@ -56,7 +62,8 @@ TEST_P(EndingSignal, RemovesThePendingFileAndRestoresBeforeEnding) {
     EXPECT_TRUE(ended.bySignal);
     EXPECT_EQ(ended.signal, GetParam());
     EXPECT_FALSE(std::filesystem::exists(pending));
-    EXPECT_EQ(readWholeFile(dir / "terminal"), "restored");
+    const bool interrupted = GetParam() == SIGINT || GetParam() == SIGTERM || GetParam() == SIGHUP;
+    EXPECT_EQ(readWholeFile(dir / "terminal"), interrupted ? "interrupted;restored" : "restored");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSignals),
@@ -109,6 +116,96 @@ TEST(SignalCleanup, IgnoredSignalStaysIgnored) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The bytes waiting on a terminal's master side, read without blocking.
+std::string drainMaster(int master) {
+    std::string bytes;
+    char buffer[1024];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 200) > 0) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+bool echoesControlKeys(int fd) {
+    termios modes{};
+    return ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHOCTL) != 0;
+}
+
+// A suspend gives the terminal back (bytes and modes) before the process
+// stops; once continued, the process learns it was resumed, and nothing
+// about a window change it did not see.
+TEST(SignalCleanup, SuspendGivesTheTerminalBackAndTheResumeIsNoted) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(echoesControlKeys(slave));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static SignalCleanup cleanup;
+        termios own{};
+        ::tcgetattr(slave, &own);
+        termios run = own;
+        run.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        registerTerminalRestore(slave, "given back");
+        registerTerminalModes(slave, own);
+        ::tcsetattr(slave, TCSADRAIN, &run);
+        takeTerminalEvents();
+        ::raise(SIGTSTP);
+        const TerminalEvents events = takeTerminalEvents();
+        ::_exit(events.resumed && !events.resized ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_TRUE(echoesControlKeys(slave));
+    EXPECT_EQ(drainMaster(master), "given back");
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(master);
+    ::close(slave);
+}
+
+// Every ending signal puts the terminal's own modes back.
+TEST(SignalCleanup, EndingSignalsPutTheTerminalModesBack) {
+    for (const int signalNumber : endingSignals) {
+        int master = -1;
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            static SignalCleanup cleanup;
+            termios own{};
+            ::tcgetattr(slave, &own);
+            termios run = own;
+            run.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+            registerTerminalModes(slave, own);
+            ::tcsetattr(slave, TCSADRAIN, &run);
+            ::raise(signalNumber);
+            ::_exit(91);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << sigabbrev_np(signalNumber);
+        EXPECT_TRUE(echoesControlKeys(slave)) << sigabbrev_np(signalNumber);
+        ::close(master);
+        ::close(slave);
+    }
+}
+
+TEST(SignalCleanup, AWindowChangeIsNotedOnce) {
+    const SignalCleanup cleanup;
+    takeTerminalEvents();
+    ::raise(SIGWINCH);
+    const TerminalEvents first = takeTerminalEvents();
+    EXPECT_TRUE(first.resized);
+    EXPECT_FALSE(first.resumed);
+    EXPECT_FALSE(takeTerminalEvents().resized);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "support/panel_session.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,9 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Understands exactly the sequences the back-end may send: cursor position,
-// colours, erase to end of line, cursor and auto-wrap on and off. Anything
-// else, a raw control byte, a print that would wrap or a print on the last
-// cell of the screen, is recorded as an error.
+// colours, erase to end of line and of the screen, cursor and auto-wrap on
+// and off, and line feeds on the last row (which scroll). Anything else, a
+// raw control byte, a line feed above the last row, a print that would wrap or a print on the last cell of
+// the screen, is recorded as an error.
 class StrictTerminal {
 public:
     StrictTerminal(int columns, int rows)
@@ -40,6 +44,9 @@ public:
             const unsigned char byte = static_cast<unsigned char>(bytes[i]);
             if (byte == 0x1B) {
                 i = sequence(bytes, i);
+            } else if (byte == '\n') {
+                lineFeed();
+                ++i;
             } else if (byte < 0x20 || byte == 0x7F) {
                 error("raw control byte " + std::to_string(byte));
                 ++i;
@@ -66,8 +73,22 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     bool autoWrap() const { return autoWrap_; }
     int colourChanges() const { return colourChanges_; }
+    // Lines scrolled off the top, oldest first.
+    const std::vector<std::string>& scrolledOff() const { return scrolledOff_; }
 
 private:
+    void lineFeed() {
+        if (row_ != rows_ - 1) {
+            error("line feed above the last row");
+            return;
+        }
+        scrolledOff_.push_back(rowText(0));
+        glyphs_.erase(glyphs_.begin(), glyphs_.begin() + columns_);
+        glyphs_.insert(glyphs_.end(), static_cast<std::size_t>(columns_), " ");
+        attributes_.erase(attributes_.begin(), attributes_.begin() + columns_);
+        attributes_.insert(attributes_.end(), static_cast<std::size_t>(columns_), 7);
+    }
+
     std::size_t index(int row, int column) const { return static_cast<std::size_t>(row * columns_ + column); }
     void error(std::string text) { errors_.push_back(std::move(text)); }
 
@@ -122,6 +143,9 @@ private:
                 else error("unknown colour " + std::to_string(value));
                 from = to + 1;
             }
+        } else if (final == 'J' && parameters == "2") {
+            std::fill(glyphs_.begin(), glyphs_.end(), " ");
+            std::fill(attributes_.begin(), attributes_.end(), currentAttribute());
         } else if (final == 'K' && parameters.empty()) {
             for (int column = column_; column < columns_; ++column) {
                 glyphs_[index(row_, column)] = " ";
@@ -149,6 +173,7 @@ private:
     bool cursorVisible_ = true;
     bool autoWrap_ = true;
     int colourChanges_ = 0;
+    std::vector<std::string> scrolledOff_;
 };
 
 // Everything the back-end sends, one entry per write.
@@ -220,9 +245,12 @@ struct SmallScreen : ::testing::Test {
     }
 };
 
-TEST_F(SmallScreen, FirstFlushClearsEveryCellButPrintsNothingOnTheLastOne) {
+// Before the panel, what stood on the screen is scrolled up into the
+// terminal's scrollback by as many line feeds at the last row as it has rows.
+TEST_F(SmallScreen, FirstFlushScrollsTheScreenAwayThenClearsEveryCellButPrintsNothingOnTheLastOne) {
     open();
     EXPECT_EQ(sink.take(),
+              "\x1b[3;1H\n\n\n"
               "\x1b[?7l\x1b[?25l"
               "\x1b[1;1H\x1b[0m          "
               "\x1b[2;1H          "
@@ -354,7 +382,7 @@ TEST_F(SmallScreen, FlushesWrittenToAFileDescriptorArriveWhole) {
     for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     EXPECT_EQ(bytes,
-              "\x1b[?7l\x1b[1;1H\x1b[32;40mok\x1b[0m        \x1b[2;1H          \x1b[3;1H         \x1b[K"
+              "\x1b[3;1H\n\n\n\x1b[?7l\x1b[1;1H\x1b[32;40mok\x1b[0m        \x1b[2;1H          \x1b[3;1H         \x1b[K"
               "\x1b[0m\x1b[?7h\x1b[2;1H\x1b[?25h");
 }
 
@@ -440,6 +468,238 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals));
+
+std::string regexQuoted(std::string_view text) {
+    std::string quoted;
+    for (const char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) quoted.push_back('\\');
+        quoted.push_back(c);
+    }
+    return quoted;
+}
+
+// With the panel on the screen, an interruption first puts its notice on
+// the message line, where the panel draws its messages; the other ending
+// signals only give the terminal back.
+class PanelSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
+    const int signalNumber = GetParam();
+    const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
+    const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + "     ";
+    const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
+    EXPECT_EXIT(
+        {
+            const SignalCleanup cleanup;
+            Sink sink;
+            TerminalOptions options = optionsFor(sink, {80, 25});
+            options.fd = STDERR_FILENO;
+            options.handleSignals = true;
+            TerminalConsole console(std::move(options));
+            StatusScreen screen;
+            setupPanel(screen, console, programTitle, programCopyright);
+            showAction(screen, "Writing CTL file");
+            ::raise(signalNumber);
+        },
+        ::testing::KilledBySignal(signalNumber), "^" + regexQuoted((interrupted ? notice : "") + restore) + "$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+// A terminal the test can resize and suspend: the events and the size the
+// console asks for.
+struct MovableTerminal {
+    TerminalEvents pending;
+    ScreenSize size{80, 25};
+    void apply(TerminalOptions& options) {
+        options.events = [this] {
+            const TerminalEvents events = pending;
+            pending = {};
+            return events;
+        };
+        options.probeSize = [this] { return size; };
+        options.minimumSize = {71, 21};
+    }
+};
+
+// The same steps on the console and on a reference grid of the final size.
+void drawRunStart(StatusScreen& screen, TextConsole& console) {
+    setupPanel(screen, console, programTitle, programCopyright);
+    showAction(screen, "Reading IMAIL.AR");
+    showMessageLine(screen, "First message");
+    for (int done = 0; done < 4; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", 0x12, 7});
+}
+void drawRunRest(StatusScreen& screen) {
+    updateArea(screen, 10, 9, {"LAST.AREA", 0x02, 9});
+    showAction(screen, "Done!");
+}
+
+// The grid drawn at 80 x 25, its content moved sideways so that the frame
+// starts where the panel's left edge is for `size`: the panel centred as a
+// whole, each piece where it stands within the frame.
+CellGrid centredFor(const CellGrid& drawn, ScreenSize size) {
+    StatusScreen at80;
+    at80.screenColumns = drawn.size().columns;
+    StatusScreen atSize;
+    atSize.screenColumns = size.columns;
+    const int shift = panelLeft(atSize) - panelLeft(at80);
+    CellGrid moved(size);
+    for (int row = 0; row < std::min<int>(size.rows, drawn.size().rows); ++row)
+        for (int column = 0; column < drawn.size().columns; ++column) {
+            const int to = column + shift;
+            if (to < 0 || to >= size.columns) continue;
+            const Cell cell = drawn.cell(row, column);
+            moved.setAttribute(cell.attribute);
+            moved.writeText(std::string(1, static_cast<char>(cell.character)), row, to);
+        }
+    return moved;
+}
+
+struct ResizeCase {
+    ScreenSize to;
+    bool resized;
+    bool resumed;
+};
+
+// After a window change or a resume the whole screen is sent again from
+// the shadow grid, the panel centred for the new size; a fresh terminal fed
+// only what came after the event shows every cell of the reference grid.
+TEST(TerminalResize, RepaintsEveryCellCentredForTheNewSize) {
+    for (const ResizeCase c : {ResizeCase{{120, 30}, true, false}, ResizeCase{{76, 22}, true, false},
+                               ResizeCase{{71, 21}, true, false}, ResizeCase{{81, 25}, true, false},
+                               ResizeCase{{132, 43}, true, false}, ResizeCase{{80, 25}, false, true},
+                               ResizeCase{{100, 40}, true, true}}) {
+        const std::string name = std::to_string(c.to.columns) + "x" + std::to_string(c.to.rows) +
+                                 (c.resumed ? " resumed" : "");
+        Sink sink;
+        MovableTerminal movable;
+        TerminalOptions options = optionsFor(sink, {80, 25});
+        movable.apply(options);
+        TerminalConsole console(std::move(options));
+        StatusScreen screen;
+        drawRunStart(screen, console);
+        console.flush();
+        sink.take();
+
+        movable.size = c.to;
+        movable.pending = {c.resized, c.resumed};
+        drawRunRest(screen);
+        console.flush();
+        CellGrid drawn({80, 25});
+        StatusScreen referenceScreen;
+        drawRunStart(referenceScreen, drawn);
+        drawRunRest(referenceScreen);
+        const CellGrid reference = centredFor(drawn, c.to);
+
+        StrictTerminal terminal(c.to.columns, c.to.rows);
+        const std::string repaint = sink.take();
+        terminal.feed(repaint);
+        SCOPED_TRACE(name);
+        expectSameScreen(terminal, reference);
+        EXPECT_EQ(repaint.find('\n'), std::string::npos) << "scrolled away again";
+        if (c.resumed) {
+            EXPECT_EQ(repaint.rfind("\x1b[?7l\x1b[?25l", 0), 0u) << "wrap and cursor taken again first";
+        }
+
+        restoreCursor(screen);
+        terminal.feed(sink.take());
+        EXPECT_TRUE(terminal.cursorVisible());
+        EXPECT_TRUE(terminal.autoWrap());
+        EXPECT_EQ(terminal.cursorRow(), 20);
+        EXPECT_EQ(terminal.cursorColumn(), 0);
+    }
+}
+
+// Too small for the panel: one line asks for more room and the drawing
+// waits; back at a size that fits, the whole panel comes back.
+TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
+    for (const ScreenSize small : {ScreenSize{60, 20}, ScreenSize{70, 30}, ScreenSize{100, 20}}) {
+        const std::string name = std::to_string(small.columns) + "x" + std::to_string(small.rows);
+        Sink sink;
+        MovableTerminal movable;
+        TerminalOptions options = optionsFor(sink, {80, 25});
+        movable.apply(options);
+        TerminalConsole console(std::move(options));
+        StatusScreen screen;
+        drawRunStart(screen, console);
+        console.flush();
+        sink.take();
+
+        movable.size = small;
+        movable.pending.resized = true;
+        updateArea(screen, 10, 5, {"WHILE.SMALL", 0x02, 5});
+        console.flush();
+        StrictTerminal tooSmall(small.columns, small.rows);
+        tooSmall.feed(sink.take());
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(tooSmall.errors().empty()) << tooSmall.errors().front();
+        EXPECT_EQ(tooSmall.rowText(0, 0, static_cast<int>(tooSmallText.size())), tooSmallText);
+        for (int row = 1; row < small.rows; ++row) EXPECT_EQ(tooSmall.rowText(row), std::string(small.columns, ' '));
+
+        drawRunRest(screen);
+        console.flush();
+        EXPECT_TRUE(sink.writes.empty()) << "drawn while too small";
+
+        movable.size = {90, 25};
+        movable.pending.resized = true;
+        console.flush();
+        CellGrid drawn({80, 25});
+        StatusScreen referenceScreen;
+        drawRunStart(referenceScreen, drawn);
+        updateArea(referenceScreen, 10, 5, {"WHILE.SMALL", 0x02, 5});
+        drawRunRest(referenceScreen);
+        StrictTerminal terminal(90, 25);
+        terminal.feed(sink.take());
+        expectSameScreen(terminal, centredFor(drawn, {90, 25}));
+    }
+}
+
+// On a real terminal (a pseudo-terminal here) the echo of control keys is
+// off while the panel is drawn and back on when the display is given back.
+TEST(TerminalModes, ControlKeysAreNotEchoedWhileThePanelIsDrawn) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto echoesControlKeys = [slave] {
+        termios modes{};
+        ::tcgetattr(slave, &modes);
+        return (modes.c_lflag & ECHOCTL) != 0;
+    };
+    ASSERT_TRUE(echoesControlKeys());
+    {
+        Sink sink;
+        TerminalOptions options = optionsFor(sink, {80, 25});
+        options.fd = slave;
+        options.takeTerminalModes = true;
+        TerminalConsole console(std::move(options));
+        EXPECT_FALSE(echoesControlKeys());
+        console.restoreDisplay();
+        EXPECT_TRUE(echoesControlKeys());
+    }
+    {
+        Sink sink;
+        TerminalOptions options = optionsFor(sink, {80, 25});
+        options.fd = slave;
+        options.takeTerminalModes = true;
+        MovableTerminal movable;
+        movable.apply(options);
+        TerminalConsole console(std::move(options));
+        // A suspend's handler put the modes back; the resume takes them again.
+        termios given{};
+        ::tcgetattr(slave, &given);
+        given.c_lflag |= ECHOCTL;
+        ::tcsetattr(slave, TCSANOW, &given);
+        movable.pending.resumed = true;
+        console.flush();
+        EXPECT_FALSE(echoesControlKeys());
+    }  // the destructor gives the display back
+    EXPECT_TRUE(echoesControlKeys());
+    ::close(master);
+    ::close(slave);
+}
 
 TEST(TerminalSignalsAfterRestore, WriteNothingOnceTheDisplayIsGivenBack) {
     EXPECT_EXIT(

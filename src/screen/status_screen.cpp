@@ -88,6 +88,7 @@ void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view tit
     console.writeText("Group   :", 12, labels);
     console.writeText("Action  :", 14, labels);
     console.writeText("Message :", 15, labels);
+    console.setInterruptNotice(padded(interruptedText, fieldWidth), 15, valueColumn(screen));
 }
 
 void showAction(StatusScreen& screen, std::string_view text) {

@@ -25,6 +25,9 @@ struct StatusScreen {
     std::function<void(std::string_view)> messageEcho;
 };
 
+// What the message line says when a signal ends the run on a terminal.
+inline constexpr std::string_view interruptedText = "Interrupted; the previous output file is kept";
+
 int panelLeft(const StatusScreen& screen);
 int labelColumn(const StatusScreen& screen);
 int valueColumn(const StatusScreen& screen);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 #include <array>
 #include <string_view>
@@ -22,7 +23,10 @@ inline constexpr std::array<int, 10> endingSignals = {SIGINT,  SIGTERM, SIGHUP, 
 // ends the process as it would have. Signals the process was started with
 // ignored stay ignored (a run under nohup keeps running after a hang-up).
 // SIGPIPE is ignored, so a terminal or pipe that went away makes writes
-// fail instead of ending the run without its exit code.
+// fail instead of ending the run without its exit code. A suspend (SIGTSTP)
+// gives the terminal back before the process stops; a continue and a
+// window change are only noted, for the drawing code to act on between
+// areas.
 class SignalCleanup {
 public:
     SignalCleanup();
@@ -35,6 +39,23 @@ public:
 // process; empty: nothing to write.
 void registerTerminalRestore(int fd, std::string_view restoreBytes);
 void clearTerminalRestore();
+
+// Bytes (at most 255, copied) written to the terminal before the restore
+// bytes when SIGINT, SIGTERM or SIGHUP ends the run: the reason the
+// screen should tell when the prompt comes back.
+void registerInterruptNotice(std::string_view bytes);
+
+// The terminal's own modes, put back on fd by every ending signal and by a
+// suspend; the terminal restore's fd is the one used.
+void registerTerminalModes(int fd, const termios& modes);
+void clearTerminalModes();
+
+// What happened to the terminal since the last call, from the handlers.
+struct TerminalEvents {
+    bool resized = false;  // SIGWINCH
+    bool resumed = false;  // SIGCONT, after a suspend or a stop from outside
+};
+TerminalEvents takeTerminalEvents();
 
 // The file a signal must remove before the process ends. Paths longer than
 // the handler's fixed buffer are refused (false): the caller must not

@@ -86,6 +86,14 @@ ConsoleSession openConsole() {
         options.utf8 = caps.utf8;
         options.colour = caps.colour;
         options.handleSignals = true;
+        options.takeTerminalModes = true;
+        options.events = takeTerminalEvents;
+        options.probeSize = [] {
+            winsize window{};
+            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return ScreenSize{0, 0};
+            return ScreenSize{window.ws_col, window.ws_row};
+        };
+        options.minimumSize = {panelMinColumns, panelMinRows};
         session.console = std::make_unique<TerminalConsole>(std::move(options));
     } else {
         PlainOptions options;

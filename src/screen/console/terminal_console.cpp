@@ -21,6 +21,8 @@ constexpr std::string_view cursorHide = "\x1b[?25l";
 constexpr std::string_view cursorShow = "\x1b[?25h";
 constexpr std::string_view coloursReset = "\x1b[0m";
 constexpr std::string_view eraseToEndOfLine = "\x1b[K";
+constexpr std::string_view eraseScreen = "\x1b[1;1H\x1b[2J";
+constexpr std::uint8_t noticeAttribute = 0x0F;
 
 // The PC numbers its colours blue, green, red from the low bit up; ANSI
 // numbers them red, green, blue.
@@ -44,6 +46,8 @@ std::string sgrForAttribute(std::uint8_t attribute) {
 TerminalConsole::TerminalConsole(TerminalOptions options)
     : options_(std::move(options)),
       grid_(options_.size),
+      physical_(options_.size),
+      paused_(options_.size.columns < options_.minimumSize.columns || options_.size.rows < options_.minimumSize.rows),
       shown_(static_cast<std::size_t>(options_.size.columns) * options_.size.rows) {
     if (!options_.clock) options_.clock = [] { return std::chrono::steady_clock::now(); };
     if (!options_.output) {
@@ -54,7 +58,15 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
     // The first flush waits one interval, so the cleared screen and the
     // panel drawn right after it go out together.
     lastFlush_ = options_.clock();
-    if (options_.handleSignals) registerTerminalRestore(options_.fd, signalRestoreSequence());
+    if (options_.takeTerminalModes && ::tcgetattr(options_.fd, &savedModes_) == 0) {
+        runModes_ = savedModes_;
+        // Ctrl-C would otherwise print "^C" into the panel.
+        runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        modesTaken_ = true;
+        if (options_.handleSignals) registerTerminalModes(options_.fd, savedModes_);
+        takeModes();
+    }
+    registerSignalBytes();
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -93,15 +105,99 @@ void TerminalConsole::restoreDisplay() {
     std::string out = changes();
     if (options_.colour) out += coloursReset;
     out += autoWrapOn;
-    if (cursorPlaced_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    if (cursorPlaced_ && !paused_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
     out += cursorShow;
     send(out);
-    if (options_.handleSignals) clearTerminalRestore();
+    if (modesTaken_) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    if (options_.handleSignals) {
+        clearTerminalRestore();
+        clearTerminalModes();
+    }
+}
+
+void TerminalConsole::setInterruptNotice(std::string_view text, int row, int column) {
+    noticeText_ = text;
+    noticeRow_ = row;
+    noticeColumn_ = column;
+    registerSignalBytes();
+}
+
+void TerminalConsole::takeModes() {
+    if (modesTaken_) ::tcsetattr(options_.fd, TCSADRAIN, &runModes_);
+}
+
+void TerminalConsole::registerSignalBytes() {
+    if (!options_.handleSignals || restored_) return;
+    registerTerminalRestore(options_.fd, signalRestoreSequence());
+    std::string notice;
+    const int row = noticeRow_;
+    const int column = noticeColumn_ + shift_;
+    if (!paused_ && !noticeText_.empty() && row >= 0 && row < physical_.rows && column >= 0) {
+        appendCursorTo(notice, row, column);
+        if (options_.colour) notice += sgrForAttribute(noticeAttribute);
+        const auto room = static_cast<std::size_t>(std::max(physical_.columns - 1 - column, 0));
+        for (const char c : std::string_view(noticeText_).substr(0, room))
+            appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
+    }
+    registerInterruptNotice(notice);
+}
+
+bool TerminalConsole::takeEvents() {
+    if (!options_.events) return false;
+    const TerminalEvents events = options_.events();
+    if (!events.resized && !events.resumed) return false;
+    if (events.resumed) {
+        // The suspend gave the terminal back: modes, wrap, cursor, colours.
+        takeModes();
+        started_ = false;
+        cursorVisibleShown_ = true;
+    }
+    ScreenSize size = options_.probeSize ? options_.probeSize() : physical_;
+    // A terminal that cannot tell its size is taken to have kept it.
+    if (size.columns == 0 || size.rows == 0) size = physical_;
+    fitTo(size);
+    return true;
+}
+
+void TerminalConsole::fitTo(ScreenSize size) {
+    physical_ = size;
+    shown_.assign(static_cast<std::size_t>(size.columns) * size.rows, ShownCell{});
+    sgrKnown_ = false;
+    cursorMoved_ = true;
+    paused_ = size.columns < options_.minimumSize.columns || size.rows < options_.minimumSize.rows;
+    // Centre what is drawn as it would be centred at this width.
+    const ScreenSize drawn = grid_.size();
+    int first = drawn.columns;
+    int last = -1;
+    for (int row = 0; row < drawn.rows; ++row)
+        for (int column = 0; column < drawn.columns; ++column)
+            if (!(grid_.cell(row, column) == Cell{})) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+    shift_ = last < 0 ? 0 : (size.columns - (last - first + 1)) / 2 - first;
+    registerSignalBytes();
+    if (paused_) {
+        std::string out;
+        if (options_.colour) out += coloursReset;
+        out += eraseScreen;
+        if (size.columns > 1) out += tooSmallText.substr(0, static_cast<std::size_t>(size.columns - 1));
+        send(out);
+    }
+}
+
+Cell TerminalConsole::physicalCell(int row, int column) const {
+    const int drawnColumn = column - shift_;
+    if (row < grid_.size().rows && drawnColumn >= 0 && drawnColumn < grid_.size().columns)
+        return grid_.cell(row, drawnColumn);
+    return Cell{};
 }
 
 void TerminalConsole::flush() {
     if (restored_) return;
+    takeEvents();
     lastFlush_ = options_.clock();
+    if (paused_) return;
     std::string out = changes();
     if (grid_.cursorVisible() && !cursorVisibleShown_) {
         out += cursorShow;
@@ -112,11 +208,19 @@ void TerminalConsole::flush() {
 
 void TerminalConsole::flushIfDue() {
     if (restored_) return;
-    if (options_.clock() - lastFlush_ >= options_.flushInterval) flush();
+    if (takeEvents() || options_.clock() - lastFlush_ >= options_.flushInterval) flush();
 }
 
 std::string TerminalConsole::changes() {
     std::string out;
+    if (paused_) return out;
+    if (!scrolled_) {
+        // What stood on the screen goes up into the scrollback instead of
+        // being overwritten; the line feeds at the last row scroll it.
+        out += "\x1b[" + std::to_string(std::max<int>(physical_.rows, 1)) + ";1H";
+        out.append(physical_.rows, '\n');
+        scrolled_ = true;
+    }
     if (!started_) {
         // Nothing is ever meant to wrap or scroll; with auto-wrap off even
         // a glyph the terminal draws twice as wide cannot make it happen.
@@ -128,8 +232,8 @@ std::string TerminalConsole::changes() {
         cursorVisibleShown_ = false;
     }
 
-    const int columns = options_.size.columns;
-    const int rows = options_.size.rows;
+    const int columns = physical_.columns;
+    const int rows = physical_.rows;
     bool wroteCells = false;
     for (int row = 0; row < rows; ++row) {
         // The last cell of the last row is never printed on: on many
@@ -164,13 +268,13 @@ std::string TerminalConsole::changes() {
 }
 
 bool TerminalConsole::differs(int row, int column) const {
-    const ShownCell& shown = shown_[static_cast<std::size_t>(row) * options_.size.columns + column];
-    return !shown.known || !(shown.cell == grid_.cell(row, column));
+    const ShownCell& shown = shown_[static_cast<std::size_t>(row) * physical_.columns + column];
+    return !shown.known || !(shown.cell == physicalCell(row, column));
 }
 
 void TerminalConsole::appendCursorTo(std::string& out, int row, int column) const {
-    row = std::clamp(row, 0, std::max(options_.size.rows - 1, 0));
-    column = std::clamp(column, 0, std::max(options_.size.columns - 1, 0));
+    row = std::clamp(row, 0, std::max(physical_.rows - 1, 0));
+    column = std::clamp(column, 0, std::max(physical_.columns - 1, 0));
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
@@ -185,24 +289,24 @@ void TerminalConsole::appendAttribute(std::string& out, std::uint8_t attribute) 
 void TerminalConsole::appendRun(std::string& out, int row, int first, int last) {
     appendCursorTo(out, row, first);
     for (int column = first; column <= last; ++column) {
-        const Cell& cell = grid_.cell(row, column);
+        const Cell cell = physicalCell(row, column);
         appendAttribute(out, cell.attribute);
         appendGlyph(out, cell.character, options_.utf8);
-        shown_[static_cast<std::size_t>(row) * options_.size.columns + column] = {cell, true};
+        shown_[static_cast<std::size_t>(row) * physical_.columns + column] = {cell, true};
     }
 }
 
 bool TerminalConsole::appendBottomRightCell(std::string& out, bool cursorAlreadyThere) {
-    const int row = options_.size.rows - 1;
-    const int column = options_.size.columns - 1;
-    const Cell& cell = grid_.cell(row, column);
+    const int row = physical_.rows - 1;
+    const int column = physical_.columns - 1;
+    const Cell cell = physicalCell(row, column);
     // Only a blank can be put there without printing: erasing to the end
     // of the line fills it in the current background colour.
     if (!isBlank(cell.character)) return false;
     if (!cursorAlreadyThere) appendCursorTo(out, row, column);
     appendAttribute(out, cell.attribute);
     out += eraseToEndOfLine;
-    shown_[static_cast<std::size_t>(row) * options_.size.columns + column] = {cell, true};
+    shown_[static_cast<std::size_t>(row) * physical_.columns + column] = {cell, true};
     return true;
 }
 
@@ -212,7 +316,7 @@ std::string TerminalConsole::signalRestoreSequence() const {
     std::string out;
     if (options_.colour) out += coloursReset;
     out += autoWrapOn;
-    out += "\x1b[" + std::to_string(std::max<int>(options_.size.rows, 1)) + ";1H";
+    out += "\x1b[" + std::to_string(std::max<int>(physical_.rows, 1)) + ";1H";
     out += cursorShow;
     return out;
 }

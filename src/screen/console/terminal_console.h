@@ -6,7 +6,9 @@
 
 #include "screen/console/cell_grid.h"
 #include "screen/console/text_console.h"
+#include "util/signal_cleanup.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,9 +33,21 @@ struct TerminalOptions {
     // Time source of the flush limit; steady_clock by default.
     FlushClock clock;
     std::chrono::milliseconds flushInterval{33};
-    // Restore the terminal when SIGINT, SIGTERM or SIGHUP ends the process.
+    // Register what a signal handler must give back to the terminal.
     bool handleSignals = false;
+    // Switch off the echo of control keys (ECHOCTL) on `fd` for the run.
+    bool takeTerminalModes = false;
+    // Where suspends and window changes are learnt, between two drawing
+    // operations; none when empty.
+    std::function<TerminalEvents()> events;
+    // The terminal's size now, asked after a window change or a resume.
+    std::function<ScreenSize()> probeSize;
+    // Below this size the panel is not drawn; a line asks for more room.
+    ScreenSize minimumSize{0, 0};
 };
+
+// The line a terminal too small for the panel shows instead of it.
+inline constexpr std::string_view tooSmallText = "Please make the window at least 71x21";
 
 // The escape sequence that selects a PC attribute's colours. Attribute 7
 // (light grey on black, the colour of the cleared screen) is the terminal's
@@ -56,6 +70,7 @@ public:
     void writeText(std::string_view text, int row, int column) override;
     void setCursorPosition(int row, int column) override;
     void restoreDisplay() override;
+    void setInterruptNotice(std::string_view text, int row, int column) override;
 
     // Sends whatever differs from the terminal now, regardless of the clock.
     void flush();
@@ -68,6 +83,15 @@ private:
     };
 
     void flushIfDue();
+    // Acts on a resume or a window change; true when the terminal must be
+    // brought up to date at once.
+    bool takeEvents();
+    void fitTo(ScreenSize size);
+    void takeModes();
+    void registerSignalBytes();
+    // The cell the terminal should show at a row and column of its own:
+    // the grid's, moved sideways to stay centred, or a blank.
+    Cell physicalCell(int row, int column) const;
     // The bytes that bring the terminal to the grid's state.
     std::string changes();
     bool differs(int row, int column) const;
@@ -80,8 +104,18 @@ private:
 
     TerminalOptions options_;
     CellGrid grid_;
+    ScreenSize physical_;
+    int shift_ = 0;  // columns the grid is moved right by on the terminal
+    bool paused_ = false;
     std::vector<ShownCell> shown_;
+    bool scrolled_ = false;
     bool started_ = false;
+    bool modesTaken_ = false;
+    termios savedModes_{};
+    termios runModes_{};
+    std::string noticeText_;
+    int noticeRow_ = 0;
+    int noticeColumn_ = 0;
     bool restored_ = false;
     bool sgrKnown_ = false;
     std::uint8_t sgrAttribute_ = 7;

@@ -32,6 +32,9 @@ public:
     virtual void setCursorPosition(int row, int column) = 0;
     // Last step before the process ends.
     virtual void restoreDisplay() = 0;
+    // The text a back-end that can be interrupted shows at (row, column),
+    // in attribute 15, if a signal ends the run while it draws.
+    virtual void setInterruptNotice(std::string_view /*text*/, int /*row*/, int /*column*/) {}
 };
 
 }  // namespace arecon
