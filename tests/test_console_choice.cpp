@@ -20,9 +20,13 @@ struct ChoiceCase {
     ConsoleCapabilities expected;
 };
 
-TerminalFacts facts(bool tty, std::optional<std::string> term, bool noColor, bool utf8, ScreenSize size) {
+// A TERM is described with 256 colours unless a case says otherwise.
+TerminalFacts facts(bool tty, std::optional<std::string> term, bool noColor, bool utf8, ScreenSize size,
+                    bool described = true, int colours = 256) {
     TerminalFacts f;
     f.stdoutIsTerminal = tty;
+    f.described = term.has_value() && described;
+    f.colours = f.described ? colours : 0;
     f.term = std::move(term);
     f.noColor = noColor;
     f.utf8 = utf8;
@@ -72,8 +76,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Too narrow or too short for the panel: the final panel as text instead.
         ChoiceCase{"SixtyColumns", facts(true, "xterm", false, true, {60, 25}), caps(grid, true, false, {80, 25})},
         ChoiceCase{"TwentyRows", facts(true, "xterm", false, true, {80, 20}), caps(grid, true, false, {80, 25})},
-        ChoiceCase{"SmallestThatFits", facts(true, "vt100", false, false, {71, 21}),
-                   caps(terminal, false, true, {71, 21})}),
+        ChoiceCase{"SmallestThatFits", facts(true, "xterm", false, false, {71, 21}),
+                   caps(terminal, false, true, {71, 21})},
+        // Colours only where the description names at least eight.
+        ChoiceCase{"DescribedWithoutColours", facts(true, "vt100", false, true, {80, 24}, true, 0),
+                   caps(terminal, true, false, {80, 24})},
+        ChoiceCase{"DescribedWithTwoColours", facts(true, "odd", false, true, {80, 24}, true, 2),
+                   caps(terminal, true, false, {80, 24})},
+        ChoiceCase{"DescribedWithEightColours", facts(true, "linux", false, true, {80, 25}, true, 8),
+                   caps(terminal, true, true, {80, 25})},
+        ChoiceCase{"NoColorBeatsTheDescription", facts(true, "xterm-256color", true, true, {80, 25}, true, 256),
+                   caps(terminal, true, false, {80, 25})},
+        ChoiceCase{"TermWithoutDescription", facts(true, "no-such-terminal", false, true, {80, 25}, false, 0),
+                   caps(grid, true, false, {80, 25})}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The environment this process runs in, as probeTerminal reads it.
@@ -109,6 +124,23 @@ TEST_F(EnvironmentFixture, ProbeReadsTermAndNoColor) {
     f = probeTerminal();
     EXPECT_FALSE(f.term.has_value());
     EXPECT_FALSE(f.noColor);
+}
+
+// The system's own descriptions: vt100 has no colours, xterm-256color has
+// 256, and a made-up name has no description at all.
+TEST_F(EnvironmentFixture, ProbeAsksTheTerminalDescriptions) {
+    struct Case {
+        const char* term;
+        bool described;
+        int colours;
+    };
+    for (const Case c : {Case{"vt100", true, 0}, Case{"xterm-256color", true, 256}, Case{"xterm", true, 8},
+                         Case{"arecon-no-such-terminal", false, 0}}) {
+        set("TERM", c.term);
+        const TerminalFacts f = probeTerminal();
+        EXPECT_EQ(f.described, c.described) << c.term;
+        EXPECT_EQ(f.colours, c.colours) << c.term;
+    }
 }
 
 TEST_F(EnvironmentFixture, ProbeTakesTheCharacterSetFromTheLocaleAndLeavesTheLocaleAsItWas) {

@@ -2,6 +2,7 @@
 
 #include "screen/console/plain_console.h"
 #include "screen/console/terminal_console.h"
+#include "screen/console/terminal_description.h"
 #include "util/ascii.h"
 
 #include <langinfo.h>
@@ -33,13 +34,15 @@ bool namesUtf8(std::string_view codeset) {
 ConsoleCapabilities decideConsole(const TerminalFacts& facts) {
     ConsoleCapabilities caps;
     caps.utf8 = facts.utf8;
-    const bool usableTerm = facts.term && !facts.term->empty() && *facts.term != "dumb";
+    // A TERM the system cannot describe may not understand the panel's
+    // sequences at all.
+    const bool usableTerm = facts.term && !facts.term->empty() && *facts.term != "dumb" && facts.described;
     const bool sizeKnown = facts.size.columns > 0 && facts.size.rows > 0;
     const ScreenSize size = sizeKnown ? facts.size : ScreenSize{80, 25};
     const bool panelFits = size.columns >= panelMinColumns && size.rows >= panelMinRows;
     if (facts.stdoutIsTerminal && usableTerm && panelFits) {
         caps.kind = ConsoleKind::terminal;
-        caps.colour = !facts.noColor;
+        caps.colour = !facts.noColor && facts.colours >= 8;
         caps.size = size;
     } else {
         // Every other run draws on an 80 x 25 grid and shows it as text at
@@ -54,7 +57,12 @@ ConsoleCapabilities decideConsole(const TerminalFacts& facts) {
 TerminalFacts probeTerminal() {
     TerminalFacts facts;
     facts.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-    if (const char* term = std::getenv("TERM")) facts.term = term;
+    if (const char* term = std::getenv("TERM")) {
+        facts.term = term;
+        const TerminalDescription description = describeTerminal(term);
+        facts.described = description.found;
+        facts.colours = description.colours;
+    }
     const char* noColor = std::getenv("NO_COLOR");
     facts.noColor = noColor && *noColor;
 

@@ -13,6 +13,8 @@ namespace arecon {
 struct TerminalFacts {
     bool stdoutIsTerminal = false;
     std::optional<std::string> term;  // TERM, absent when unset
+    bool described = false;           // the system has a description of TERM
+    int colours = 0;                  // colours the description names
     bool noColor = false;             // NO_COLOR set and not empty
     bool utf8 = false;                // the locale's character set is UTF-8
     ScreenSize size{0, 0};            // 0 x 0 when the terminal cannot be asked
@@ -28,8 +30,8 @@ struct ConsoleCapabilities {
 };
 
 ConsoleCapabilities decideConsole(const TerminalFacts& facts);
-// Reads the facts of this process: standard output, TERM, NO_COLOR, the
-// locale (LC_CTYPE only), the window size.
+// Reads the facts of this process: standard output, TERM and its
+// description, NO_COLOR, the locale (LC_CTYPE only), the window size.
 TerminalFacts probeTerminal();
 
 struct ConsoleSession {
