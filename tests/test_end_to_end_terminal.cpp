@@ -5,10 +5,15 @@
 #include "support/tmux_server.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +150,262 @@ TEST_P(LonelyProgramThroughAPipe, PrintsTheFinalPanelAsTextAndTheMessageOnStderr
 INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
                          ::testing::Values(PipeCase{"Utf8", "C.UTF-8", true}, PipeCase{"CLocale", "C", false}),
                          [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
+
+// Waits, boundedly, until `done` holds; whether it did.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// What stood on the screen before the program is in the pane's history
+// afterwards, above the panel.
+TEST_F(LonelyProgram, TheLinesAboveTheProgramGoIntoTheScrollback) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && seq 1 100 && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    const std::vector<std::string> all = lines(tmux.run("capture-pane -p -S -1000 -t panel").output);
+    std::vector<std::string> numbers;
+    for (const std::string& line : all)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(line);
+    ASSERT_EQ(numbers.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(numbers[static_cast<std::size_t>(i)], std::to_string(i + 1));
+    // The panel still stands on the screen below them.
+    const std::vector<std::string> visible = lines(tmux.run("capture-pane -p -t panel").output);
+    ASSERT_GE(visible.size(), 19u);
+    EXPECT_EQ(cells(glyphs(visible[4]), 15, title.size()), title);
+}
+
+// The raw bytes the program sends to a terminal, through script(1) inside
+// the pane: colour sequences only where TERM's description has colours.
+struct RawCase {
+    const char* name;
+    const char* term;
+    bool colours;
+};
+
+class LonelyProgramRawBytes : public LonelyProgram, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(LonelyProgramRawBytes, ColourSequencesOnlyWhereTheDescriptionHasColours) {
+    if (!tmuxAvailable() || !testing::commandAvailable("script")) GTEST_SKIP() << "tmux or script is missing";
+    const RawCase& c = GetParam();
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && script -q -e -c 'env -u NO_COLOR TERM=" + c.term +
+                              " LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " + (dir / "exit-code") +
+                              "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    const std::string raw = readWholeFile(dir / "typescript");
+    EXPECT_NE(raw.find("\x1b[?7l"), std::string::npos) << "the panel was drawn";
+    const bool sgr = std::regex_search(raw, std::regex("\x1b\\[[0-9;]*m"));
+    EXPECT_EQ(sgr, c.colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, LonelyProgramRawBytes,
+                         ::testing::Values(RawCase{"Vt100", "vt100", false}, RawCase{"Xterm", "xterm", true},
+                                           RawCase{"Xterm256", "xterm-256color", true}),
+                         [](const ::testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+
+// Too small for the panel: the plain output, the message on its own line.
+TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    // script(1) keeps the bytes that reach the pane.
+    const std::string onPane = "cd " + dir.path() + " && script -q -e -c 'env -u NO_COLOR LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " +
+                               (dir / "exit-code") + "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 60 -y 20 -s panel \"" + onPane + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    const std::string raw = readWholeFile(dir / "typescript");
+    EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "no escape sequence at all";
+    EXPECT_NE(raw.find(fatalMessage + "\r\n"), std::string::npos);
+}
+
+// ---- Long runs: a large tosser directory, acted on while it goes ----
+
+class PanelRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fixture = new TempDir;
+        const std::string tool = (std::filesystem::path(ARECON_BINARY).parent_path() / "tools/make_fixture").string();
+        std::filesystem::create_directory(fixture->path() + "/imail");
+        fixtureMade = runShellCommand(tool + " bench " + (*fixture / "imail") + " 300000").status == 0;
+    }
+    static void TearDownTestSuite() {
+        delete fixture;
+        fixture = nullptr;
+    }
+    static inline TempDir* fixture = nullptr;
+    static inline bool fixtureMade = false;
+
+    TempDir dir;
+    std::optional<TmuxServer> tmux;
+
+    void SetUp() override {
+        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(fixtureMade);
+        std::filesystem::copy_file(ARECON_BINARY, dir / "arecon");
+        std::filesystem::permissions(dir / "arecon", std::filesystem::perms::owner_all);
+        testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
+                                                        "\nsortby grouptag\n[matcharea default]\nMsgArea %tag%\n"
+                                                        "   Path %path%\nEnd MsgArea\n[endmatch]\n");
+        testing::writeWholeFile(dir / "MSGAREA.CTL", "previous\n");
+        tmux.emplace(TmuxServer::Locale::Utf8);
+    }
+
+    // The program in a pane of its own; the shell around it survives the
+    // keys that end the program and writes its exit status.
+    void start(int columns, int rows) {
+        const std::string inner = "trap : INT QUIT; cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
+                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; echo \\$? > " +
+                                  (dir / "exit-code") + "; exec sleep 120";
+        ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                            " -s panel \"" + inner + "\"")
+                      .status,
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "pid").empty(); }));
+        pid_ = std::stoi(readWholeFile(dir / "pid"));
+    }
+    pid_t pid() const { return pid_; }
+    std::string exitCode() const { return readWholeFile(dir / "exit-code"); }
+    std::vector<std::string> screen() const { return lines(tmux->run("capture-pane -p -t panel").output); }
+    std::string paneFlags() const { return tmux->run("display -p -t panel '#{cursor_flag} #{wrap_flag}'").trimmed(); }
+    bool showing(const std::string& text) const {
+        return tmux->run("capture-pane -p -t panel").output.find(text) != std::string::npos;
+    }
+    char processState() const {
+        const std::string stat = readWholeFile("/proc/" + std::to_string(pid_) + "/stat");
+        const auto close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Stops and continues the program over and over, so a run of a fraction
+// of a second lasts long enough to act on; every continue makes the panel
+// repaint itself whole.
+class Throttle {
+public:
+    explicit Throttle(pid_t pid) : pid_(pid), thread_([this] {
+        while (running_) {
+            ::kill(pid_, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::kill(pid_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }) {}
+    ~Throttle() { stop(); }
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        ::kill(pid_, SIGCONT);
+    }
+
+private:
+    pid_t pid_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    throttle.stop();
+    ASSERT_EQ(tmux->run("send-keys -t panel C-c").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "130\n");
+    const std::vector<std::string> rows = screen();
+    ASSERT_GE(rows.size(), 17u);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    EXPECT_EQ(cells(glyphs(rows[15]), 8, 55), "Message : Interrupted; the previous output file is kept") << whole;
+    // The echo would land where the cursor stood, inside the panel or,
+    // after a full repaint, on the last cell of the screen.
+    EXPECT_EQ(whole.find("^C"), std::string::npos) << whole;
+    for (std::size_t row = 19; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << whole;
+    EXPECT_EQ(paneFlags(), "1 1");
+    EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
+}
+
+TEST_F(PanelRun, SigquitGivesCursorAndWrapBack) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
+    throttle.stop();
+    ASSERT_EQ(::kill(pid(), SIGQUIT), 0);
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "131\n");
+    EXPECT_EQ(paneFlags(), "1 1");
+}
+
+TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    throttle.stop();
+    ASSERT_EQ(tmux->run("send-keys -t panel C-z").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return processState() == 'T'; }, std::chrono::seconds(5)));
+    EXPECT_EQ(paneFlags(), "1 1");
+    // Text that lands on the screen while the program is stopped, as a
+    // shell's would.
+    const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
+    testing::writeWholeFile(tty, "\x1b[5;1HSTRAY TEXT OF THE SHELL\r\n");
+    ASSERT_EQ(::kill(-::getpgid(pid()), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "0\n");
+    const std::vector<std::string> rows = screen();
+    ASSERT_GE(rows.size(), 19u);
+    for (const std::string& row : rows) EXPECT_EQ(row.find("STRAY"), std::string::npos) << row;
+    EXPECT_EQ(cells(glyphs(rows[4]), 15, title.size()), title);
+    EXPECT_EQ(cells(glyphs(rows[5]), 0, 5), "    ║");
+    EXPECT_EQ(cells(glyphs(rows[14]), 8, 15), "Action  : Done!");
+}
+
+TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
+    ASSERT_EQ(tmux->run("resize-window -t panel -x 120 -y 30").status, 0);
+    throttle.stop();
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "0\n");
+
+    // The panel of an 80-column screen, moved to where a 120-column one has it.
+    const std::vector<std::string> rows = screen();
+    ASSERT_GE(rows.size(), 19u);
+    std::string frame;
+    for (int i = 0; i < 69; ++i) frame += "═";
+    EXPECT_EQ(cells(glyphs(rows[2]), 0, 96), std::string(24, ' ') + "╔" + frame + "╗");
+    EXPECT_EQ(cells(glyphs(rows[18]), 0, 96), std::string(24, ' ') + "╚" + frame + "╝");
+    for (int row = 3; row <= 17; ++row) {
+        const std::vector<std::string> g = glyphs(rows[static_cast<std::size_t>(row)]);
+        ASSERT_GE(g.size(), 95u) << row;
+        EXPECT_EQ(cells(g, 0, 25), std::string(24, ' ') + "║") << row;
+        EXPECT_EQ(g[94], "║") << row;
+        EXPECT_LE(g.size(), 95u) << "nothing right of the frame on row " << row;
+    }
+    EXPECT_EQ(cells(glyphs(rows[4]), 35, title.size()), title);
+    std::string full;
+    for (int i = 0; i < 50; ++i) full += "▓";
+    EXPECT_EQ(cells(glyphs(rows[8]), 28, 60), "Progress: " + full);
+    EXPECT_EQ(cells(glyphs(rows[14]), 28, 15), "Action  : Done!");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (row < 2 || row > 18) {
+            EXPECT_TRUE(rows[row].empty()) << row << ": " << rows[row];
+        }
+    }
+}
 
 }  // namespace
 }  // namespace arecon
