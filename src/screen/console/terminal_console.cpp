@@ -108,7 +108,8 @@ void TerminalConsole::restoreDisplay() {
     if (cursorPlaced_ && !paused_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
     out += cursorShow;
     send(out);
-    if (modesTaken_) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    if (modesApplied_ && inForeground()) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    modesApplied_ = false;
     if (options_.handleSignals) {
         clearTerminalRestore();
         clearTerminalModes();
@@ -122,8 +123,17 @@ void TerminalConsole::setInterruptNotice(std::string_view text, int row, int col
     registerSignalBytes();
 }
 
+// A run in the background would be stopped (SIGTTOU) for changing the
+// terminal's modes; it leaves them to the job in the foreground. A terminal
+// that is not this process's own has no foreground to ask.
+bool TerminalConsole::inForeground() const {
+    const pid_t foreground = ::tcgetpgrp(options_.fd);
+    return foreground == -1 || foreground == ::getpgrp();
+}
+
 void TerminalConsole::takeModes() {
-    if (modesTaken_) ::tcsetattr(options_.fd, TCSADRAIN, &runModes_);
+    if (!modesTaken_ || !inForeground()) return;
+    modesApplied_ = ::tcsetattr(options_.fd, TCSADRAIN, &runModes_) == 0;
 }
 
 void TerminalConsole::registerSignalBytes() {

@@ -88,6 +88,7 @@ private:
     bool takeEvents();
     void fitTo(ScreenSize size);
     void takeModes();
+    bool inForeground() const;
     void registerSignalBytes();
     // The cell the terminal should show at a row and column of its own:
     // the grid's, moved sideways to stay centred, or a blank.
@@ -111,6 +112,7 @@ private:
     bool scrolled_ = false;
     bool started_ = false;
     bool modesTaken_ = false;
+    bool modesApplied_ = false;  // the run's modes are set on the terminal now
     termios savedModes_{};
     termios runModes_{};
     std::string noticeText_;
