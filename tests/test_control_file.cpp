@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -477,14 +479,14 @@ TEST(ReadControlFile, UnreadableFileFailsWithTheSystemError) {
 // ------------------------------------------------------------- whole run
 
 // The program, beside a control file with a warning on line 2 and an error
-// on line 4, shows both on its panel and ends with exit code 3.
+// on line 4, ends with exit code 3; without a terminal it draws nothing
+// and tells both on standard error, one line each, in their order.
 TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     TempDir dir;
     const std::string binary = dir / "arecon";
     std::filesystem::copy_file(ARECON_BINARY, binary);
     writeWholeFile(dir / "ARECON.CTL",
                    "; converter settings\r\nfrobnicate now\r\nsortby tag\r\ncounterlength 9\r\n" + defaultBlock);
-    // stdout is a pipe, so the panel arrives as plain text.
     const std::string command = "cd '" + dir.path() + "' && exec '" + binary + "' 2>'" + (dir / "stderr.txt") + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -494,11 +496,13 @@ TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_NE(out.find("Message : Illegal command in ARECON.CTL (line 4)"), std::string::npos) << out;
-    EXPECT_NE(out.find(warningFor(2)), std::string::npos) << out;
-    EXPECT_EQ(out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(out, "");
     const std::string err = readWholeFile(dir / "stderr.txt");
-    EXPECT_NE(err.find("Illegal command in ARECON.CTL (line 4)"), std::string::npos) << err;
+    const std::size_t warning = err.find("arecon: " + warningFor(2));
+    const std::size_t error = err.find("arecon: Illegal command in ARECON.CTL (line 4)");
+    EXPECT_EQ(warning, 0u) << err;
+    EXPECT_NE(error, std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ struct ExampleRun : ::testing::Test {
 TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Done!"), std::string::npos) << result.output;
+    // Without a terminal: the one summary line and nothing else.
+    EXPECT_EQ(result.output, "8 areas written to " + dir.path() + "/build/msgarea.ctl\n");
     const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), expected);

@@ -178,6 +178,15 @@ struct FaultTest : ::testing::Test {
                        "msgareactl " + outputPath + "\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     }
 
+    // An in-process run of the program as if it lay in the test directory.
+    RunOptions inDirectory(TextConsole& console) {
+        RunOptions options;
+        options.programDirectory = dir.path();
+        options.console = &console;
+        options.out = options.err = [](std::string_view) {};
+        return options;
+    }
+
     ProgramRun run() { return run(tosser); }
     ProgramRun run(const std::string& imail, bool unprivileged = false,
                    std::function<void(pid_t)> whileRunning = {}) {
@@ -188,13 +197,14 @@ struct FaultTest : ::testing::Test {
         return runProgram(program, options);
     }
 
-    // Exit code 3 with the message on standard error (the panel's message
-    // line as a run without a terminal reports it), no crash, the previous
-    // output as it was and nothing left beside it.
-    void expectFailedCleanly(const ProgramRun& result, const std::string& message) {
+    // Exit code 3 with one line on standard error: the panel's message,
+    // then the detail that says where and why; nothing on standard output,
+    // no crash, the previous output as it was and nothing left beside it.
+    void expectFailedCleanly(const ProgramRun& result, const std::string& message, const std::string& detail = "") {
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_NE(result.err.find(message + "\n"), std::string::npos) << "stderr: " << result.err;
+        EXPECT_EQ(result.err, "arecon: " + message + (detail.empty() ? "" : ": " + detail) + "\n");
+        EXPECT_EQ(result.out, "");
         EXPECT_EQ(readWholeFile(output), previousOutput);
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
     }
@@ -211,12 +221,14 @@ TEST_F(FaultTest, TheSetUpItselfConverts) {
 TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     writeControl("/dev/full");
-    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device");
+    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device",
+                        "/dev/full: No space left on device");
 }
 
 TEST_F(FaultTest, OutputDirectoryThatDoesNotExist) {
     writeControl(dir / "missing/msgarea.ctl");
-    expectFailedCleanly(run(), "Could not open outfile: No such file or directory");
+    expectFailedCleanly(run(), "Could not open outfile: No such file or directory",
+                        dir / "missing/msgarea.ctl: No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -226,7 +238,7 @@ TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
     fs::permissions(outputDirectory, fs::perms::owner_all, fs::perm_options::add);
-    expectFailedCleanly(result, "Could not open outfile: Permission denied");
+    expectFailedCleanly(result, "Could not open outfile: Permission denied", output + ": Permission denied");
 }
 
 TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
@@ -334,7 +346,7 @@ protected:
 
     int runTruncating(TruncatingConsole& console) {
         ::setenv("IMAIL", tosser.c_str(), 1);
-        const int exitCode = runArecon({program, &console});
+        const int exitCode = runArecon(inDirectory(console));
         ::unsetenv("IMAIL");
         return exitCode;
     }
@@ -365,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
     CellGrid undisturbed({80, 25});
     ::setenv("IMAIL", tosser.c_str(), 1);
-    ASSERT_EQ(runArecon({program, &undisturbed}), 0);
+    ASSERT_EQ(runArecon(inDirectory(undisturbed)), 0);
     ::unsetenv("IMAIL");
     const std::string expected = readWholeFile(output);
 

@@ -51,14 +51,22 @@ std::string formatMessage(MessageId id, Args... args) {
 // by the driver alone, which then ends the run with exit code 3.
 struct Failure : std::exception {
     MessageId id;
-    std::string text;  // the message as the panel shows it
-    Failure(MessageId messageId, std::string messageText) : id(messageId), text(std::move(messageText)) {}
+    std::string text;    // the message as the panel shows it
+    std::string detail;  // what the panel has no room for: path and reason, or command and rule
+    Failure(MessageId messageId, std::string messageText, std::string messageDetail = {})
+        : id(messageId), text(std::move(messageText)), detail(std::move(messageDetail)) {}
     const char* what() const noexcept override { return text.c_str(); }
 };
 
 template <typename... Args>
 [[noreturn]] void fail(MessageId id, Args... args) {
     throw Failure(id, formatMessage(id, args...));
+}
+
+// The same, with the detail that the line on standard error adds.
+template <typename... Args>
+[[noreturn]] void failWithDetail(std::string detail, MessageId id, Args... args) {
+    throw Failure(id, formatMessage(id, args...), std::move(detail));
 }
 
 }  // namespace arecon
