@@ -245,7 +245,7 @@ TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
     fs::permissions(tosser + "/IMAIL.AR", fs::perms::none);
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
-    expectFailedCleanly(result, "Error: could not open IMAIL.AR");
+    expectFailedCleanly(result, "Error: could not open IMAIL.AR", tosser + "/IMAIL.AR: Permission denied");
 }
 
 // Another process writing the area file holds it locked; the two kinds of
@@ -271,7 +271,7 @@ TEST_P(AreaFileLocked, ForWritingByAnotherProcess) {
     const int fd = ::open((tosser + "/IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(GetParam().lock(fd));
-    expectFailedCleanly(run(), "Error: could not open IMAIL.AR");
+    expectFailedCleanly(run(), "Error: could not open IMAIL.AR", tosser + "/IMAIL.AR: locked by another process");
     ::close(fd);
     // Once the writer is done, the same files convert.
     EXPECT_EQ(run().exitCode, 0);
@@ -284,20 +284,25 @@ INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
 TEST_F(FaultTest, ControlFileThatIsADirectory) {
     fs::remove(dir / "ARECON.CTL");
     fs::create_directory(dir / "ARECON.CTL");
-    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory");
+    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory", dir / "ARECON.CTL: Is a directory");
 }
 
 TEST_F(FaultTest, ImailNamingAFileInsteadOfADirectory) {
-    expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF");
+    expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF",
+                        tosser + "/IMAIL.CF/imail.cf: Not a directory");
 }
 
 TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
     // Longer than any path the system takes, and long enough to overrun
     // any fixed path buffer.
-    expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF");
+    // A relative IMAIL is named from the working directory.
+    expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF",
+                        fs::current_path().string() + "/" + std::string(6000, 'I') + "/imail.cf: File name too long");
     std::string manyDirectories;
     while (manyDirectories.size() < 5000) manyDirectories += "./";
-    expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF");
+    // "./" and the absolute path after it make a relative path.
+    expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF",
+                        fs::current_path().string() + tosser + "/imail.cf: File name too long");
 }
 
 // The area file shrinks while the program has it open: the console

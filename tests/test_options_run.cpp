@@ -102,6 +102,29 @@ TEST_F(OptionsRun, QuietRunStillReportsItsError) {
     expectOutputUntouched();
 }
 
+TEST_F(OptionsRun, WarningsAreOneEscapedLineEachOnStderrAndTheRunGoesOn) {
+    const std::string control = dir / "bin/ARECON.CTL";
+    writeWholeFile(control, "; settings\n\x1b[2Jclear screen\nmsgareactl " + output + areaTemplate);
+    fixture::writeFile(dir / "imail/IMAIL.AR", readWholeFile(dir / "imail/IMAIL.AR") + std::string(100, 'x'));
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, summary(output));
+    EXPECT_EQ(err, "arecon: Warning: unknown command in ARECON.CTL (line 2): " + control +
+                       ":2: unknown command '\\x1b[2Jclear'\n"
+                       "arecon: Warning: IMAIL.AR ends in a partial record: " +
+                       (dir / "imail/IMAIL.AR") + ": 100 bytes after the last whole record are ignored\n");
+}
+
+TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
+    writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + "\nexcludearea *" + areaTemplate);
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, "0 areas written to " + output + "\n");
+    EXPECT_EQ(err, "arecon: Warning: no area converted: no area of 3 in IMAIL.AR was kept; the output holds only "
+                   "its header\n");
+    EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
+}
+
 struct NoRun {
     const char* name;
     std::string arguments;

@@ -266,6 +266,34 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
     }
     EXPECT_EQ(select(), (std::vector<Kept>{{"A", 1, 0}, {"B", 1, 1}}));
     EXPECT_EQ(progress.areas.size(), 2u);
+    // The run goes on, warned of the bytes it ignores.
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
+    EXPECT_EQ(progress.details,
+              std::vector<std::string>{dir / "IMAIL.AR: 300 bytes after the last whole record are ignored"});
+}
+
+TEST_F(SelectionTest, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
+    struct Case {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        std::string excluded;  // control-file lines
+        std::vector<std::string> details;
+    };
+    const std::string noArea = "Warning: no area converted";
+    const Case cases[] = {
+        {"no records", {}, "", {"no area of 0 in IMAIL.AR was kept; the output holds only its header"}},
+        {"all excluded", {area("A"), area("B")}, "excludearea *\n",
+         {"no area of 2 in IMAIL.AR was kept; the output holds only its header"}},
+        {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
+    };
+    for (const Case& c : cases) {
+        writeTosser(c.areas);
+        settings = settingsFrom(c.excluded);
+        select();
+        EXPECT_EQ(progress.details, c.details) << c.name;
+        EXPECT_EQ(progress.messages, c.details.empty() ? std::vector<std::string>{} : std::vector<std::string>{noArea})
+            << c.name;
+    }
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {

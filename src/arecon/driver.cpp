@@ -22,7 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,12 +34,6 @@ namespace {
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string absolutePath(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return ignored ? path : absolute.lexically_normal().string();
 }
 
 std::string listOf(const std::vector<std::string>& places) {
@@ -79,6 +73,35 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
 }
 
 void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
+
+// The line a message gets beyond the panel: the panel's text whole, then
+// the detail, no control byte raw.
+std::string reportLine(std::string_view text, std::string_view detail) {
+    std::string line = "arecon: " + escapeControlBytes(text);
+    if (!detail.empty()) line += ": " + escapeControlBytes(detail);
+    return line;
+}
+
+// The panel, and each message also told as a line of its own.
+class ReportingProgress : public Progress {
+public:
+    ReportingProgress(StatusPanel& panel, std::function<void(std::string)> tell)
+        : panel_(panel), tell_(std::move(tell)) {}
+    void action(std::string_view text) override { panel_.action(text); }
+    void resetProgress() override { panel_.resetProgress(); }
+    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
+        panel_.areaDone(done, total, area);
+    }
+    void message(std::string_view text) override { warning(text, {}); }
+    void warning(std::string_view text, std::string_view detail) override {
+        panel_.message(text);
+        tell_(reportLine(text, detail));
+    }
+
+private:
+    StatusPanel& panel_;
+    std::function<void(std::string)> tell_;
+};
 
 }  // namespace
 
@@ -160,32 +183,26 @@ int runArecon(const RunOptions& options) {
         else
             err(line);
     };
-    screen.messageEcho = [&](std::string_view text) { tell("arecon: " + escapeControlBytes(text)); };
     StatusPanel panel(screen);
+    ReportingProgress progress(panel, tell);
     RunReport report;
     int exitCode = 0;
-    std::optional<Failure> failure;
     try {
         setupPanel(screen, *console, programTitle, programCopyright);
-        convert(options, panel, report);
-    } catch (const Failure& caught) {
-        failure = caught;
+        convert(options, progress, report);
+    } catch (const Failure& failure) {
+        try {
+            progress.warning(failure.text, failure.detail);
+        } catch (...) {
+        }
         exitCode = 3;
     } catch (const std::bad_alloc&) {
         // Memory that runs out anywhere ends the run like the other errors.
-        exitCode = 3;
-    }
-    if (exitCode != 0) {
         try {
-            // The panel keeps its text; the line on standard error adds the detail.
-            screen.messageEcho = nullptr;
-            const std::string text = failure ? failure->text : formatMessage(msgNoMemory);
-            panel.message(text);
-            std::string line = "arecon: " + escapeControlBytes(text);
-            if (failure && !failure->detail.empty()) line += ": " + escapeControlBytes(failure->detail);
-            tell(std::move(line));
+            progress.message(formatMessage(msgNoMemory));
         } catch (...) {
         }
+        exitCode = 3;
     }
     panel.drawPending();
     restoreCursor(screen);

@@ -97,7 +97,7 @@ std::string readCurrentOutput(const std::string& path) {
     const int error = fd.get() < 0 ? errno : readToEnd(fd.get(), bytes);
     if (fd.get() < 0 && error == ENOENT) return {};
     if (error)
-        failWithDetail(path + ": " + std::string(errorText(error)), msgOutfileOpenFailed, std::strerror(error));
+        failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
     return bytes;
 }
 

@@ -28,6 +28,12 @@ enum MessageId : int {
 
 extern const char* const messageTable[messageCount];
 
+// A file and why it failed, as the detail of a failure says it: the path
+// made absolute, then the system's reason (a lock held by another process
+// said in those words).
+std::string fileDetail(const std::string& path, int error);
+std::string fileDetail(const std::string& path, const std::string& reason);
+
 // printf-style formatting of one message into at most 255 characters.
 template <typename... Args>
 std::string formatMessage(MessageId id, Args... args) {

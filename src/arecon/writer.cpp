@@ -32,7 +32,7 @@ public:
     TextOutput(const std::string& path, std::string* kept) : path_(path), kept_(kept) {
         if (kept_) return;
         if (const int error = file_.open(path))
-            failWithDetail(path + ": " + std::string(errorText(error)), msgOutfileOpenFailed, std::strerror(error));
+            failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
         pending_.reserve(outputChunk + outputChunk / 4);
     }
 
@@ -70,7 +70,7 @@ private:
     }
 
     [[noreturn]] void writeFailed(int error) const {
-        failWithDetail(path_ + ": " + std::string(errorText(error)), msgOutfileWriteFailed, path_.c_str(),
+        failWithDetail(fileDetail(path_, error), msgOutfileWriteFailed, path_.c_str(),
                        std::strerror(error));
     }
 
