@@ -8,6 +8,8 @@
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,7 @@ struct SelectionTest : ::testing::Test {
     }
     // Runs the pass expecting it to stop with message id. The pass only
     // throws: showing the message is the driver's part.
-    void expectFailure(MessageId id, const std::string& text) {
+    void expectFailure(MessageId id, const std::string& text, const std::optional<std::string>& detail = {}) {
         progress = RecordingProgress();
         try {
             selectAreas(settings, progress);
@@ -77,6 +79,9 @@ struct SelectionTest : ::testing::Test {
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.id, id);
             EXPECT_EQ(failure.text, text);
+            if (detail) {
+                EXPECT_EQ(failure.detail, *detail);
+            }
         }
         EXPECT_TRUE(progress.messages.empty());
     }
@@ -316,7 +321,7 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
     };
     for (const VersionCase& c : cases) {
         writeTosser({area("A")}, c.major, c.minor);
-        expectFailure(msgWrongStructVersion, c.text);
+        expectFailure(msgWrongStructVersion, c.text, dir / "IMAIL.CF: written by another version of Imail");
         // The area file is not even looked at.
         EXPECT_EQ(lastAction(), "Checking imail.cf");
         EXPECT_TRUE(progress.areas.empty());
@@ -326,7 +331,8 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
 TEST_F(SelectionTest, ImailNotSet) {
     writeTosser({area("A")});
     imail.unset();
-    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set");
+    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set",
+                  std::string("set IMAIL to the tosser's directory"));
     EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 

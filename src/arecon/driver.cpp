@@ -56,6 +56,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     if (!lookup.found)
         failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, std::strerror(ENOENT));
     const ControlSettings settings = readControlFile(lookup.path, progress);
+    if (!settings.outputPath)
+        failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
+                       msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
     SelectedAreas selected = selectAreas(settings, progress);
     sortAreas(selected.areas, settings.sortMode, progress);
     const std::size_t count = selected.areas.size();

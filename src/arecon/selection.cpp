@@ -33,7 +33,7 @@ std::string tosserFileDetail(const std::string& path, int error) {
 
 std::string configPath() {
     const char* imail = std::getenv("IMAIL");
-    if (!imail) fail(msgNoImailVariable);
+    if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
     // The separator is always added: a doubled one is harmless here.
     return std::string(imail) + "/imail.cf";
 }
@@ -44,7 +44,9 @@ TosserConfig loadTosserConfig(const std::string& path) {
         failWithDetail(tosserFileDetail(path, error), msgCfOpenFailed);
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
-        fail(msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor}, int{config.versionMinor});
+        failWithDetail(fileDetail(findFileAnyCase(path), std::string("written by another version of Imail")),
+                       msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor},
+                       int{config.versionMinor});
     return config;
 }
 
