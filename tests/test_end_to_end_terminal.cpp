@@ -4,6 +4,7 @@
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
+#include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -119,6 +120,33 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     const std::vector<std::string> colouredRows = lines(coloured.output);
     ASSERT_GE(colouredRows.size(), 5u);
     EXPECT_NE(colouredRows[4].find("\x1b[96m[ARECON"), std::string::npos) << colouredRows[4];
+}
+
+TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directory(dir / "imail");
+    fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}),
+                                  {{"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+                                   {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
+    testing::writeWholeFile(dir / "ARECON.CTL",
+                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
+    ASSERT_EQ(started.status, 0) << started.output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readWholeFile(dir / "exit-code").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
+
+    const CommandResult screen = tmux.run("capture-pane -p -t panel");
+    const std::vector<std::string> rows = lines(screen.output);
+    ASSERT_GE(rows.size(), 21u) << screen.output;
+    EXPECT_EQ(cells(glyphs(rows[14]), 18, 5), "Done!");
+    EXPECT_EQ(rows[20], "2 areas written to " + dir.path() + "/out.ctl");
+    const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
+    EXPECT_EQ(cursor.output, "0 21 1\n");
 }
 
 struct PipeCase {
