@@ -332,6 +332,7 @@ struct Shrink {
     const char* name;
     std::uintmax_t size;
     const char* message;
+    int record;  // the one named in the message
 };
 
 // A thousand areas: more than one block of the read, so the file can
@@ -349,9 +350,12 @@ protected:
         fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
     }
 
+    std::string err;
     int runTruncating(TruncatingConsole& console) {
         ::setenv("IMAIL", tosser.c_str(), 1);
-        const int exitCode = runArecon(inDirectory(console));
+        RunOptions options = inDirectory(console);
+        options.err = [this](std::string_view text) { err += text; };
+        const int exitCode = runArecon(options);
         ::unsetenv("IMAIL");
         return exitCode;
     }
@@ -364,17 +368,19 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
+    EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
+                       std::to_string(GetParam().record) + " could not be read whole (the file shrank or a read failed)\n");
     EXPECT_EQ(readWholeFile(output), previousOutput);
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AreaFileShrinks,
-    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)"},
-                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)"},
+    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)", 470},
+                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)", 470},
                       Shrink{"IntoARecordOfTheSecondBlock", 600 * 2228 + 100,
-                             "Error: could not read IMAIL.AR (record 600)"},
-                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)"}),
+                             "Error: could not read IMAIL.AR (record 600)", 600},
+                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)", 999}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the pass has read the file, nothing done to it changes the output:
