@@ -49,7 +49,6 @@ struct Workspace {
     std::string tosser;
     std::string outputDirectory;
     std::string outputPath;
-    std::string program;  // argv0: the control file lies beside it
 
     Workspace() {
         // In memory where the system has it: the writer syncs its output to
@@ -65,7 +64,6 @@ struct Workspace {
         tosser = root + "/imail";
         outputDirectory = root + "/out";
         outputPath = outputDirectory + "/msgarea.ctl";
-        program = root + "/arecon";
         std::filesystem::create_directory(tosser);
         std::filesystem::create_directory(outputDirectory);
         ::setenv("IMAIL", tosser.c_str(), 1);
@@ -152,7 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeBytes(ws.outputPath, previousOutput);
 
     arecon::CellGrid grid(arecon::ScreenSize{80, 25});
-    const int exitCode = arecon::runArecon({ws.program, &grid});
+    // The control file lies in the root, as beside the program.
+    arecon::RunOptions options;
+    options.programDirectory = ws.root;
+    options.console = &grid;
+    options.out = options.err = [](std::string_view) {};
+    const int exitCode = arecon::runArecon(options);
 
     const std::string output = readBytes(ws.outputPath);
     if (exitCode == 0) {

@@ -1,10 +1,29 @@
+#include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "util/io.h"
+
+#include <unistd.h>
 
 #include <csignal>
 
 int main(int argc, char** argv) {
+    const arecon::CommandLine commandLine = arecon::parseCommandLine({argv, argv + argc});
+    switch (commandLine.action) {
+    case arecon::CommandAction::help: return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) == 0 ? 0 : 3;
+    case arecon::CommandAction::version:
+        return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) == 0 ? 0 : 3;
+    case arecon::CommandAction::usageError:
+        static_cast<void>(arecon::writeAll(
+            STDERR_FILENO, arecon::usageErrorText(arecon::escapeControlBytes(commandLine.problem))));
+        return 2;
+    case arecon::CommandAction::run: break;
+    }
     // Past a file-size limit a write must fail and be reported, not end the
     // process with its temporary output left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    return arecon::runArecon({argc > 0 && argv[0] ? argv[0] : "", nullptr});
+    arecon::RunOptions options;
+    options.configPath = commandLine.configPath;
+    options.dryRun = commandLine.dryRun;
+    options.quiet = commandLine.quiet;
+    return arecon::runArecon(options);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -314,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         CtlCase{"EmptyBlock", "[matcharea default\n[endmatch]\n", readsWell,
                 [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "")); }},
-        CtlCase{"BlockLinesAreNotCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n",
-                illegal(4), nullptr},
+        CtlCase{"BlockLinesAreCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n",
+                illegal(10), nullptr},
         CtlCase{"EndOfFileInsideABlock", "sortby tag\n\n[matcharea default\nline\nline\n",
                 missingEndMatch(3), nullptr},
         CtlCase{"EndOfFileRightAfterTheOpeningLine", "[matchgroup 3]", missingEndMatch(1), nullptr},
@@ -368,9 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
         CtlCase{"CtrlZInsideABlock", "\n[matcharea default\nline\n\x1A[endmatch]\n", missingEndMatch(2),
                 nullptr},
-        CtlCase{"LongLineReadAsTwoLines",
+        // Read in two pieces, the second of them illegal: still line 1.
+        CtlCase{"LongLineReadInTwoPiecesKeepsItsNumber",
                 withDefault("excludearea " + std::string(499, 'a') + std::string(89, 'b') + "\n"),
-                illegal(2), nullptr},
+                illegal(1), nullptr},
+        CtlCase{"LinesAfterALongLineKeepTheirNumbers",
+                "sortby tag\nexcludearea " + std::string(499, 'a') +
+                    "excludearea " + std::string(499, 'b') + "\n\nbogus\n",
+                illegal(4), nullptr},
         CtlCase{"LongLineSecondPartIsACommandOfItsOwn",
                 withDefault("excludearea " + std::string(499, 'a') + "sortby group\n"), readsWell,
                 [](const ControlSettings& s) {
@@ -384,9 +391,89 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ControlSettings& s) {
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, std::string(250, 'x') + "[endmatch]\n"));
                 }},
-        CtlCase{"LineNumberWrapsAt16Bits", withDefault(std::string(65536, '\n') + "bogus\n"),
-                illegal(1), nullptr}),
+        CtlCase{"LineNumbersGoPast65535", withDefault(std::string(65536, '\n') + "bogus\n"),
+                illegal(65537), nullptr}),
     caseName);
+
+// A byte-order mark that an editor put before the first line is no part
+// of it; anywhere else it is text like any other.
+TEST(ControlText, ByteOrderMarkAtTheStartIsSkipped) {
+    Read read;
+    readText("\xEF\xBB\xBFsortby tag\n" + defaultBlock, read);
+    ASSERT_TRUE(read.settings) << read.failure->text;
+    EXPECT_EQ(read.settings->sortMode, SortMode::tag);
+    EXPECT_TRUE(read.progress.messages.empty());
+
+    Read second;
+    readText("sortby tag\n\xEF\xBB\xBFsortby group\n" + defaultBlock, second);
+    ASSERT_TRUE(second.settings);
+    EXPECT_EQ(second.settings->sortMode, SortMode::tag);
+    EXPECT_EQ(second.progress.messages, std::vector<std::string>{warningFor(2)});
+}
+
+// What the line on standard error adds to the panel's text: the file and
+// physical line, the command word as written, and the rule it broke.
+struct DetailCase {
+    const char* name;
+    std::string text;
+    Expected failure;
+    std::string detail;  // after "<path>:"
+    std::vector<std::string> warningDetails = {};
+};
+
+class ControlFileDetail : public ::testing::TestWithParam<DetailCase> {};
+
+TEST_P(ControlFileDetail, NamesFileLineWordAndRule) {
+    const DetailCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "ARECON.CTL";
+    writeWholeFile(path, c.text);
+    RecordingProgress progress;
+    std::optional<Failure> failure;
+    try {
+        static_cast<void>(readControlFile(path, progress));
+    } catch (const Failure& caught) {
+        failure = caught;
+    }
+    ASSERT_TRUE(failure) << "read without a failure";
+    EXPECT_EQ(failure->id, c.failure.id);
+    EXPECT_EQ(failure->text, c.failure.text);
+    EXPECT_EQ(failure->detail, path + ":" + c.detail);
+    std::vector<std::string> expectedWarnings;
+    for (const std::string& detail : c.warningDetails) expectedWarnings.push_back(path + ":" + detail);
+    EXPECT_EQ(progress.details, expectedWarnings);
+}
+
+const std::string twoBlocks = defaultBlock + "[matchgroup 2\nx\ny\n[endmatch]\n";  // lines 1 to 7
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ControlFileDetail,
+    ::testing::Values(
+        DetailCase{"NoBlankAfterTheWord", "; settings\nSortBy\n", illegal(2),
+                   "2: SortBy: no blank after the command word"},
+        DetailCase{"NothingAfterAGroupNumber", "acskey 1 x 3\n", illegal(1),
+                   "1: acskey: group number 3 has nothing after it"},
+        DetailCase{"NothingAfterAGroupNumberOfUser", "user 4\n", illegal(1),
+                   "1: user: group number 4 has nothing after it"},
+        DetailCase{"SortByOtherValue", "sortby Area\n", illegal(1),
+                   "1: sortby: 'Area' is not tag, group or grouptag"},
+        DetailCase{"CounterLengthTooLong", "counterlength 7\n", illegal(1),
+                   "1: counterlength: '7' is not a number from 1 to 6"},
+        DetailCase{"CounterLengthZero", "counterlength 0\n", illegal(1),
+                   "1: counterlength: '0' is not a number from 1 to 6"},
+        DetailCase{"PrefixWithoutText", "groupprefix 3\n", illegal(1),
+                   "1: groupprefix: group number 3 without text"},
+        DetailCase{"SuffixWithoutGroupOrText", "groupsuffix    \\\n", illegal(1),
+                   "1: groupsuffix: no blank after the command word"},
+        DetailCase{"AfterTwoTemplateBlocks", twoBlocks + "frobnicate now\ncounterlength 9\n", illegal(9),
+                   "9: counterlength: '9' is not a number from 1 to 6", {"8: unknown command 'frobnicate'"}},
+        DetailCase{"AfterALineReadInPieces", "excludearea " + std::string(600, 'a') + "\nsortby x\n", illegal(1),
+                   "1: " + std::string(101, 'a') + ": no blank after the command word"},
+        DetailCase{"BlockNeverClosed", twoBlocks + "\n[matcharea FIDO.*\nx\n", missingEndMatch(9),
+                   "9: [matcharea: the file ends before [endmatch]"},
+        DetailCase{"BlockTooLong", "sortby tag\n[matcharea default\n" + std::string(15361, 'x') + "\n[endmatch]\n",
+                   bufferOverflow(2), "2: [matcharea: the block's text passes 15360 characters at line 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertNumber, SignsWhiteSpaceAndSixteenBits) {
     struct Case {
@@ -477,14 +564,14 @@ TEST(ReadControlFile, UnreadableFileFailsWithTheSystemError) {
 // ------------------------------------------------------------- whole run
 
 // The program, beside a control file with a warning on line 2 and an error
-// on line 4, shows both on its panel and ends with exit code 3.
+// on line 4, ends with exit code 3; without a terminal it draws nothing
+// and tells both on standard error, one line each, in their order.
 TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     TempDir dir;
     const std::string binary = dir / "arecon";
     std::filesystem::copy_file(ARECON_BINARY, binary);
     writeWholeFile(dir / "ARECON.CTL",
                    "; converter settings\r\nfrobnicate now\r\nsortby tag\r\ncounterlength 9\r\n" + defaultBlock);
-    // stdout is a pipe, so the panel arrives as plain text.
     const std::string command = "cd '" + dir.path() + "' && exec '" + binary + "' 2>'" + (dir / "stderr.txt") + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -494,11 +581,13 @@ TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_NE(out.find("Message : Illegal command in ARECON.CTL (line 4)"), std::string::npos) << out;
-    EXPECT_NE(out.find(warningFor(2)), std::string::npos) << out;
-    EXPECT_EQ(out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(out, "");
     const std::string err = readWholeFile(dir / "stderr.txt");
-    EXPECT_NE(err.find("Illegal command in ARECON.CTL (line 4)"), std::string::npos) << err;
+    const std::size_t warning = err.find("arecon: " + warningFor(2));
+    const std::size_t error = err.find("arecon: Illegal command in ARECON.CTL (line 4)");
+    EXPECT_EQ(warning, 0u) << err;
+    EXPECT_NE(error, std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 }  // namespace

@@ -19,31 +19,76 @@ using testing::TempDir;
 using testing::readWholeFile;
 using testing::writeWholeFile;
 
-TEST(ControlPath, LiesInTheDirectoryOfTheProgram) {
+struct LookupFixture : ::testing::Test {
     TempDir dir;
-    EXPECT_EQ(controlPath(dir / "arecon"), dir / "ARECON.CTL");
-    EXPECT_EQ(controlPath("./arecon"), "./ARECON.CTL");
-    EXPECT_EQ(controlPath("/arecon"), "/ARECON.CTL");
+    std::string program = dir / "bin";
+    std::string config = dir / "etc";
+    void SetUp() override {
+        std::filesystem::create_directory(program);
+        std::filesystem::create_directory(config);
+    }
+    ControlLookup find(const std::optional<std::string>& given = std::nullopt) {
+        return findControlFile(given, program, config);
+    }
+};
+
+TEST_F(LookupFixture, AGivenFileIsUsedAsGivenWithoutLookingElsewhere) {
+    writeWholeFile(program + "/ARECON.CTL", "");
+    const ControlLookup lookup = find(dir / "mine.ctl");
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(lookup.path, dir / "mine.ctl");
+    EXPECT_EQ(lookup.tried, std::vector<std::string>{dir / "mine.ctl"});
 }
 
-TEST(ControlPath, FindsTheFileWhateverTheCaseOfItsName) {
-    TempDir dir;
-    writeWholeFile(dir / "arecon.ctl", "");
-    EXPECT_EQ(controlPath(dir / "arecon"), dir / "arecon.ctl");
+TEST_F(LookupFixture, BesideTheProgramInAnyCaseComesBeforeTheConfigurationDirectory) {
+    writeWholeFile(config + "/arecon.ctl", "");
+    writeWholeFile(program + "/Arecon.Ctl", "");
+    const ControlLookup lookup = find();
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(lookup.path, program + "/Arecon.Ctl");
 }
 
-TEST(ControlPath, ProgramFoundThroughPathUsesTheExecutablesRealDirectory) {
-    // argv0 without a directory: not the current directory, but where the
-    // running executable lies.
+TEST_F(LookupFixture, TheConfigurationDirectoryWhenNothingIsBesideTheProgram) {
+    writeWholeFile(config + "/arecon.ctl", "");
+    const ControlLookup lookup = find();
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(lookup.path, config + "/arecon.ctl");
+    EXPECT_EQ(lookup.tried, (std::vector<std::string>{program + "/ARECON.CTL", config + "/arecon.ctl"}));
+}
+
+TEST_F(LookupFixture, NothingFoundListsEveryPlaceTried) {
+    // Only the lower-case name counts in the configuration directory.
+    writeWholeFile(config + "/ARECON.CTL", "");
+    const ControlLookup lookup = find();
+    EXPECT_FALSE(lookup.found);
+    EXPECT_EQ(lookup.tried, (std::vector<std::string>{program + "/ARECON.CTL", config + "/arecon.ctl"}));
+}
+
+TEST(ExecutableDirectory, IsWhereTheRunningExecutableReallyLies) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string directory = self.substr(0, self.rfind('/') + 1);
-    EXPECT_EQ(controlPath("arecon"), directory + "ARECON.CTL");
+    EXPECT_EQ(executableDirectory(), self.substr(0, self.rfind('/')));
+}
+
+TEST(EscapeControlBytes, WritesEveryControlByteAsAnEscape) {
+    EXPECT_EQ(escapeControlBytes("plain text: 100%"), "plain text: 100%");
+    EXPECT_EQ(escapeControlBytes(std::string("\x1b[31m\x7f\n\t\r\0\\\xe9", 12)),
+              "\\x1b[31m\\x7f\\x0a\\t\\x0d\\x00\\\\\xe9");
 }
 
 struct RunFixture : ::testing::Test {
     TempDir dir;
     CellGrid grid{ScreenSize{80, 25}};
-    int run() { return runArecon({dir / "arecon", &grid}); }
+    std::string out;
+    std::string err;
+    int run() {
+        RunOptions options;
+        options.programDirectory = dir.path();
+        options.console = &grid;
+        options.configDirectory = dir / "etc";
+        options.out = [this](std::string_view text) { out += text; };
+        options.err = [this](std::string_view text) { err += text; };
+        return runArecon(options);
+    }
 };
 
 TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
@@ -52,6 +97,9 @@ TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
     EXPECT_TRUE(grid.cursorVisible());
     EXPECT_EQ(grid.cursorRow(), 20);
     EXPECT_EQ(grid.cursorColumn(), 0);
+    EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: No such file or directory: tried " + (dir / "ARECON.CTL") +
+                       ", " + (dir / "etc/arecon.ctl") + "\n");
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
@@ -59,6 +107,9 @@ TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
     EXPECT_EQ(run(), 3);
     EXPECT_EQ(panelField(grid, 15), "No DEFAULT MatchBlock in ARECON.CTL");
     EXPECT_EQ(panelField(grid, 16), "Warning: unknown command in ARECON.CTL (line 1)");
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("arecon: Warning: unknown command in ARECON.CTL (line 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: No DEFAULT MatchBlock in ARECON.CTL"), std::string::npos) << err;
 }
 
 TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
@@ -76,6 +127,8 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     const std::string output = readWholeFile(dir / "out.ctl");
     EXPECT_NE(output.find("\r\nArea BBS_SUPPORT\r\n\r\n"), std::string::npos) << output;
     EXPECT_EQ(grid.cursorRow(), 20);
+    EXPECT_EQ(out, "1 area written to " + (dir / "out.ctl") + "\n");
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

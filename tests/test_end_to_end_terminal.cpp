@@ -1,8 +1,10 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
+#include "arecon/command_line.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
+#include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -70,8 +72,9 @@ struct LonelyProgram : ::testing::Test {
 TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBelowIt) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    // Nothing may print after the program, so the cursor stays where it
-    // left it; the exit code goes to a file and the pane stays open.
+    // Nothing may print after the program, so the cursor stays where the
+    // program's last line left it; the exit code goes to a file and the
+    // pane stays open.
     const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
@@ -105,14 +108,50 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     EXPECT_EQ(cells(glyphs(rows[15]), 8, 10 + fatalMessage.size()), "Message : " + fatalMessage);
     EXPECT_EQ(glyphs(rows[15])[74], "║");
 
+    // Below the panel, once it is finished, the line standard error gets,
+    // wrapped by the terminal.
+    const std::string line = "arecon: " + fatalMessage + ": tried " + dir.path() + "/ARECON.CTL, " +
+                             configurationDirectory() + "/arecon.ctl";
+    const std::size_t lineRows = (line.size() + 79) / 80;
+    ASSERT_GE(rows.size(), 20 + lineRows) << screen.output;
+    std::string shown;
+    for (std::size_t i = 20; i < 20 + lineRows; ++i) shown += rows[i];
+    EXPECT_EQ(shown, line);
     const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
-    EXPECT_EQ(cursor.output, "0 20 1\n");
+    EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + lineRows) + " 1\n");
 
     // The title's colour arrives: light cyan.
     const CommandResult coloured = tmux.run("capture-pane -p -e -t panel");
     const std::vector<std::string> colouredRows = lines(coloured.output);
     ASSERT_GE(colouredRows.size(), 5u);
     EXPECT_NE(colouredRows[4].find("\x1b[96m[ARECON"), std::string::npos) << colouredRows[4];
+}
+
+TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directory(dir / "imail");
+    fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}),
+                                  {{"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+                                   {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
+    testing::writeWholeFile(dir / "ARECON.CTL",
+                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
+    ASSERT_EQ(started.status, 0) << started.output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readWholeFile(dir / "exit-code").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
+
+    const CommandResult screen = tmux.run("capture-pane -p -t panel");
+    const std::vector<std::string> rows = lines(screen.output);
+    ASSERT_GE(rows.size(), 21u) << screen.output;
+    EXPECT_EQ(cells(glyphs(rows[14]), 18, 5), "Done!");
+    EXPECT_EQ(rows[20], "2 areas written to " + dir.path() + "/out.ctl");
+    const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
+    EXPECT_EQ(cursor.output, "0 21 1\n");
 }
 
 struct PipeCase {
@@ -123,28 +162,15 @@ struct PipeCase {
 
 class LonelyProgramThroughAPipe : public LonelyProgram, public ::testing::WithParamInterface<PipeCase> {};
 
-TEST_P(LonelyProgramThroughAPipe, PrintsTheFinalPanelAsTextAndTheMessageOnStderr) {
+TEST_P(LonelyProgramThroughAPipe, DrawsNothingAndTellsTheMessageInOneLineOnStderr) {
     const PipeCase& c = GetParam();
     const CommandResult run = runShellCommand("cd " + dir.path() + " && env TERM=xterm LC_ALL=" + c.locale +
                                               " ./arecon 2> " + (dir / "stderr"));
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 3);
-    EXPECT_EQ(readWholeFile(dir / "stderr"), fatalMessage + "\n");
-
-    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-    const std::vector<std::string> rows = lines(run.output);
-    ASSERT_GE(rows.size(), 19u) << run.output;
-    EXPECT_EQ(rows.size(), 19u) << "the empty rows below the panel are left out";
-    for (const std::string& row : rows) EXPECT_TRUE(row.empty() || row.back() != ' ') << "[" << row << "]";
-    const std::vector<std::string> top = glyphs(rows[2]);
-    ASSERT_GE(top.size(), 75u);
-    EXPECT_EQ(top[4], c.utf8 ? "╔" : "+");
-    EXPECT_EQ(top[74], c.utf8 ? "╗" : "+");
-    EXPECT_EQ(cells(glyphs(rows[4]), 15, title.size()), title);
-    EXPECT_EQ(cells(glyphs(rows[15]), 8, 10 + fatalMessage.size()), "Message : " + fatalMessage);
-    if (!c.utf8) {
-        for (char byte : run.output) EXPECT_LT(static_cast<unsigned char>(byte), 0x80u);
-    }
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(readWholeFile(dir / "stderr"), "arecon: " + fatalMessage + ": tried " + dir.path() + "/ARECON.CTL, " +
+                                                 configurationDirectory() + "/arecon.ctl\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,

@@ -57,7 +57,8 @@ struct ExampleRun : ::testing::Test {
 TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Done!"), std::string::npos) << result.output;
+    // Without a terminal: the one summary line and nothing else.
+    EXPECT_EQ(result.output, "8 areas written to " + dir.path() + "/build/msgarea.ctl\n");
     const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), expected);
@@ -90,8 +91,8 @@ TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
     // fails with "File too large" part-way through.
     const CommandResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
     EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_NE(result.output.find("Could not write outfile build/msgarea.ctl: File too large"), std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.output, "arecon: Could not write outfile build/msgarea.ctl: File too large: " + dir.path() +
+                                 "/build/msgarea.ctl: File too large\n");
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), "the sysop's last good file\r\n");
     EXPECT_EQ(buildEntries(), (std::vector<std::string>{"ARECON.CTL", "arecon", "msgarea.ctl"}));
 }
@@ -100,8 +101,8 @@ TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
     setOutputLine("; no output named");
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_NE(result.output.find("Could not open outfile: no msgareactl line in ARECON.CTL"), std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.output, "arecon: Could not open outfile: no msgareactl line in ARECON.CTL: " + dir.path() +
+                                 "/build/ARECON.CTL: no msgareactl command names the output file\n");
 }
 
 }  // namespace

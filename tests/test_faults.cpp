@@ -178,6 +178,15 @@ struct FaultTest : ::testing::Test {
                        "msgareactl " + outputPath + "\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     }
 
+    // An in-process run of the program as if it lay in the test directory.
+    RunOptions inDirectory(TextConsole& console) {
+        RunOptions options;
+        options.programDirectory = dir.path();
+        options.console = &console;
+        options.out = options.err = [](std::string_view) {};
+        return options;
+    }
+
     ProgramRun run() { return run(tosser); }
     ProgramRun run(const std::string& imail, bool unprivileged = false,
                    std::function<void(pid_t)> whileRunning = {}) {
@@ -188,13 +197,14 @@ struct FaultTest : ::testing::Test {
         return runProgram(program, options);
     }
 
-    // Exit code 3 with the message on standard error (the panel's message
-    // line as a run without a terminal reports it), no crash, the previous
-    // output as it was and nothing left beside it.
-    void expectFailedCleanly(const ProgramRun& result, const std::string& message) {
+    // Exit code 3 with one line on standard error: the panel's message,
+    // then the detail that says where and why; nothing on standard output,
+    // no crash, the previous output as it was and nothing left beside it.
+    void expectFailedCleanly(const ProgramRun& result, const std::string& message, const std::string& detail = "") {
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_NE(result.err.find(message + "\n"), std::string::npos) << "stderr: " << result.err;
+        EXPECT_EQ(result.err, "arecon: " + message + (detail.empty() ? "" : ": " + detail) + "\n");
+        EXPECT_EQ(result.out, "");
         EXPECT_EQ(readWholeFile(output), previousOutput);
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
     }
@@ -211,12 +221,14 @@ TEST_F(FaultTest, TheSetUpItselfConverts) {
 TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     writeControl("/dev/full");
-    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device");
+    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device",
+                        "/dev/full: No space left on device");
 }
 
 TEST_F(FaultTest, OutputDirectoryThatDoesNotExist) {
     writeControl(dir / "missing/msgarea.ctl");
-    expectFailedCleanly(run(), "Could not open outfile: No such file or directory");
+    expectFailedCleanly(run(), "Could not open outfile: No such file or directory",
+                        dir / "missing/msgarea.ctl: No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -226,14 +238,14 @@ TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
     fs::permissions(outputDirectory, fs::perms::owner_all, fs::perm_options::add);
-    expectFailedCleanly(result, "Could not open outfile: Permission denied");
+    expectFailedCleanly(result, "Could not open outfile: Permission denied", output + ": Permission denied");
 }
 
 TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
     fs::permissions(tosser + "/IMAIL.AR", fs::perms::none);
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
-    expectFailedCleanly(result, "Error: could not open IMAIL.AR");
+    expectFailedCleanly(result, "Error: could not open IMAIL.AR", tosser + "/IMAIL.AR: Permission denied");
 }
 
 // Another process writing the area file holds it locked; the two kinds of
@@ -259,7 +271,7 @@ TEST_P(AreaFileLocked, ForWritingByAnotherProcess) {
     const int fd = ::open((tosser + "/IMAIL.AR").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(GetParam().lock(fd));
-    expectFailedCleanly(run(), "Error: could not open IMAIL.AR");
+    expectFailedCleanly(run(), "Error: could not open IMAIL.AR", tosser + "/IMAIL.AR: locked by another process");
     ::close(fd);
     // Once the writer is done, the same files convert.
     EXPECT_EQ(run().exitCode, 0);
@@ -272,20 +284,25 @@ INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
 TEST_F(FaultTest, ControlFileThatIsADirectory) {
     fs::remove(dir / "ARECON.CTL");
     fs::create_directory(dir / "ARECON.CTL");
-    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory");
+    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory", dir / "ARECON.CTL: Is a directory");
 }
 
 TEST_F(FaultTest, ImailNamingAFileInsteadOfADirectory) {
-    expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF");
+    expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF",
+                        tosser + "/IMAIL.CF/imail.cf: Not a directory");
 }
 
 TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
     // Longer than any path the system takes, and long enough to overrun
     // any fixed path buffer.
-    expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF");
+    // A relative IMAIL is named from the working directory.
+    expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF",
+                        fs::current_path().string() + "/" + std::string(6000, 'I') + "/imail.cf: File name too long");
     std::string manyDirectories;
     while (manyDirectories.size() < 5000) manyDirectories += "./";
-    expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF");
+    // "./" and the absolute path after it make a relative path.
+    expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF",
+                        fs::current_path().string() + tosser + "/imail.cf: File name too long");
 }
 
 // The area file shrinks while the program has it open: the console
@@ -315,6 +332,7 @@ struct Shrink {
     const char* name;
     std::uintmax_t size;
     const char* message;
+    int record;  // the one named in the message
 };
 
 // A thousand areas: more than one block of the read, so the file can
@@ -332,9 +350,12 @@ protected:
         fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
     }
 
+    std::string err;
     int runTruncating(TruncatingConsole& console) {
         ::setenv("IMAIL", tosser.c_str(), 1);
-        const int exitCode = runArecon({program, &console});
+        RunOptions options = inDirectory(console);
+        options.err = [this](std::string_view text) { err += text; };
+        const int exitCode = runArecon(options);
         ::unsetenv("IMAIL");
         return exitCode;
     }
@@ -347,17 +368,19 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
+    EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
+                       std::to_string(GetParam().record) + " could not be read whole (the file shrank or a read failed)\n");
     EXPECT_EQ(readWholeFile(output), previousOutput);
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AreaFileShrinks,
-    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)"},
-                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)"},
+    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)", 470},
+                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)", 470},
                       Shrink{"IntoARecordOfTheSecondBlock", 600 * 2228 + 100,
-                             "Error: could not read IMAIL.AR (record 600)"},
-                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)"}),
+                             "Error: could not read IMAIL.AR (record 600)", 600},
+                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)", 999}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the pass has read the file, nothing done to it changes the output:
@@ -365,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
     CellGrid undisturbed({80, 25});
     ::setenv("IMAIL", tosser.c_str(), 1);
-    ASSERT_EQ(runArecon({program, &undisturbed}), 0);
+    ASSERT_EQ(runArecon(inDirectory(undisturbed)), 0);
     ::unsetenv("IMAIL");
     const std::string expected = readWholeFile(output);
 

@@ -8,6 +8,8 @@
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,7 @@ struct SelectionTest : ::testing::Test {
     }
     // Runs the pass expecting it to stop with message id. The pass only
     // throws: showing the message is the driver's part.
-    void expectFailure(MessageId id, const std::string& text) {
+    void expectFailure(MessageId id, const std::string& text, const std::optional<std::string>& detail = {}) {
         progress = RecordingProgress();
         try {
             selectAreas(settings, progress);
@@ -77,6 +79,9 @@ struct SelectionTest : ::testing::Test {
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.id, id);
             EXPECT_EQ(failure.text, text);
+            if (detail) {
+                EXPECT_EQ(failure.detail, *detail);
+            }
         }
         EXPECT_TRUE(progress.messages.empty());
     }
@@ -266,6 +271,34 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
     }
     EXPECT_EQ(select(), (std::vector<Kept>{{"A", 1, 0}, {"B", 1, 1}}));
     EXPECT_EQ(progress.areas.size(), 2u);
+    // The run goes on, warned of the bytes it ignores.
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
+    EXPECT_EQ(progress.details,
+              std::vector<std::string>{dir / "IMAIL.AR: 300 bytes after the last whole record are ignored"});
+}
+
+TEST_F(SelectionTest, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
+    struct Case {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        std::string excluded;  // control-file lines
+        std::vector<std::string> details;
+    };
+    const std::string noArea = "Warning: no area converted";
+    const Case cases[] = {
+        {"no records", {}, "", {"no area of 0 in IMAIL.AR was kept; the output holds only its header"}},
+        {"all excluded", {area("A"), area("B")}, "excludearea *\n",
+         {"no area of 2 in IMAIL.AR was kept; the output holds only its header"}},
+        {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
+    };
+    for (const Case& c : cases) {
+        writeTosser(c.areas);
+        settings = settingsFrom(c.excluded);
+        select();
+        EXPECT_EQ(progress.details, c.details) << c.name;
+        EXPECT_EQ(progress.messages, c.details.empty() ? std::vector<std::string>{} : std::vector<std::string>{noArea})
+            << c.name;
+    }
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {
@@ -288,7 +321,7 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
     };
     for (const VersionCase& c : cases) {
         writeTosser({area("A")}, c.major, c.minor);
-        expectFailure(msgWrongStructVersion, c.text);
+        expectFailure(msgWrongStructVersion, c.text, dir / "IMAIL.CF: written by another version of Imail");
         // The area file is not even looked at.
         EXPECT_EQ(lastAction(), "Checking imail.cf");
         EXPECT_TRUE(progress.areas.empty());
@@ -298,7 +331,8 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
 TEST_F(SelectionTest, ImailNotSet) {
     writeTosser({area("A")});
     imail.unset();
-    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set");
+    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set",
+                  std::string("set IMAIL to the tosser's directory"));
     EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 

@@ -4,6 +4,7 @@
 #include "arecon/messages.h"
 #include "util/ascii.h"
 #include "util/io.h"
+#include "util/path.h"
 #include "util/unique_fd.h"
 
 #include <fcntl.h>
@@ -25,10 +26,16 @@ constexpr std::size_t blockTextLimit = 15360;
 struct Reader {
     LineSource source;
     ControlSettings& settings;
+    std::string_view path;  // as the messages name the file
     std::string block;
-    std::uint16_t lineNumber = 0;
+    unsigned lineNumber = 0;  // the physical line of the command in hand
+    std::string_view word;    // the command in hand, as written
 
-    [[noreturn]] void illegal() const { fail(msgIllegalCommand, unsigned{lineNumber}); }
+    // Where in the file, as compilers say it.
+    std::string where() const { return std::string(path) + ":" + std::to_string(lineNumber); }
+    [[noreturn]] void illegal(const std::string& rule) const {
+        failWithDetail(where() + ": " + std::string(word) + ": " + rule, msgIllegalCommand, lineNumber);
+    }
 };
 
 // The argument as the lower-cased line gives it, and as the case-kept copy
@@ -63,7 +70,8 @@ void readPairs(const Reader& reader, Argument argument, std::array<std::optional
                bool dotIsEmpty) {
     const auto words = splitWords(argument.kept);
     for (std::size_t i = 0; i < words.size(); i += 2) {
-        if (i + 1 == words.size()) reader.illegal();
+        if (i + 1 == words.size())
+            reader.illegal("group number " + std::string(words[i]) + " has nothing after it");
         const auto group = groupNumber(words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
@@ -74,10 +82,10 @@ void readPairs(const Reader& reader, Argument argument, std::array<std::optional
 void readGroupText(const Reader& reader, Argument argument, std::array<std::optional<std::string>, 256>& table) {
     std::string_view text = argument.kept;
     const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) reader.illegal();
+    if (start == std::string_view::npos) reader.illegal("no group number and text");
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) reader.illegal();
+    if (blank == std::string_view::npos) reader.illegal("group number " + std::string(text) + " without text");
     const auto group = groupNumber(text);
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
@@ -90,10 +98,16 @@ Template readBlock(Reader& reader) {
     reader.block.clear();
     std::string line;
     for (;;) {
-        if (!readLine(reader.source, line, blockReadLimit)) fail(msgMissingEndMatch, unsigned{reader.lineNumber});
+        if (!readLine(reader.source, line, blockReadLimit))
+            failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the file ends before [endmatch]",
+                           msgMissingEndMatch, reader.lineNumber);
         if (asciiLowerCased(line).find("[endmatch]") != std::string::npos) return makeTemplate(reader.block);
         reader.block += line;
-        if (reader.block.size() > blockTextLimit) fail(msgBufferOverflow, unsigned{reader.lineNumber});
+        if (reader.block.size() > blockTextLimit)
+            failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the block's text passes " +
+                               std::to_string(blockTextLimit) + " characters at line " +
+                               std::to_string(reader.source.lineOfRead),
+                           msgBufferOverflow, reader.lineNumber);
     }
 }
 
@@ -117,7 +131,7 @@ void doSortBy(Reader& reader, Argument argument) {
     else if (argument.lower == "grouptag")
         reader.settings.sortMode = SortMode::groupTag;
     else
-        reader.illegal();
+        reader.illegal("'" + std::string(argument.kept) + "' is not tag, group or grouptag");
 }
 
 void doExcludeArea(Reader& reader, Argument argument) {
@@ -143,7 +157,7 @@ void doMsgAreaCtl(Reader& reader, Argument argument) {
 
 void doCounterLength(Reader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument.lower);
-    if (length < 1 || length > 6) reader.illegal();
+    if (length < 1 || length > 6) reader.illegal("'" + std::string(argument.kept) + "' is not a number from 1 to 6");
     reader.settings.counterLength = length;
 }
 
@@ -188,14 +202,15 @@ void parse(Reader& reader, Progress& progress) {
     std::string line;
     std::string kept;
     while (readLine(reader.source, line, commandReadLimit)) {
-        // A 16-bit counter: past 65535 it starts again at 0.
-        reader.lineNumber = static_cast<std::uint16_t>(reader.lineNumber + 1u);
+        // A line read in pieces keeps its one number for each piece.
+        reader.lineNumber = reader.source.lineOfRead;
         trimLineEnd(line);
         kept = line;
         for (char& c : line) c = asciiLower(c);
         if (line.empty() || line.front() == ';') continue;
         const std::size_t blank = line.find(' ');
-        if (blank == std::string::npos) reader.illegal();
+        reader.word = std::string_view(kept).substr(0, blank);
+        if (blank == std::string::npos) reader.illegal("no blank after the command word");
         const std::string_view word = std::string_view(line).substr(0, blank);
         const Argument argument{std::string_view(line).substr(blank + 1), std::string_view(kept).substr(blank + 1)};
         const Command* command = nullptr;
@@ -209,7 +224,7 @@ void parse(Reader& reader, Progress& progress) {
             char warning[256];
             std::snprintf(warning, sizeof warning, "Warning: unknown command in ARECON.CTL (line %u)",
                           unsigned{reader.lineNumber});
-            progress.message(warning);
+            progress.warning(warning, reader.where() + ": unknown command '" + std::string(reader.word) + "'");
             continue;
         }
         command->run(reader, argument);
@@ -249,26 +264,32 @@ std::int16_t convertNumber(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-ControlSettings readControlText(std::string_view bytes, Progress& progress) {
+ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path) {
+    // Editors on other systems begin a UTF-8 file with a byte-order mark.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     ControlSettings settings;
-    Reader reader{LineSource{bytes}, settings, {}};
+    Reader reader{LineSource{bytes}, settings, path, {}, 0, {}};
     parse(reader, progress);
     return settings;
 }
 
 ControlSettings readControlFile(const std::string& path, Progress& progress) {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) fail(msgCtlOpenFailed, std::strerror(errno));
+    if (!file) {
+        const int error = errno;
+        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, std::strerror(error));
+    }
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
     if (const int error = readToEnd(file.get(), bytes); error != 0 && bytes.empty())
-        fail(msgCtlOpenFailed, std::strerror(error));
+        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, std::strerror(error));
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
-    return readControlText(bytes, progress);
+    return readControlText(bytes, progress, absolutePath(path));
 }
 
 }  // namespace arecon

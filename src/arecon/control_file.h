@@ -40,8 +40,9 @@ struct ControlSettings {
 };
 
 // Parses control-file bytes as the file reader would see them on disk.
-// Throws Failure on an error; warnings go to progress.
-ControlSettings readControlText(std::string_view bytes, Progress& progress);
+// Throws Failure on an error; warnings go to progress. The details of both
+// name the file by path.
+ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL");
 // Opens and reads the file at path.
 ControlSettings readControlFile(const std::string& path, Progress& progress);
 

@@ -1,11 +1,14 @@
 #include "arecon/driver.h"
 
 #include "arecon/area_sort.h"
+#include "arecon/command_line.h"
 #include "arecon/control_file.h"
+#include "arecon/dry_run.h"
 #include "arecon/identity.h"
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
+#include "screen/console/cell_grid.h"
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
@@ -13,8 +16,13 @@
 #include "util/path.h"
 #include "util/signal_cleanup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,8 +31,83 @@ namespace arecon {
 
 namespace {
 
-// The directory of the running executable when argv0 does not name one
-// (the program was found through PATH): the kernel knows where it is.
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string listOf(const std::vector<std::string>& places) {
+    std::string list;
+    for (const std::string& place : places) list += (list.empty() ? "" : ", ") + place;
+    return list;
+}
+
+// What a run tells the user beyond the panel.
+struct RunReport {
+    std::string summary;  // one line, without its newline
+};
+
+void convert(const RunOptions& options, Progress& progress, RunReport& report) {
+    progress.action("Reading config...");
+    const ControlLookup lookup = findControlFile(
+        options.configPath,
+        options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
+        options.configDirectory.empty() ? configurationDirectory() : options.configDirectory);
+    if (!lookup.found)
+        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, std::strerror(ENOENT));
+    const ControlSettings settings = readControlFile(lookup.path, progress);
+    if (!settings.outputPath)
+        failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
+                       msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
+    SelectedAreas selected = selectAreas(settings, progress);
+    sortAreas(selected.areas, settings.sortMode, progress);
+    const std::size_t count = selected.areas.size();
+    if (options.dryRun) {
+        std::string text;
+        writeControlFile(settings, selected, progress, &text);
+        const std::string path = absolutePath(*settings.outputPath);
+        report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
+    } else {
+        writeControlFile(settings, selected, progress);
+        report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
+                         absolutePath(*settings.outputPath);
+    }
+    progress.action("Done!");
+}
+
+void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
+
+// The line a message gets beyond the panel: the panel's text whole, then
+// the detail, no control byte raw.
+std::string reportLine(std::string_view text, std::string_view detail) {
+    std::string line = "arecon: " + escapeControlBytes(text);
+    if (!detail.empty()) line += ": " + escapeControlBytes(detail);
+    return line;
+}
+
+// The panel, and each message also told as a line of its own.
+class ReportingProgress : public Progress {
+public:
+    ReportingProgress(StatusPanel& panel, std::function<void(std::string)> tell)
+        : panel_(panel), tell_(std::move(tell)) {}
+    void action(std::string_view text) override { panel_.action(text); }
+    void resetProgress() override { panel_.resetProgress(); }
+    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
+        panel_.areaDone(done, total, area);
+    }
+    void message(std::string_view text) override { warning(text, {}); }
+    void warning(std::string_view text, std::string_view detail) override {
+        panel_.message(text);
+        tell_(reportLine(text, detail));
+    }
+
+private:
+    StatusPanel& panel_;
+    std::function<void(std::string)> tell_;
+};
+
+}  // namespace
+
 std::string executableDirectory() {
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -32,61 +115,102 @@ std::string executableDirectory() {
     return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
-void convert(const RunOptions& options, Progress& progress) {
-    const std::string path = controlPath(options.argv0);
-    progress.action("Reading config...");
-    const ControlSettings settings = readControlFile(path, progress);
-    SelectedAreas selected = selectAreas(settings, progress);
-    sortAreas(selected.areas, settings.sortMode, progress);
-    writeControlFile(settings, selected, progress);
-    progress.action("Done!");
+ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
+                              const std::string& configDirectory) {
+    ControlLookup lookup;
+    if (given) {
+        // Named by the user: used as named, and its own error reported.
+        lookup.path = *given;
+        lookup.tried.push_back(*given);
+        lookup.found = true;
+        return lookup;
+    }
+    for (const std::string& candidate :
+         {findFileAnyCase(joinPath(programDirectory, "ARECON.CTL")), joinPath(configDirectory, "arecon.ctl")}) {
+        lookup.path = candidate;
+        lookup.tried.push_back(candidate);
+        if (exists(candidate)) {
+            lookup.found = true;
+            break;
+        }
+    }
+    return lookup;
 }
 
-}  // namespace
-
-std::string controlPath(const std::string& argv0) {
-    const std::string directory =
-        argv0.find('/') != std::string::npos ? directoryOf(argv0) : executableDirectory();
-    return findFileAnyCase(joinPath(directory, "ARECON.CTL"));
+std::string escapeControlBytes(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\t') {
+            escaped += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escaped += "\\x";
+            escaped.push_back(hex[byte >> 4]);
+            escaped.push_back(hex[byte & 15]);
+        } else if (byte == '\\') {
+            escaped += "\\\\";
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
 }
 
 int runArecon(const RunOptions& options) {
+    const auto out = options.out ? options.out : [](std::string_view text) { writeTo(STDOUT_FILENO, text); };
+    const auto err = options.err ? options.err : [](std::string_view text) { writeTo(STDERR_FILENO, text); };
     // A run of its own process: a signal must not leave a temporary output
     // file or a broken terminal behind.
     std::optional<SignalCleanup> cleanup;
     ConsoleSession session;
+    // Off a terminal nothing is drawn: the panel is kept but never shown,
+    // and its messages are told line by line on standard error.
+    CellGrid unseen{ScreenSize{80, 25}};
     TextConsole* console = options.console;
+    bool onTerminal = false;
     if (!console) {
         cleanup.emplace();
         session = openConsole();
-        console = session.console.get();
+        onTerminal = !session.echoMessagesToStderr;
+        console = onTerminal ? session.console.get() : &unseen;
     }
     StatusScreen screen;
-    if (session.echoMessagesToStderr) {
-        screen.messageEcho = [](std::string_view text) {
-            std::string line(text);
-            line.push_back('\n');
-            static_cast<void>(writeAll(STDERR_FILENO, line));
-        };
-    }
+    // On a terminal the lines wait below the panel until the run ends.
+    std::vector<std::string> heldLines;
+    const auto tell = [&](std::string line) {
+        line.push_back('\n');
+        if (onTerminal)
+            heldLines.push_back(std::move(line));
+        else
+            err(line);
+    };
     StatusPanel panel(screen);
+    ReportingProgress progress(panel, tell);
+    RunReport report;
     int exitCode = 0;
     try {
         setupPanel(screen, *console, programTitle, programCopyright);
-        convert(options, panel);
+        convert(options, progress, report);
     } catch (const Failure& failure) {
-        panel.message(failure.text);
+        try {
+            progress.warning(failure.text, failure.detail);
+        } catch (...) {
+        }
         exitCode = 3;
     } catch (const std::bad_alloc&) {
         // Memory that runs out anywhere ends the run like the other errors.
         try {
-            panel.message(formatMessage(msgNoMemory));
+            progress.message(formatMessage(msgNoMemory));
         } catch (...) {
         }
         exitCode = 3;
     }
     panel.drawPending();
     restoreCursor(screen);
+    for (const std::string& line : heldLines) err(line);
+    if (exitCode == 0 && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
     return exitCode;
 }
 

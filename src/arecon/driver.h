@@ -3,19 +3,48 @@
 
 #include "screen/console/text_console.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace arecon {
 
 struct RunOptions {
-    std::string argv0;                 // the program's own path, as started
-    TextConsole* console = nullptr;    // null: chosen from the environment
+    // Where ARECON.CTL is looked for; empty: the directory of the running
+    // executable, symbolic links resolved.
+    std::string programDirectory;
+    TextConsole* console = nullptr;         // null: chosen from the environment
+    std::optional<std::string> configPath;  // -c: no search at all
+    std::string configDirectory;            // empty: the installation's
+    bool dryRun = false;
+    bool quiet = false;
+    // Receive whole lines, newline included; null: standard output and
+    // standard error.
+    std::function<void(std::string_view)> out;
+    std::function<void(std::string_view)> err;
 };
 
 // Returns the exit code: 0 after a complete run, 3 after any error.
 int runArecon(const RunOptions& options);
 
-// Where the control file lies: beside the program's executable.
-std::string controlPath(const std::string& argv0);
+// The places where the control file is looked for, in order, and the first
+// one that exists (or the last one when none does).
+struct ControlLookup {
+    std::string path;
+    std::vector<std::string> tried;
+    bool found = false;
+};
+
+ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
+                              const std::string& configDirectory);
+
+// The directory of the running executable, as the kernel knows it.
+std::string executableDirectory();
+
+// A line for standard error or the log: bytes below 0x20 and 0x7F as
+// escapes, so that no data byte reaches a terminal raw.
+std::string escapeControlBytes(std::string_view text);
 
 }  // namespace arecon

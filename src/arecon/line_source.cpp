@@ -4,6 +4,7 @@ namespace arecon {
 
 bool readLine(LineSource& source, std::string& line, std::size_t maxChars) {
     line.clear();
+    source.lineOfRead = source.nextLine;
     std::size_t count = 0;
     std::size_t nulAt = std::string::npos;
     while (count < maxChars && !source.ended && source.position < source.bytes.size()) {
@@ -17,7 +18,10 @@ bool readLine(LineSource& source, std::string& line, std::size_t maxChars) {
         if (c == '\0' && nulAt == std::string::npos) nulAt = line.size();
         line.push_back(c);
         ++count;
-        if (c == '\n') break;
+        if (c == '\n') {
+            ++source.nextLine;
+            break;
+        }
     }
     if (count == 0) return false;
     if (nulAt != std::string::npos) line.resize(nulAt);

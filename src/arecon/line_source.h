@@ -15,6 +15,10 @@ struct LineSource {
     std::string_view bytes;
     std::size_t position = 0;
     bool ended = false;  // Ctrl-Z seen
+    // Physical lines, counted from 1 whatever the pieces a line is read in:
+    // the line the next byte belongs to, and the one the last read began on.
+    unsigned nextLine = 1;
+    unsigned lineOfRead = 0;
 };
 
 // Reads at most maxChars characters into line, ending after a line feed,

@@ -1,5 +1,10 @@
 #include "arecon/messages.h"
 
+#include "util/path.h"
+
+#include <cerrno>
+#include <cstring>
+
 namespace arecon {
 
 const char* const messageTable[messageCount] = {
@@ -17,5 +22,17 @@ const char* const messageTable[messageCount] = {
     "Error: could not read IMAIL.AR (record %ld)",
     "Could not write outfile %s: %s",
 };
+
+}  // namespace arecon
+
+namespace arecon {
+
+std::string fileDetail(const std::string& path, const std::string& reason) {
+    return absolutePath(path) + ": " + reason;
+}
+
+std::string fileDetail(const std::string& path, int error) {
+    return fileDetail(path, error == EWOULDBLOCK ? std::string("locked by another process") : std::strerror(error));
+}
 
 }  // namespace arecon

@@ -28,6 +28,12 @@ enum MessageId : int {
 
 extern const char* const messageTable[messageCount];
 
+// A file and why it failed, as the detail of a failure says it: the path
+// made absolute, then the system's reason (a lock held by another process
+// said in those words).
+std::string fileDetail(const std::string& path, int error);
+std::string fileDetail(const std::string& path, const std::string& reason);
+
 // printf-style formatting of one message into at most 255 characters.
 template <typename... Args>
 std::string formatMessage(MessageId id, Args... args) {
@@ -51,14 +57,22 @@ std::string formatMessage(MessageId id, Args... args) {
 // by the driver alone, which then ends the run with exit code 3.
 struct Failure : std::exception {
     MessageId id;
-    std::string text;  // the message as the panel shows it
-    Failure(MessageId messageId, std::string messageText) : id(messageId), text(std::move(messageText)) {}
+    std::string text;    // the message as the panel shows it
+    std::string detail;  // what the panel has no room for: path and reason, or command and rule
+    Failure(MessageId messageId, std::string messageText, std::string messageDetail = {})
+        : id(messageId), text(std::move(messageText)), detail(std::move(messageDetail)) {}
     const char* what() const noexcept override { return text.c_str(); }
 };
 
 template <typename... Args>
 [[noreturn]] void fail(MessageId id, Args... args) {
     throw Failure(id, formatMessage(id, args...));
+}
+
+// The same, with the detail that the line on standard error adds.
+template <typename... Args>
+[[noreturn]] void failWithDetail(std::string detail, MessageId id, Args... args) {
+    throw Failure(id, formatMessage(id, args...), std::move(detail));
 }
 
 }  // namespace arecon

@@ -26,6 +26,12 @@ public:
     // A message line: warnings while the run goes on, and the driver's
     // report of the failure that ended it.
     virtual void message(std::string_view text) = 0;
+    // A warning, the run going on: the text as the panel shows it, and what
+    // the panel has no room for (where, and why).
+    virtual void warning(std::string_view text, std::string_view detail) {
+        static_cast<void>(detail);
+        message(text);
+    }
 };
 
 }  // namespace arecon

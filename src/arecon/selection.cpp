@@ -3,6 +3,9 @@
 #include "arecon/messages.h"
 #include "tosser/area_file.h"
 #include "tosser/area_types.h"
+#include "util/path.h"
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,19 +25,28 @@ bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view ta
                        [tag](const Pattern& pattern) { return matchPattern(pattern, tag); });
 }
 
+// The tosser layer says EINVAL for anything that is not a regular file.
+std::string tosserFileDetail(const std::string& path, int error) {
+    const std::string onDisk = findFileAnyCase(path);
+    return error == EINVAL ? fileDetail(onDisk, std::string("not a regular file")) : fileDetail(onDisk, error);
+}
+
 std::string configPath() {
     const char* imail = std::getenv("IMAIL");
-    if (!imail) fail(msgNoImailVariable);
+    if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
     // The separator is always added: a doubled one is harmless here.
     return std::string(imail) + "/imail.cf";
 }
 
 TosserConfig loadTosserConfig(const std::string& path) {
     TosserConfig config;
-    if (readTosserConfig(path, config) != 0) fail(msgCfOpenFailed);
+    if (const int error = readTosserConfig(path, config))
+        failWithDetail(tosserFileDetail(path, error), msgCfOpenFailed);
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
-        fail(msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor}, int{config.versionMinor});
+        failWithDetail(fileDetail(findFileAnyCase(path), std::string("written by another version of Imail")),
+                       msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor},
+                       int{config.versionMinor});
     return config;
 }
 
@@ -61,7 +73,13 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
     path.replace(path.size() - 2, 2, "ar");
     progress.action("Reading IMAIL.AR");
     AreaFile file;
-    if (file.open(path) != 0) fail(msgArOpenFailed);
+    if (const int error = file.open(path)) failWithDetail(tosserFileDetail(path, error), msgArOpenFailed);
+    // A tosser that died while writing, or another program's file: the
+    // records before the fragment still convert.
+    if (file.trailingBytes() > 0)
+        progress.warning("Warning: IMAIL.AR ends in a partial record",
+                         fileDetail(findFileAnyCase(path), std::to_string(file.trailingBytes()) +
+                                                               " bytes after the last whole record are ignored"));
 
     // Each record is judged and kept from the bytes of one read; the file
     // stays open, and locked, until every record has been read.
@@ -72,7 +90,11 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
         const std::size_t got = file.readRecords(first, wanted, block.data());
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got) fail(msgArReadFailed, static_cast<long>(number));
+            if (i >= got)
+                failWithDetail(fileDetail(findFileAnyCase(path), "record " + std::to_string(number) +
+                                                                   " could not be read whole (the file shrank or a "
+                                                                   "read failed)"),
+                               msgArReadFailed, static_cast<long>(number));
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.data() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
@@ -80,6 +102,9 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
         }
     }
     selected.recordCount = count;
+    if (selected.areas.empty())
+        progress.warning("Warning: no area converted",
+                         "no area of " + std::to_string(count) + " in IMAIL.AR was kept; the output holds only its header");
     return selected;
 }
 

@@ -28,8 +28,11 @@ constexpr std::uint8_t primaryAka = 1;
 // from whatever text it comes, is written as carriage return and line feed.
 class TextOutput {
 public:
-    explicit TextOutput(const std::string& path) : path_(path) {
-        if (const int error = file_.open(path)) fail(msgOutfileOpenFailed, std::strerror(error));
+    // With `kept`, the text is gathered there and no file is touched.
+    TextOutput(const std::string& path, std::string* kept) : path_(path), kept_(kept) {
+        if (kept_) return;
+        if (const int error = file_.open(path))
+            failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
         pending_.reserve(outputChunk + outputChunk / 4);
     }
 
@@ -48,21 +51,31 @@ public:
     }
 
     void flushWhenFull() {
-        if (pending_.size() >= outputChunk) flush();
+        if (!kept_ && pending_.size() >= outputChunk) flush();
     }
 
     void commit() {
+        if (kept_) {
+            *kept_ = std::move(pending_);
+            return;
+        }
         flush();
-        if (const int error = file_.commit()) fail(msgOutfileWriteFailed, path_.c_str(), std::strerror(error));
+        if (const int error = file_.commit()) writeFailed(error);
     }
 
 private:
     void flush() {
-        if (const int error = file_.write(pending_)) fail(msgOutfileWriteFailed, path_.c_str(), std::strerror(error));
+        if (const int error = file_.write(pending_)) writeFailed(error);
         pending_.clear();
     }
 
+    [[noreturn]] void writeFailed(int error) const {
+        failWithDetail(fileDetail(path_, error), msgOutfileWriteFailed, path_.c_str(),
+                       std::strerror(error));
+    }
+
     const std::string& path_;
+    std::string* kept_;
     AtomicFile file_;
     std::string pending_;
 };
@@ -140,12 +153,15 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     return result;
 }
 
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress) {
+void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
+                      std::string* dryRunText) {
     progress.action("Writing CTL file");
     progress.resetProgress();
 
-    if (!settings.outputPath) fail(msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
-    TextOutput out(*settings.outputPath);
+    if (!settings.outputPath)
+        failWithDetail("the control file has no msgareactl command", msgOutfileOpenFailed,
+                       "no msgareactl line in ARECON.CTL");
+    TextOutput out(*settings.outputPath, dryRunText);
     out.append(outputHeader());
 
     TagCounters counters;

@@ -16,8 +16,10 @@ std::string outputHeader();
 
 // Writes the areas in their order to the file that msgareactl names. Throws
 // Failure on any error; the old output file is replaced only after the new
-// one was written completely.
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress);
+// one was written completely. With dryRunText, the whole text goes there
+// instead and no file is touched.
+void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
+                      std::string* dryRunText = nullptr);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
 // and one for all other groups. 16 bits, as they always were.

@@ -10,6 +10,12 @@
 
 namespace arecon {
 
+std::string absolutePath(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return failed ? path : absolute.lexically_normal().string();
+}
+
 namespace fs = std::filesystem;
 
 std::string directoryOf(const std::string& path) {

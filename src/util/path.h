@@ -7,6 +7,10 @@ namespace arecon {
 
 // The directory part of a path, "" for a bare name ("a/b" -> "a", "/b" -> "/").
 std::string directoryOf(const std::string& path);
+// The path made absolute against the working directory and its "." and
+// ".." folded, symbolic links left as they are; the path itself when the
+// working directory cannot be known.
+std::string absolutePath(const std::string& path);
 // `name` inside `directory`; a bare name when the directory is "".
 std::string joinPath(const std::string& directory, const std::string& name);
 

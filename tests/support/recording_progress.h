@@ -23,6 +23,7 @@ class RecordingProgress : public Progress {
 public:
     std::vector<std::string> actions;
     std::vector<std::string> messages;
+    std::vector<std::string> details;  // of the warnings, in their order
     std::vector<RecordedArea> areas;
     int resets = 0;
     // Called after each area is recorded: a test can act while a pass runs.
@@ -35,6 +36,10 @@ public:
         if (onArea) onArea(areas.back());
     }
     void message(std::string_view text) override { messages.emplace_back(text); }
+    void warning(std::string_view text, std::string_view detail) override {
+        messages.emplace_back(text);
+        details.emplace_back(detail);
+    }
 };
 
 }  // namespace arecon::testing

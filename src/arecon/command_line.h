@@ -1,0 +1,32 @@
+// The program's options, read the GNU way. Kept apart from the run so that
+// a mistyped command line is refused before any file is touched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace arecon {
+
+enum class CommandAction { run, help, version, usageError };
+
+struct CommandLine {
+    CommandAction action = CommandAction::run;
+    std::optional<std::string> configPath;  // -c: the control file to read
+    bool dryRun = false;
+    bool quiet = false;
+    std::string problem;  // what is wrong, when action is usageError
+};
+
+// args[0] is the program's name as started; nothing else is looked at.
+[[nodiscard]] CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+std::string helpText();
+std::string versionText();
+// The lines written to standard error for a refused command line.
+std::string usageErrorText(const std::string& problem);
+
+// Where the installation keeps its configuration (arecon.ctl).
+std::string configurationDirectory();
+
+}  // namespace arecon

@@ -1,0 +1,27 @@
+// What a run would change in the current output file, told by area: an
+// area is known by the name after `MsgArea`, and its text runs to its
+// `End MsgArea` line (or to the next area).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arecon {
+
+struct AreaChanges {
+    std::vector<std::string> added;    // in the new text's order
+    std::vector<std::string> removed;  // in the current file's order
+    std::vector<std::string> changed;  // same name, other text; new order
+};
+
+AreaChanges compareAreas(std::string_view currentText, std::string_view newText);
+
+// The current output file's bytes; empty when there is none yet. Throws
+// Failure when it exists but cannot be read.
+std::string readCurrentOutput(const std::string& path);
+
+// One line: the counts, then the names of each kind.
+std::string describeChanges(const AreaChanges& changes, const std::string& path);
+
+}  // namespace arecon

@@ -1,0 +1,65 @@
+#include "arecon/dry_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct Comparison {
+    const char* name;
+    std::string current;
+    std::string next;
+    Names added, removed, changed;
+};
+
+class CompareAreas : public ::testing::TestWithParam<Comparison> {};
+
+TEST_P(CompareAreas, FindsTheAreasByTheirNames) {
+    const AreaChanges changes = compareAreas(GetParam().current, GetParam().next);
+    EXPECT_EQ(changes.added, GetParam().added);
+    EXPECT_EQ(changes.removed, GetParam().removed);
+    EXPECT_EQ(changes.changed, GetParam().changed);
+}
+
+const std::string header = "; Maximus Message Area Setup\r\n; Created by ARECON 1.01 \r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareAreas,
+    ::testing::Values(
+        Comparison{"Same", header + "MsgArea A\r\n Path x\r\nEnd MsgArea\r\n",
+                   header + "MsgArea A\r\n Path x\r\nEnd MsgArea\r\n", {}, {}, {}},
+        Comparison{"OnlyTheHeaderDiffers", "; old\nMsgArea A\n Path x\nEnd MsgArea\n",
+                   header + "MsgArea A\r\n Path x\r\nEnd MsgArea\r\n", {}, {}, {}},
+        Comparison{"EmptyFileGainsAll", "", "MsgArea A\nMsgArea B\n", {"A", "B"}, {}, {}},
+        Comparison{"AllRemoved", "MsgArea A\nMsgArea B\n", header, {}, {"A", "B"}, {}},
+        Comparison{"LineInsideTheAreaChanged", "MsgArea A\n Path x\nEnd MsgArea\n",
+                   "MsgArea A\n Path y\nEnd MsgArea\n", {}, {}, {"A"}},
+        // Text between areas (group prefixes and suffixes) belongs to none.
+        Comparison{"TextBetweenAreasIsNoArea", "MsgArea A\nEnd MsgArea\n; group one\n",
+                   "MsgArea A\nEnd MsgArea\n; group two\n", {}, {}, {}},
+        // Without End MsgArea an area runs to the next one.
+        Comparison{"WithoutEndTheNextAreaEndsIt", "MsgArea A\n Tag A\nMsgArea B\n", "MsgArea A\n Tag Z\nMsgArea B\n",
+                   {}, {}, {"A"}},
+        Comparison{"KeywordsInAnyCaseAndIndented", "  msgarea A\n\tend  MSGAREA\n", "MSGAREA A\nEND msgarea\n", {},
+                   {}, {"A"}},
+        Comparison{"NamesKeepTheirCase", "MsgArea a\n", "MsgArea A\n", {"A"}, {"a"}, {}},
+        Comparison{"AWordStartingLikeTheKeywordIsNone", "MsgAreas A\n", "MsgArea A\n", {"A"}, {}, {}},
+        Comparison{"ADuplicateNameCountsOnce", "MsgArea A\nMsgArea A\n", "MsgArea B\nMsgArea B\n", {"B"}, {"A"},
+                   {}},
+        Comparison{"MixedOrderKept", "MsgArea C\nMsgArea B\nMsgArea A\n x\n",
+                   "MsgArea A\n y\nMsgArea D\nMsgArea E\nMsgArea C\n", {"D", "E"}, {"B"}, {"A"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DescribeChanges, GivesCountsThenNamesOfEachKindPresent) {
+    EXPECT_EQ(describeChanges({}, "/o.ctl"), "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas");
+    EXPECT_EQ(describeChanges({{"A", "B"}, {}, {"C"}}, "/o.ctl"),
+              "dry run, /o.ctl not replaced: would add 2, remove 0, change 1 areas; added: A B; changed: C");
+}
+
+}  // namespace
+}  // namespace arecon

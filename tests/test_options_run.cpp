@@ -1,0 +1,234 @@
+// The built program driven by its command line the way a sysop or cron
+// runs it: standard output and standard error are files, never a terminal.
+#include "arecon/command_line.h"
+#include "support/directory_entries.h"
+#include "support/shell_command.h"
+#include "support/temp_dir.h"
+#include "tosser_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using testing::CommandResult;
+using testing::entriesOf;
+using testing::readWholeFile;
+using testing::runShellCommand;
+using testing::TempDir;
+using testing::writeWholeFile;
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view previousOutput = "; the output of the last run\r\n";
+const std::string areaTemplate = "\n[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n";
+
+std::vector<fixture::AreaSpec> someAreas() {
+    return {
+        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01},
+        {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "/msg/net", 0x01},
+    };
+}
+
+// bin/ holds the program and its control file, imail/ the tosser's files,
+// out/ the output of an earlier run.
+struct OptionsRun : ::testing::Test {
+    TempDir dir;
+    std::string output = dir / "out/msgarea.ctl";
+    std::string err;
+
+    void SetUp() override {
+        fs::create_directory(dir / "bin");
+        fs::copy_file(ARECON_BINARY, dir / "bin/arecon");
+        fs::create_directory(dir / "imail");
+        writeTosser(someAreas());
+        fs::create_directory(dir / "out");
+        writeWholeFile(output, std::string(previousOutput));
+        writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + areaTemplate);
+    }
+
+    void writeTosser(const std::vector<fixture::AreaSpec>& areas) {
+        fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
+    }
+
+    // `program` is a shell word run in the test directory; standard error
+    // lands in `err`.
+    CommandResult run(const std::string& arguments, const std::string& program = "bin/arecon") {
+        const CommandResult result = runShellCommand("cd '" + dir.path() + "' && IMAIL=imail " + program + " " +
+                                                     arguments + " 2>'" + (dir / "stderr") + "' </dev/null");
+        err = readWholeFile(dir / "stderr");
+        return result;
+    }
+
+    std::string summary(const std::string& path, int areas = 3) const {
+        return std::to_string(areas) + " areas written to " + path + "\n";
+    }
+    void expectOutputUntouched() {
+        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"});
+    }
+};
+
+TEST_F(OptionsRun, AnOrdinaryRunConvertsAndPrintsExactlyOneLine) {
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, summary(output));
+    EXPECT_EQ(err, "");
+    EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL.CHAT\r\n"), std::string::npos);
+}
+
+TEST_F(OptionsRun, QuietRunConvertsAndPrintsNothing) {
+    for (const char* quiet : {"-q", "--quiet"}) {
+        writeWholeFile(output, std::string(previousOutput));
+        const CommandResult result = run(quiet);
+        EXPECT_EQ(result.exitCode, 0) << quiet << err;
+        EXPECT_EQ(result.output, "") << quiet;
+        EXPECT_EQ(err, "") << quiet;
+        EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL.CHAT\r\n"), std::string::npos) << quiet;
+    }
+}
+
+TEST_F(OptionsRun, QuietRunStillReportsItsError) {
+    fs::remove(dir / "bin/ARECON.CTL");
+    const CommandResult result = run("-q -c missing.ctl");
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(err.rfind("arecon: Could not open ARECON.CTL: No such file or directory", 0), 0u) << err;
+    expectOutputUntouched();
+}
+
+TEST_F(OptionsRun, WarningsAreOneEscapedLineEachOnStderrAndTheRunGoesOn) {
+    const std::string control = dir / "bin/ARECON.CTL";
+    writeWholeFile(control, "; settings\n\x1b[2Jclear screen\nmsgareactl " + output + areaTemplate);
+    fixture::writeFile(dir / "imail/IMAIL.AR", readWholeFile(dir / "imail/IMAIL.AR") + std::string(100, 'x'));
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, summary(output));
+    EXPECT_EQ(err, "arecon: Warning: unknown command in ARECON.CTL (line 2): " + control +
+                       ":2: unknown command '\\x1b[2Jclear'\n"
+                       "arecon: Warning: IMAIL.AR ends in a partial record: " +
+                       (dir / "imail/IMAIL.AR") + ": 100 bytes after the last whole record are ignored\n");
+}
+
+TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
+    writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + "\nexcludearea *" + areaTemplate);
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, "0 areas written to " + output + "\n");
+    EXPECT_EQ(err, "arecon: Warning: no area converted: no area of 3 in IMAIL.AR was kept; the output holds only "
+                   "its header\n");
+    EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
+}
+
+struct NoRun {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    std::string out;  // the start of standard output
+    std::string err;
+};
+
+class OptionsThatDoNotRun : public OptionsRun, public ::testing::WithParamInterface<NoRun> {};
+
+// Everything is in place for a conversion that would replace the output;
+// these command lines must not start it.
+TEST_P(OptionsThatDoNotRun, LeaveTheOutputAndItsDirectoryAsTheyWere) {
+    const CommandResult result = run(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode);
+    EXPECT_EQ(result.output.substr(0, GetParam().out.size()), GetParam().out) << result.output;
+    if (GetParam().out.empty()) {
+        EXPECT_EQ(result.output, "");
+    }
+    EXPECT_EQ(err, GetParam().err);
+    expectOutputUntouched();
+}
+
+const std::string tryHelp = "Try 'arecon --help' for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsThatDoNotRun,
+    ::testing::Values(
+        NoRun{"Help", "--help", 0, helpText(), ""}, NoRun{"H", "-h", 0, helpText(), ""},
+        NoRun{"Version", "--version", 0, versionText(), ""}, NoRun{"V", "-V", 0, versionText(), ""},
+        NoRun{"UnknownShort", "-x", 2, "", "arecon: unknown option '-x'\n" + tryHelp},
+        NoRun{"UnknownLong", "--dryrun", 2, "", "arecon: unknown option '--dryrun'\n" + tryHelp},
+        NoRun{"MissingArgument", "-n -c", 2, "", "arecon: option '-c' requires an argument\n" + tryHelp},
+        NoRun{"ArgumentNotTaken", "--quiet=yes", 2, "", "arecon: option '--quiet' takes no argument\n" + tryHelp},
+        NoRun{"Operand", "bin/ARECON.CTL", 2, "",
+              "arecon: unexpected operand 'bin/ARECON.CTL' (the control file is given with -c)\n" + tryHelp},
+        NoRun{"HelpBesideAMistake", "--help --bogus", 2, "", "arecon: unknown option '--bogus'\n" + tryHelp},
+        NoRun{"ControlBytesEscaped", "\"$(printf 'a\\033[2Jb')\"", 2, "",
+              "arecon: unexpected operand 'a\\x1b[2Jb' (the control file is given with -c)\n" + tryHelp}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OptionsRun, ConfigOptionWinsOverTheFileBesideTheProgram) {
+    const std::string mine = dir / "out/mine.ctl";
+    writeWholeFile(dir / "mine.ctl", "msgareactl out/mine.ctl" + areaTemplate);
+    for (const char* option : {"-c mine.ctl", "--config=mine.ctl", "--config mine.ctl"}) {
+        fs::remove(mine);
+        const CommandResult result = run(option);
+        EXPECT_EQ(result.exitCode, 0) << option << err;
+        EXPECT_EQ(result.output, summary(mine)) << option;
+        EXPECT_EQ(readWholeFile(output), previousOutput) << option;
+        EXPECT_NE(readWholeFile(mine).find("MsgArea NETMAIL\r\n"), std::string::npos) << option;
+    }
+}
+
+TEST_F(OptionsRun, ThroughASymlinkOrPathTheControlFileIsTheOneBesideTheRealProgram) {
+    // A decoy beside the link and in the working directory: neither counts.
+    fs::create_directory(dir / "links");
+    writeWholeFile(dir / "links/ARECON.CTL", "msgareactl decoy.ctl" + areaTemplate);
+    writeWholeFile(dir / "ARECON.CTL", "msgareactl decoy.ctl" + areaTemplate);
+    fs::create_symlink(dir / "bin/arecon", dir / "links/arecon");
+    fs::create_symlink("../bin/arecon", dir / "links/relative");
+    for (const std::string& program :
+         {std::string("bin/arecon"), dir / "bin/arecon", std::string("links/arecon"), std::string("links/relative"),
+          "PATH='" + (dir / "links") + "':\"$PATH\" arecon", "PATH='" + (dir / "bin") + "':\"$PATH\" arecon"}) {
+        fs::remove(output);
+        const CommandResult result = run("", program);
+        EXPECT_EQ(result.exitCode, 0) << program << err;
+        EXPECT_EQ(result.output, summary(output)) << program;
+        EXPECT_FALSE(fs::exists(dir / "decoy.ctl")) << program;
+        EXPECT_FALSE(fs::exists(dir / "links/decoy.ctl")) << program;
+    }
+}
+
+TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
+    ASSERT_EQ(run("-q").exitCode, 0) << err;
+    const std::string converted = readWholeFile(output);
+    writeTosser({
+        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop2", 0x01},  // another path
+        {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "/msg/net", 0x01},      // as it was
+        {"NEW.AREA", "New", 1, 1, 1, 0x02, "/msg/new", 0x01},
+        {"ALSO.NEW", "New", 1, 1, 1, 0x02, "/msg/new2", 0x01},
+    });
+    for (const char* option : {"-n", "--dry-run"}) {
+        const CommandResult result = run(option);
+        EXPECT_EQ(result.exitCode, 0) << option << err;
+        EXPECT_EQ(result.output, "dry run, " + output +
+                                     " not replaced: would add 2, remove 1, change 1 areas; added: NEW.AREA "
+                                     "ALSO.NEW; removed: LOCAL.CHAT; changed: FIDO.SYSOP\n")
+            << option;
+        EXPECT_EQ(err, "") << option;
+        EXPECT_EQ(readWholeFile(output), converted) << option;
+        EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"}) << option;
+    }
+}
+
+TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
+    fs::remove(output);
+    const CommandResult result = run("-n");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, "dry run, " + output +
+                                 " not replaced: would add 3, remove 0, change 0 areas; added: FIDO.SYSOP "
+                                 "LOCAL.CHAT NETMAIL\n");
+    EXPECT_TRUE(entriesOf(dir / "out").empty());
+}
+
+}  // namespace
+}  // namespace arecon
