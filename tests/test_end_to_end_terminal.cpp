@@ -249,7 +249,8 @@ TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
     const std::string raw = readWholeFile(dir / "typescript");
     EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "no escape sequence at all";
-    EXPECT_NE(raw.find(fatalMessage + "\r\n"), std::string::npos);
+    // The message on a line of its own, with where it looked.
+    EXPECT_NE(raw.find("\narecon: " + fatalMessage + ": tried "), std::string::npos) << raw;
 }
 
 // ---- Long runs: a large tosser directory, acted on while it goes ----
@@ -426,8 +427,10 @@ TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
     for (int i = 0; i < 50; ++i) full += "▓";
     EXPECT_EQ(cells(glyphs(rows[8]), 28, 60), "Progress: " + full);
     EXPECT_EQ(cells(glyphs(rows[14]), 28, 15), "Action  : Done!");
+    // Row 20, below the panel, holds the run's summary line.
+    EXPECT_TRUE(rows.size() > 20 && rows[20].find(" areas written to ") != std::string::npos);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (row < 2 || row > 18) {
+        if (row < 2 || (row > 18 && row != 20)) {
             EXPECT_TRUE(rows[row].empty()) << row << ": " << rows[row];
         }
     }
