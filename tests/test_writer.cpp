@@ -551,6 +551,39 @@ TEST_F(WriterTest, AcsKeyAndUserArePerGroup) {
     EXPECT_EQ(write(), header + dos("A ACS=Normal USER=\n\nB ACS=Normal/X USER=300\n\nC ACS= USER=\n\n"));
 }
 
+// Every line break the output holds, from the header, a group's text, a
+// template or an area's own value, is CR LF by default and a lone LF with
+// "lineends lf"; nothing else differs between the two.
+TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
+    const std::string controlText =
+        "groupprefix 1 MsgDivisionBegin fido Normal . Fido\n"
+        "groupsuffix 1 MsgDivisionEnd\n"
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\nEnd MsgArea\n[endmatch]\n";
+    const std::string plain =
+        "MsgDivisionBegin fido Normal . Fido\n\n"
+        "MsgArea A\n  Desc two\nlines\nEnd MsgArea\n\n"
+        "MsgArea B\n  Desc cr\r inside\nEnd MsgArea\n\n"
+        "MsgDivisionEnd\n\n";
+    struct Case {
+        const char* line;
+        std::string expected;
+    };
+    const std::string plainHeader = outputHeader();
+    const Case cases[] = {
+        {"", header + dos(plain)},
+        {"lineends crlf\n", header + dos(plain)},
+        {"lineends lf\n", plainHeader + plain},
+        {"lineends lf\nlineends crlf\n", header + dos(plain)},
+    };
+    add("A", 1).description = "two\nlines";
+    add("B", 1).description = "cr\r inside";
+    for (const Case& c : cases) {
+        control(c.line + controlText);
+        EXPECT_EQ(write(), c.expected) << "with '" << c.line << "'";
+    }
+    EXPECT_EQ(std::count(plainHeader.begin(), plainHeader.end(), '\r'), 0);
+}
+
 TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     const std::string before(20000, 'x');
     const std::string after(17408, 'y');

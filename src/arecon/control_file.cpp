@@ -120,6 +120,15 @@ void doSortBy(Reader& reader, Argument argument) {
         reader.illegal();
 }
 
+void doLineEnds(Reader& reader, Argument argument) {
+    if (argument.lower == "crlf")
+        reader.settings.lineEnds = LineEnds::crlf;
+    else if (argument.lower == "lf")
+        reader.settings.lineEnds = LineEnds::lf;
+    else
+        reader.illegal();
+}
+
 void doExcludeArea(Reader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument.lower))
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
@@ -182,6 +191,7 @@ constexpr Command commandTable[] = {
     {"groupprefix", doGroupPrefix},
     {"groupsuffix", doGroupSuffix},
     {"user", doUser},
+    {"lineends", doLineEnds},
 };
 
 void parse(Reader& reader, Progress& progress) {

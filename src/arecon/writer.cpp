@@ -24,11 +24,12 @@ constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // @ORIGIN keeps the plain number minus one (-1), as it always has.
 constexpr std::uint8_t primaryAka = 1;
 
-// The output file as the BBS reads it: a DOS text file, so every line feed,
-// from whatever text it comes, is written as carriage return and line feed.
+// The output file as the BBS reads it. For the DOS and OS/2 builds every line
+// feed, from whatever text it comes, is written as carriage return and line
+// feed; the Unix build wants the line feeds as they are.
 class TextOutput {
 public:
-    explicit TextOutput(const std::string& path) : path_(path) {
+    TextOutput(const std::string& path, LineEnds lineEnds) : path_(path), lineBreak_(breakOf(lineEnds)) {
         if (const int error = file_.open(path)) fail(msgOutfileOpenFailed, std::strerror(error));
         pending_.reserve(outputChunk + outputChunk / 4);
     }
@@ -42,7 +43,7 @@ public:
             }
             const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
             pending_.append(text.data(), length);
-            pending_.append("\r\n", 2);
+            pending_.append(lineBreak_);
             text.remove_prefix(length + 1);
         }
     }
@@ -57,12 +58,15 @@ public:
     }
 
 private:
+    static std::string_view breakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
+
     void flush() {
         if (const int error = file_.write(pending_)) fail(msgOutfileWriteFailed, path_.c_str(), std::strerror(error));
         pending_.clear();
     }
 
     const std::string& path_;
+    const std::string_view lineBreak_;
     AtomicFile file_;
     std::string pending_;
 };
@@ -145,7 +149,7 @@ void writeControlFile(const ControlSettings& settings, const SelectedAreas& sele
     progress.resetProgress();
 
     if (!settings.outputPath) fail(msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
-    TextOutput out(*settings.outputPath);
+    TextOutput out(*settings.outputPath, settings.lineEnds);
     out.append(outputHeader());
 
     TagCounters counters;
