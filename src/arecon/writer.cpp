@@ -119,7 +119,7 @@ std::string outputHeader() {
 }
 
 std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group) {
-    std::uint16_t value = 0;
+    std::uint32_t value = 0;
     std::string result;
     if (const auto& prefix = settings.groupConversion[group]) {
         value = counters.perGroup[group]++;
@@ -133,7 +133,7 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     // at most fifteen characters.
     constexpr std::size_t kept = 15;
     const auto precision = static_cast<std::size_t>(std::max<int>(settings.counterLength, 0));
-    std::array<char, 8> digits{};
+    std::array<char, 10> digits{};
     std::size_t length = 0;
     if (value != 0 || precision != 0)
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
@@ -141,6 +141,9 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
     result.append(zeros, '0');
     result.append(digits.data(), std::min(length, kept - zeros));
+    // "MsgArea" with no name gives an area the BBS accepts and nobody can
+    // select; a lone prefix ("L") stays, as existing setups use those names.
+    if (result.empty()) result.push_back('0');
     return result;
 }
 

@@ -20,10 +20,11 @@ std::string outputHeader();
 void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
-// and one for all other groups. 16 bits, as they always were.
+// and one for all other groups. Wide enough never to wrap: a counter that
+// started again at 0 would give a later area an earlier one's name.
 struct TagCounters {
-    std::array<std::uint16_t, 256> perGroup{};
-    std::uint16_t shared = 0;
+    std::array<std::uint32_t, 256> perGroup{};
+    std::uint32_t shared = 0;
 };
 
 // The @MAXTAG value of an area of `group`; advances one counter.
