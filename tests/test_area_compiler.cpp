@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -107,8 +108,12 @@ struct AreaCompilerTest : ::testing::Test {
     // directory; returns its path.
     std::string write(const std::string& controlText, const std::vector<AreaRecord>& areas,
                       const std::string& name) const {
-        const std::string path = dir / name;
         RecordingProgress progress;
+        return write(controlText, areas, name, progress);
+    }
+    std::string write(const std::string& controlText, const std::vector<AreaRecord>& areas, const std::string& name,
+                      RecordingProgress& progress) const {
+        const std::string path = dir / name;
         const ControlSettings settings = readControlText(controlText + "msgareactl " + path + "\n", progress);
         SelectedAreas selected;
         selected.config.akas[0] = {2, 240, 1, 0};
@@ -282,6 +287,92 @@ TEST_F(AreaCompilerTest, CounterNamesAreNeverEmptyAndNeverRepeat) {
     ASSERT_EQ(past.dump.size(), 2u) << past.output;
     EXPECT_EQ(past.dump[0].name, "F65535");
     EXPECT_EQ(past.dump[1].name, "F65536");
+}
+
+// Each warning of the writer stands for something the compiler complains of
+// or loses; the same output without the fault compiles clean and whole.
+TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
+    struct Case {
+        const char* name;
+        std::string templateText;  // for the area FAULT
+        std::string description;   // of FAULT
+        std::uint8_t originAka;
+        std::string warning;  // the start of the writer's message
+        std::function<void(const Compilation&)> shows;
+    };
+    const std::string plain = "MsgArea @MAXTAG\n  Tag @AREATAG\n  Path @AREAPATH\n  Desc @AREADESC\n"
+                              "  Origin @MATRIX @SEENBY\nEnd MsgArea\n";
+    const Case cases[] = {
+        {"LongLine", plain, std::string(120, 'd'), 1, "Warning: 1 lines over 119",
+         [](const Compilation& c) {
+             EXPECT_EQ(c.exitCode, 1);
+             EXPECT_NE(c.output.find("Unknown statement"), std::string::npos) << c.output;
+         }},
+        {"DottedName", "MsgArea FIDO.@AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
+         "Warning: 1 area names with '.'",
+         [](const Compilation& c) {
+             EXPECT_EQ(c.exitCode, 1);
+             EXPECT_NE(c.output.find("Invalid character ('.')"), std::string::npos) << c.output;
+         }},
+        {"EmptyName", "MsgArea\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
+         "Warning: 1 empty area names",
+         [](const Compilation& c) {
+             ASSERT_EQ(c.dump.size(), 2u) << c.output;
+             EXPECT_EQ(c.dump[1].name, "");
+         }},
+        {"RepeatedName", "MsgArea 0\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
+         "Warning: 1 area names used before",
+         [](const Compilation& c) {
+             ASSERT_EQ(c.dump.size(), 2u) << c.output;
+             EXPECT_EQ(c.dump[0].name, c.dump[1].name);
+         }},
+        {"CutDescription", plain, "Tips; tricks 100%", 1, "Warning: 1 descriptions with ';' or '%'",
+         [](const Compilation& c) {
+             ASSERT_EQ(c.dump.size(), 2u) << c.output;
+             EXPECT_EQ(c.dump[1].description, "Tips");
+         }},
+        {"EmptyAddress", plain, "d", 7, "Warning: 1 empty origin or seen-by",
+         [](const Compilation& c) {
+             ASSERT_EQ(c.dump.size(), 2u) << c.output;
+             EXPECT_EQ(c.dump[1].origin, "0:0/0.0");
+         }},
+    };
+    std::vector<AreaRecord> areas(2);
+    const std::string tags[] = {"GOOD", "FAULT"};
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        areas[i].tag = tags[i];
+        areas[i].path = tags[i];
+        areas[i].typeByte = 0x02;
+        areas[i].areaFlags = 0x01;
+        areas[i].originAka = 1;
+        areas[i].seenByAka = 1;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        areas[1].description = c.description;
+        areas[1].originAka = c.originAka;
+        const std::string control = "lineends lf\n[matcharea FAULT]\n" + c.templateText +
+                                    "[endmatch]\n[matcharea default]\n" + plain + "[endmatch]\n";
+        RecordingProgress progress;
+        const std::string path = write(control, areas, std::string(c.name) + ".ctl", progress);
+        ASSERT_EQ(progress.messages.size(), 1u);
+        EXPECT_EQ(progress.messages[0].rfind(c.warning, 0), 0u) << progress.messages[0];
+        EXPECT_NE(progress.messages[0].find("first in FAULT"), std::string::npos) << progress.messages[0];
+        c.shows(compile(path, false));
+
+        // Without the fault: no warning, no complaint, nothing lost.
+        areas[1].description = "d";
+        areas[1].originAka = 1;
+        RecordingProgress clean;
+        const Compilation mended = compile(write("lineends lf\n[matcharea default]\n" + plain + "[endmatch]\n",
+                                                 areas, std::string(c.name) + ".clean.ctl", clean),
+                                           false);
+        EXPECT_TRUE(clean.messages.empty());
+        EXPECT_TRUE(mended.clean()) << mended.output;
+        ASSERT_EQ(mended.dump.size(), 2u);
+        EXPECT_NE(mended.dump[0].name, mended.dump[1].name);
+        EXPECT_EQ(mended.dump[1].description, "d");
+    }
 }
 
 }  // namespace

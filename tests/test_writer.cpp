@@ -604,6 +604,48 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
     EXPECT_EQ(std::count(plainHeader.begin(), plainHeader.end(), '\r'), 0);
 }
 
+// The lines written are checked whole, wherever their pieces came from,
+// and the faults are charged to the area being written; the output stays
+// as the templates made it, in either line-end mode.
+TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
+    const std::string body =
+        "groupprefix 2 " + std::string(124, '=') + "\n"
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX\nEnd MsgArea\n[endmatch]\n";
+    add("GOOD");
+    add("SEMI").description = "one; two";
+    add("LONG").description = std::string(113, 'd');
+    add("FIDO.X");
+    add("good");
+    add("NOADDR").originAka = 9;
+    add("PREFIXED", 2).description = "";
+    for (const char* lineEnds : {"", "lineends lf\n"}) {
+        progress.messages.clear();
+        control(lineEnds + body);
+        const std::vector<std::string> details = writeControlFile(settings, select(fileOrder()), progress);
+        std::string written = readWholeFile(*settings.outputPath);
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_NE(written.find("  Desc " + std::string(113, 'd') + "\n"), std::string::npos);
+        EXPECT_NE(written.find("MsgArea FIDO.X\n  Desc Description of FIDO.X\n"), std::string::npos);
+        EXPECT_EQ(progress.messages,
+                  (std::vector<std::string>{
+                      "Warning: 2 lines over 119 characters, split by the BBS, first in LONG",
+                      "Warning: 1 area names with '.', refused by the BBS, first in FIDO.X",
+                      "Warning: 1 area names used before, first in good",
+                      "Warning: 1 descriptions with ';' or '%', cut there, first in SEMI",
+                      "Warning: 1 empty origin or seen-by addresses, first in NOADDR",
+                  }))
+            << "with '" << lineEnds << "'";
+        EXPECT_EQ(details, (std::vector<std::string>{
+                               "  LONG: line over 119 characters, split by the BBS (120 characters)",
+                               "  PREFIXED: line over 119 characters, split by the BBS (124 characters)",
+                               "  FIDO.X: area name with '.', refused by the BBS (FIDO.X)",
+                               "  good: area name used before (good)",
+                               "  SEMI: description with ';' or '%', cut there (one; two)",
+                               "  NOADDR: empty origin or seen-by address (origin AKA 9)",
+                           }));
+    }
+}
+
 TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     const std::string before(20000, 'x');
     const std::string after(17408, 'y');

@@ -32,13 +32,23 @@ std::string executableDirectory() {
     return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
-void convert(const RunOptions& options, Progress& progress) {
+void writeToStderr(std::string_view text) {
+    std::string line(text);
+    line.push_back('\n');
+    static_cast<void>(writeAll(STDERR_FILENO, line));
+}
+
+// listDetails: the output's warnings are listed one by one on standard
+// error, where the panel's messages are echoed too.
+void convert(const RunOptions& options, Progress& progress, bool listDetails) {
     const std::string path = controlPath(options.argv0);
     progress.action("Reading config...");
     const ControlSettings settings = readControlFile(path, progress);
     SelectedAreas selected = selectAreas(settings, progress);
     sortAreas(selected.areas, settings.sortMode, progress);
-    writeControlFile(settings, selected, progress);
+    const std::vector<std::string> details = writeControlFile(settings, selected, progress);
+    if (listDetails)
+        for (const std::string& line : details) writeToStderr(line);
     progress.action("Done!");
 }
 
@@ -63,17 +73,13 @@ int runArecon(const RunOptions& options) {
     }
     StatusScreen screen;
     if (session.echoMessagesToStderr) {
-        screen.messageEcho = [](std::string_view text) {
-            std::string line(text);
-            line.push_back('\n');
-            static_cast<void>(writeAll(STDERR_FILENO, line));
-        };
+        screen.messageEcho = writeToStderr;
     }
     StatusPanel panel(screen);
     int exitCode = 0;
     try {
         setupPanel(screen, *console, programTitle, programCopyright);
-        convert(options, panel);
+        convert(options, panel, session.echoMessagesToStderr);
     } catch (const Failure& failure) {
         panel.message(failure.text);
         exitCode = 3;

@@ -2,6 +2,7 @@
 
 #include "arecon/identity.h"
 #include "arecon/messages.h"
+#include "arecon/output_check.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
@@ -29,7 +30,8 @@ constexpr std::uint8_t primaryAka = 1;
 // feed; the Unix build wants the line feeds as they are.
 class TextOutput {
 public:
-    TextOutput(const std::string& path, LineEnds lineEnds) : path_(path), lineBreak_(breakOf(lineEnds)) {
+    TextOutput(const std::string& path, LineEnds lineEnds, OutputCheck& check)
+        : path_(path), lineBreak_(breakOf(lineEnds)), check_(check) {
         if (const int error = file_.open(path)) fail(msgOutfileOpenFailed, std::strerror(error));
         pending_.reserve(outputChunk + outputChunk / 4);
     }
@@ -43,11 +45,15 @@ public:
             }
             const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
             pending_.append(text.data(), length);
+            check_.checkLine(std::string_view(pending_).substr(lineStart_));
             pending_.append(lineBreak_);
+            lineStart_ = pending_.size();
             text.remove_prefix(length + 1);
         }
     }
 
+    // Called where a line has just ended, so that every line is checked
+    // whole.
     void flushWhenFull() {
         if (pending_.size() >= outputChunk) flush();
     }
@@ -63,12 +69,15 @@ private:
     void flush() {
         if (const int error = file_.write(pending_)) fail(msgOutfileWriteFailed, path_.c_str(), std::strerror(error));
         pending_.clear();
+        lineStart_ = 0;
     }
 
     const std::string& path_;
     const std::string_view lineBreak_;
+    OutputCheck& check_;
     AtomicFile file_;
     std::string pending_;
+    std::size_t lineStart_ = 0;  // in pending_
 };
 
 // A short text of numbers and separators, built without the C library's
@@ -147,12 +156,14 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     return result;
 }
 
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress) {
+std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                          Progress& progress) {
     progress.action("Writing CTL file");
     progress.resetProgress();
 
     if (!settings.outputPath) fail(msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
-    TextOutput out(*settings.outputPath, settings.lineEnds);
+    OutputCheck check;
+    TextOutput out(*settings.outputPath, settings.lineEnds, check);
     out.append(outputHeader());
 
     TagCounters counters;
@@ -164,13 +175,20 @@ void writeControlFile(const ControlSettings& settings, const SelectedAreas& sele
         const std::string_view tag = area.tag();
         progress.areaDone(static_cast<std::int64_t>(i), total, {tag, area.typeByte, area.group});
 
+        // A group's closing text is charged to its last area, its opening
+        // text to its first.
         if (i == 0 || area.group != areas[i - 1].group) {
             if (i > 0) writeGroupText(out, settings.groupSuffix[areas[i - 1].group]);
+            check.setArea(tag);
             writeGroupText(out, settings.groupPrefix[area.group]);
+        } else {
+            check.setArea(tag);
         }
 
         NumberText origin;
         origin.add(static_cast<int>(area.originAka) - 1);
+        check.checkAddresses(selected.config, area.originAka == 0 ? primaryAka : area.originAka,
+                             area.seenByAka == 0 ? primaryAka : area.seenByAka);
         const AkaAddress primary = addressOf(selected.config, area.originAka);
         NumberText matrix;
         matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
@@ -200,6 +218,7 @@ void writeControlFile(const ControlSettings& settings, const SelectedAreas& sele
         out.flushWhenFull();
     }
     out.commit();
+    return check.report(progress);
 }
 
 }  // namespace arecon

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace arecon {
 
@@ -16,8 +17,11 @@ std::string outputHeader();
 
 // Writes the areas in their order to the file that msgareactl names. Throws
 // Failure on any error; the old output file is replaced only after the new
-// one was written completely.
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress);
+// one was written completely. What the BBS's compiler would mangle goes to
+// progress as one warning per kind; returned are the lines that list them
+// for standard error.
+std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                          Progress& progress);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
 // and one for all other groups. Wide enough never to wrap: a counter that
