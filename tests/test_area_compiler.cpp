@@ -233,8 +233,9 @@ TEST_F(AreaCompilerTest, ManyAreasCompileToWhatTheTemplatesSay) {
             record.areaFlags = 0x01;
             areas.push_back(record);
 
+            const int counted = group.prefix.empty() && group.division.empty() ? shared++ : i;
             char counter[16];
-            std::snprintf(counter, sizeof counter, "%03d", group.prefix.empty() && group.division.empty() ? shared++ : i);
+            std::snprintf(counter, sizeof counter, "%03d", counted);
             const std::string name = (group.division.empty() ? "" : group.division + ".") + group.prefix + counter;
             expected.push_back({"area", name, group.division.empty() ? 0 : 1, tag, path, kinds[(i / 2) % 4].style,
                                 description, group.acs, i % 2 ? "21:4/100.0" : "2:240/1.0"});
