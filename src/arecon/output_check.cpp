@@ -2,11 +2,23 @@
 
 #include "util/ascii.h"
 
+#include <algorithm>
+
 namespace arecon {
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// FNV-1a, upper-cased as it goes.
+constexpr std::uint64_t hashStart = 14695981039346656037ull;
+std::uint64_t hashMore(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        hash = (hash ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
+    }
+    return hash;
+}
 
 // The first word of text, and text after it and the blanks that follow.
 std::string_view nextWord(std::string_view& text) {
@@ -50,16 +62,42 @@ void OutputCheck::checkStatement(std::string_view statement) {
             return;
         }
         if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-        std::string full;
-        for (const std::string& division : divisions_) full.append(division).push_back('.');
-        full.append(asciiUpperCased(name));
-        if (!names_.insert(std::move(full)).second) fault(OutputFault::repeatedName, name);
+        std::uint64_t hash = hashStart;
+        for (const std::string& division : divisions_) hash = hashMore(hashMore(hash, division), ".");
+        if (seenBefore(hashMore(hash, name))) fault(OutputFault::repeatedName, name);
     } else if (sameWord(keyword, "desc") || sameWord(keyword, "description")) {
-        if (statement.find_first_of(";%") != std::string_view::npos) fault(OutputFault::cutDescription, statement);
+        // A plain loop: find_first_of searches the set once per character.
+        for (const char c : statement) {
+            if (c == ';' || c == '%') {
+                fault(OutputFault::cutDescription, statement);
+                break;
+            }
+        }
     } else if (sameWord(keyword, "msgdivisionbegin")) {
         divisions_.push_back(asciiUpperCased(nextWord(statement)));
     } else if (sameWord(keyword, "msgdivisionend")) {
         if (!divisions_.empty()) divisions_.pop_back();
+    }
+}
+
+bool OutputCheck::seenBefore(std::uint64_t nameHash) {
+    // 0 marks a free slot.
+    if (nameHash == 0) nameHash = 1;
+    if (2 * (namesHeld_ + 1) > nameHashes_.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * nameHashes_.size()), 0);
+        old.swap(nameHashes_);
+        namesHeld_ = 0;
+        for (const std::uint64_t held : old)
+            if (held != 0) static_cast<void>(seenBefore(held));
+    }
+    const std::size_t mask = nameHashes_.size() - 1;
+    for (std::size_t slot = nameHash & mask;; slot = (slot + 1) & mask) {
+        if (nameHashes_[slot] == nameHash) return true;
+        if (nameHashes_[slot] == 0) {
+            nameHashes_[slot] = nameHash;
+            ++namesHeld_;
+            return false;
+        }
     }
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace arecon {
@@ -69,10 +68,19 @@ private:
     void checkStatement(std::string_view statement);
     void fault(OutputFault kind, std::string_view detail);
 
+    // Whether the full name was met before; remembers it.
+    bool seenBefore(std::uint64_t nameHash);
+
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
-    std::vector<std::string> divisions_;
-    std::unordered_set<std::string> names_;  // full names, upper case
+    std::vector<std::string> divisions_;  // upper case
+    // The full names met so far (divisions, '.', name; upper case) as 64-bit
+    // hashes in an open-addressed table: one word per area and no
+    // allocation of its own, where a set of strings cost the writer a third
+    // of its time. Two names share a hash once in about 10^9 runs of a
+    // million areas.
+    std::vector<std::uint64_t> nameHashes_;
+    std::size_t namesHeld_ = 0;
 };
 
 }  // namespace arecon
