@@ -80,6 +80,10 @@ void OutputCheck::checkStatement(std::string_view statement) {
     }
 }
 
+void OutputCheck::foundLongLine(std::size_t length) {
+    fault(OutputFault::longLine, std::to_string(length) + " characters");
+}
+
 bool OutputCheck::seenBefore(std::uint64_t nameHash) {
     // 0 marks a free slot.
     if (nameHash == 0) nameHash = 1;

@@ -35,7 +35,7 @@ public:
 
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {
-        if (line.size() > longestLine) fault(OutputFault::longLine, std::to_string(line.size()) + " characters");
+        if (line.size() > longestLine) foundLongLine(line.size());
         std::size_t at = 0;
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
         // Only lines that begin with one of the few words looked at go on.
@@ -65,7 +65,10 @@ private:
         std::vector<std::string> listed;  // "TAG: detail"
     };
 
+    // Out of line, so that the check of every line stays small where the
+    // writer inlines it.
     void checkStatement(std::string_view statement);
+    void foundLongLine(std::size_t length);
     void fault(OutputFault kind, std::string_view detail);
 
     // Whether the full name was met before; remembers it.
