@@ -15,6 +15,12 @@
 ; file of its own and Include that file from the hand-kept area file.
 msgareactl build/msgarea.ctl
 
+; Line ends of the output: crlf for the BBS's DOS and OS/2 builds, lf for its
+; Unix build, which would read a carriage return as part of the text (style
+; flags, division ends, names, tags and paths would come out wrong). The DOS
+; and OS/2 builds take lf too.
+lineends crlf
+
 ; Leave out the tosser's own areas and a group the BBS does not carry.
 excludearea BAD_MSGS DUPE*
 excludegroup 5

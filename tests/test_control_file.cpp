@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, "msgarea @AREATAG\n"));
                     EXPECT_EQ(s.sortMode, SortMode::none);
                     EXPECT_EQ(s.counterLength, 0);
+                    EXPECT_EQ(s.lineEnds, LineEnds::crlf);
                     EXPECT_FALSE(s.convertAutoAdded);
                     EXPECT_FALSE(s.outputPath);
                     EXPECT_TRUE(s.areaTemplates.empty());
@@ -211,6 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"SortByUnknownWord", withDefault("\nsortby none\n"), illegal(2), nullptr},
         CtlCase{"SortByTrailingComment", withDefault("sortby tag ;by tag\n"), illegal(1),
                 nullptr},
+        CtlCase{"LineEndsLf", withDefault("lineends lf\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
+        CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); }},
+        CtlCase{"LineEndsTrailingBlanksTrimmed", withDefault("lineends lf  \n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
+        CtlCase{"LineEndsUnknownWord", withDefault("\nlineends cr\n"), illegal(2), nullptr},
+        CtlCase{"LineEndsDosIsNoWord", withDefault("lineends dos\n"), illegal(1), nullptr},
+        CtlCase{"LineEndsSecondBlank", withDefault("lineends  lf\n"), illegal(1), nullptr},
+        CtlCase{"LineEndsEmpty", withDefault("lineends \n"), illegal(1), nullptr},
+        CtlCase{"LineEndsTwoWords", withDefault("lineends lf crlf\n"), illegal(1), nullptr},
         CtlCase{"ExcludeAreaUpperCasedInOrder",
                 withDefault("excludearea fido.* local.Test\nexcludearea  ONE  two\n"), readsWell,
                 [](const ControlSettings& s) {

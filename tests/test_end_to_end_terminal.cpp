@@ -131,8 +131,8 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     std::filesystem::create_directory(dir / "imail");
     fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}),
-                                  {{"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
-                                   {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
+                                  {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+                                   {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
@@ -279,7 +279,7 @@ protected:
         std::filesystem::copy_file(ARECON_BINARY, dir / "arecon");
         std::filesystem::permissions(dir / "arecon", std::filesystem::perms::owner_all);
         testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
-                                                        "\nsortby grouptag\n[matcharea default]\nMsgArea %tag%\n"
+                                                        "\nsortby grouptag\n[matcharea default]\nMsgArea @MAXTAG\n"
                                                         "   Path %path%\nEnd MsgArea\n[endmatch]\n");
         testing::writeWholeFile(dir / "MSGAREA.CTL", "previous\n");
         tmux.emplace(TmuxServer::Locale::Utf8);

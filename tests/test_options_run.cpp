@@ -27,10 +27,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view previousOutput = "; the output of the last run\r\n";
 const std::string areaTemplate = "\n[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n";
 
+// Tags without dots: a dot in an area name draws a warning of its own.
 std::vector<fixture::AreaSpec> someAreas() {
     return {
-        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
-        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01},
+        {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01},
         {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "/msg/net", 0x01},
     };
 }
@@ -79,7 +80,7 @@ TEST_F(OptionsRun, AnOrdinaryRunConvertsAndPrintsExactlyOneLine) {
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, summary(output));
     EXPECT_EQ(err, "");
-    EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL.CHAT\r\n"), std::string::npos);
+    EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL_CHAT\r\n"), std::string::npos);
 }
 
 TEST_F(OptionsRun, QuietRunConvertsAndPrintsNothing) {
@@ -89,7 +90,7 @@ TEST_F(OptionsRun, QuietRunConvertsAndPrintsNothing) {
         EXPECT_EQ(result.exitCode, 0) << quiet << err;
         EXPECT_EQ(result.output, "") << quiet;
         EXPECT_EQ(err, "") << quiet;
-        EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL.CHAT\r\n"), std::string::npos) << quiet;
+        EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL_CHAT\r\n"), std::string::npos) << quiet;
     }
 }
 
@@ -202,17 +203,17 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
     ASSERT_EQ(run("-q").exitCode, 0) << err;
     const std::string converted = readWholeFile(output);
     writeTosser({
-        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop2", 0x01},  // another path
+        {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop2", 0x01},  // another path
         {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "/msg/net", 0x01},      // as it was
-        {"NEW.AREA", "New", 1, 1, 1, 0x02, "/msg/new", 0x01},
-        {"ALSO.NEW", "New", 1, 1, 1, 0x02, "/msg/new2", 0x01},
+        {"NEW_AREA", "New", 1, 1, 1, 0x02, "/msg/new", 0x01},
+        {"ALSO_NEW", "New", 1, 1, 1, 0x02, "/msg/new2", 0x01},
     });
     for (const char* option : {"-n", "--dry-run"}) {
         const CommandResult result = run(option);
         EXPECT_EQ(result.exitCode, 0) << option << err;
         EXPECT_EQ(result.output, "dry run, " + output +
-                                     " not replaced: would add 2, remove 1, change 1 areas; added: NEW.AREA "
-                                     "ALSO.NEW; removed: LOCAL.CHAT; changed: FIDO.SYSOP\n")
+                                     " not replaced: would add 2, remove 1, change 1 areas; added: NEW_AREA "
+                                     "ALSO_NEW; removed: LOCAL_CHAT; changed: FIDO_SYSOP\n")
             << option;
         EXPECT_EQ(err, "") << option;
         EXPECT_EQ(readWholeFile(output), converted) << option;
@@ -225,8 +226,8 @@ TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
     const CommandResult result = run("-n");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, "dry run, " + output +
-                                 " not replaced: would add 3, remove 0, change 0 areas; added: FIDO.SYSOP "
-                                 "LOCAL.CHAT NETMAIL\n");
+                                 " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP "
+                                 "LOCAL_CHAT NETMAIL\n");
     EXPECT_TRUE(entriesOf(dir / "out").empty());
 }
 

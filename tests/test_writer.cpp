@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Sysop@ACSKEY \n\n"},
         WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p",
                         "a@b @FOO @AREATA FOO\n\n"},
-        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "|\n\n"}),
+        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Filling a template on its own, against the substitutions made one
@@ -408,19 +408,21 @@ TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
 // --- @MAXTAG.
 
 // The counter's digits are "%.*d" printed into 16 bytes: against the C
-// library itself, for every counterlength up to past that room.
+// library itself, for every counterlength up to past that room. The one
+// exception: where that prints nothing and there is no prefix, the name
+// would be empty, and "0" is written instead.
 TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
     for (int length = -2; length <= 20; ++length) {
-        for (const std::uint16_t value : {0, 1, 7, 42, 999, 65535}) {
+        for (const std::uint32_t value : {0u, 1u, 7u, 42u, 999u, 65535u, 65536u, 99999u, 4294967294u}) {
             ControlSettings settings;
             settings.counterLength = static_cast<std::int16_t>(length);
             TagCounters counters;
             counters.shared = value;
             char expected[16];
-            std::snprintf(expected, sizeof expected, "%.*d", std::max(length, 0), int{value});
-            EXPECT_EQ(maxTagValue(settings, counters, 4), expected)
+            std::snprintf(expected, sizeof expected, "%.*lu", std::max(length, 0), static_cast<unsigned long>(value));
+            EXPECT_EQ(maxTagValue(settings, counters, 4), expected[0] ? std::string(expected) : std::string("0"))
                 << "counterlength " << length << ", value " << value;
-            EXPECT_EQ(counters.shared, static_cast<std::uint16_t>(value + 1));
+            EXPECT_EQ(counters.shared, value + 1);
         }
     }
 }
@@ -428,21 +430,24 @@ TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
 struct MaxTagCase {
     std::int16_t counterLength;
     std::optional<std::string> conversion;  // of group 1
-    std::uint16_t startCounter;
+    std::uint32_t startCounter;
     std::vector<std::string> expected;  // three calls for group 1
 };
 
 TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
     const MaxTagCase cases[] = {
-        {0, std::nullopt, 0, {"", "1", "2"}},
+        // No prefix and no digits: "0" rather than an empty name.
+        {0, std::nullopt, 0, {"0", "1", "2"}},
+        {0, std::string(""), 0, {"0", "1", "2"}},
         {1, std::nullopt, 0, {"0", "1", "2"}},
         {3, std::string("ECHO"), 0, {"ECHO000", "ECHO001", "ECHO002"}},
         {6, std::string("F"), 7, {"F000007", "F000008", "F000009"}},
         {0, std::string("F"), 0, {"F", "F1", "F2"}},
         {2, std::string(""), 99, {"99", "100", "101"}},
-        // 16 bits: after 65535 the counter starts again at 0.
-        {0, std::string("W"), 65534, {"W65534", "W65535", "W"}},
-        {3, std::nullopt, 65535, {"65535", "000", "001"}},
+        // Past 65535 the counter counts on instead of starting again at 0.
+        {0, std::string("W"), 65534, {"W65534", "W65535", "W65536"}},
+        {3, std::nullopt, 65535, {"65535", "65536", "65537"}},
+        {6, std::string("F"), 999999, {"F999999", "F1000000", "F1000001"}},
         // A long prefix is kept whole.
         {3, std::string(60, 'P'), 0, {std::string(60, 'P') + "000", std::string(60, 'P') + "001",
                                       std::string(60, 'P') + "002"}},
@@ -467,7 +472,7 @@ TEST(MaxTagValue, AdvancesOnlyTheCounterItUses) {
     settings.groupConversion[7] = "S";
     TagCounters counters;
     EXPECT_EQ(maxTagValue(settings, counters, 7), "S");
-    EXPECT_EQ(maxTagValue(settings, counters, 8), "");
+    EXPECT_EQ(maxTagValue(settings, counters, 8), "0");
     EXPECT_EQ(maxTagValue(settings, counters, 8), "1");
     EXPECT_EQ(maxTagValue(settings, counters, 7), "S1");
     EXPECT_EQ(counters.perGroup[7], 2);
@@ -487,12 +492,27 @@ TEST_F(WriterTest, CounterLengthThreeNumbersAGroupsAreasWhateverTheirTemplate) {
     EXPECT_EQ(write(), header + dos("ECHO000\n\nno name\n\nECHO002\n\n"));
 }
 
+// Without counterlength the first value has no digits: a prefix stands
+// alone, and with no prefix either the name is "0".
 TEST_F(WriterTest, WithoutCounterLengthTheFirstValueHasNoDigits) {
     settings.defaultTemplate = makeTemplate("[@MAXTAG]\n");
+    settings.groupConversion[4] = "L";
     add("A", 1);
     add("B", 2);
     add("C", 3);
-    EXPECT_EQ(write(), header + dos("[]\n\n[1]\n\n[2]\n\n"));
+    add("D", 4);
+    add("E", 4);
+    EXPECT_EQ(write(), header + dos("[0]\n\n[1]\n\n[2]\n\n[L]\n\n[L1]\n\n"));
+}
+
+// The 65,537th area of a group used to take the first one's name.
+TEST_F(WriterTest, CountersGoOnPast65535) {
+    settings.defaultTemplate = makeTemplate("@MAXTAG\n");
+    settings.groupConversion[1] = "F";
+    std::string expected = header + "F\r\n\r\n";
+    for (int i = 0; i < 65537; ++i) add("T", 1);
+    for (int i = 1; i < 65537; ++i) expected += "F" + std::to_string(i) + "\r\n\r\n";
+    EXPECT_EQ(write(), expected);
 }
 
 TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter) {
@@ -501,7 +521,7 @@ TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter)
     settings.defaultTemplate = makeTemplate("@AREATAG=@MAXTAG\n");
     const std::uint8_t groups[] = {1, 3, 2, 4, 1, 2, 3};
     for (int i = 0; i < 7; ++i) add("T" + std::to_string(i), groups[i]);
-    EXPECT_EQ(write(), header + dos("T0=A\n\nT1=\n\nT2=\n\nT3=1\n\nT4=A1\n\nT5=1\n\nT6=2\n\n"));
+    EXPECT_EQ(write(), header + dos("T0=A\n\nT1=0\n\nT2=0\n\nT3=1\n\nT4=A1\n\nT5=1\n\nT6=2\n\n"));
 }
 
 TEST_F(WriterTest, AddressMacrosComeFromTheNumberedAkas) {
@@ -549,6 +569,81 @@ TEST_F(WriterTest, AcsKeyAndUserArePerGroup) {
     add("B", 2);
     add("C", 3);
     EXPECT_EQ(write(), header + dos("A ACS=Normal USER=\n\nB ACS=Normal/X USER=300\n\nC ACS= USER=\n\n"));
+}
+
+// Every line break the output holds, from the header, a group's text, a
+// template or an area's own value, is CR LF by default and a lone LF with
+// "lineends lf"; nothing else differs between the two.
+TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
+    const std::string controlText =
+        "groupprefix 1 MsgDivisionBegin fido Normal . Fido\n"
+        "groupsuffix 1 MsgDivisionEnd\n"
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\nEnd MsgArea\n[endmatch]\n";
+    const std::string plain =
+        "MsgDivisionBegin fido Normal . Fido\n\n"
+        "MsgArea A\n  Desc two\nlines\nEnd MsgArea\n\n"
+        "MsgArea B\n  Desc cr\r inside\nEnd MsgArea\n\n"
+        "MsgDivisionEnd\n\n";
+    struct Case {
+        const char* line;
+        std::string expected;
+    };
+    const std::string plainHeader = outputHeader();
+    const Case cases[] = {
+        {"", header + dos(plain)},
+        {"lineends crlf\n", header + dos(plain)},
+        {"lineends lf\n", plainHeader + plain},
+        {"lineends lf\nlineends crlf\n", header + dos(plain)},
+    };
+    add("A", 1).description = "two\nlines";
+    add("B", 1).description = "cr\r inside";
+    for (const Case& c : cases) {
+        control(c.line + controlText);
+        EXPECT_EQ(write(), c.expected) << "with '" << c.line << "'";
+    }
+    EXPECT_EQ(std::count(plainHeader.begin(), plainHeader.end(), '\r'), 0);
+}
+
+// The lines written are checked whole, wherever their pieces came from,
+// and the faults are charged to the area being written; the output stays
+// as the templates made it, in either line-end mode.
+TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
+    const std::string body =
+        "groupprefix 2 " + std::string(124, '=') + "\n"
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX\nEnd MsgArea\n[endmatch]\n";
+    add("GOOD");
+    add("SEMI").description = "one; two";
+    add("LONG").description = std::string(113, 'd');
+    add("FIDO.X");
+    add("good");
+    add("NOADDR").originAka = 9;
+    add("PREFIXED", 2).description = "";
+    for (const char* lineEnds : {"", "lineends lf\n"}) {
+        progress.messages.clear();
+        control(lineEnds + body);
+        const std::vector<std::string> details = writeControlFile(settings, select(fileOrder()), progress);
+        std::string written = readWholeFile(*settings.outputPath);
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_NE(written.find("  Desc " + std::string(113, 'd') + "\n"), std::string::npos);
+        EXPECT_NE(written.find("MsgArea FIDO.X\n  Desc Description of FIDO.X\n"), std::string::npos);
+        EXPECT_EQ(progress.messages,
+                  (std::vector<std::string>{
+                      "Warning: 2 lines over 119 characters, split by the BBS, first in LONG",
+                      "Warning: 1 area names with '.', refused by the BBS, first in FIDO.X",
+                      "Warning: 1 area names used before, first in good",
+                      "Warning: 1 descriptions with ';' or '%', cut there, first in SEMI",
+                      "Warning: 1 empty origin or seen-by addresses, first in NOADDR",
+                  }))
+            << "with '" << lineEnds << "'";
+        EXPECT_EQ(details, (std::vector<std::string>{
+                               "  LONG: line over 119 characters, split by the BBS (120 characters)",
+                               "  PREFIXED: line over 119 characters, split by the BBS (124 characters)",
+                               "  FIDO.X: area name with '.', refused by the BBS (FIDO.X)",
+                               "  good: area name used before (good)",
+                               "  SEMI: description with ';' or '%', cut there (one; two)",
+                               "  NOADDR: empty origin or seen-by address (origin AKA 9)",
+                           }));
+    }
 }
 
 TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {

@@ -134,6 +134,15 @@ void doSortBy(Reader& reader, Argument argument) {
         reader.illegal("'" + std::string(argument.kept) + "' is not tag, group or grouptag");
 }
 
+void doLineEnds(Reader& reader, Argument argument) {
+    if (argument.lower == "crlf")
+        reader.settings.lineEnds = LineEnds::crlf;
+    else if (argument.lower == "lf")
+        reader.settings.lineEnds = LineEnds::lf;
+    else
+        reader.illegal("'" + std::string(argument.kept) + "' is not crlf or lf");
+}
+
 void doExcludeArea(Reader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument.lower))
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
@@ -196,6 +205,7 @@ constexpr Command commandTable[] = {
     {"groupprefix", doGroupPrefix},
     {"groupsuffix", doGroupSuffix},
     {"user", doUser},
+    {"lineends", doLineEnds},
 };
 
 void parse(Reader& reader, Progress& progress) {

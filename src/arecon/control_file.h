@@ -16,6 +16,11 @@ namespace arecon {
 
 enum class SortMode : std::uint8_t { tag, group, groupTag, none };
 
+// How the output breaks its lines: CR LF for the BBS's DOS and OS/2 builds,
+// which read text files in text mode, and a single LF for its Unix build,
+// which would keep a CR as part of the line's last word.
+enum class LineEnds : std::uint8_t { crlf, lf };
+
 // A [matcharea] block: the template for the areas whose tags match.
 struct AreaTemplate {
     Pattern pattern;  // upper case, as every tag is compared
@@ -36,6 +41,7 @@ struct ControlSettings {
     bool convertAutoAdded = false;
     SortMode sortMode = SortMode::none;
     std::int16_t counterLength = 0;
+    LineEnds lineEnds = LineEnds::crlf;
     std::optional<std::string> outputPath;
 };
 

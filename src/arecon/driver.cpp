@@ -45,6 +45,7 @@ std::string listOf(const std::vector<std::string>& places) {
 // What a run tells the user beyond the panel.
 struct RunReport {
     std::string summary;  // one line, without its newline
+    std::vector<std::string> details;  // the output's warnings, listed one by one
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
@@ -64,11 +65,11 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     const std::size_t count = selected.areas.size();
     if (options.dryRun) {
         std::string text;
-        writeControlFile(settings, selected, progress, &text);
+        report.details = writeControlFile(settings, selected, progress, &text);
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
     } else {
-        writeControlFile(settings, selected, progress);
+        report.details = writeControlFile(settings, selected, progress);
         report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
                          absolutePath(*settings.outputPath);
     }
@@ -206,6 +207,10 @@ int runArecon(const RunOptions& options) {
         } catch (...) {
         }
         exitCode = 3;
+    }
+    for (const std::string& detail : report.details) {
+        const std::size_t text = detail.find_first_not_of(' ');
+        tell(reportLine(text == std::string::npos ? detail : detail.substr(text), {}));
     }
     panel.drawPending();
     restoreCursor(screen);

@@ -2,6 +2,7 @@
 
 #include "arecon/identity.h"
 #include "arecon/messages.h"
+#include "arecon/output_check.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
@@ -24,15 +25,18 @@ constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // @ORIGIN keeps the plain number minus one (-1), as it always has.
 constexpr std::uint8_t primaryAka = 1;
 
-// The output file as the BBS reads it: a DOS text file, so every line feed,
-// from whatever text it comes, is written as carriage return and line feed.
+// The output file as the BBS reads it. For the DOS and OS/2 builds every line
+// feed, from whatever text it comes, is written as carriage return and line
+// feed; the Unix build wants the line feeds as they are.
 class TextOutput {
 public:
     // With `kept`, the text is gathered there and no file is touched.
-    TextOutput(const std::string& path, std::string* kept) : path_(path), kept_(kept) {
-        if (kept_) return;
-        if (const int error = file_.open(path))
-            failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
+    TextOutput(const std::string& path, LineEnds lineEnds, OutputCheck& check, std::string* kept)
+        : path_(path), kept_(kept), lineBreak_(breakOf(lineEnds)), check_(check) {
+        if (!kept_) {
+            if (const int error = file_.open(path))
+                failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
+        }
         pending_.reserve(outputChunk + outputChunk / 4);
     }
 
@@ -45,11 +49,15 @@ public:
             }
             const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
             pending_.append(text.data(), length);
-            pending_.append("\r\n", 2);
+            check_.checkLine(std::string_view(pending_).substr(lineStart_));
+            pending_.append(lineBreak_);
+            lineStart_ = pending_.size();
             text.remove_prefix(length + 1);
         }
     }
 
+    // Called where a line has just ended, so that every line is checked
+    // whole.
     void flushWhenFull() {
         if (!kept_ && pending_.size() >= outputChunk) flush();
     }
@@ -64,9 +72,12 @@ public:
     }
 
 private:
+    static std::string_view breakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
+
     void flush() {
         if (const int error = file_.write(pending_)) writeFailed(error);
         pending_.clear();
+        lineStart_ = 0;
     }
 
     [[noreturn]] void writeFailed(int error) const {
@@ -76,8 +87,11 @@ private:
 
     const std::string& path_;
     std::string* kept_;
+    const std::string_view lineBreak_;
+    OutputCheck& check_;
     AtomicFile file_;
     std::string pending_;
+    std::size_t lineStart_ = 0;  // in pending_
 };
 
 // A short text of numbers and separators, built without the C library's
@@ -128,7 +142,7 @@ std::string outputHeader() {
 }
 
 std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group) {
-    std::uint16_t value = 0;
+    std::uint32_t value = 0;
     std::string result;
     if (const auto& prefix = settings.groupConversion[group]) {
         value = counters.perGroup[group]++;
@@ -142,7 +156,7 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     // at most fifteen characters.
     constexpr std::size_t kept = 15;
     const auto precision = static_cast<std::size_t>(std::max<int>(settings.counterLength, 0));
-    std::array<char, 8> digits{};
+    std::array<char, 10> digits{};
     std::size_t length = 0;
     if (value != 0 || precision != 0)
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
@@ -150,18 +164,22 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
     const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
     result.append(zeros, '0');
     result.append(digits.data(), std::min(length, kept - zeros));
+    // "MsgArea" with no name gives an area the BBS accepts and nobody can
+    // select; a lone prefix ("L") stays, as existing setups use those names.
+    if (result.empty()) result.push_back('0');
     return result;
 }
 
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
-                      std::string* dryRunText) {
+std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                          Progress& progress, std::string* dryRunText) {
     progress.action("Writing CTL file");
     progress.resetProgress();
 
     if (!settings.outputPath)
         failWithDetail("the control file has no msgareactl command", msgOutfileOpenFailed,
                        "no msgareactl line in ARECON.CTL");
-    TextOutput out(*settings.outputPath, dryRunText);
+    OutputCheck check;
+    TextOutput out(*settings.outputPath, settings.lineEnds, check, dryRunText);
     out.append(outputHeader());
 
     TagCounters counters;
@@ -173,13 +191,20 @@ void writeControlFile(const ControlSettings& settings, const SelectedAreas& sele
         const std::string_view tag = area.tag();
         progress.areaDone(static_cast<std::int64_t>(i), total, {tag, area.typeByte, area.group});
 
+        // A group's closing text is charged to its last area, its opening
+        // text to its first.
         if (i == 0 || area.group != areas[i - 1].group) {
             if (i > 0) writeGroupText(out, settings.groupSuffix[areas[i - 1].group]);
+            check.setArea(tag);
             writeGroupText(out, settings.groupPrefix[area.group]);
+        } else {
+            check.setArea(tag);
         }
 
         NumberText origin;
         origin.add(static_cast<int>(area.originAka) - 1);
+        check.checkAddresses(selected.config, area.originAka == 0 ? primaryAka : area.originAka,
+                             area.seenByAka == 0 ? primaryAka : area.seenByAka);
         const AkaAddress primary = addressOf(selected.config, area.originAka);
         NumberText matrix;
         matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
@@ -209,6 +234,7 @@ void writeControlFile(const ControlSettings& settings, const SelectedAreas& sele
         out.flushWhenFull();
     }
     out.commit();
+    return check.report(progress);
 }
 
 }  // namespace arecon

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace arecon {
 
@@ -17,15 +18,18 @@ std::string outputHeader();
 // Writes the areas in their order to the file that msgareactl names. Throws
 // Failure on any error; the old output file is replaced only after the new
 // one was written completely. With dryRunText, the whole text goes there
-// instead and no file is touched.
-void writeControlFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
-                      std::string* dryRunText = nullptr);
+// instead and no file is touched. What the BBS's compiler would mangle goes
+// to progress as one warning per kind; returned are the lines that list
+// them for standard error.
+std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                          Progress& progress, std::string* dryRunText = nullptr);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
-// and one for all other groups. 16 bits, as they always were.
+// and one for all other groups. Wide enough never to wrap: a counter that
+// started again at 0 would give a later area an earlier one's name.
 struct TagCounters {
-    std::array<std::uint16_t, 256> perGroup{};
-    std::uint16_t shared = 0;
+    std::array<std::uint32_t, 256> perGroup{};
+    std::uint32_t shared = 0;
 };
 
 // The @MAXTAG value of an area of `group`; advances one counter.

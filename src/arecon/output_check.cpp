@@ -1,0 +1,136 @@
+#include "arecon/output_check.h"
+
+#include "util/ascii.h"
+
+#include <algorithm>
+
+namespace arecon {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// FNV-1a, upper-cased as it goes.
+constexpr std::uint64_t hashStart = 14695981039346656037ull;
+std::uint64_t hashMore(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) {
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        hash = (hash ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// The first word of text, and text after it and the blanks that follow.
+std::string_view nextWord(std::string_view& text) {
+    std::size_t end = 0;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    const std::string_view word = text.substr(0, end);
+    while (end < text.size() && isBlank(text[end])) ++end;
+    text.remove_prefix(end);
+    return word;
+}
+
+bool sameWord(std::string_view word, std::string_view lower) {
+    if (word.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (asciiLower(word[i]) != lower[i]) return false;
+    return true;
+}
+
+struct KindText {
+    const char* summary;  // for the panel, with a count
+    const char* detail;   // for standard error, after the tag
+};
+
+constexpr KindText kindTexts[outputFaultKinds] = {
+    {"lines over 119 characters, split by the BBS", "line over 119 characters, split by the BBS"},
+    {"empty area names", "empty area name, no one can select the area"},
+    {"area names with '.', refused by the BBS", "area name with '.', refused by the BBS"},
+    {"area names used before", "area name used before"},
+    {"descriptions with ';' or '%', cut there", "description with ';' or '%', cut there"},
+    {"empty origin or seen-by addresses", "empty origin or seen-by address"},
+};
+
+}  // namespace
+
+void OutputCheck::checkStatement(std::string_view statement) {
+    const std::string_view keyword = nextWord(statement);
+    if (sameWord(keyword, "msgarea")) {
+        const std::string_view name = nextWord(statement);
+        if (name.empty()) {
+            fault(OutputFault::emptyName, {});
+            return;
+        }
+        if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
+        std::uint64_t hash = hashStart;
+        for (const std::string& division : divisions_) hash = hashMore(hashMore(hash, division), ".");
+        if (seenBefore(hashMore(hash, name))) fault(OutputFault::repeatedName, name);
+    } else if (sameWord(keyword, "desc") || sameWord(keyword, "description")) {
+        // A plain loop: find_first_of searches the set once per character.
+        for (const char c : statement) {
+            if (c == ';' || c == '%') {
+                fault(OutputFault::cutDescription, statement);
+                break;
+            }
+        }
+    } else if (sameWord(keyword, "msgdivisionbegin")) {
+        divisions_.push_back(asciiUpperCased(nextWord(statement)));
+    } else if (sameWord(keyword, "msgdivisionend")) {
+        if (!divisions_.empty()) divisions_.pop_back();
+    }
+}
+
+void OutputCheck::foundLongLine(std::size_t length) {
+    fault(OutputFault::longLine, std::to_string(length) + " characters");
+}
+
+bool OutputCheck::seenBefore(std::uint64_t nameHash) {
+    // 0 marks a free slot.
+    if (nameHash == 0) nameHash = 1;
+    if (2 * (namesHeld_ + 1) > nameHashes_.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * nameHashes_.size()), 0);
+        old.swap(nameHashes_);
+        namesHeld_ = 0;
+        for (const std::uint64_t held : old)
+            if (held != 0) static_cast<void>(seenBefore(held));
+    }
+    const std::size_t mask = nameHashes_.size() - 1;
+    for (std::size_t slot = nameHash & mask;; slot = (slot + 1) & mask) {
+        if (nameHashes_[slot] == nameHash) return true;
+        if (nameHashes_[slot] == 0) {
+            nameHashes_[slot] = nameHash;
+            ++namesHeld_;
+            return false;
+        }
+    }
+}
+
+void OutputCheck::checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy) {
+    if (config.aka(origin) == AkaAddress{}) fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
+    if (config.aka(seenBy) == AkaAddress{}) fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
+}
+
+void OutputCheck::fault(OutputFault kind, std::string_view detail) {
+    Kind& found = kinds_[static_cast<std::size_t>(kind)];
+    if (found.count == 0) found.firstTag = tag_;
+    if (found.count++ >= listedPerKind) return;
+    std::string line = tag_ + ": " + kindTexts[static_cast<std::size_t>(kind)].detail;
+    if (!detail.empty()) line.append(" (").append(detail).append(")");
+    found.listed.push_back(std::move(line));
+}
+
+std::vector<std::string> OutputCheck::report(Progress& progress) const {
+    std::vector<std::string> details;
+    for (std::size_t k = 0; k < outputFaultKinds; ++k) {
+        const Kind& found = kinds_[k];
+        if (found.count == 0) continue;
+        progress.message("Warning: " + std::to_string(found.count) + " " + kindTexts[k].summary + ", first in " +
+                         found.firstTag);
+        for (const std::string& line : found.listed) details.push_back("  " + line);
+        if (found.count > found.listed.size())
+            details.push_back("  ... and " + std::to_string(found.count - found.listed.size()) + " more");
+    }
+    return details;
+}
+
+}  // namespace arecon

@@ -1,0 +1,89 @@
+// What the BBS's area compiler would mangle in the lines the writer
+// produces: found while they are written, told once per kind at the end.
+// The output itself is never changed.
+#pragma once
+
+#include "arecon/progress.h"
+#include "tosser/tosser_config.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arecon {
+
+enum class OutputFault : std::uint8_t {
+    longLine,
+    emptyName,
+    dottedName,
+    repeatedName,
+    cutDescription,
+    emptyAddress,
+};
+inline constexpr std::size_t outputFaultKinds = 6;
+
+class OutputCheck {
+public:
+    // Details kept per kind for standard error; the rest are only counted.
+    static constexpr std::size_t listedPerKind = 20;
+
+    // The area whose text is being written; faults found are charged to it.
+    void setArea(std::string_view tag) { tag_ = tag; }
+
+    // One line of the output, without its line break.
+    void checkLine(std::string_view line) {
+        if (line.size() > longestLine) foundLongLine(line.size());
+        std::size_t at = 0;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        // Only lines that begin with one of the few words looked at go on.
+        if (at < line.size() && (line[at] | 0x20) != 'm' && (line[at] | 0x20) != 'd') return;
+        checkStatement(line.substr(at));
+    }
+
+    // The AKA numbers of the area's origin and seen-by addresses as the
+    // writer resolved them.
+    void checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy);
+
+    // Sends one message per kind found to progress; returns the lines for
+    // standard error: the first listedPerKind of each kind, then how many
+    // more there were.
+    std::vector<std::string> report(Progress& progress) const;
+
+    std::size_t count(OutputFault kind) const { return kinds_[static_cast<std::size_t>(kind)].count; }
+
+    // A line of 120 characters with its line feed is the most the compiler
+    // reads in one piece.
+    static constexpr std::size_t longestLine = 119;
+
+private:
+    struct Kind {
+        std::size_t count = 0;
+        std::string firstTag;
+        std::vector<std::string> listed;  // "TAG: detail"
+    };
+
+    // Out of line, so that the check of every line stays small where the
+    // writer inlines it.
+    void checkStatement(std::string_view statement);
+    void foundLongLine(std::size_t length);
+    void fault(OutputFault kind, std::string_view detail);
+
+    // Whether the full name was met before; remembers it.
+    bool seenBefore(std::uint64_t nameHash);
+
+    std::string tag_;
+    std::array<Kind, outputFaultKinds> kinds_;
+    std::vector<std::string> divisions_;  // upper case
+    // The full names met so far (divisions, '.', name; upper case) as 64-bit
+    // hashes in an open-addressed table: one word per area and no
+    // allocation of its own, where a set of strings cost the writer a third
+    // of its time. Two names share a hash once in about 10^9 runs of a
+    // million areas.
+    std::vector<std::uint64_t> nameHashes_;
+    std::size_t namesHeld_ = 0;
+};
+
+}  // namespace arecon

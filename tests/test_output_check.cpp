@@ -1,0 +1,117 @@
+// The checks of the output's lines against what the BBS's compiler would
+// mangle, and how the faults found are told.
+#include "arecon/output_check.h"
+
+#include "support/recording_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+using testing::RecordingProgress;
+
+using Counts = std::array<std::size_t, outputFaultKinds>;
+
+Counts countsOf(const OutputCheck& check) {
+    Counts counts{};
+    for (std::size_t k = 0; k < outputFaultKinds; ++k) counts[k] = check.count(static_cast<OutputFault>(k));
+    return counts;
+}
+
+struct LinesCase {
+    const char* name;
+    std::vector<std::string> lines;
+    // longLine, emptyName, dottedName, repeatedName, cutDescription, emptyAddress
+    Counts expected;
+};
+
+class OutputLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(OutputLines, FaultsFoundAsTheCompilerWouldMeetThem) {
+    OutputCheck check;
+    check.setArea("TAG");
+    for (const std::string& line : GetParam().lines) check.checkLine(line);
+    EXPECT_EQ(countsOf(check), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OutputLines,
+    ::testing::Values(
+        LinesCase{"LineOf119IsWhole", {std::string(119, 'x')}, {0, 0, 0, 0, 0, 0}},
+        LinesCase{"LineOf120IsSplit", {std::string(120, 'x')}, {1, 0, 0, 0, 0, 0}},
+        LinesCase{"LongCommentCountsToo", {"; " + std::string(200, '-')}, {1, 0, 0, 0, 0, 0}},
+        LinesCase{"AreaNamesInAnyCaseAndIndent", {"MsgArea F000", "  msgarea F001", "\tMSGAREA\tF002"}, {}},
+        LinesCase{"EmptyName", {"MsgArea", "MsgArea   ", "\tmsgarea\t"}, {0, 3, 0, 0, 0, 0}},
+        LinesCase{"DottedName", {"MsgArea FIDO.BBS", "MsgArea .", "MsgArea X. extra"}, {0, 0, 3, 0, 0, 0}},
+        LinesCase{"RepeatedNameInAnyCase", {"MsgArea F000", "MsgArea f000", "MsgArea F001", "MsgArea F000"},
+                  {0, 0, 0, 2, 0, 0}},
+        LinesCase{"SameNameInAnotherDivisionIsAnotherName",
+                  {"MsgArea F000", "MsgDivisionBegin fido Normal . Fido", "MsgArea F000", "MsgDivisionEnd",
+                   "MsgDivisionBegin fsx Normal . Fsx", "MsgArea F000", "MsgDivisionEnd"},
+                  {0, 0, 0, 0, 0, 0}},
+        LinesCase{"SameDivisionTwiceRepeatsItsNames",
+                  {"MsgDivisionBegin fido Normal . A", "MsgArea F000", "MsgDivisionEnd",
+                   "msgdivisionbegin FIDO Normal . B", "MsgArea F000", "msgdivisionend"},
+                  {0, 0, 0, 1, 0, 0}},
+        LinesCase{"WordsThatOnlyBeginLikeKeywords",
+                  {"MsgAreaX", "MsgAreas X.Y", "Descr a;b", "Desc2 %", "Mode ;", "Path a;b%"}, {}},
+        LinesCase{"DescriptionCutAtSemicolonOrPercent",
+                  {"  Desc    Off-topic; no flames", "Description 100% fun", "DESC a", "desc"},
+                  {0, 0, 0, 0, 2, 0}},
+        LinesCase{"OneLineWithTwoFaults", {"MsgArea A.B " + std::string(120, 'x')}, {1, 0, 1, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
+    TosserConfig config;
+    config.akas[0] = {2, 240, 1, 0};
+    config.akas[2] = {0, 0, 0, 1};  // a point address is not empty
+    OutputCheck check;
+    check.setArea("A");
+    check.checkAddresses(config, 1, 1);
+    check.checkAddresses(config, 3, 1);
+    EXPECT_EQ(check.count(OutputFault::emptyAddress), 0u);
+    check.checkAddresses(config, 2, 1);
+    check.checkAddresses(config, 1, 4);
+    check.checkAddresses(config, 5, 5);
+    EXPECT_EQ(check.count(OutputFault::emptyAddress), 4u);
+}
+
+// One panel message per kind with its count and first tag; standard error
+// gets the first twenty of each kind and the number left.
+TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
+    OutputCheck check;
+    for (int i = 0; i < 23; ++i) {
+        check.setArea("T" + std::to_string(i));
+        check.checkLine("MsgArea N." + std::to_string(i));
+    }
+    check.setArea("LONELY");
+    check.checkLine("Desc 50% off");
+    RecordingProgress progress;
+    const std::vector<std::string> details = check.report(progress);
+    EXPECT_EQ(progress.messages,
+              (std::vector<std::string>{"Warning: 23 area names with '.', refused by the BBS, first in T0",
+                                        "Warning: 1 descriptions with ';' or '%', cut there, first in LONELY"}));
+    ASSERT_EQ(details.size(), 22u);
+    EXPECT_EQ(details[0], "  T0: area name with '.', refused by the BBS (N.0)");
+    EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
+    EXPECT_EQ(details[20], "  ... and 3 more");
+    EXPECT_EQ(details[21], "  LONELY: description with ';' or '%', cut there (50% off)");
+}
+
+TEST(OutputCheck, NothingFoundTellsNothing) {
+    OutputCheck check;
+    check.setArea("A");
+    check.checkLine("MsgArea F000");
+    check.checkLine("  Desc fine");
+    RecordingProgress progress;
+    EXPECT_TRUE(check.report(progress).empty());
+    EXPECT_TRUE(progress.messages.empty());
+}
+
+}  // namespace
+}  // namespace arecon
