@@ -112,6 +112,16 @@ TEST_F(SelectionTest, ExcludedTagPatternsLeaveMatchingAreasOut) {
     EXPECT_EQ(select(), (std::vector<Kept>{{"JUNKX", 1, 1}, {"net.local", 1, 3}, {"ECHO", 1, 4}, {"JUNK12", 1, 5}}));
 }
 
+// Each pattern that left an area out is marked, for a dry run to name the
+// others; an area a pattern would match but that an earlier rule left out
+// does not count.
+TEST_F(SelectionTest, ExclusionPatternsThatLeftAnAreaOutAreMarked) {
+    writeTosser({area("JUNK1"), area("HUDSON.X", 1, 0x03), area("ECHO")});
+    settings = settingsFrom("excludearea JUNK* HUDSON.* TYPO* *1\n");
+    const SelectedAreas selected = selectAreas(settings, progress);
+    EXPECT_EQ(selected.exclusionsUsed, (std::vector<bool>{true, false, false, false}));
+}
+
 TEST_F(SelectionTest, EmptyPatternListExcludesNothing) {
     writeTosser({area("A"), area("B")});
     ASSERT_TRUE(settings.excludedAreas.empty());

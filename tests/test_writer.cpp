@@ -646,6 +646,35 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     }
 }
 
+// An ordinary run lists 20 of each kind; a dry run, made to look, lists
+// every one, and every excludearea pattern and [matcharea block that took no
+// area, and touches no file.
+TEST_F(WriterTest, DryRunListsEveryFaultAndEveryPatternThatTookNoArea) {
+    control("excludearea JUNK.* typo*\n[matcharea FIDO.*]\nMsgArea @AREATAG\n[endmatch]\n"
+            "[matcharea fido.*]\nMsgArea @AREATAG\n[endmatch]\n"
+            "[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    for (int i = 0; i < 25; ++i) add("FIDO.A" + std::to_string(i));
+    SelectedAreas selected = select(fileOrder());
+    // The selection found the first exclusion in use, the second not.
+    selected.exclusionsUsed = {true, false};
+
+    const std::vector<std::string> ordinary = writeControlFile(settings, selected, progress);
+    EXPECT_EQ(ordinary.size(), 21u);
+    EXPECT_EQ(ordinary.back(), "  ... and 5 more");
+
+    std::filesystem::remove(*settings.outputPath);
+    std::string text;
+    const std::vector<std::string> dry = writeControlFile(settings, selected, progress, &text);
+    EXPECT_FALSE(std::filesystem::exists(*settings.outputPath));
+    EXPECT_NE(text.find("MsgArea FIDO.A24"), std::string::npos);
+    ASSERT_EQ(dry.size(), 27u);
+    EXPECT_EQ(dry[24], "  FIDO.A24: area name with '.', refused by the BBS (FIDO.A24)");
+    EXPECT_EQ(dry[25], "excludearea TYPO* matched no area");
+    // Patterns are upper-cased as they are read: the second block, the same
+    // as the first, never takes an area.
+    EXPECT_EQ(dry[26], "[matcharea FIDO.*] matched no area");
+}
+
 TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     const std::string before(20000, 'x');
     const std::string after(17408, 'y');

@@ -53,6 +53,7 @@ struct SelectedAreas {
     AreaTexts texts;
     TosserConfig config;      // the system's addresses
     std::int64_t recordCount = 0;  // records read from IMAIL.AR
+    std::vector<bool> exclusionsUsed;  // per excludearea pattern: it left an area out
 
     // Keeps the area of record `recordNumber`, copying its texts.
     void add(const AreaRecord& record, std::int32_t recordNumber);

@@ -113,7 +113,7 @@ void OutputCheck::checkAddresses(const TosserConfig& config, std::uint8_t origin
 void OutputCheck::fault(OutputFault kind, std::string_view detail) {
     Kind& found = kinds_[static_cast<std::size_t>(kind)];
     if (found.count == 0) found.firstTag = tag_;
-    if (found.count++ >= listedPerKind) return;
+    if (found.count++ >= listLimit_) return;
     std::string line = tag_ + ": " + kindTexts[static_cast<std::size_t>(kind)].detail;
     if (!detail.empty()) line.append(" (").append(detail).append(")");
     found.listed.push_back(std::move(line));

@@ -30,6 +30,9 @@ public:
     // Details kept per kind for standard error; the rest are only counted.
     static constexpr std::size_t listedPerKind = 20;
 
+    // A dry run, which a sysop runs to see everything, lists them all.
+    explicit OutputCheck(std::size_t listLimit = listedPerKind) : listLimit_(listLimit) {}
+
     // The area whose text is being written; faults found are charged to it.
     void setArea(std::string_view tag) { tag_ = tag; }
 
@@ -74,6 +77,7 @@ private:
     // Whether the full name was met before; remembers it.
     bool seenBefore(std::uint64_t nameHash);
 
+    std::size_t listLimit_;
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
     std::vector<std::string> divisions_;  // upper case

@@ -20,9 +20,12 @@ constexpr std::uint8_t expectedVersionMajor = 5;
 // About a mebibyte of records per read.
 constexpr std::size_t recordsPerBlock = 470;
 
-bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view tag) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [tag](const Pattern& pattern) { return matchPattern(pattern, tag); });
+bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view tag, std::vector<bool>* used) {
+    const auto found = std::find_if(patterns.begin(), patterns.end(),
+                                    [tag](const Pattern& pattern) { return matchPattern(pattern, tag); });
+    if (found == patterns.end()) return false;
+    if (used) (*used)[static_cast<std::size_t>(found - patterns.begin())] = true;
+    return true;
 }
 
 // The tosser layer says EINVAL for anything that is not a regular file.
@@ -52,10 +55,10 @@ TosserConfig loadTosserConfig(const std::string& path) {
 
 }  // namespace
 
-bool keepArea(const ControlSettings& settings, const AreaRecord& area) {
+bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vector<bool>* exclusionsUsed) {
     if (!convertibleStorage(area.typeByte)) return false;
     if (settings.excludedGroup[area.group]) return false;
-    if (excludedByPattern(settings.excludedAreas, area.tag)) return false;
+    if (excludedByPattern(settings.excludedAreas, area.tag, exclusionsUsed)) return false;
     if (autoAdded(area) && !settings.convertAutoAdded) return false;
     // The tosser keeps a deleted area's record until the file is packed;
     // converting it would bring the area back to the BBS.
@@ -65,6 +68,7 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area) {
 
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
     SelectedAreas selected;
+    selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     progress.action("Checking imail.cf");
     std::string path = configPath();
     selected.config = loadTosserConfig(path);
@@ -98,7 +102,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.data() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
-            if (keepArea(settings, area)) selected.add(area, static_cast<std::int32_t>(number));
+            if (keepArea(settings, area, &selected.exclusionsUsed)) selected.add(area, static_cast<std::int32_t>(number));
         }
     }
     selected.recordCount = count;

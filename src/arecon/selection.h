@@ -6,13 +6,16 @@
 #include "arecon/control_file.h"
 #include "arecon/progress.h"
 
+#include <vector>
+
 namespace arecon {
 
 // Reads IMAIL.CF and IMAIL.AR in the directory that IMAIL names, each once
 // and under its shared lock. Throws Failure on any error.
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress);
 
-// Whether the area goes into the output.
-bool keepArea(const ControlSettings& settings, const AreaRecord& area);
+// Whether the area goes into the output. With exclusionsUsed (one flag per
+// excludearea pattern), the pattern that left the area out is marked.
+bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vector<bool>* exclusionsUsed = nullptr);
 
 }  // namespace arecon

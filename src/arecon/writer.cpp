@@ -8,6 +8,7 @@
 #include "util/io.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 
@@ -112,10 +113,15 @@ struct NumberText {
     std::string_view view() const { return {text.data(), length}; }
 };
 
-const Template& chooseTemplate(const ControlSettings& settings, const Area& area) {
+// blocksUsed: one flag per [matcharea block, marked when it is chosen.
+const Template& chooseTemplate(const ControlSettings& settings, const Area& area, std::vector<bool>& blocksUsed) {
     const std::string_view tag = area.tag();
-    for (const AreaTemplate& candidate : settings.areaTemplates)
-        if (matchPattern(candidate.pattern, tag)) return candidate.body;
+    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
+        if (matchPattern(settings.areaTemplates[i].pattern, tag)) {
+            blocksUsed[i] = true;
+            return settings.areaTemplates[i].body;
+        }
+    }
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
@@ -178,7 +184,11 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     if (!settings.outputPath)
         failWithDetail("the control file has no msgareactl command", msgOutfileOpenFailed,
                        "no msgareactl line in ARECON.CTL");
-    OutputCheck check;
+    // A dry run is for looking: it lists every fault, and every pattern
+    // that took no area (a typo, or lower case for tags in upper case).
+    const bool dryRun = dryRunText != nullptr;
+    OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
+    std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
     TextOutput out(*settings.outputPath, settings.lineEnds, check, dryRunText);
     out.append(outputHeader());
 
@@ -227,14 +237,23 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
             optionalText(settings.acsKey[area.group]),
             optionalText(settings.userText[area.group]),
         };
-        fillTemplate(chooseTemplate(settings, area), values, filled);
+        fillTemplate(chooseTemplate(settings, area, blocksUsed), values, filled);
         for (std::size_t k = 0; k < filled.count; ++k) out.append(filled.pieces[k]);
         out.append("\n");
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
     }
     out.commit();
-    return check.report(progress);
+    std::vector<std::string> details = check.report(progress);
+    if (dryRun) {
+        for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
+            if (i < selected.exclusionsUsed.size() && !selected.exclusionsUsed[i])
+                details.push_back("excludearea " + settings.excludedAreas[i].text + " matched no area");
+        for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i)
+            if (!blocksUsed[i])
+                details.push_back("[matcharea " + settings.areaTemplates[i].pattern.text + "] matched no area");
+    }
+    return details;
 }
 
 }  // namespace arecon
