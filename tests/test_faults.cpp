@@ -480,10 +480,16 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
     ASSERT_EQ(started.status, 0) << started.output;
     ASSERT_TRUE(watch.wait()) << "the writing pass never began";
+    // The panel reaches the terminal a few times a second: the interrupt
+    // waits until the pane shows the writing pass.
+    CommandResult screen;
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        screen = tmux.run("capture-pane -p -t run");
+    } while (screen.output.find("Writing CTL file") == std::string::npos && std::chrono::steady_clock::now() < shown);
     // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
 
-    CommandResult screen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
