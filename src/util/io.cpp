@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace arecon {
 
@@ -47,7 +46,5 @@ int writeAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
-
-std::string_view errorText(int error) { return std::strerror(error); }
 
 }  // namespace arecon

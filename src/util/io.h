@@ -21,7 +21,4 @@ namespace arecon {
 // Writes all of `bytes`; a write that takes nothing counts as EIO.
 [[nodiscard]] int writeAll(int fd, std::string_view bytes);
 
-// The system's text for an errno value, untranslated.
-std::string_view errorText(int error);
-
 }  // namespace arecon
