@@ -1,11 +1,15 @@
 #include "util/atomic_file.h"
 
+#include "support/lock_process.h"
 #include "support/temp_dir.h"
+#include "util/file_error.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,34 +202,214 @@ TEST(AtomicFile, LinkLoopIsReported) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.ctl", "b.ctl"}));
 }
 
-TEST(AtomicFile, DeviceIsWrittenDirectly) {
-    AtomicFile file;
-    ASSERT_EQ(file.open("/dev/null"), 0);
-    EXPECT_TRUE(file.temporaryPath().empty());
-    EXPECT_EQ(file.write("text"), 0);
-    EXPECT_EQ(file.commit(), 0);
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-}
+// A socket bound at path for as long as it lives.
+struct BoundSocket {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    explicit BoundSocket(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "bind";
+    }
+    ~BoundSocket() { ::close(fd); }
+};
 
-TEST(AtomicFile, FullDeviceReportsTheFailedWrite) {
-    AtomicFile file;
-    ASSERT_EQ(file.open("/dev/full"), 0);
-    const int error = file.write("text");
-    EXPECT_EQ(error, ENOSPC);
-    EXPECT_STREQ(std::strerror(error), "No space left on device");
-}
-
-TEST(AtomicFile, PipeIsWrittenDirectly) {
+TEST(AtomicFile, DevicesPipesAndSocketsAreRefusedWithoutOpeningThem) {
     TempDir dir;
+    // No reader ever comes: opening the pipe for writing would wait forever.
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ASSERT_EQ(replaceWith(dir / "fifo", "through the pipe"), 0);
-    char buffer[64] = {};
-    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 16);
-    EXPECT_STREQ(buffer, "through the pipe");
-    ::close(reader);
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"fifo"});
+    const BoundSocket socket(dir / "socket");
+    // Devices no test run has as its standard output.
+    std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/full"), dir / "fifo",
+                                    dir / "socket", dir / "zero-link"}) {
+        SCOPED_TRACE(path);
+        AtomicFile file;
+        EXPECT_EQ(file.open(path), refusedNotRegularFile);
+        EXPECT_EQ(errorText(refusedNotRegularFile), "not a regular file");
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo", "socket", "zero-link"}));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
+}
+
+// Standard output redirected for as long as it lives.
+struct StandardOutputTo {
+    int saved = ::dup(STDOUT_FILENO);
+    explicit StandardOutputTo(int fd) { ::dup2(fd, STDOUT_FILENO); }
+    ~StandardOutputTo() {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+};
+
+TEST(AtomicFile, StandardOutputIsWrittenDirectlyWhateverItIs) {
+    for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(path);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        {
+            const StandardOutputTo pipe(ends[1]);
+            AtomicFile file;
+            ASSERT_EQ(file.open(path), 0);
+            EXPECT_TRUE(file.temporaryPath().empty());
+            EXPECT_EQ(file.write("through the pipe"), 0);
+            EXPECT_EQ(file.commit(), 0);
+        }
+        char buffer[64] = {};
+        EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 16);
+        EXPECT_STREQ(buffer, "through the pipe");
+        ::close(ends[0]);
+        ::close(ends[1]);
+
+        // A device is written as the standard output it is, and its
+        // failure is reported.
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        {
+            const StandardOutputTo device(full);
+            AtomicFile file;
+            ASSERT_EQ(file.open(path), 0);
+            const int error = file.write("text");
+            EXPECT_EQ(error, ENOSPC);
+            EXPECT_STREQ(std::strerror(error), "No space left on device");
+        }
+        ::close(full);
+    }
+}
+
+// The sysop's output directory, shared the way /tmp is: a link at the
+// output's name may have been planted by anyone.
+struct LinkCase {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;  // 0: root, who runs the program
+    bool followed;
+};
+
+TEST(AtomicFile, LinkInASharedDirectoryIsFollowedOnlyWhenItsOwnerIsTrusted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const LinkCase cases[] = {
+        {"another user's link in a sticky world-writable directory", 01777, 0, 65534, false},
+        {"own link in a sticky world-writable directory", 01777, 0, 0, true},
+        {"the directory owner's link", 01777, 65534, 65534, true},
+        {"another user's link in a world-writable directory without the sticky bit", 0777, 0, 65534, true},
+        {"another user's link in a sticky directory only its group may write", 01775, 0, 65534, true},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeWholeFile(dir / "root-only", "root's file");
+        ASSERT_EQ(::chmod((dir / "root-only").c_str(), 0600), 0);
+        const std::string shared = dir / "shared";
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.directoryMode), 0);
+        const std::string link = shared + "/msgarea.ctl";
+        std::filesystem::create_symlink(dir / "root-only", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const int result = replaceWith(link, "new");
+        if (c.followed) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(readWholeFile(dir / "root-only"), "new");
+        } else {
+            EXPECT_EQ(result, refusedForeignLink);
+            EXPECT_EQ(readWholeFile(dir / "root-only"), "root's file");
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(entries(shared), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefusedThroughAnyName) {
+    TempDir dir;
+    writeWholeFile(dir / "IMAIL.AR", "the tosser's areas");
+    writeWholeFile(dir / "other", "another input");
+    std::filesystem::create_hard_link(dir / "IMAIL.AR", dir / "hard-link");
+    std::filesystem::create_symlink("IMAIL.AR", dir / "soft-link");
+    struct stat ar {};
+    struct stat other {};
+    ASSERT_EQ(::stat((dir / "IMAIL.AR").c_str(), &ar), 0);
+    ASSERT_EQ(::stat((dir / "other").c_str(), &other), 0);
+    const FileIdentity inputs[] = {identityOf(other), identityOf(ar)};
+    for (const char* name : {"IMAIL.AR", "hard-link", "soft-link"}) {
+        SCOPED_TRACE(name);
+        AtomicFile file;
+        EXPECT_EQ(file.open(dir / name, inputs), refusedInputFile);
+        EXPECT_EQ(file.refusedInput(), 1u);
+    }
+    EXPECT_EQ(readWholeFile(dir / "IMAIL.AR"), "the tosser's areas");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"IMAIL.AR", "hard-link", "other", "soft-link"}));
+}
+
+TEST(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    writeWholeFile(dir / "msgarea.ctl", "old");
+    ASSERT_EQ(::chown((dir / "msgarea.ctl").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "msgarea.ctl").c_str(), 0640), 0);
+    ASSERT_EQ(replaceWith(dir / "msgarea.ctl", "new"), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / "msgarea.ctl").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
+}
+
+TEST(AtomicFile, OwnerThatCannotBeKeptLeavesTheOldFile) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    writeWholeFile(dir / "msgarea.ctl", "old");
+    // Anyone may write the file, but only root could give a new one root's
+    // name.
+    ASSERT_EQ(::chmod((dir / "msgarea.ctl").c_str(), 0666), 0);
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user, made as root";
+    const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new") == refusedOwnerNotKept; });
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+}
+
+TEST(AtomicFile, TemporaryIsLockedForAsLongAsItExists) {
+    TempDir dir;
+    AtomicFile file;
+    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(file.write("new"), 0);
+    EXPECT_FALSE(testing::anotherProcessGets(file.temporaryPath(), testing::LockKind::flockExclusive));
+    // Another run that cleans up leaves it alone.
+    EXPECT_EQ(removeStaleTemporaries(dir / "msgarea.ctl"), 0u);
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+}
+
+TEST(AtomicFile, TemporariesOfDeadRunsAreRemovedAndNothingElse) {
+    TempDir dir;
+    const std::string dead = ".msgarea.ctl.0123456789abcdef.tmp";
+    const std::string live = ".msgarea.ctl.fedcba9876543210.tmp";
+    const std::vector<std::string> others = {
+        ".msgarea.ctl.0123.tmp",               // too few digits
+        ".msgarea.ctl.0123456789ABCDEF.tmp",   // not as this program names them
+        ".other.ctl.0123456789abcdef.tmp",     // another output's
+        "msgarea.ctl.0123456789abcdef.tmp",    // not hidden
+        ".msgarea.ctl.0123456789abcdef.tmp~",  // an editor's copy
+    };
+    writeWholeFile(dir / "msgarea.ctl", "old");
+    for (const std::string& name : others) writeWholeFile(dir / name, "kept");
+    writeWholeFile(dir / dead, "a killed run's");
+    writeWholeFile(dir / live, "a running run's");
+    std::filesystem::create_directory(dir / ".msgarea.ctl.00000000000000aa.tmp");
+    const testing::LockingProcess running(dir / live, testing::LockKind::flockExclusive);
+    ASSERT_TRUE(running.locked());
+
+    ASSERT_EQ(replaceWith(dir / "msgarea.ctl", "new"), 0);
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"msgarea.ctl", live, ".msgarea.ctl.00000000000000aa.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(readWholeFile(dir / live), "a running run's");
 }
 
 TEST(AtomicFile, FailedRenameRemovesTheTemporary) {

@@ -78,10 +78,12 @@ TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
 }
 
 TEST_F(ExampleRun, OutputToAFullDeviceEndsWithExitCode3) {
-    setOutputLine("msgareactl /dev/full");
-    const CommandResult result = run("IMAIL=examples/imail build/arecon");
+    // Standard error stays where the test reads it; standard output, where
+    // the text goes, is the full device.
+    setOutputLine("msgareactl /dev/stdout");
+    const CommandResult result = run("IMAIL=examples/imail sh -c 'exec build/arecon 2>&1 >/dev/full'");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_NE(result.output.find("Could not write outfile /dev/full: No space left on device"), std::string::npos)
+    EXPECT_NE(result.output.find("Could not write outfile /dev/stdout: No space left on device"), std::string::npos)
         << result.output;
 }
 

@@ -10,7 +10,7 @@
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
-#include "tosser_fixture.h"
+#include "fault_test.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -39,6 +39,14 @@ namespace arecon {
 namespace {
 
 using testing::CommandResult;
+using testing::FaultTest;
+using testing::previousOutput;
+using testing::ProgramRun;
+using testing::runProgram;
+using testing::someAreas;
+using testing::unprivilegedId;
+using testing::cannotDropPrivileges;
+using testing::ProgramOptions;
 using testing::entriesOf;
 using testing::panelField;
 using testing::TempDir;
@@ -47,168 +55,6 @@ using testing::readWholeFile;
 using testing::tmuxAvailable;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
-
-constexpr std::string_view previousOutput = "; the output of the last run\r\n";
-// What nobody's account is on most systems; used to run the program
-// without root's power over permission bits.
-constexpr uid_t unprivilegedId = 65534;
-// A child that could not give up root says so with this exit code.
-constexpr int cannotDropPrivileges = 125;
-
-struct ProgramRun {
-    int exitCode = -1;  // -1 when ended by a signal
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-struct ProgramOptions {
-    std::optional<std::string> imail;  // absent: IMAIL not set
-    bool unprivileged = false;         // as root: run as nobody
-    std::function<void(pid_t)> whileRunning;  // called once the child started
-};
-
-std::vector<std::string> childEnvironment(const std::optional<std::string>& imail) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        if (text.starts_with("IMAIL=") || text.starts_with("TERM=")) continue;
-        environment.emplace_back(text);
-    }
-    if (imail) environment.push_back("IMAIL=" + *imail);
-    return environment;
-}
-
-// Runs the program with standard output and standard error each a pipe,
-// and collects both. A run that hangs is killed after a minute.
-ProgramRun runProgram(const std::string& program, const ProgramOptions& options) {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const std::vector<std::string> environment = childEnvironment(options.imail);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        if (options.unprivileged && ::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
-                ::_exit(cannotDropPrivileges);
-        }
-        ::execve(program.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (options.whileRunning) options.whileRunning(pid);
-
-    ProgramRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ADD_FAILURE() << "the program hung";
-            break;
-        }
-        if (::poll(fds, 2, 100) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& fd : fds)
-        if (fd.fd >= 0) ::close(fd.fd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
-}
-
-std::vector<fixture::AreaSpec> someAreas() {
-    return {
-        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
-        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x91, "/msg/chat", 0x01},
-        {"NETMAIL", "Net mail", 0, 1, 1, 0xA1, "/msg/net", 0x01},
-    };
-}
-
-// A program directory (the program, its control file), a tosser directory
-// and an output directory holding the output of an earlier run.
-struct FaultTest : ::testing::Test {
-    TempDir dir;
-    std::string program = dir / "arecon";
-    std::string tosser = dir / "imail";
-    std::string outputDirectory = dir / "out";
-    std::string output = outputDirectory + "/msgarea.ctl";
-
-    void SetUp() override {
-        fs::copy_file(ARECON_BINARY, program);
-        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-        // Readable for the unprivileged runs; the test's own files stay
-        // the test's.
-        fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec, fs::perm_options::add);
-        fs::create_directory(tosser);
-        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), someAreas());
-        fs::create_directory(outputDirectory);
-        writeWholeFile(output, std::string(previousOutput));
-        writeControl(output);
-    }
-
-    void writeControl(const std::string& outputPath) {
-        writeWholeFile(dir / "ARECON.CTL",
-                       "msgareactl " + outputPath + "\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
-    }
-
-    // An in-process run of the program as if it lay in the test directory.
-    RunOptions inDirectory(TextConsole& console) {
-        RunOptions options;
-        options.programDirectory = dir.path();
-        options.console = &console;
-        options.out = options.err = [](std::string_view) {};
-        return options;
-    }
-
-    ProgramRun run() { return run(tosser); }
-    ProgramRun run(const std::string& imail, bool unprivileged = false,
-                   std::function<void(pid_t)> whileRunning = {}) {
-        ProgramOptions options;
-        options.imail = imail;
-        options.unprivileged = unprivileged;
-        options.whileRunning = std::move(whileRunning);
-        return runProgram(program, options);
-    }
-
-    // Exit code 3 with one line on standard error: the panel's message,
-    // then the detail that says where and why; nothing on standard output,
-    // no crash, the previous output as it was and nothing left beside it.
-    void expectFailedCleanly(const ProgramRun& result, const std::string& message, const std::string& detail = "") {
-        EXPECT_EQ(result.signal, 0);
-        EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "arecon: " + message + (detail.empty() ? "" : ": " + detail) + "\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(readWholeFile(output), previousOutput);
-        EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
-    }
-};
 
 TEST_F(FaultTest, TheSetUpItselfConverts) {
     // Every failure below differs from this run by one fault only.
@@ -220,9 +66,12 @@ TEST_F(FaultTest, TheSetUpItselfConverts) {
 
 TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    writeControl("/dev/full");
-    expectFailedCleanly(run(), "Could not write outfile /dev/full: No space left on device",
-                        "/dev/full: No space left on device");
+    // A device is written only as the program's own standard output.
+    writeControl("/dev/stdout");
+    ProgramOptions options;
+    options.stdoutPath = "/dev/full";
+    expectFailedCleanly(run(options), "Could not write outfile /dev/stdout: No space left on device",
+                        "/dev/stdout: No space left on device");
 }
 
 TEST_F(FaultTest, OutputDirectoryThatDoesNotExist) {

@@ -9,6 +9,9 @@
 #include "tosser/area_record.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -761,12 +764,71 @@ TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {
     EXPECT_EQ(failure.text, "Could not open outfile: No such file or directory");
 }
 
+// Standard output redirected for as long as it lives.
+struct StandardOutputTo {
+    int saved = ::dup(STDOUT_FILENO);
+    explicit StandardOutputTo(const char* path) {
+        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        }
+    }
+    ~StandardOutputTo() {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+};
+
 TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
+    add("A");
+    settings.outputPath = "/dev/stdout";
+    Failure failure(messageCount, "");
+    {
+        const StandardOutputTo full("/dev/full");
+        failure = failingWrite(select({0}));
+    }
+    EXPECT_EQ(failure.id, msgOutfileWriteFailed);
+    EXPECT_EQ(failure.text, "Could not write outfile /dev/stdout: No space left on device");
+}
+
+TEST_F(WriterTest, DeviceThatIsNoStandardStreamIsRefused) {
     add("A");
     settings.outputPath = "/dev/full";
     const Failure failure = failingWrite(select({0}));
-    EXPECT_EQ(failure.id, msgOutfileWriteFailed);
-    EXPECT_EQ(failure.text, "Could not write outfile /dev/full: No space left on device");
+    EXPECT_EQ(failure.id, msgOutfileOpenFailed);
+    EXPECT_EQ(failure.text, "Could not open outfile: not a regular file");
+    EXPECT_EQ(failure.detail, "/dev/full: not a regular file");
+}
+
+TEST_F(WriterTest, OutputThatIsAnInputIsRefusedByTheInputsName) {
+    const std::string input = dir / "input";
+    writeWholeFile(input, "an input");
+    struct stat status {};
+    ASSERT_EQ(::stat(input.c_str(), &status), 0);
+    std::filesystem::create_symlink(input, dir / "through-a-link");
+    settings.outputPath = dir / "through-a-link";
+    const struct {
+        const char* name;
+        std::optional<FileIdentity> ControlSettings::*inSettings;
+        std::optional<FileIdentity> SelectedAreas::*inSelection;
+    } cases[] = {
+        {"ARECON.CTL", &ControlSettings::controlFile, nullptr},
+        {"IMAIL.CF", nullptr, &SelectedAreas::configFile},
+        {"IMAIL.AR", nullptr, &SelectedAreas::areaFile},
+    };
+    add("A");
+    for (const auto& input : cases) {
+        SCOPED_TRACE(input.name);
+        SelectedAreas selected = select({0});
+        settings.controlFile.reset();
+        if (input.inSettings) settings.*input.inSettings = identityOf(status);
+        if (input.inSelection) selected.*input.inSelection = identityOf(status);
+        const Failure failure = failingWrite(selected);
+        EXPECT_EQ(failure.text, "Could not open outfile: the same file as " + std::string(input.name));
+        EXPECT_EQ(readWholeFile(dir / "input"), "an input");
+    }
+    EXPECT_EQ(directoryEntries(), (std::vector<std::string>{"input", "through-a-link"}));
 }
 
 }  // namespace

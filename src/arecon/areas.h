@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct SelectedAreas {
     TosserConfig config;      // the system's addresses
     std::int64_t recordCount = 0;  // records read from IMAIL.AR
     std::vector<bool> exclusionsUsed;  // per excludearea pattern: it left an area out
+    // The tosser's files as they were read, so that the output is never
+    // written on top of one of them.
+    std::optional<FileIdentity> configFile;
+    std::optional<FileIdentity> areaFile;
 
     // Keeps the area of record `recordNumber`, copying its texts.
     void add(const AreaRecord& record, std::int32_t recordNumber);

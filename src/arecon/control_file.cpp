@@ -3,6 +3,7 @@
 #include "arecon/line_source.h"
 #include "arecon/messages.h"
 #include "util/ascii.h"
+#include "util/file_error.h"
 #include "util/io.h"
 #include "util/path.h"
 #include "util/unique_fd.h"
@@ -285,11 +286,18 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
 }
 
 ControlSettings readControlFile(const std::string& path, Progress& progress) {
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) {
+    // Without waiting: opening a pipe for reading waits for a writer.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0) {
         const int error = errno;
         failWithDetail(fileDetail(path, error), msgCtlOpenFailed, std::strerror(error));
     }
+    if (S_ISDIR(status.st_mode))
+        failWithDetail(fileDetail(path, EISDIR), msgCtlOpenFailed, std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        failWithDetail(fileDetail(path, errorText(refusedNotRegularFile)), msgCtlOpenFailed,
+                       errorText(refusedNotRegularFile).c_str());
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
@@ -299,7 +307,9 @@ ControlSettings readControlFile(const std::string& path, Progress& progress) {
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
-    return readControlText(bytes, progress, absolutePath(path));
+    ControlSettings settings = readControlText(bytes, progress, absolutePath(path));
+    settings.controlFile = identityOf(status);
+    return settings;
 }
 
 }  // namespace arecon

@@ -4,6 +4,7 @@
 #include "arecon/patterns.h"
 #include "arecon/progress.h"
 #include "arecon/template_fill.h"
+#include "util/file_identity.h"
 
 #include <array>
 #include <cstdint>
@@ -43,13 +44,17 @@ struct ControlSettings {
     std::int16_t counterLength = 0;
     LineEnds lineEnds = LineEnds::crlf;
     std::optional<std::string> outputPath;
+    // The file the settings were read from, so that the output is never
+    // written on top of it; none for text parsed from memory.
+    std::optional<FileIdentity> controlFile;
 };
 
 // Parses control-file bytes as the file reader would see them on disk.
 // Throws Failure on an error; warnings go to progress. The details of both
 // name the file by path.
 ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL");
-// Opens and reads the file at path.
+// Opens and reads the file at path, which must be a regular file: a pipe
+// or a device would hang the run or never end.
 ControlSettings readControlFile(const std::string& path, Progress& progress);
 
 // Helpers of the command layer, exposed for tests.

@@ -1,5 +1,6 @@
 #include "arecon/messages.h"
 
+#include "util/file_error.h"
 #include "util/path.h"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ std::string fileDetail(const std::string& path, const std::string& reason) {
 }
 
 std::string fileDetail(const std::string& path, int error) {
-    return fileDetail(path, error == EWOULDBLOCK ? std::string("locked by another process") : std::strerror(error));
+    return fileDetail(path, error == EWOULDBLOCK ? std::string("locked by another process") : errorText(error));
 }
 
 }  // namespace arecon

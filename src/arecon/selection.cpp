@@ -41,15 +41,17 @@ std::string configPath() {
     return std::string(imail) + "/imail.cf";
 }
 
-TosserConfig loadTosserConfig(const std::string& path) {
+TosserConfig loadTosserConfig(const std::string& path, std::optional<FileIdentity>& identity) {
     TosserConfig config;
-    if (const int error = readTosserConfig(path, config))
+    FileIdentity read;
+    if (const int error = readTosserConfig(path, config, &read))
         failWithDetail(tosserFileDetail(path, error), msgCfOpenFailed);
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
         failWithDetail(fileDetail(findFileAnyCase(path), std::string("written by another version of Imail")),
                        msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor},
                        int{config.versionMinor});
+    identity = read;
     return config;
 }
 
@@ -71,13 +73,14 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     progress.action("Checking imail.cf");
     std::string path = configPath();
-    selected.config = loadTosserConfig(path);
+    selected.config = loadTosserConfig(path, selected.configFile);
 
     // imail.cf becomes imail.ar.
     path.replace(path.size() - 2, 2, "ar");
     progress.action("Reading IMAIL.AR");
     AreaFile file;
     if (const int error = file.open(path)) failWithDetail(tosserFileDetail(path, error), msgArOpenFailed);
+    selected.areaFile = file.identity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (file.trailingBytes() > 0)

@@ -5,6 +5,7 @@
 #include "arecon/output_check.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
+#include "util/file_error.h"
 #include "util/io.h"
 
 #include <algorithm>
@@ -26,17 +27,39 @@ constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // @ORIGIN keeps the plain number minus one (-1), as it always has.
 constexpr std::uint8_t primaryAka = 1;
 
+// The files a run reads, which its output must never overwrite.
+struct InputFiles {
+    std::vector<FileIdentity> identities;
+    std::vector<std::string> names;
+
+    InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
+        add(settings.controlFile, "ARECON.CTL");
+        add(selected.configFile, "IMAIL.CF");
+        add(selected.areaFile, "IMAIL.AR");
+    }
+    void add(const std::optional<FileIdentity>& identity, const char* name) {
+        if (!identity) return;
+        identities.push_back(*identity);
+        names.emplace_back(name);
+    }
+};
+
 // The output file as the BBS reads it. For the DOS and OS/2 builds every line
 // feed, from whatever text it comes, is written as carriage return and line
 // feed; the Unix build wants the line feeds as they are.
 class TextOutput {
 public:
     // With `kept`, the text is gathered there and no file is touched.
-    TextOutput(const std::string& path, LineEnds lineEnds, OutputCheck& check, std::string* kept)
+    TextOutput(const std::string& path, const InputFiles& inputs, LineEnds lineEnds, OutputCheck& check,
+               std::string* kept)
         : path_(path), kept_(kept), lineBreak_(breakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            if (const int error = file_.open(path))
-                failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
+            if (const int error = file_.open(path, inputs.identities)) {
+                const std::string reason = error == refusedInputFile
+                                               ? "the same file as " + inputs.names[file_.refusedInput()]
+                                               : errorText(error);
+                failWithDetail(fileDetail(path, reason), msgOutfileOpenFailed, reason.c_str());
+            }
         }
         pending_.reserve(outputChunk + outputChunk / 4);
     }
@@ -83,7 +106,7 @@ private:
 
     [[noreturn]] void writeFailed(int error) const {
         failWithDetail(fileDetail(path_, error), msgOutfileWriteFailed, path_.c_str(),
-                       std::strerror(error));
+                       errorText(error).c_str());
     }
 
     const std::string& path_;
@@ -189,7 +212,7 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
     std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
-    TextOutput out(*settings.outputPath, settings.lineEnds, check, dryRunText);
+    TextOutput out(*settings.outputPath, InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
     out.append(outputHeader());
 
     TagCounters counters;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tosser/area_record.h"
+#include "util/file_identity.h"
 #include "util/unique_fd.h"
 
 #include <cstddef>
@@ -22,6 +23,8 @@ public:
     std::int64_t recordCount() const { return recordCount_; }
     // Bytes after the last whole record, which no record holds.
     std::int64_t trailingBytes() const { return trailingBytes_; }
+    // The file that was opened, whatever name led to it.
+    FileIdentity identity() const { return identity_; }
 
     // Reads records first .. first + count - 1 into buffer (room for that
     // many). Returns how many of them arrived whole and are still held by
@@ -33,6 +36,7 @@ private:
     UniqueFd fd_;
     std::int64_t recordCount_ = 0;
     std::int64_t trailingBytes_ = 0;
+    FileIdentity identity_;
 };
 
 }  // namespace arecon

@@ -3,6 +3,9 @@
 #include "tosser/tosser_file.h"
 #include "util/io.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace arecon {
@@ -29,9 +32,14 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
     return config;
 }
 
-int readTosserConfig(const std::string& path, TosserConfig& config) {
+int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
     UniqueFd fd;
     if (const int error = openLockedForReading(path, fd)) return error;
+    if (identity) {
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) return errno;
+        *identity = identityOf(info);
+    }
     std::vector<std::uint8_t> raw(tosserConfigSize, 0);
     std::size_t got = 0;
     if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return error;

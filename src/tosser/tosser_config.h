@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "util/file_identity.h"
+
 namespace arecon {
 
 inline constexpr std::size_t tosserConfigSize = 12632;
@@ -33,7 +35,8 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
 // Reads the file at path (found whatever its case on disk) under a shared
 // lock. A short file leaves the rest zero, so the address entries it does
 // not hold read as 0:0/0.0 rather than as garbage. 0 or an errno value
-// (see openLockedForReading).
-[[nodiscard]] int readTosserConfig(const std::string& path, TosserConfig& config);
+// (see openLockedForReading). With `identity`, the file that was read is
+// named there.
+[[nodiscard]] int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity = nullptr);
 
 }  // namespace arecon

@@ -1,0 +1,96 @@
+// A program directory (the program, its control file), a tosser directory
+// and an output directory holding the output of an earlier run, for tests
+// of the finished program when the world around it fails.
+#pragma once
+
+#include "support/directory_entries.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+#include "tosser_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arecon::testing {
+
+inline constexpr std::string_view previousOutput = "; the output of the last run\r\n";
+
+inline std::vector<fixture::AreaSpec> someAreas() {
+    return {
+        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x91, "/msg/chat", 0x01},
+        {"NETMAIL", "Net mail", 0, 1, 1, 0xA1, "/msg/net", 0x01},
+    };
+}
+
+// A program directory (the program, its control file), a tosser directory
+// and an output directory holding the output of an earlier run.
+struct FaultTest : ::testing::Test {
+    TempDir dir;
+    std::string program = dir / "arecon";
+    std::string tosser = dir / "imail";
+    std::string outputDirectory = dir / "out";
+    std::string output = outputDirectory + "/msgarea.ctl";
+
+    void SetUp() override {
+        std::filesystem::copy_file(ARECON_BINARY, program);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        // Readable for the unprivileged runs; the test's own files stay
+        // the test's.
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::group_read | std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                        std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+        std::filesystem::create_directory(tosser);
+        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), someAreas());
+        std::filesystem::create_directory(outputDirectory);
+        writeWholeFile(output, std::string(previousOutput));
+        writeControl(output);
+    }
+
+    void writeControl(const std::string& outputPath) {
+        writeWholeFile(dir / "ARECON.CTL",
+                       "msgareactl " + outputPath + "\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    }
+
+    // An in-process run of the program as if it lay in the test directory.
+    RunOptions inDirectory(TextConsole& console) {
+        RunOptions options;
+        options.programDirectory = dir.path();
+        options.console = &console;
+        options.out = options.err = [](std::string_view) {};
+        return options;
+    }
+
+    ProgramRun run() { return run(tosser); }
+    ProgramRun run(const std::string& imail, bool unprivileged = false,
+                   std::function<void(pid_t)> whileRunning = {}) {
+        ProgramOptions options;
+        options.imail = imail;
+        options.unprivileged = unprivileged;
+        options.whileRunning = std::move(whileRunning);
+        return run(options);
+    }
+    ProgramRun run(ProgramOptions options) {
+        if (!options.imail) options.imail = tosser;
+        return runProgram(program, options);
+    }
+
+    // Exit code 3 with one line on standard error: the panel's message,
+    // then the detail that says where and why; nothing on standard output,
+    // no crash, the previous output as it was and nothing left beside it.
+    void expectFailedCleanly(const ProgramRun& result, const std::string& message, const std::string& detail = "") {
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.err, "arecon: " + message + (detail.empty() ? "" : ": " + detail) + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+    }
+};
+
+}  // namespace arecon::testing
