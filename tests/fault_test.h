@@ -3,6 +3,7 @@
 // of the finished program when the world around it fails.
 #pragma once
 
+#include "arecon/driver.h"
 #include "support/directory_entries.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace arecon::testing {
+
+namespace fs = std::filesystem;
 
 inline constexpr std::string_view previousOutput = "; the output of the last run\r\n";
 
@@ -38,16 +41,16 @@ struct FaultTest : ::testing::Test {
     std::string output = outputDirectory + "/msgarea.ctl";
 
     void SetUp() override {
-        std::filesystem::copy_file(ARECON_BINARY, program);
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        fs::copy_file(ARECON_BINARY, program);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
         // Readable for the unprivileged runs; the test's own files stay
         // the test's.
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::group_read | std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                        std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-        std::filesystem::create_directory(tosser);
+        fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec, fs::perm_options::add);
+        fs::create_directory(tosser);
         fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), someAreas());
-        std::filesystem::create_directory(outputDirectory);
+        fs::create_directory(outputDirectory);
         writeWholeFile(output, std::string(previousOutput));
         writeControl(output);
     }

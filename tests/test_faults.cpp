@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
 #include "fault_test.h"
+#include "support/lock_process.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -305,15 +306,43 @@ private:
 };
 
 TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
+    // Every signal whose default is to end the process.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+        SCOPED_TRACE(strsignal(signal));
+        CreationWatch watch(outputDirectory);
+        bool interrupted = false;
+        const ProgramRun result = run(bigTosser(), false, [&](pid_t pid) {
+            if (watch.wait()) interrupted = ::kill(pid, signal) == 0;
+        });
+        ASSERT_TRUE(interrupted) << "the writing pass never began";
+        EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
+        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+TEST_F(Interrupted, KilledRunsTemporaryIsRemovedByTheNextRunButALiveRunsIsKept) {
     CreationWatch watch(outputDirectory);
-    bool interrupted = false;
+    bool killed = false;
     const ProgramRun result = run(bigTosser(), false, [&](pid_t pid) {
-        if (watch.wait()) interrupted = ::kill(pid, SIGINT) == 0;
+        if (watch.wait()) killed = ::kill(pid, SIGKILL) == 0;
     });
-    ASSERT_TRUE(interrupted) << "the writing pass never began";
-    EXPECT_EQ(result.signal, SIGINT) << "exit code " << result.exitCode;
-    EXPECT_EQ(readWholeFile(output), previousOutput);
-    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+    ASSERT_TRUE(killed) << "the writing pass never began";
+    EXPECT_EQ(result.signal, SIGKILL);
+    std::vector<std::string> left = entriesOf(outputDirectory);
+    // Nothing can remove a file when its process is killed outright.
+    ASSERT_EQ(left.size(), 2u);
+    const std::string killedRuns = left[0] == "msgarea.ctl" ? left[1] : left[0];
+    EXPECT_TRUE(killedRuns.starts_with(".msgarea.ctl.") && killedRuns.ends_with(".tmp")) << killedRuns;
+
+    const std::string liveRuns = ".msgarea.ctl.00112233445566aa.tmp";
+    writeWholeFile(outputDirectory + "/" + liveRuns, "being written");
+    const testing::LockingProcess running(outputDirectory + "/" + liveRuns, testing::LockKind::flockExclusive);
+    ASSERT_TRUE(running.locked());
+    const ProgramRun next = run();
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(entriesOf(outputDirectory), (std::vector<std::string>{liveRuns, "msgarea.ctl"}));
+    EXPECT_EQ(readWholeFile(outputDirectory + "/" + liveRuns), "being written");
 }
 
 TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput) {
