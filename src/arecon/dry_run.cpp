@@ -6,6 +6,7 @@
 #include "util/unique_fd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -92,10 +93,14 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 }
 
 std::string readCurrentOutput(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd && errno == ENOENT) return {};
+    // A stream or a device holds no earlier output to compare with, and
+    // reading one could wait, or never end.
+    struct stat status {};
+    if (fd && ::fstat(fd.get(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return {};
     std::string bytes;
-    const int error = fd.get() < 0 ? errno : readToEnd(fd.get(), bytes);
-    if (fd.get() < 0 && error == ENOENT) return {};
+    const int error = !fd ? errno : readToEnd(fd.get(), bytes);
     if (error)
         failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
     return bytes;
