@@ -3,7 +3,8 @@
 #include "tosser/tosser_file.h"
 #include "util/io.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
 
 namespace arecon {
 
@@ -29,13 +30,19 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
     return config;
 }
 
+TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, tosserConfigSize> raw{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), raw.size()), raw.begin());
+    return decodeTosserConfig(raw);
+}
+
 int readTosserConfig(const std::string& path, TosserConfig& config) {
     UniqueFd fd;
     if (const int error = openLockedForReading(path, fd)) return error;
-    std::vector<std::uint8_t> raw(tosserConfigSize, 0);
+    std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
     if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return error;
-    config = decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize>(raw.data(), tosserConfigSize));
+    config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
     return 0;
 }
 
