@@ -326,6 +326,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, "kept\n"));
                     EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
+        CtlCase{"EndMatchFoundAfterOtherBracketsNotInNearMisses",
+                "[matcharea default\n[[x [endmatc\nendmatch]\n[end match]\n[endmatch\n",
+                missingEndMatch(1), nullptr},
+        CtlCase{"EndMatchAfterBracketsEndsTheBlock",
+                "[matcharea default\n[x] [endmatc\nx[[[ENDMATCH]]\nsortby tag\n", readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "[x] [endmatc\n"));
+                    EXPECT_EQ(s.sortMode, SortMode::tag);
+                }},
         CtlCase{"EmptyBlock", "[matcharea default\n[endmatch]\n", readsWell,
                 [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "")); }},
         CtlCase{"BlockLinesAreCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n",

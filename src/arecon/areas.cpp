@@ -8,9 +8,10 @@ namespace arecon {
 const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_view c) {
     const std::size_t size = a.size() + b.size() + c.size();
     // An area whose texts are all empty still needs a place to point at.
-    if (chunks_.empty() || used_ + size > chunkSize) {
+    if (chunks_.empty() || used_ + size > chunkSize_) {
         // A record's texts are at most about 2,200 bytes, far below a chunk.
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(chunkSize, size)));
+        chunkSize_ = std::max(chunks_.empty() ? firstChunkSize : std::min(2 * chunkSize_, largestChunkSize), size);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunkSize_));
         used_ = 0;
     }
     char* at = chunks_.back().get() + used_;

@@ -44,9 +44,13 @@ public:
     const char* add(std::string_view a, std::string_view b, std::string_view c);
 
 private:
-    static constexpr std::size_t chunkSize = std::size_t{1} << 20;
+    // The first chunk is small, for the many systems of a few areas; each
+    // next one doubles, up to a mebibyte.
+    static constexpr std::size_t firstChunkSize = std::size_t{1} << 14;
+    static constexpr std::size_t largestChunkSize = std::size_t{1} << 20;
     std::vector<std::unique_ptr<char[]>> chunks_;
-    std::size_t used_ = chunkSize;  // of the last chunk
+    std::size_t chunkSize_ = 0;  // of the last chunk
+    std::size_t used_ = 0;       // of the last chunk
 };
 
 struct SelectedAreas {

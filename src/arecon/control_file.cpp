@@ -94,6 +94,16 @@ void readGroupText(const Reader& reader, Argument argument, std::array<std::opti
     if (group) table[*group] = std::string(rest);
 }
 
+// Looked for at each '[' rather than in a lower-cased copy of every line
+// of every block.
+bool holdsEndMatch(std::string_view line) {
+    constexpr std::string_view marker = "[endmatch]";
+    for (std::size_t at = line.find('['); at != std::string_view::npos && line.size() - at >= marker.size();
+         at = line.find('[', at + 1))
+        if (equalsIgnoringAsciiCase(line.substr(at, marker.size()), marker)) return true;
+    return false;
+}
+
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
 Template readBlock(Reader& reader) {
     reader.block.clear();
@@ -102,7 +112,7 @@ Template readBlock(Reader& reader) {
         if (!readLine(reader.source, line, blockReadLimit))
             failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the file ends before [endmatch]",
                            msgMissingEndMatch, reader.lineNumber);
-        if (asciiLowerCased(line).find("[endmatch]") != std::string::npos) return makeTemplate(reader.block);
+        if (holdsEndMatch(line)) return makeTemplate(reader.block);
         reader.block += line;
         if (reader.block.size() > blockTextLimit)
             failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the block's text passes " +

@@ -2,6 +2,7 @@
 
 #include "arecon/messages.h"
 #include "tosser/area_file.h"
+#include "tosser/tosser_config.h"
 #include "tosser/area_types.h"
 #include "util/path.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace arecon {
 namespace {
 
 constexpr std::uint8_t expectedVersionMajor = 5;
-// About a mebibyte of records per read.
+// At most about a mebibyte of records per read.
 constexpr std::size_t recordsPerBlock = 470;
 
 bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view tag, std::vector<bool>* used) {
@@ -29,9 +31,8 @@ bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view ta
 }
 
 // The tosser layer says EINVAL for anything that is not a regular file.
-std::string tosserFileDetail(const std::string& path, int error) {
-    const std::string onDisk = findFileAnyCase(path);
-    return error == EINVAL ? fileDetail(onDisk, std::string("not a regular file")) : fileDetail(onDisk, error);
+std::string tosserFileDetail(const std::string& name, int error) {
+    return error == EINVAL ? fileDetail(name, std::string("not a regular file")) : fileDetail(name, error);
 }
 
 std::string configPath() {
@@ -41,17 +42,49 @@ std::string configPath() {
     return std::string(imail) + "/imail.cf";
 }
 
-TosserConfig loadTosserConfig(const std::string& path, std::optional<FileIdentity>& identity) {
+// The files in the directory that IMAIL names, each read once and under
+// its shared lock; the area file stays open, and locked, until every
+// record has been read.
+class TosserFiles final : public TosserSource {
+public:
+    int readConfig(TosserConfig& config) override {
+        configPath_ = configPath();
+        FileIdentity identity;
+        const int error = readTosserConfig(configPath_, config, &identity);
+        if (error == 0) configIdentity_ = identity;
+        return error;
+    }
+    int openAreas(const AreaRecordSource*& areas) override {
+        // imail.cf becomes imail.ar.
+        areaPath_ = configPath();
+        areaPath_.replace(areaPath_.size() - 2, 2, "ar");
+        if (const int error = file_.open(areaPath_)) return error;
+        areaIdentity_ = file_.identity();
+        areas = &file_;
+        return 0;
+    }
+    std::string configName() const override { return findFileAnyCase(configPath_); }
+    std::string areaName() const override { return findFileAnyCase(areaPath_); }
+    std::optional<FileIdentity> configIdentity() const override { return configIdentity_; }
+    std::optional<FileIdentity> areaIdentity() const override { return areaIdentity_; }
+
+private:
+    std::string configPath_;
+    std::string areaPath_;
+    AreaFile file_;
+    std::optional<FileIdentity> configIdentity_;
+    std::optional<FileIdentity> areaIdentity_;
+};
+
+TosserConfig loadTosserConfig(TosserSource& tosser) {
     TosserConfig config;
-    FileIdentity read;
-    if (const int error = readTosserConfig(path, config, &read))
-        failWithDetail(tosserFileDetail(path, error), msgCfOpenFailed);
+    if (const int error = tosser.readConfig(config))
+        failWithDetail(tosserFileDetail(tosser.configName(), error), msgCfOpenFailed);
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
-        failWithDetail(fileDetail(findFileAnyCase(path), std::string("written by another version of Imail")),
+        failWithDetail(fileDetail(tosser.configName(), std::string("written by another version of Imail")),
                        msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor},
                        int{config.versionMinor});
-    identity = read;
     return config;
 }
 
@@ -69,41 +102,46 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vect
 }
 
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
+    TosserFiles files;
+    return selectAreas(settings, files, progress);
+}
+
+SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     progress.action("Checking imail.cf");
-    std::string path = configPath();
-    selected.config = loadTosserConfig(path, selected.configFile);
+    selected.config = loadTosserConfig(tosser);
+    selected.configFile = tosser.configIdentity();
 
-    // imail.cf becomes imail.ar.
-    path.replace(path.size() - 2, 2, "ar");
     progress.action("Reading IMAIL.AR");
-    AreaFile file;
-    if (const int error = file.open(path)) failWithDetail(tosserFileDetail(path, error), msgArOpenFailed);
-    selected.areaFile = file.identity();
+    const AreaRecordSource* file = nullptr;
+    if (const int error = tosser.openAreas(file))
+        failWithDetail(tosserFileDetail(tosser.areaName(), error), msgArOpenFailed);
+    selected.areaFile = tosser.areaIdentity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
-    if (file.trailingBytes() > 0)
+    if (file->trailingBytes() > 0)
         progress.warning("Warning: IMAIL.AR ends in a partial record",
-                         fileDetail(findFileAnyCase(path), std::to_string(file.trailingBytes()) +
-                                                               " bytes after the last whole record are ignored"));
+                         fileDetail(tosser.areaName(), std::to_string(file->trailingBytes()) +
+                                                          " bytes after the last whole record are ignored"));
 
-    // Each record is judged and kept from the bytes of one read; the file
-    // stays open, and locked, until every record has been read.
-    const std::int64_t count = file.recordCount();
-    std::vector<std::uint8_t> block(recordsPerBlock * areaRecordSize);
+    // Each record is judged and kept from the bytes of one read. The block
+    // is no larger than the file: a small one costs no mebibyte.
+    const std::int64_t count = file->recordCount();
+    const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(count, recordsPerBlock));
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
-        const std::size_t got = file.readRecords(first, wanted, block.data());
+        const std::size_t got = file->readRecords(first, wanted, block.get());
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
             if (i >= got)
-                failWithDetail(fileDetail(findFileAnyCase(path), "record " + std::to_string(number) +
-                                                                   " could not be read whole (the file shrank or a "
-                                                                   "read failed)"),
+                failWithDetail(fileDetail(tosser.areaName(), "record " + std::to_string(number) +
+                                                                 " could not be read whole (the file shrank or a "
+                                                                 "read failed)"),
                                msgArReadFailed, static_cast<long>(number));
             const AreaRecord area = decodeAreaRecord(
-                std::span<const std::uint8_t, areaRecordSize>(block.data() + i * areaRecordSize, areaRecordSize));
+                std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
             if (keepArea(settings, area, &selected.exclusionsUsed)) selected.add(area, static_cast<std::int32_t>(number));
         }

@@ -5,6 +5,7 @@
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
 #include "arecon/progress.h"
+#include "arecon/tosser_source.h"
 
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace arecon {
 // Reads IMAIL.CF and IMAIL.AR in the directory that IMAIL names, each once
 // and under its shared lock. Throws Failure on any error.
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress);
+// The same pass over the tosser's files wherever they come from.
+SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress);
 
 // Whether the area goes into the output. With exclusionsUsed (one flag per
 // excludearea pattern), the pattern that left the area out is marked.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tosser/area_record.h"
+#include "tosser/area_record_source.h"
 #include "util/file_identity.h"
 #include "util/unique_fd.h"
 
@@ -13,24 +14,20 @@
 
 namespace arecon {
 
-class AreaFile {
+class AreaFile final : public AreaRecordSource {
 public:
     // 0 or an errno value (see openLockedForReading); EFBIG for a file of
     // more records than a record number can count.
     [[nodiscard]] int open(const std::string& path);
 
-    // Whole records in the file when it was opened.
-    std::int64_t recordCount() const { return recordCount_; }
-    // Bytes after the last whole record, which no record holds.
-    std::int64_t trailingBytes() const { return trailingBytes_; }
+    std::int64_t recordCount() const override { return recordCount_; }
+    std::int64_t trailingBytes() const override { return trailingBytes_; }
     // The file that was opened, whatever name led to it.
     FileIdentity identity() const { return identity_; }
 
-    // Reads records first .. first + count - 1 into buffer (room for that
-    // many). Returns how many of them arrived whole and are still held by
-    // the file after the read: fewer than count only when the file shrank
-    // or a read failed.
-    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const;
+    // Counts only the records still held by the file after the read: one
+    // that shrank no longer holds what was read from its end.
+    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const override;
 
 private:
     UniqueFd fd_;

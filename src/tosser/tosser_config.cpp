@@ -5,8 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <vector>
 
 namespace arecon {
 
@@ -32,6 +33,12 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
     return config;
 }
 
+TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, tosserConfigSize> raw{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), raw.size()), raw.begin());
+    return decodeTosserConfig(raw);
+}
+
 int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
     UniqueFd fd;
     if (const int error = openLockedForReading(path, fd)) return error;
@@ -40,10 +47,10 @@ int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity
         if (::fstat(fd.get(), &info) != 0) return errno;
         *identity = identityOf(info);
     }
-    std::vector<std::uint8_t> raw(tosserConfigSize, 0);
+    std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
     if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return error;
-    config = decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize>(raw.data(), tosserConfigSize));
+    config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
     return 0;
 }
 

@@ -31,10 +31,13 @@ struct TosserConfig {
 };
 
 TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> raw);
+// The file's bytes, as many as it has: a short file leaves the rest zero,
+// so the address entries it does not hold read as 0:0/0.0 rather than as
+// garbage; bytes past the record are not looked at.
+TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes);
 
 // Reads the file at path (found whatever its case on disk) under a shared
-// lock. A short file leaves the rest zero, so the address entries it does
-// not hold read as 0:0/0.0 rather than as garbage. 0 or an errno value
+// lock and decodes it as decodeTosserConfigBytes does. 0 or an errno value
 // (see openLockedForReading). With `identity`, the file that was read is
 // named there.
 [[nodiscard]] int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity = nullptr);

@@ -1,0 +1,30 @@
+#include "arecon/tosser_bytes.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <span>
+
+namespace arecon {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+int TosserBytes::readConfig(TosserConfig& config) {
+    if (!config_) return ENOENT;
+    config = decodeTosserConfigBytes(bytesOf(*config_));
+    return 0;
+}
+
+int TosserBytes::openAreas(const AreaRecordSource*& areas) {
+    if (!areas_) return ENOENT;
+    records_ = AreaBytes(bytesOf(*areas_));
+    areas = &records_;
+    return 0;
+}
+
+}  // namespace arecon

@@ -1,0 +1,25 @@
+// Where the area records come from: IMAIL.AR on disk for a run, or its
+// bytes in memory for the tests and the fuzzer. The selection pass reads
+// through this and cannot tell which it has.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace arecon {
+
+class AreaRecordSource {
+public:
+    virtual ~AreaRecordSource() = default;
+
+    // Whole records in the file when it was opened.
+    virtual std::int64_t recordCount() const = 0;
+    // Bytes after the last whole record, which no record holds.
+    virtual std::int64_t trailingBytes() const = 0;
+    // Reads records first .. first + count - 1 into buffer (room for that
+    // many). Returns how many of them arrived whole: fewer than count only
+    // when the file shrank or a read failed.
+    virtual std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const = 0;
+};
+
+}  // namespace arecon
