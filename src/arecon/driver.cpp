@@ -12,9 +12,9 @@
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
+#include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
-#include "util/signal_cleanup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,13 +108,6 @@ private:
 };
 
 }  // namespace
-
-std::string executableDirectory() {
-    std::vector<char> buffer(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return {};
-    return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
-}
 
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
                               const std::string& configDirectory) {
