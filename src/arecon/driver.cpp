@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -143,7 +144,9 @@ std::string escapeControlBytes(std::string_view text) {
             escaped += "\\x";
             escaped.push_back(hex[byte >> 4]);
             escaped.push_back(hex[byte & 15]);
-        } else if (byte == '\\') {
+        } else if (byte == '\\' && std::filesystem::path::preferred_separator != '\\') {
+            // Doubled, so that no escape can be mistaken for text; on
+            // Windows it separates the parts of every path and stays single.
             escaped += "\\\\";
         } else {
             escaped.push_back(c);
