@@ -190,6 +190,75 @@ class PanelInAConsole(unittest.TestCase):
         self.assertEqual(cursor.split()[0::2], ["0", "1"], cursor)
 
 
+class CtrlCInTheWritingPass(unittest.TestCase):
+    """Ctrl-C typed while the output is written: the console and the
+    previous output are given back, the temporary removed."""
+
+    AREAS = 100000
+    RECORD_SIZE = 2228
+
+    @classmethod
+    def setUpClass(cls):
+        # The example's first record under 100,000 tags of its own, and a
+        # template of many lines: long enough that the writing pass is
+        # still going when the interrupt comes.
+        cls.tosser = tempfile.mkdtemp(prefix="arecon-wine-big-")
+        shutil.copy(os.path.join(SOURCE, "examples", "imail", "IMAIL.CF"), cls.tosser)
+        record = bytearray(read(os.path.join(SOURCE, "examples", "imail", "IMAIL.AR"))[:cls.RECORD_SIZE])
+        with open(os.path.join(cls.tosser, "IMAIL.AR"), "wb") as f:
+            for i in range(cls.AREAS):
+                record[0:10] = b"AREA%06d" % (cls.AREAS - 1 - i)
+                f.write(record)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tosser, ignore_errors=True)
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.tmux = Tmux()
+        self.addCleanup(self.tmux.kill)
+        os.makedirs(self.dir / "out")
+        with open(self.dir / "out/msgarea.ctl", "w") as f:
+            f.write("previous output\n")
+        lines = ["msgareactl out\\msgarea.ctl", "sortby tag", "[matcharea default]", "MsgArea @MAXTAG"]
+        lines += ["  Desc @AREATAG, line %d of a template that makes the output large" % i for i in range(60)]
+        lines += ["End MsgArea", "[endmatch]"]
+        with open(self.dir / "build/ARECON.CTL", "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def test_gives_the_console_back_and_leaves_the_previous_output(self):
+        out = self.dir / "out"
+        shell = "cd %s && IMAIL=%s %s build/arecon.exe; echo \"exit status $?\"; exec sleep 120" % (
+            self.dir.path, self.tosser, WINE)
+        started = self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "run", shell)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        deadline = time.monotonic() + 90
+        while not any(name.endswith(".tmp") for name in os.listdir(out)) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        self.assertTrue(any(name.endswith(".tmp") for name in os.listdir(out)), "the writing pass never began")
+        self.assertEqual(self.tmux("send-keys", "-t", "run", "C-c").returncode, 0)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            rows = self.tmux("capture-pane", "-p", "-t", "run").stdout.split("\n")
+            if any(row.startswith("exit status") for row in rows):
+                break
+            time.sleep(0.05)
+        screen = "\n".join(rows)
+        # Ended as the system ends a program at Ctrl-C (0xC000013A; the
+        # shell sees its low byte).
+        self.assertIn("exit status 58", screen)
+        # The shell's line below the panel has scrolled the pane by one row.
+        action = rows.index(next(row for row in rows if "Action  :" in row))
+        self.assertEqual(rows[action][8:34], "Action  : Writing CTL file", screen)
+        self.assertEqual(rows[action + 1][8:63], "Message : Interrupted; the previous output file is kept", screen)
+        cursor = self.tmux("display", "-p", "-t", "run", "#{cursor_flag}").stdout
+        self.assertEqual(cursor, "1\n", "cursor left hidden")
+        self.assertEqual(os.listdir(out), ["msgarea.ctl"])
+        self.assertEqual(read(self.dir / "out/msgarea.ctl"), b"previous output\n")
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
