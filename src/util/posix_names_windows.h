@@ -2,7 +2,6 @@
 // sources use that the Windows C library lacks or spells differently.
 #pragma once
 
-#ifdef __cplusplus
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -16,4 +15,3 @@
 // The program follows no symbolic links of its own on Windows: asking after
 // a name is asking after what it names.
 inline int lstat(const char* path, struct stat* status) { return stat(path, status); }
-#endif
