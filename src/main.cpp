@@ -1,10 +1,9 @@
 #include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "util/interrupt_cleanup.h"
 #include "util/io.h"
 
 #include <unistd.h>
-
-#include <csignal>
 
 int main(int argc, char** argv) {
     const arecon::CommandLine commandLine = arecon::parseCommandLine({argv, argv + argc});
@@ -18,9 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     case arecon::CommandAction::run: break;
     }
-    // Past a file-size limit a write must fail and be reported, not end the
-    // process with its temporary output left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    arecon::keepRunningPastFileSizeLimit();
     arecon::RunOptions options;
     options.configPath = commandLine.configPath;
     options.dryRun = commandLine.dryRun;

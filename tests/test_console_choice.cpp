@@ -38,8 +38,16 @@ ConsoleCapabilities caps(ConsoleKind kind, bool utf8, bool colour, ScreenSize si
     return {kind, utf8, colour, size};
 }
 
+// A Windows console: standard output is a screen buffer, no TERM needed.
+TerminalFacts console(ScreenSize size, bool noColor = false, std::optional<std::string> term = std::nullopt) {
+    TerminalFacts f = facts(true, std::move(term), noColor, false, size, false, 0);
+    f.consoleBuffer = true;
+    return f;
+}
+
 constexpr auto terminal = ConsoleKind::terminal;
 constexpr auto grid = ConsoleKind::cellGrid;
+constexpr auto buffer = ConsoleKind::consoleBuffer;
 
 class DecideConsoleTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -88,7 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"NoColorBeatsTheDescription", facts(true, "xterm-256color", true, true, {80, 25}, true, 256),
                    caps(terminal, true, false, {80, 25})},
         ChoiceCase{"TermWithoutDescription", facts(true, "no-such-terminal", false, true, {80, 25}, false, 0),
-                   caps(grid, true, false, {80, 25})}),
+                   caps(grid, true, false, {80, 25})},
+        // A console screen buffer takes the PC's attributes as they are.
+        ChoiceCase{"ConsoleBuffer", console({80, 25}), caps(buffer, false, true, {80, 25})},
+        ChoiceCase{"LargeConsoleKeepsItsSize", console({120, 50}), caps(buffer, false, true, {120, 50})},
+        ChoiceCase{"ConsoleWithNoColor", console({80, 25}, true), caps(buffer, false, false, {80, 25})},
+        ChoiceCase{"ConsoleWithATermSetIsStillTheConsole", console({80, 25}, false, "xterm"),
+                   caps(buffer, false, true, {80, 25})},
+        ChoiceCase{"ConsoleTooSmallForThePanel", console({70, 25}), caps(grid, false, false, {80, 25})},
+        ChoiceCase{"ConsoleRedirected",
+                   [] {
+                       TerminalFacts f = console({0, 0});
+                       f.stdoutIsTerminal = false;
+                       return f;
+                   }(),
+                   caps(grid, false, false, {80, 25})}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The environment this process runs in, as probeTerminal reads it.

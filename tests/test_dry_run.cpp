@@ -1,9 +1,6 @@
 #include "arecon/dry_run.h"
 
-#include "support/temp_dir.h"
-
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -62,17 +59,6 @@ TEST(DescribeChanges, GivesCountsThenNamesOfEachKindPresent) {
     EXPECT_EQ(describeChanges({}, "/o.ctl"), "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas");
     EXPECT_EQ(describeChanges({{"A", "B"}, {}, {"C"}}, "/o.ctl"),
               "dry run, /o.ctl not replaced: would add 2, remove 0, change 1 areas; added: A B; changed: C");
-}
-
-TEST(ReadCurrentOutput, ReadsAFileAndTakesAnythingElseForNoOutputWithoutWaiting) {
-    testing::TempDir dir;
-    testing::writeWholeFile(dir / "msgarea.ctl", "MsgArea A\r\n");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(readCurrentOutput(dir / "msgarea.ctl"), "MsgArea A\r\n");
-    EXPECT_EQ(readCurrentOutput(dir / "missing.ctl"), "");
-    // A pipe nobody writes would wait forever; /dev/zero would never end.
-    EXPECT_EQ(readCurrentOutput(dir / "fifo"), "");
-    EXPECT_EQ(readCurrentOutput("/dev/zero"), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // output that names one of the run's own inputs, a file of another user
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
+#include "arecon/dry_run.h"
 #include "fault_test.h"
 #include "support/lock_process.h"
 
@@ -235,6 +236,17 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
         ASSERT_EQ(readWholeFile(output), whole) << "pair " << pair;
         ASSERT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"}) << "pair " << pair;
     }
+}
+
+TEST(ReadCurrentOutput, ReadsAFileAndTakesAnythingElseForNoOutputWithoutWaiting) {
+    testing::TempDir dir;
+    testing::writeWholeFile(dir / "msgarea.ctl", "MsgArea A\r\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(readCurrentOutput(dir / "msgarea.ctl"), "MsgArea A\r\n");
+    EXPECT_EQ(readCurrentOutput(dir / "missing.ctl"), "");
+    // A pipe nobody writes would wait forever; /dev/zero would never end.
+    EXPECT_EQ(readCurrentOutput(dir / "fifo"), "");
+    EXPECT_EQ(readCurrentOutput("/dev/zero"), "");
 }
 
 }  // namespace

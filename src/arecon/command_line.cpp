@@ -58,9 +58,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         case ':': {
             const char* spelled = argv[static_cast<std::size_t>(optind - 1)];
             result.action = CommandAction::usageError;
-            result.problem = std::strncmp(spelled, "--", 2) == 0
-                                 ? std::string("option '--") + longNameOf(optopt) + "' requires an argument"
-                                 : std::string("option '-") + static_cast<char>(optopt) + "' requires an argument";
+            const bool longOption = std::strncmp(spelled, "--", 2) == 0;
+            // The BSD getopt_long of the Windows C library answers ':' also
+            // for a value given to an option that takes none.
+            if (longOption && std::strchr(spelled, '=') && longNameOf(optopt))
+                result.problem = std::string("option '--") + longNameOf(optopt) + "' takes no argument";
+            else
+                result.problem = longOption
+                                     ? std::string("option '--") + longNameOf(optopt) + "' requires an argument"
+                                     : std::string("option '-") + static_cast<char>(optopt) + "' requires an argument";
             return result;
         }
         default: {

@@ -12,9 +12,9 @@
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
+#include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
-#include "util/signal_cleanup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -109,13 +110,6 @@ private:
 
 }  // namespace
 
-std::string executableDirectory() {
-    std::vector<char> buffer(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return {};
-    return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
-}
-
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
                               const std::string& configDirectory) {
     ControlLookup lookup;
@@ -150,7 +144,9 @@ std::string escapeControlBytes(std::string_view text) {
             escaped += "\\x";
             escaped.push_back(hex[byte >> 4]);
             escaped.push_back(hex[byte & 15]);
-        } else if (byte == '\\') {
+        } else if (byte == '\\' && std::filesystem::path::preferred_separator != '\\') {
+            // Doubled, so that no escape can be mistaken for text; on
+            // Windows it separates the parts of every path and stays single.
             escaped += "\\\\";
         } else {
             escaped.push_back(c);

@@ -170,6 +170,8 @@ void clearPendingRemoval() {
     removalBuffer[0] = '\0';
 }
 
+void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
 SignalsDeferred::SignalsDeferred() {
     const sigset_t set = endingSet();
     sigprocmask(SIG_BLOCK, &set, &saved_);

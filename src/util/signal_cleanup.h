@@ -6,6 +6,8 @@
 // (in-process runs in tests have none).
 #pragma once
 
+#include "util/interrupt_cleanup.h"
+
 #include <signal.h>
 #include <termios.h>
 
@@ -19,21 +21,13 @@ namespace arecon {
 inline constexpr std::array<int, 10> endingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
-// While it lives, each ending signal first undoes what is registered, then
-// ends the process as it would have. Signals the process was started with
-// ignored stay ignored (a run under nohup keeps running after a hang-up).
-// SIGPIPE is ignored, so a terminal or pipe that went away makes writes
-// fail instead of ending the run without its exit code. A suspend (SIGTSTP)
-// gives the terminal back before the process stops; a continue and a
-// window change are only noted, for the drawing code to act on between
-// areas.
-class SignalCleanup {
-public:
-    SignalCleanup();
-    ~SignalCleanup();
-    SignalCleanup(const SignalCleanup&) = delete;
-    SignalCleanup& operator=(const SignalCleanup&) = delete;
-};
+// SignalCleanup (util/interrupt_cleanup.h) handles the ending signals.
+// Signals the process was started with ignored stay ignored (a run under
+// nohup keeps running after a hang-up). SIGPIPE is ignored, so a terminal
+// or pipe that went away makes writes fail instead of ending the run
+// without its exit code. A suspend (SIGTSTP) gives the terminal back before
+// the process stops; a continue and a window change are only noted, for the
+// drawing code to act on between areas.
 
 // Bytes (at most 255, copied) written to fd when a signal ends the
 // process; empty: nothing to write.
@@ -56,12 +50,6 @@ struct TerminalEvents {
     bool resumed = false;  // SIGCONT, after a suspend or a stop from outside
 };
 TerminalEvents takeTerminalEvents();
-
-// The file a signal must remove before the process ends. Paths longer than
-// the handler's fixed buffer are refused (false): the caller must not
-// create what it could not register.
-[[nodiscard]] bool registerPendingRemoval(std::string_view path);
-void clearPendingRemoval();
 
 // Holds the ending signals back while it lives, so that a step and its
 // registration above happen together or not at all.

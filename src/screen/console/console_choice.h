@@ -7,11 +7,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace arecon {
 
+// The panel's frame is 71 columns wide and its last line is row 20; a
+// smaller screen could show only pieces of it.
+inline constexpr ScreenSize panelMinimumSize{71, 21};
+
 struct TerminalFacts {
     bool stdoutIsTerminal = false;
+    // Standard output is a console screen buffer (Windows) whose cells are
+    // written directly.
+    bool consoleBuffer = false;
     std::optional<std::string> term;  // TERM, absent when unset
     bool described = false;           // the system has a description of TERM
     int colours = 0;                  // colours the description names
@@ -20,7 +28,7 @@ struct TerminalFacts {
     ScreenSize size{0, 0};            // 0 x 0 when the terminal cannot be asked
 };
 
-enum class ConsoleKind { terminal, cellGrid };
+enum class ConsoleKind { terminal, cellGrid, consoleBuffer };
 
 struct ConsoleCapabilities {
     ConsoleKind kind = ConsoleKind::cellGrid;
@@ -32,7 +40,11 @@ struct ConsoleCapabilities {
 ConsoleCapabilities decideConsole(const TerminalFacts& facts);
 // Reads the facts of this process: standard output, TERM and its
 // description, NO_COLOR, the locale (LC_CTYPE only), the window size.
+// Each platform's build has its own.
 TerminalFacts probeTerminal();
+// Whether a character set's name (a locale's codeset) is UTF-8 in any of
+// its spellings.
+bool namesUtf8(std::string_view codeset);
 
 struct ConsoleSession {
     std::unique_ptr<TextConsole> console;
@@ -40,6 +52,10 @@ struct ConsoleSession {
     bool echoMessagesToStderr = false;
 };
 
+// The back-end the facts of this process choose; each platform's build
+// has its own.
 ConsoleSession openConsole();
+// The console of a run without a screen to draw on, the same everywhere.
+ConsoleSession openPlainConsole(const ConsoleCapabilities& caps);
 
 }  // namespace arecon

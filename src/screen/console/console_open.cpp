@@ -1,0 +1,70 @@
+// The probe and the back-ends of a POSIX terminal.
+#include "screen/console/console_choice.h"
+#include "screen/console/terminal_console.h"
+#include "screen/console/terminal_description.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace arecon {
+
+TerminalFacts probeTerminal() {
+    TerminalFacts facts;
+    facts.stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    if (const char* term = std::getenv("TERM")) {
+        facts.term = term;
+        const TerminalDescription description = describeTerminal(term);
+        facts.described = description.found;
+        facts.colours = description.colours;
+    }
+    const char* noColor = std::getenv("NO_COLOR");
+    facts.noColor = noColor && *noColor;
+
+    // Only the character set is taken from the user's locale, and only
+    // long enough to read its name: the messages keep the untranslated
+    // system error texts, and the rest of the program keeps the C locale's
+    // byte-wise character classes.
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        facts.utf8 = codeset && namesUtf8(codeset);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+
+    if (facts.stdoutIsTerminal) {
+        winsize window{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0) facts.size = {window.ws_col, window.ws_row};
+    }
+    return facts;
+}
+
+ConsoleSession openConsole() {
+    const ConsoleCapabilities caps = decideConsole(probeTerminal());
+    ConsoleSession session;
+    if (caps.kind == ConsoleKind::terminal) {
+        TerminalOptions options;
+        options.size = caps.size;
+        options.utf8 = caps.utf8;
+        options.colour = caps.colour;
+        options.handleSignals = true;
+        options.takeTerminalModes = true;
+        options.events = takeTerminalEvents;
+        options.probeSize = [] {
+            winsize window{};
+            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return ScreenSize{0, 0};
+            return ScreenSize{window.ws_col, window.ws_row};
+        };
+        options.minimumSize = panelMinimumSize;
+        session.console = std::make_unique<TerminalConsole>(std::move(options));
+    } else {
+        session = openPlainConsole(caps);
+    }
+    return session;
+}
+
+}  // namespace arecon

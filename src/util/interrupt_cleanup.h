@@ -1,0 +1,32 @@
+// What a run of its own process needs undone when it is ended from outside:
+// a half-written temporary output file is removed and the screen given
+// back. On POSIX systems the ending signals do it (util/signal_cleanup.h
+// tells the terminal's share); on Windows the console's control events,
+// Ctrl-C, Ctrl-Break and the closing of the console window, do.
+#pragma once
+
+#include <string_view>
+
+namespace arecon {
+
+// While it lives, an ending event first undoes what is registered, then
+// ends the process as it would have ended.
+class SignalCleanup {
+public:
+    SignalCleanup();
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+};
+
+// The file an ending event must remove before the process ends. Paths
+// longer than the handler's fixed buffer are refused (false): the caller
+// must not create what it could not register.
+[[nodiscard]] bool registerPendingRemoval(std::string_view path);
+void clearPendingRemoval();
+
+// Past a file-size limit a write must fail and be reported, not end the
+// process with its temporary output left behind.
+void keepRunningPastFileSizeLimit();
+
+}  // namespace arecon

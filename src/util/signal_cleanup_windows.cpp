@@ -1,0 +1,102 @@
+// The ending events of a Windows console program are its control events;
+// the system calls the handler on a new thread, so the handler takes the
+// lock the run holds around its own steps, undoes what is registered and
+// ends the process while still holding it.
+#include "util/console_control_windows.h"
+#include "util/interrupt_cleanup.h"
+#include "util/windows_text.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace arecon {
+
+namespace {
+
+// The process's exit status after Ctrl-C, as the system's own handler
+// would have ended it.
+constexpr UINT controlCExit = 0xC000013A;
+
+std::recursive_mutex& controlLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+wchar_t removalBuffer[32768];
+ConsoleRestore consoleRestore;
+bool consoleRegistered = false;
+int installedCount = 0;
+
+void giveConsoleBack(bool interrupted) {
+    if (!consoleRegistered) return;
+    const ConsoleRestore& r = consoleRestore;
+    if (interrupted && r.noticeLength > 0) {
+        SMALL_RECT region{r.noticeAt.X, r.noticeAt.Y, static_cast<SHORT>(r.noticeAt.X + r.noticeLength - 1),
+                          r.noticeAt.Y};
+        ::WriteConsoleOutputW(r.console, r.notice.data(), COORD{static_cast<SHORT>(r.noticeLength), 1}, COORD{0, 0},
+                              &region);
+    }
+    ::SetConsoleCursorPosition(r.console, r.position);
+    ::SetConsoleCursorInfo(r.console, &r.cursor);
+}
+
+BOOL WINAPI endRun(DWORD event) {
+    const bool interrupted = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
+    if (!interrupted && event != CTRL_SHUTDOWN_EVENT) return FALSE;
+    // Never released: the process ends with the lock held, so the run
+    // cannot draw over what is given back here.
+    controlLock().lock();
+    if (removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
+    giveConsoleBack(interrupted);
+    ::ExitProcess(controlCExit);
+}
+
+}  // namespace
+
+ControlEventsDeferred::ControlEventsDeferred() { controlLock().lock(); }
+ControlEventsDeferred::~ControlEventsDeferred() { controlLock().unlock(); }
+
+SignalCleanup::SignalCleanup() {
+    const ControlEventsDeferred deferred;
+    // A console whose Ctrl-C was switched off for this process (start /b,
+    // a parent that ignores it) keeps it so: only the handler is added.
+    if (installedCount++ == 0) ::SetConsoleCtrlHandler(endRun, TRUE);
+}
+
+SignalCleanup::~SignalCleanup() {
+    const ControlEventsDeferred deferred;
+    if (--installedCount == 0) ::SetConsoleCtrlHandler(endRun, FALSE);
+}
+
+bool registerPendingRemoval(std::string_view path) {
+    const std::wstring wide = wideName(path);
+    if (wide.empty() || wide.size() >= std::size(removalBuffer)) return false;
+    const ControlEventsDeferred deferred;
+    std::memcpy(removalBuffer, wide.data(), wide.size() * sizeof(wchar_t));
+    removalBuffer[wide.size()] = L'\0';
+    return true;
+}
+
+void clearPendingRemoval() {
+    const ControlEventsDeferred deferred;
+    removalBuffer[0] = L'\0';
+}
+
+// Windows has no signal for a file-size limit: a write past a quota fails
+// by itself and is reported like any other.
+void keepRunningPastFileSizeLimit() {}
+
+void registerConsoleRestore(const ConsoleRestore& restore) {
+    const ControlEventsDeferred deferred;
+    consoleRestore = restore;
+    consoleRegistered = true;
+}
+
+void clearConsoleRestore() {
+    const ControlEventsDeferred deferred;
+    consoleRegistered = false;
+}
+
+}  // namespace arecon

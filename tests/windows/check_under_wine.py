@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""The Windows program run under Wine as a sysop runs it: the example
+converted with the output going to a pipe, the panel in a console of 80 x 25
+(a tmux pane) read back cell by cell, and a run while another Windows
+process holds the area file open for writing.
+
+Usage: check_under_wine.py BUILD-DIR  (WINEPREFIX and WINEDEBUG as set)"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = None
+WINE = os.environ.get("ARECON_WINE", "/usr/lib/wine/wine64")
+TITLE = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]"
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+class ProgramDirectory:
+    """The program and the example's control file in build/, the tosser's
+    files in examples/imail/, as the example's control file expects."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="arecon-wine-")
+        os.makedirs(os.path.join(self.path, "build"))
+        shutil.copy(os.path.join(BUILD, "arecon.exe"), os.path.join(self.path, "build"))
+        shutil.copy(os.path.join(SOURCE, "examples", "ARECON.CTL"), os.path.join(self.path, "build"))
+        shutil.copytree(os.path.join(SOURCE, "examples", "imail"), os.path.join(self.path, "examples", "imail"))
+
+    def __truediv__(self, name):
+        return os.path.join(self.path, name)
+
+    def run(self, *args, env=None):
+        return subprocess.run([WINE, "build/arecon.exe", *args], cwd=self.path, stdin=subprocess.DEVNULL,
+                              capture_output=True, env=dict(os.environ, IMAIL="examples/imail", **(env or {})),
+                              timeout=120)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Tmux:
+    """A tmux server of its own, ended with the test."""
+
+    def __init__(self):
+        self.socket = "arecon-wine-%d-%d" % (os.getpid(), time.monotonic_ns())
+        self.env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env.pop("TMUX", None)
+
+    def __call__(self, *args):
+        return subprocess.run(["tmux", "-u", "-f", "/dev/null", "-L", self.socket, *args], env=self.env,
+                              capture_output=True, text=True, timeout=60)
+
+    def kill(self):
+        self("kill-server")
+
+
+class ExampleConversion(unittest.TestCase):
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+
+    def test_converts_the_example_to_the_expected_file(self):
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        # The path as Windows names it: a drive letter and single backslashes.
+        self.assertRegex(result.stdout.decode(), r"^8 areas written to [A-Z]:\\[^\n]*[^\\]\\build\\msgarea\.ctl\n$")
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected")))
+        self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
+
+    def test_a_drive_letter_path_with_backslashes_names_the_control_file(self):
+        windows = subprocess.run([WINE, "winepath", "-w", self.dir / "build/ARECON.CTL"], capture_output=True,
+                                 text=True, timeout=60).stdout.strip()
+        self.assertRegex(windows, r"^[A-Z]:\\")
+        result = self.dir.run("-c", windows)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected")))
+
+
+class LockedAreaFile(unittest.TestCase):
+    """A tosser writing IMAIL.AR: another Windows process (in the same Wine)
+    holds it open for writing."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+
+    def test_the_run_fails_while_it_is_held_and_converts_after(self):
+        release = self.dir / "release"
+        holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_for_writing.exe"),
+                                   "examples\\imail\\IMAIL.AR", "release"], cwd=self.dir.path,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+            result = self.dir.run()
+            self.assertEqual(result.returncode, 3)
+            self.assertEqual(result.stdout, b"")
+            # The file system finds the name in any case; it is told as asked.
+            self.assertRegex(result.stderr.decode(), r"^arecon: Error: could not open IMAIL.AR: [A-Z]:\\.*"
+                                                     r"\\examples\\imail\\(?i:imail\.ar): locked by another process\n$")
+            self.assertFalse(os.path.exists(self.dir / "build/msgarea.ctl"))
+            self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe"])
+        finally:
+            open(release, "w").close()
+            holder.communicate(timeout=60)
+        self.assertEqual(holder.returncode, 0)
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
+def glyphs(line):
+    return list(line)
+
+
+class PanelInAConsole(unittest.TestCase):
+    """The panel in a console window of 80 x 25, read back from the pane."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.tmux = Tmux()
+        self.addCleanup(self.tmux.kill)
+
+    def run_in_pane(self, command):
+        exit_file = self.dir / "exit-code"
+        # Nothing prints after the program: the cursor stays where it left it.
+        inner = "cd %s && %s; echo $? > %s; exec sleep 120" % (self.dir.path, command, exit_file)
+        started = self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "panel", inner)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        deadline = time.monotonic() + 90
+        while not (os.path.exists(exit_file) and read(exit_file)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertTrue(os.path.exists(exit_file), "the program did not end")
+        rows = self.tmux("capture-pane", "-p", "-t", "panel").stdout.split("\n")
+        cursor = self.tmux("display", "-p", "-t", "panel", "#{cursor_x} #{cursor_y} #{cursor_flag}").stdout
+        coloured = self.tmux("capture-pane", "-p", "-e", "-t", "panel").stdout.split("\n")
+        return read(exit_file, "r"), rows, cursor, coloured
+
+    def expect_frame(self, rows):
+        self.assertGreaterEqual(len(rows), 21, "\n".join(rows))
+        top, bottom = glyphs(rows[2]), glyphs(rows[18])
+        self.assertEqual("".join(top[:5]), "    ╔", rows[2])
+        self.assertEqual("".join(top[5:74]), "═" * 69, rows[2])
+        self.assertEqual(top[74], "╗", rows[2])
+        self.assertEqual("".join(bottom[:5]), "    ╚", rows[18])
+        self.assertEqual(bottom[74], "╝", rows[18])
+        for row in range(3, 18):
+            self.assertEqual(glyphs(rows[row])[4], "║", rows[row])
+            self.assertEqual(glyphs(rows[row])[74], "║", rows[row])
+        self.assertEqual("".join(glyphs(rows[4])[15:15 + len(TITLE)]), TITLE)
+
+    def test_a_successful_run_fills_the_panel_and_ends_with_the_summary_below_it(self):
+        code, rows, cursor, coloured = self.run_in_pane(
+            "env -u NO_COLOR IMAIL=examples/imail %s build/arecon.exe" % WINE)
+        self.assertEqual(code, "0\n", "\n".join(rows))
+        self.expect_frame(rows)
+        self.assertEqual("".join(glyphs(rows[8])[8:68]), "Progress: " + "▓" * 50)
+        fields = {row: "".join(glyphs(rows[row])[18:74]).rstrip() for row in (10, 11, 12, 14, 15)}
+        self.assertEqual(fields, {10: "FSX_GEN", 11: "Squish", 12: "002", 14: "Done!", 15: ""})
+        self.assertEqual("".join(glyphs(rows[10])[8:17]), "Areatag :")
+        self.assertRegex(rows[20], r"^8 areas written to [A-Z]:\\.*\\build\\msgarea\.ctl$")
+        self.assertEqual(cursor, "0 21 1\n")
+        # The title's colour arrives: light cyan, attribute 0x0B.
+        self.assertRegex(coloured[4], r"\x1b\[(96|1;36|36;1)m\[ARECON")
+
+    def test_a_fatal_message_stands_in_the_panel_and_is_told_below_it(self):
+        os.remove(self.dir / "build/ARECON.CTL")
+        code, rows, cursor, _ = self.run_in_pane("%s build/arecon.exe" % WINE)
+        self.assertEqual(code, "3\n", "\n".join(rows))
+        self.expect_frame(rows)
+        message = "Could not open ARECON.CTL: No such file or directory"
+        self.assertEqual("".join(glyphs(rows[15])[8:18 + len(message)]), "Message : " + message)
+        self.assertEqual("".join(glyphs(rows[14])[18:35]), "Reading config...")
+        below = "".join(rows[20:24])
+        self.assertTrue(below.startswith("arecon: " + message + ": tried "), below)
+        self.assertIn("\\build\\ARECON.CTL", below)
+        line_rows = int(cursor.split()[1]) - 20
+        self.assertGreaterEqual(line_rows, 1, cursor)
+        self.assertEqual(cursor.split()[0::2], ["0", "1"], cursor)
+
+
+class CtrlCInTheWritingPass(unittest.TestCase):
+    """Ctrl-C typed while the output is written: the console and the
+    previous output are given back, the temporary removed."""
+
+    AREAS = 100000
+    RECORD_SIZE = 2228
+
+    @classmethod
+    def setUpClass(cls):
+        # The example's first record under 100,000 tags of its own, and a
+        # template of many lines: long enough that the writing pass is
+        # still going when the interrupt comes.
+        cls.tosser = tempfile.mkdtemp(prefix="arecon-wine-big-")
+        shutil.copy(os.path.join(SOURCE, "examples", "imail", "IMAIL.CF"), cls.tosser)
+        record = bytearray(read(os.path.join(SOURCE, "examples", "imail", "IMAIL.AR"))[:cls.RECORD_SIZE])
+        with open(os.path.join(cls.tosser, "IMAIL.AR"), "wb") as f:
+            for i in range(cls.AREAS):
+                record[0:10] = b"AREA%06d" % (cls.AREAS - 1 - i)
+                f.write(record)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tosser, ignore_errors=True)
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.tmux = Tmux()
+        self.addCleanup(self.tmux.kill)
+        os.makedirs(self.dir / "out")
+        with open(self.dir / "out/msgarea.ctl", "w") as f:
+            f.write("previous output\n")
+        lines = ["msgareactl out\\msgarea.ctl", "sortby tag", "[matcharea default]", "MsgArea @MAXTAG"]
+        lines += ["  Desc @AREATAG, line %d of a template that makes the output large" % i for i in range(60)]
+        lines += ["End MsgArea", "[endmatch]"]
+        with open(self.dir / "build/ARECON.CTL", "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def test_gives_the_console_back_and_leaves_the_previous_output(self):
+        out = self.dir / "out"
+        shell = "cd %s && IMAIL=%s %s build/arecon.exe; echo \"exit status $?\"; exec sleep 120" % (
+            self.dir.path, self.tosser, WINE)
+        started = self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "run", shell)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        deadline = time.monotonic() + 90
+        while not any(name.endswith(".tmp") for name in os.listdir(out)) and time.monotonic() < deadline:
+            time.sleep(0.005)
+        self.assertTrue(any(name.endswith(".tmp") for name in os.listdir(out)), "the writing pass never began")
+        self.assertEqual(self.tmux("send-keys", "-t", "run", "C-c").returncode, 0)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            rows = self.tmux("capture-pane", "-p", "-t", "run").stdout.split("\n")
+            if any(row.startswith("exit status") for row in rows):
+                break
+            time.sleep(0.05)
+        screen = "\n".join(rows)
+        # Ended as the system ends a program at Ctrl-C (0xC000013A; the
+        # shell sees its low byte).
+        self.assertIn("exit status 58", screen)
+        # The shell's line below the panel has scrolled the pane by one row.
+        action = rows.index(next(row for row in rows if "Action  :" in row))
+        self.assertEqual(rows[action][8:34], "Action  : Writing CTL file", screen)
+        self.assertEqual(rows[action + 1][8:63], "Message : Interrupted; the previous output file is kept", screen)
+        cursor = self.tmux("display", "-p", "-t", "run", "#{cursor_flag}").stdout
+        self.assertEqual(cursor, "1\n", "cursor left hidden")
+        self.assertEqual(os.listdir(out), ["msgarea.ctl"])
+        self.assertEqual(read(self.dir / "out/msgarea.ctl"), b"previous output\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

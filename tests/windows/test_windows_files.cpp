@@ -1,0 +1,273 @@
+// The Windows build's files: the tosser's opened with the share modes that
+// keep writers out, the output replaced as a whole, reads at an offset,
+// the errors told as the POSIX build tells them, and the program's own
+// directory.
+#include "arecon/driver.h"
+#include "tosser/tosser_file.h"
+#include "util/atomic_file.h"
+#include "util/io.h"
+#include "util/windows_error.h"
+#include "util/windows_text.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory in the system's temporary one (a drive letter and
+// backslashes), removed afterwards unless the test failed.
+class WindowsTempDir {
+public:
+    WindowsTempDir() {
+        static int made = 0;
+        path_ = (fs::temp_directory_path() / ("arecon-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                              std::to_string(made++)))
+                    .string();
+        fs::create_directories(path_);
+    }
+    ~WindowsTempDir() {
+        if (::testing::Test::HasFailure()) return;
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WindowsTempDir(const WindowsTempDir&) = delete;
+    WindowsTempDir& operator=(const WindowsTempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Another opener of the same file, as another process would hold it: the
+// share modes are checked handle by handle.
+struct Holder {
+    HANDLE handle;
+    Holder(const std::string& path, DWORD access, DWORD share)
+        : handle(::CreateFileW(wideName(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr)) {}
+    ~Holder() {
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+};
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct HolderCase {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    int expected;  // what opening the tosser's file then returns
+};
+
+class TosserFileBesideAnotherOpener : public ::testing::TestWithParam<HolderCase> {};
+
+TEST_P(TosserFileBesideAnotherOpener, OpensOnlyWhileNobodyWrites) {
+    WindowsTempDir dir;
+    const std::string path = dir / "IMAIL.AR";
+    writeWhole(path, "records");
+    const HolderCase& c = GetParam();
+    const Holder other(path, c.access, c.share);
+    ASSERT_NE(other.handle, INVALID_HANDLE_VALUE) << ::GetLastError();
+    UniqueFd fd;
+    EXPECT_EQ(openLockedForReading(path, fd), c.expected);
+    EXPECT_EQ(static_cast<bool>(fd), c.expected == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, TosserFileBesideAnotherOpener,
+    ::testing::Values(HolderCase{"AReaderLikeItself", GENERIC_READ, FILE_SHARE_READ, 0},
+                      HolderCase{"AReaderThatSharesEverything", GENERIC_READ, shareAll, 0},
+                      HolderCase{"AWriterThatSharesEverything", GENERIC_WRITE, shareAll, EWOULDBLOCK},
+                      HolderCase{"ATosserWritingItsFile", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, EWOULDBLOCK},
+                      HolderCase{"AReaderThatSharesNothing", GENERIC_READ, 0, EWOULDBLOCK}),
+    [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+
+TEST(TosserFile, WhileOpenNoWriterGetsInButReadersDo) {
+    WindowsTempDir dir;
+    const std::string path = dir / "IMAIL.CF";
+    writeWhole(path, "config");
+    UniqueFd fd;
+    ASSERT_EQ(openLockedForReading(path, fd), 0);
+    {
+        const Holder writer(path, GENERIC_WRITE, shareAll);
+        EXPECT_EQ(writer.handle, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    const Holder reader(path, GENERIC_READ, shareAll);
+    EXPECT_NE(reader.handle, INVALID_HANDLE_VALUE);
+    fd.reset();
+    const Holder writerAfterwards(path, GENERIC_WRITE, shareAll);
+    EXPECT_NE(writerAfterwards.handle, INVALID_HANDLE_VALUE);
+}
+
+TEST(TosserFile, WhatIsNoFileIsRefusedWithThePosixBuildsErrors) {
+    WindowsTempDir dir;
+    fs::create_directory(dir / "IMAIL.AR");
+    writeWhole(dir / "IMAIL.CF", "config");
+    struct Case {
+        std::string path;
+        int expected;
+    };
+    for (const Case& c : {Case{dir / "IMAIL.AR", EISDIR}, Case{dir / "MISSING.AR", ENOENT},
+                          Case{dir / "missing\\IMAIL.AR", ENOENT}, Case{"NUL", EINVAL},
+                          Case{dir / "imail.cf", 0}}) {
+        UniqueFd fd;
+        EXPECT_EQ(openLockedForReading(c.path, fd), c.expected) << c.path;
+    }
+}
+
+TEST(Io, ReadsAtOffsetsAndToTheEndWithNoByteTranslated) {
+    WindowsTempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
+    bytes += "\r\n\x1a\n";  // no line end or end-of-file byte is translated
+    writeWhole(dir / "data", bytes);
+    UniqueFd fd;
+    ASSERT_EQ(openLockedForReading(dir / "data", fd), 0);
+    std::string whole;
+    ASSERT_EQ(readToEnd(fd.get(), whole), 0);
+    EXPECT_EQ(whole.size(), bytes.size());
+    EXPECT_TRUE(whole == bytes);
+    struct Case {
+        std::size_t offset;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{0, 10}, Case{199990, 30}, Case{bytes.size() - 2, 10}, Case{bytes.size() + 5, 4},
+                          Case{65530, 70000}}) {
+        std::string buffer(c.size, '\0');
+        std::size_t got = 99;
+        ASSERT_EQ(readAt(fd.get(), buffer.data(), c.size, static_cast<off_t>(c.offset), got), 0);
+        const std::string expected = c.offset < bytes.size() ? bytes.substr(c.offset, c.size) : std::string();
+        EXPECT_EQ(got, expected.size()) << c.offset;
+        EXPECT_TRUE(buffer.substr(0, got) == expected) << c.offset;
+    }
+    std::size_t got = 0;
+    char byte = 0;
+    EXPECT_EQ(readAt(-1, &byte, 1, 0, got), EBADF);
+}
+
+TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
+    WindowsTempDir dir;
+    const std::string target = dir / "MSGAREA.CTL";
+    writeWhole(target, "old text\r\n");
+    {
+        AtomicFile file;
+        ASSERT_EQ(file.open(target), 0);
+        EXPECT_NE(file.temporaryPath(), "");
+        EXPECT_EQ(file.write("new\ntext\n"), 0);
+        // A reader sees the old file until the commit.
+        EXPECT_EQ(readWhole(target), "old text\r\n");
+        ASSERT_EQ(file.commit(), 0);
+    }
+    EXPECT_EQ(readWhole(target), "new\ntext\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"MSGAREA.CTL"});
+}
+
+TEST(AtomicFile, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
+    WindowsTempDir dir;
+    for (const bool existed : {true, false}) {
+        const std::string target = dir / "out.ctl";
+        if (existed) writeWhole(target, "kept");
+        {
+            AtomicFile file;
+            ASSERT_EQ(file.open(target), 0);
+            ASSERT_EQ(file.write("half"), 0);
+        }
+        EXPECT_EQ(entriesOf(dir.path()), existed ? std::vector<std::string>{"out.ctl"} : std::vector<std::string>{});
+        if (existed) {
+            EXPECT_EQ(readWhole(target), "kept");
+        }
+        fs::remove(target);
+    }
+}
+
+TEST(AtomicFile, RefusesWhatCannotBeReplacedWithThePosixBuildsErrors) {
+    WindowsTempDir dir;
+    const std::string readOnly = dir / "readonly.ctl";
+    writeWhole(readOnly, "mine");
+    ASSERT_TRUE(::SetFileAttributesW(wideName(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string path;
+        int expected;
+    };
+    for (const Case& c : {Case{readOnly, EACCES}, Case{dir / "folder", EISDIR},
+                          Case{dir / "no\\such\\dir\\out.ctl", ENOENT}, Case{"", ENOENT}}) {
+        AtomicFile file;
+        EXPECT_EQ(file.open(c.path), c.expected) << c.path;
+    }
+    EXPECT_EQ(readWhole(readOnly), "mine");
+    ::SetFileAttributesW(wideName(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"folder", "readonly.ctl"}));
+}
+
+TEST(AtomicFile, ADeviceIsWrittenDirectly) {
+    AtomicFile file;
+    ASSERT_EQ(file.open("NUL"), 0);
+    EXPECT_EQ(file.temporaryPath(), "");
+    EXPECT_EQ(file.write("gone"), 0);
+    EXPECT_EQ(file.commit(), 0);
+}
+
+TEST(WindowsErrors, AreToldAsTheErrnoValuesThePosixBuildReports) {
+    struct Case {
+        DWORD error;
+        int expected;
+    };
+    for (const Case& c : {Case{ERROR_SUCCESS, 0}, Case{ERROR_FILE_NOT_FOUND, ENOENT},
+                          Case{ERROR_PATH_NOT_FOUND, ENOENT}, Case{ERROR_ACCESS_DENIED, EACCES},
+                          Case{ERROR_SHARING_VIOLATION, EWOULDBLOCK}, Case{ERROR_LOCK_VIOLATION, EWOULDBLOCK},
+                          Case{ERROR_DISK_FULL, ENOSPC}, Case{ERROR_HANDLE_DISK_FULL, ENOSPC},
+                          Case{ERROR_FILE_EXISTS, EEXIST}, Case{ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+                          Case{ERROR_BROKEN_PIPE, EPIPE}, Case{ERROR_CRC, EIO}})
+        EXPECT_EQ(errnoFromWindowsError(c.error), c.expected) << c.error;
+}
+
+TEST(ExecutableDirectory, IsWhereTheRunningProgramLies) {
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const std::string directory = executableDirectory();
+    EXPECT_EQ(fs::path(wideName(directory)), fs::path(self).parent_path());
+    EXPECT_NE(directory.find(':'), std::string::npos) << directory;
+}
+
+TEST(ControlFileLookup, FindsTheControlFileBesideTheProgramInAnyCase) {
+    WindowsTempDir dir;
+    writeWhole(dir / "arecon.ctl", "msgareactl out.ctl\n");
+    const ControlLookup lookup = findControlFile(std::nullopt, dir.path(), dir / "etc");
+    EXPECT_TRUE(lookup.found);
+    EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "ARECON.CTL"));
+}
+
+}  // namespace
+}  // namespace arecon
