@@ -38,7 +38,8 @@ public:
             if (const int error = file_.open(path))
                 failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
         }
-        pending_.reserve(outputChunk + outputChunk / 4);
+        // A text kept whole grows as it needs: most are small.
+        if (!kept_) pending_.reserve(outputChunk + outputChunk / 4);
     }
 
     void append(std::string_view text) {
