@@ -1,17 +1,33 @@
-// The whole conversion, in-process, on files made from one input:
+// The whole conversion on one input:
 //
 //   control file  SEPARATOR  IMAIL.CF bytes  SEPARATOR  IMAIL.AR bytes
 //
-// (a missing section is a missing file). The panel is drawn on a cell grid
-// and the output goes to a directory of its own that holds a previous
-// output before every run. After each run:
+// (a missing section is a missing file).
+//
+// Most inputs run the passes in memory, as the program chains them: the
+// control file's text, the selection over the tosser's bytes, the sort,
+// and the writer's whole text kept in a string. There:
+//   success: the text starts with the header;
+//   failure: a Failure with a message;
+//   always:  each pass reports its areas in order and within their count.
+//
+// One input in fileShare, chosen by a hash of its bytes so that a rerun
+// takes the same path, runs the program itself on files: the panel on a
+// cell grid, the output in a directory of its own that holds a previous
+// output before every run. After each such run:
 //   exit 0: the output replaced the previous one and starts with its header;
 //   exit 3: a message stands on the panel's message line and the previous
 //           output is untouched;
 //   always: the cursor was given back and nothing else is left in the
 //           output directory (no temporary file).
 // Anything else aborts.
+#include "arecon/area_sort.h"
+#include "arecon/control_file.h"
 #include "arecon/driver.h"
+#include "arecon/messages.h"
+#include "arecon/selection.h"
+#include "arecon/tosser_bytes.h"
+#include "arecon/writer.h"
 #include "screen/console/cell_grid.h"
 
 #include <dirent.h>
@@ -24,6 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +53,15 @@ constexpr std::size_t areaRecordSize = 2228;
 // Enough records for every path through selection, sort and writer; more
 // only make each run slower.
 constexpr std::size_t maxAreaBytes = 20 * areaRecordSize + areaRecordSize - 1;
+// Enough for a few commands and blocks of each kind: long control files
+// are the control-file fuzzer's, and here their reading would take most of
+// every run.
+constexpr std::size_t maxControlBytes = 4096;
 constexpr std::string_view previousOutput = "; the previous output\r\n";
 constexpr std::string_view outputHeader = "; Maximus Message Area Setup\r\n; Created by ARECON 1.01 \r\n";
+// The program's own files are slow to make and to replace: they are what
+// a share of the inputs is for.
+constexpr std::size_t fileShare = 32;
 
 [[noreturn]] void violation(const char* what, int exitCode, const arecon::CellGrid& grid) {
     std::fprintf(stderr, "conversion run broke a rule: %s (exit code %d)\n", what, exitCode);
@@ -118,27 +143,55 @@ void removeEntries(const std::string& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove_all(entry.path());
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string_view> sections;
-    std::size_t at = 0;
-    while (sections.size() < 2) {
-        const std::size_t found = input.find(separator, at);
-        if (found == std::string_view::npos) break;
-        sections.push_back(input.substr(at, found - at));
-        at = found + separator.size();
+// What the passes tell, checked as it comes.
+class CheckedProgress final : public arecon::Progress {
+public:
+    void action(std::string_view text) override { require(!text.empty(), "an empty action"); }
+    void resetProgress() override { expectedDone_ = 0; }
+    void areaDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
+        require(done == expectedDone_ && done < total, "areas reported out of order or beyond their count");
+        expectedDone_ = done + 1;
     }
-    sections.push_back(input.substr(at));
-    if (sections.size() == 3 && sections[2].size() > maxAreaBytes) return -1;
+    void message(std::string_view text) override { require(!text.empty(), "an empty message"); }
+    std::int64_t reported() const { return expectedDone_; }
 
+    static void require(bool condition, const char* what) {
+        if (condition) return;
+        std::fprintf(stderr, "in-memory conversion broke a rule: %s\n", what);
+        std::abort();
+    }
+
+private:
+    std::int64_t expectedDone_ = 0;
+};
+
+// The passes as the driver chains them, on the bytes themselves.
+void convertInMemory(std::string_view control, const std::vector<std::string_view>& sections) {
+    CheckedProgress progress;
+    try {
+        const arecon::ControlSettings settings = arecon::readControlText(control, progress);
+        arecon::TosserBytes tosser(sections.size() >= 2 ? std::optional(sections[1]) : std::nullopt,
+                                   sections.size() >= 3 ? std::optional(sections[2]) : std::nullopt);
+        arecon::SelectedAreas selected = arecon::selectAreas(settings, tosser, progress);
+        CheckedProgress::require(progress.reported() == selected.recordCount, "records walked but not reported");
+        arecon::sortAreas(selected.areas, settings.sortMode, progress);
+        std::string text;
+        arecon::writeControlFile(settings, selected, progress, &text);
+        CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(selected.areas.size()),
+                                 "areas written but not reported");
+        std::string header = arecon::outputHeader();
+        if (settings.lineEnds == arecon::LineEnds::crlf) {
+            for (std::size_t at = header.find('\n'); at != std::string::npos; at = header.find('\n', at + 2))
+                header.insert(at, 1, '\r');
+        }
+        CheckedProgress::require(text.starts_with(header), "output without its header");
+    } catch (const arecon::Failure& failure) {
+        CheckedProgress::require(!failure.text.empty(), "a failure without a message");
+    }
+}
+
+void convertOnFiles(std::string control, const std::vector<std::string_view>& sections) {
     Workspace& ws = workspace();
-
-    // The output must go to the workspace whatever the input asks for: a
-    // last msgareactl line wins, and nothing after a Ctrl-Z is ever read,
-    // so the input is cut there and the line appended.
-    std::string control(sections[0].substr(0, sections[0].find('\x1a')));
     control += "\nmsgareactl " + ws.outputPath + "\n";
     writeBytes(ws.root + "/ARECON.CTL", control);
 
@@ -170,5 +223,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!grid.cursorVisible()) violation("cursor not given back", exitCode, grid);
     const auto left = entriesOf(ws.outputDirectory);
     if (left.size() != 1 || left[0] != "msgarea.ctl") violation("files left beside the output", exitCode, grid);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> sections;
+    std::size_t at = 0;
+    while (sections.size() < 2) {
+        const std::size_t found = input.find(separator, at);
+        if (found == std::string_view::npos) break;
+        sections.push_back(input.substr(at, found - at));
+        at = found + separator.size();
+    }
+    sections.push_back(input.substr(at));
+    if (sections[0].size() > maxControlBytes) return -1;
+    if (sections.size() == 3 && sections[2].size() > maxAreaBytes) return -1;
+
+    // The output must go where the check looks whatever the input asks
+    // for: a last msgareactl line wins, and nothing after a Ctrl-Z is ever
+    // read, so the input is cut there and the line appended.
+    std::string control(sections[0].substr(0, sections[0].find('\x1a')));
+    if (std::hash<std::string_view>{}(input) % fileShare == 0) {
+        convertOnFiles(std::move(control), sections);
+    } else {
+        control += "\nmsgareactl msgarea.ctl\n";
+        convertInMemory(control, sections);
+    }
     return 0;
 }

@@ -8,10 +8,12 @@ namespace arecon {
 namespace {
 
 // The length of the run at `text` free of the bytes that end or change a
-// read (CR, LF, NUL, Ctrl-Z): such a run is copied whole. The C library's
-// search beats a loop over the bytes on every long line.
-std::size_t plainRun(const char* text, std::size_t size) {
-    for (const char special : {'\n', '\r', '\0', textEndOfFile}) {
+// read (LF, CR, Ctrl-Z, and NUL until the first one): such a run is taken
+// whole. The C library's search beats a loop over the bytes on every long
+// line.
+std::size_t plainRun(const char* text, std::size_t size, bool afterNul) {
+    for (const char special : {'\n', '\r', textEndOfFile, '\0'}) {
+        if (special == '\0' && afterNul) break;
         if (const void* found = std::memchr(text, special, size))
             size = static_cast<std::size_t>(static_cast<const char*>(found) - text);
     }
@@ -30,7 +32,8 @@ bool readLine(LineSource& source, std::string& line, std::size_t maxChars) {
     // are still read and counted.
     bool afterNul = false;
     while (count < maxChars && !source.ended && at < bytes.size()) {
-        const std::size_t run = plainRun(bytes.data() + at, std::min(maxChars - count, bytes.size() - at));
+        const std::size_t run =
+            plainRun(bytes.data() + at, std::min(maxChars - count, bytes.size() - at), afterNul);
         if (run > 0) {
             if (!afterNul) line.append(bytes.data() + at, run);
             at += run;

@@ -187,8 +187,12 @@ Template makeTemplate(std::string text) {
     const std::string_view whole = result.text;
     for (std::size_t at = whole.find('@'); at != std::string::npos; at = whole.find('@', at + 1)) {
         std::int32_t spelled = -1;
+        // The letter after the sign rules out most names before any
+        // comparison of the whole name.
+        const char first = at + 1 < whole.size() ? whole[at + 1] : '\0';
         for (std::size_t i = 0; i < macroNames.size() && spelled < 0; ++i)
-            if (whole.substr(at).starts_with(macroNames[i])) spelled = static_cast<std::int32_t>(i);
+            if (macroNames[i][1] == first && whole.substr(at).starts_with(macroNames[i]))
+                spelled = static_cast<std::int32_t>(i);
         result.signs.push_back({static_cast<std::uint32_t>(at), spelled});
         if (spelled >= 0)
             result.spelled[static_cast<std::size_t>(spelled)].push_back(static_cast<std::uint32_t>(at));

@@ -61,7 +61,8 @@ public:
                 failWithDetail(fileDetail(path, reason), msgOutfileOpenFailed, reason.c_str());
             }
         }
-        pending_.reserve(outputChunk + outputChunk / 4);
+        // A text kept whole grows as it needs: most are small.
+        if (!kept_) pending_.reserve(outputChunk + outputChunk / 4);
     }
 
     void append(std::string_view text) {
