@@ -217,8 +217,12 @@ int AtomicFile::open(const std::string& path, std::span<const FileIdentity> inpu
             }
         }
         // Another run that cleans up may have found the file in the moment
-        // before it was locked and removed it; then a new name is taken.
-        if (const int error = lockExclusively(fd_.get(), LOCK_EX)) {
+        // before it was locked and removed it; then a new name is taken. A
+        // file system that has no locks (some network mounts) still takes
+        // the output: there no run can tell a dead run's temporary, so none
+        // is ever removed.
+        if (const int error = lockExclusively(fd_.get(), LOCK_EX);
+            error != 0 && error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS) {
             ::unlink(temporary.c_str());
             clearPendingRemoval();
             fd_.reset();
