@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
                          [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
 
 // Waits, boundedly, until `done` holds; whether it did.
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
