@@ -101,10 +101,10 @@ arecon::AreaRecord benchRecord() {
 // file's reader does.
 void fillTemplate(benchmark::State& state) {
     arecon::ControlSettings settings;
-    settings.groupConversion[3] = "F";
+    settings.groupConversion.set(3, "F");
     settings.counterLength = 3;
-    settings.acsKey[3] = "Normal";
-    settings.userText[3] = "500";
+    settings.acsKey.set(3, "Normal");
+    settings.userText.set(3, "500");
     const arecon::AreaRecord area = benchRecord();
     const arecon::Template chosen = arecon::makeTemplate(maximusTemplate);
     arecon::TagCounters counters;
@@ -127,7 +127,7 @@ void fillTemplate(benchmark::State& state) {
 
 void maxTag(benchmark::State& state) {
     arecon::ControlSettings settings;
-    settings.groupConversion[3] = "F";
+    settings.groupConversion.set(3, "F");
     settings.counterLength = 3;
     const arecon::AreaRecord area = benchRecord();
     arecon::TagCounters counters;

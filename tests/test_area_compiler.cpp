@@ -275,7 +275,7 @@ TEST_F(AreaCompilerTest, CounterNamesAreNeverEmptyAndNeverRepeat) {
     EXPECT_EQ(unprefixed.dump[1].name, "1");
 
     ControlSettings settings;
-    settings.groupConversion[1] = "F";
+    settings.groupConversion.set(1, "F");
     TagCounters counters;
     counters.perGroup[1] = 65535;
     std::string text;

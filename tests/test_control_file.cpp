@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.areaTemplates[1].body, "Local\n"));
                     EXPECT_TRUE(isTemplate(s.groupTemplate[12], "Group Twelve\n"));
                     int present = 0;
-                    for (const auto& t : s.groupTemplate) present += t.has_value();
+                    for (int g = 0; g < 256; ++g) present += s.groupTemplate[static_cast<std::uint8_t>(g)].has_value();
                     EXPECT_EQ(present, 1);
                     EXPECT_EQ(s.sortMode, SortMode::tag);
                 }},

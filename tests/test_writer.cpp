@@ -149,8 +149,8 @@ struct WriterTest : ::testing::Test {
 
 TEST_F(WriterTest, EmptyListGivesTheHeaderAlone) {
     add("FIDONEWS");
-    settings.groupPrefix[0] = "MsgDivisionBegin x Normal . X";
-    settings.groupSuffix[0] = "MsgDivisionEnd";
+    settings.groupPrefix.set(0, "MsgDivisionBegin x Normal . X");
+    settings.groupSuffix.set(0, "MsgDivisionEnd");
     EXPECT_EQ(write({}), header);
     EXPECT_EQ(dos(outputHeader()), header);
     EXPECT_EQ(progress.actions, std::vector<std::string>{"Writing CTL file"});
@@ -163,8 +163,8 @@ TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
     auto& area = add("ECHO", 4);
     area.description = "two\nlines \xE9";
     area.path = "C:\\MSG\rX";
-    settings.groupPrefix[4] = "Begin\nsecond";
-    settings.groupSuffix[4] = "End";
+    settings.groupPrefix.set(4, "Begin\nsecond");
+    settings.groupSuffix.set(4, "End");
     settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n  Desc @AREADESC\n  Path @AREAPATH\nEnd\n");
     EXPECT_EQ(write(), header +
                            "Begin\r\nsecond\r\n\r\n"
@@ -201,12 +201,12 @@ void PrintTo(const GroupRunCase& c, std::ostream* os) { *os << c.name; }
 class GroupRunTest : public WriterTest, public ::testing::WithParamInterface<GroupRunCase> {};
 
 TEST_P(GroupRunTest, GroupTextsEncloseEveryRunOfOneGroup) {
-    settings.groupPrefix[3] = "P3";
-    settings.groupSuffix[3] = "S3";
-    settings.groupPrefix[5] = "P5";
-    settings.groupSuffix[5] = "S5";
-    settings.groupSuffix[7] = "S7";  // a suffix without a prefix
-    settings.groupPrefix[8] = "P8";  // a prefix without a suffix
+    settings.groupPrefix.set(3, "P3");
+    settings.groupSuffix.set(3, "S3");
+    settings.groupPrefix.set(5, "P5");
+    settings.groupSuffix.set(5, "S5");
+    settings.groupSuffix.set(7, "S7");  // a suffix without a prefix
+    settings.groupPrefix.set(8, "P8");  // a prefix without a suffix
     const char* tags[] = {"A", "B", "C", "D"};
     for (std::size_t i = 0; i < GetParam().groups.size(); ++i) add(tags[i], GetParam().groups[i]);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
@@ -238,7 +238,7 @@ TEST_P(FillTest, MacrosAreFilledInOrderAtTheirFirstOccurrence) {
     auto& area = add("FOO", 2);
     area.description = GetParam().description;
     area.path = GetParam().path;
-    settings.acsKey[2] = "Sysop";
+    settings.acsKey.set(2, "Sysop");
     settings.defaultTemplate = makeTemplate(GetParam().templateText);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
@@ -458,7 +458,7 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
     for (const auto& c : cases) {
         ControlSettings settings;
         settings.counterLength = c.counterLength;
-        settings.groupConversion[1] = c.conversion;
+        if (c.conversion) settings.groupConversion.set(1, *c.conversion);
         TagCounters counters;
         if (c.conversion)
             counters.perGroup[1] = c.startCounter;
@@ -472,7 +472,7 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
 
 TEST(MaxTagValue, AdvancesOnlyTheCounterItUses) {
     ControlSettings settings;
-    settings.groupConversion[7] = "S";
+    settings.groupConversion.set(7, "S");
     TagCounters counters;
     EXPECT_EQ(maxTagValue(settings, counters, 7), "S");
     EXPECT_EQ(maxTagValue(settings, counters, 8), "0");
@@ -499,7 +499,7 @@ TEST_F(WriterTest, CounterLengthThreeNumbersAGroupsAreasWhateverTheirTemplate) {
 // alone, and with no prefix either the name is "0".
 TEST_F(WriterTest, WithoutCounterLengthTheFirstValueHasNoDigits) {
     settings.defaultTemplate = makeTemplate("[@MAXTAG]\n");
-    settings.groupConversion[4] = "L";
+    settings.groupConversion.set(4, "L");
     add("A", 1);
     add("B", 2);
     add("C", 3);
@@ -511,7 +511,7 @@ TEST_F(WriterTest, WithoutCounterLengthTheFirstValueHasNoDigits) {
 // The 65,537th area of a group used to take the first one's name.
 TEST_F(WriterTest, CountersGoOnPast65535) {
     settings.defaultTemplate = makeTemplate("@MAXTAG\n");
-    settings.groupConversion[1] = "F";
+    settings.groupConversion.set(1, "F");
     std::string expected = header + "F\r\n\r\n";
     for (int i = 0; i < 65537; ++i) add("T", 1);
     for (int i = 1; i < 65537; ++i) expected += "F" + std::to_string(i) + "\r\n\r\n";
@@ -519,8 +519,8 @@ TEST_F(WriterTest, CountersGoOnPast65535) {
 }
 
 TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter) {
-    settings.groupConversion[1] = "A";
-    settings.groupConversion[2] = "";  // present and empty: a counter of its own
+    settings.groupConversion.set(1, "A");
+    settings.groupConversion.set(2, "");  // present and empty: a counter of its own
     settings.defaultTemplate = makeTemplate("@AREATAG=@MAXTAG\n");
     const std::uint8_t groups[] = {1, 3, 2, 4, 1, 2, 3};
     for (int i = 0; i < 7; ++i) add("T" + std::to_string(i), groups[i]);
@@ -682,7 +682,7 @@ TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     const std::string before(20000, 'x');
     const std::string after(17408, 'y');
     settings.defaultTemplate = makeTemplate(before + "@AREATAG" + after + "\n");
-    settings.groupPrefix[0] = std::string(30000, 'p');
+    settings.groupPrefix.set(0, std::string(30000, 'p'));
     add("BIG");
     EXPECT_EQ(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n");
 }

@@ -39,12 +39,9 @@ struct Reader {
     }
 };
 
-// The argument as the lower-cased line gives it, and as the case-kept copy
-// gives it for the commands whose texts keep the case they were written in.
-struct Argument {
-    std::string_view lower;
-    std::string_view kept;
-};
+// A command's argument as written: words are compared without regard to
+// case, patterns are upper-cased, and texts and paths keep their case.
+using Argument = std::string_view;
 
 // Blanks separate words, a run of them like one; a tab is part of a word.
 std::vector<std::string_view> splitWords(std::string_view text) {
@@ -67,21 +64,21 @@ std::optional<std::uint8_t> groupNumber(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-void readPairs(const Reader& reader, Argument argument, std::array<std::optional<std::string>, 256>& table,
+void readPairs(const Reader& reader, Argument argument, GroupTable<std::string>& table,
                bool dotIsEmpty) {
-    const auto words = splitWords(argument.kept);
+    const auto words = splitWords(argument);
     for (std::size_t i = 0; i < words.size(); i += 2) {
         if (i + 1 == words.size())
             reader.illegal("group number " + std::string(words[i]) + " has nothing after it");
         const auto group = groupNumber(words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
-        table[*group] = std::string(text);
+        table.set(*group, std::string(text));
     }
 }
 
-void readGroupText(const Reader& reader, Argument argument, std::array<std::optional<std::string>, 256>& table) {
-    std::string_view text = argument.kept;
+void readGroupText(const Reader& reader, Argument argument, GroupTable<std::string>& table) {
+    std::string_view text = argument;
     const std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) reader.illegal("no group number and text");
     text.remove_prefix(start);
@@ -91,7 +88,7 @@ void readGroupText(const Reader& reader, Argument argument, std::array<std::opti
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
     rest = begin == std::string_view::npos ? std::string_view{} : rest.substr(begin);
-    if (group) table[*group] = std::string(rest);
+    if (group) table.set(*group, std::string(rest));
 }
 
 // Looked for at each '[' rather than in a lower-cased copy of every line
@@ -128,63 +125,63 @@ void doGroupConversion(Reader& reader, Argument argument) {
 
 void doMatchArea(Reader& reader, Argument argument) {
     Template body = readBlock(reader);
-    if (argument.lower == "default")
+    if (equalsIgnoringAsciiCase(argument, "default"))
         reader.settings.defaultTemplate = std::move(body);
     else
-        reader.settings.areaTemplates.push_back({compilePattern(asciiUpperCased(argument.lower)), std::move(body)});
+        reader.settings.areaTemplates.push_back({compilePattern(asciiUpperCased(argument)), std::move(body)});
 }
 
 void doSortBy(Reader& reader, Argument argument) {
-    if (argument.lower == "tag")
+    if (equalsIgnoringAsciiCase(argument, "tag"))
         reader.settings.sortMode = SortMode::tag;
-    else if (argument.lower == "group")
+    else if (equalsIgnoringAsciiCase(argument, "group"))
         reader.settings.sortMode = SortMode::group;
-    else if (argument.lower == "grouptag")
+    else if (equalsIgnoringAsciiCase(argument, "grouptag"))
         reader.settings.sortMode = SortMode::groupTag;
     else
-        reader.illegal("'" + std::string(argument.kept) + "' is not tag, group or grouptag");
+        reader.illegal("'" + std::string(argument) + "' is not tag, group or grouptag");
 }
 
 void doLineEnds(Reader& reader, Argument argument) {
-    if (argument.lower == "crlf")
+    if (equalsIgnoringAsciiCase(argument, "crlf"))
         reader.settings.lineEnds = LineEnds::crlf;
-    else if (argument.lower == "lf")
+    else if (equalsIgnoringAsciiCase(argument, "lf"))
         reader.settings.lineEnds = LineEnds::lf;
     else
-        reader.illegal("'" + std::string(argument.kept) + "' is not crlf or lf");
+        reader.illegal("'" + std::string(argument) + "' is not crlf or lf");
 }
 
 void doExcludeArea(Reader& reader, Argument argument) {
-    for (const std::string_view word : splitWords(argument.lower))
+    for (const std::string_view word : splitWords(argument))
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
 }
 
 void doExcludeGroup(Reader& reader, Argument argument) {
-    for (const std::string_view word : splitWords(argument.lower))
+    for (const std::string_view word : splitWords(argument))
         if (const auto group = groupNumber(word)) reader.settings.excludedGroup[*group] = true;
 }
 
 void doMatchGroup(Reader& reader, Argument argument) {
     Template body = readBlock(reader);
-    if (const auto group = groupNumber(argument.lower)) reader.settings.groupTemplate[*group] = std::move(body);
+    if (const auto group = groupNumber(argument)) reader.settings.groupTemplate.set(*group, std::move(body));
 }
 
 // The path keeps the case it was written in: on a file system whose names
 // are case-sensitive a lower-cased path names another file.
 void doMsgAreaCtl(Reader& reader, Argument argument) {
-    reader.settings.outputPath = std::string(argument.kept);
+    reader.settings.outputPath = std::string(argument);
 }
 
 void doCounterLength(Reader& reader, Argument argument) {
-    const std::int16_t length = convertNumber(argument.lower);
-    if (length < 1 || length > 6) reader.illegal("'" + std::string(argument.kept) + "' is not a number from 1 to 6");
+    const std::int16_t length = convertNumber(argument);
+    if (length < 1 || length > 6) reader.illegal("'" + std::string(argument) + "' is not a number from 1 to 6");
     reader.settings.counterLength = length;
 }
 
 void doAcsKey(Reader& reader, Argument argument) { readPairs(reader, argument, reader.settings.acsKey, false); }
 
 void doConvertAutoAdded(Reader& reader, Argument argument) {
-    if (argument.lower == "yes") reader.settings.convertAutoAdded = true;
+    if (equalsIgnoringAsciiCase(argument, "yes")) reader.settings.convertAutoAdded = true;
 }
 
 void doGroupPrefix(Reader& reader, Argument argument) {
@@ -221,22 +218,18 @@ constexpr Command commandTable[] = {
 
 void parse(Reader& reader, Progress& progress) {
     std::string line;
-    std::string kept;
     while (readLine(reader.source, line, commandReadLimit)) {
         // A line read in pieces keeps its one number for each piece.
         reader.lineNumber = reader.source.lineOfRead;
         trimLineEnd(line);
-        kept = line;
-        for (char& c : line) c = asciiLower(c);
         if (line.empty() || line.front() == ';') continue;
         const std::size_t blank = line.find(' ');
-        reader.word = std::string_view(kept).substr(0, blank);
+        reader.word = std::string_view(line).substr(0, blank);
         if (blank == std::string::npos) reader.illegal("no blank after the command word");
-        const std::string_view word = std::string_view(line).substr(0, blank);
-        const Argument argument{std::string_view(line).substr(blank + 1), std::string_view(kept).substr(blank + 1)};
+        const Argument argument = std::string_view(line).substr(blank + 1);
         const Command* command = nullptr;
         for (const Command& candidate : commandTable) {
-            if (candidate.word == word) {
+            if (equalsIgnoringAsciiCase(reader.word, candidate.word)) {
                 command = &candidate;
                 break;
             }

@@ -1,6 +1,7 @@
 // ARECON.CTL: the commands and template blocks that steer a conversion.
 #pragma once
 
+#include "arecon/group_table.h"
 #include "arecon/patterns.h"
 #include "arecon/progress.h"
 #include "arecon/template_fill.h"
@@ -29,12 +30,12 @@ struct AreaTemplate {
 };
 
 struct ControlSettings {
-    std::array<std::optional<std::string>, 256> groupConversion;  // @MAXTAG prefix per group
-    std::array<std::optional<std::string>, 256> groupPrefix;
-    std::array<std::optional<std::string>, 256> groupSuffix;
-    std::array<std::optional<Template>, 256> groupTemplate;
-    std::array<std::optional<std::string>, 256> acsKey;
-    std::array<std::optional<std::string>, 256> userText;
+    GroupTable<std::string> groupConversion;  // @MAXTAG prefix per group
+    GroupTable<std::string> groupPrefix;
+    GroupTable<std::string> groupSuffix;
+    GroupTable<Template> groupTemplate;
+    GroupTable<std::string> acsKey;
+    GroupTable<std::string> userText;
     std::vector<AreaTemplate> areaTemplates;  // in the file's order
     std::optional<Template> defaultTemplate;
     std::vector<Pattern> excludedAreas;  // upper case
