@@ -50,18 +50,20 @@ namespace {
 
 constexpr std::string_view separator = "\n=8<=\n";
 constexpr std::size_t areaRecordSize = 2228;
-// Enough records for every path through selection, sort and writer; more
+// Enough records for every path through selection, sort and writer (a
+// one-digit counter wraps after ten areas; the largest seed holds 15); more
 // only make each run slower.
-constexpr std::size_t maxAreaBytes = 20 * areaRecordSize + areaRecordSize - 1;
-// Enough for a few commands and blocks of each kind: long control files
-// are the control-file fuzzer's, and here their reading would take most of
-// every run.
-constexpr std::size_t maxControlBytes = 4096;
+constexpr std::size_t maxAreaBytes = 16 * areaRecordSize + areaRecordSize - 1;
+// Enough for a few commands and blocks of each kind (the largest seed's
+// control file has 1,775 bytes): long control files are the control-file
+// fuzzer's, and here their reading would take most of every run.
+constexpr std::size_t maxControlBytes = 2048;
 constexpr std::string_view previousOutput = "; the previous output\r\n";
 constexpr std::string_view outputHeader = "; Maximus Message Area Setup\r\n; Created by ARECON 1.01 \r\n";
 // The program's own files are slow to make and to replace: they are what
-// a share of the inputs is for.
-constexpr std::size_t fileShare = 32;
+// a share of the inputs is for. One in 64 still gives a campaign of ten
+// million runs some 150,000 runs on files.
+constexpr std::size_t fileShare = 64;
 
 [[noreturn]] void violation(const char* what, int exitCode, const arecon::CellGrid& grid) {
     std::fprintf(stderr, "conversion run broke a rule: %s (exit code %d)\n", what, exitCode);
