@@ -1,6 +1,7 @@
 #include "util/atomic_file.h"
 
 #include "support/lock_process.h"
+#include "support/standard_output.h"
 #include "support/temp_dir.h"
 #include "util/file_error.h"
 
@@ -24,6 +25,7 @@ namespace arecon {
 namespace {
 
 using testing::readWholeFile;
+using testing::StandardOutputTo;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -231,16 +233,6 @@ TEST(AtomicFile, DevicesPipesAndSocketsAreRefusedWithoutOpeningThem) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo", "socket", "zero-link"}));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
 }
-
-// Standard output redirected for as long as it lives.
-struct StandardOutputTo {
-    int saved = ::dup(STDOUT_FILENO);
-    explicit StandardOutputTo(int fd) { ::dup2(fd, STDOUT_FILENO); }
-    ~StandardOutputTo() {
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-    }
-};
 
 TEST(AtomicFile, StandardOutputIsWrittenDirectlyWhateverItIs) {
     for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {

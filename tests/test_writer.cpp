@@ -5,6 +5,7 @@
 #include "arecon/messages.h"
 #include "arecon/template_fill.h"
 #include "support/recording_progress.h"
+#include "support/standard_output.h"
 #include "support/temp_dir.h"
 #include "tosser/area_record.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing::readWholeFile;
 using testing::RecordingProgress;
+using testing::StandardOutputTo;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -763,22 +765,6 @@ TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {
     EXPECT_EQ(failure.id, msgOutfileOpenFailed);
     EXPECT_EQ(failure.text, "Could not open outfile: No such file or directory");
 }
-
-// Standard output redirected for as long as it lives.
-struct StandardOutputTo {
-    int saved = ::dup(STDOUT_FILENO);
-    explicit StandardOutputTo(const char* path) {
-        const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::dup2(fd, STDOUT_FILENO);
-            ::close(fd);
-        }
-    }
-    ~StandardOutputTo() {
-        ::dup2(saved, STDOUT_FILENO);
-        ::close(saved);
-    }
-};
 
 TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
     add("A");
