@@ -59,7 +59,6 @@ constexpr std::size_t maxAreaBytes = 16 * areaRecordSize + areaRecordSize - 1;
 // fuzzer's, and here their reading would take most of every run.
 constexpr std::size_t maxControlBytes = 2048;
 constexpr std::string_view previousOutput = "; the previous output\r\n";
-constexpr std::string_view outputHeader = "; Maximus Message Area Setup\r\n; Created by ARECON 1.01 \r\n";
 // The program's own files are slow to make and to replace: they are what
 // a share of the inputs is for. One in 64 still gives a campaign of ten
 // million runs some 150,000 runs on files.
@@ -145,6 +144,16 @@ void removeEntries(const std::string& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove_all(entry.path());
 }
 
+// The writer's header as the chosen line ends give it.
+std::string headerWith(arecon::LineEnds lineEnds) {
+    std::string header = arecon::outputHeader();
+    if (lineEnds == arecon::LineEnds::crlf) {
+        for (std::size_t at = header.find('\n'); at != std::string::npos; at = header.find('\n', at + 2))
+            header.insert(at, 1, '\r');
+    }
+    return header;
+}
+
 // What the passes tell, checked as it comes.
 class CheckedProgress final : public arecon::Progress {
 public:
@@ -181,12 +190,7 @@ void convertInMemory(std::string_view control, const std::vector<std::string_vie
         arecon::writeControlFile(settings, selected, progress, &text);
         CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(selected.areas.size()),
                                  "areas written but not reported");
-        std::string header = arecon::outputHeader();
-        if (settings.lineEnds == arecon::LineEnds::crlf) {
-            for (std::size_t at = header.find('\n'); at != std::string::npos; at = header.find('\n', at + 2))
-                header.insert(at, 1, '\r');
-        }
-        CheckedProgress::require(text.starts_with(header), "output without its header");
+        CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");
     } catch (const arecon::Failure& failure) {
         CheckedProgress::require(!failure.text.empty(), "a failure without a message");
     }
@@ -214,7 +218,9 @@ void convertOnFiles(std::string control, const std::vector<std::string_view>& se
 
     const std::string output = readBytes(ws.outputPath);
     if (exitCode == 0) {
-        if (output.compare(0, outputHeader.size(), outputHeader) != 0) violation("exit 0 without a new output file", exitCode, grid);
+        // The input's own lineends command, if any, chose the line ends.
+        if (!output.starts_with(headerWith(arecon::LineEnds::crlf)) && !output.starts_with(headerWith(arecon::LineEnds::lf)))
+            violation("exit 0 without a new output file", exitCode, grid);
         if (grid.rowBytes(14).compare(18, 5, "Done!") != 0) violation("exit 0 without Done!", exitCode, grid);
     } else if (exitCode == 3) {
         if (grid.rowBytes(15).find_first_not_of(' ', 18) == std::string::npos) violation("exit 3 without a message", exitCode, grid);
