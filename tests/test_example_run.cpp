@@ -2,6 +2,7 @@
 // and ARECON.CTL in one directory, started from another one, IMAIL set,
 // standard output a pipe.
 #include "support/directory_entries.h"
+#include "support/same_text.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +19,7 @@ using testing::CommandResult;
 using testing::entriesOf;
 using testing::readWholeFile;
 using testing::runShellCommand;
+using testing::sameText;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -61,7 +63,7 @@ TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
     EXPECT_EQ(result.output, "8 areas written to " + dir.path() + "/build/msgarea.ctl\n");
     const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), expected);
+    EXPECT_TRUE(sameText(readWholeFile(dir / "build/msgarea.ctl"), expected));
 }
 
 TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
@@ -72,8 +74,8 @@ TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
     const CommandResult result = run("'" + tool.string() + "' example fresh");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const char* name : {"IMAIL.CF", "IMAIL.AR"})
-        EXPECT_EQ(readWholeFile(dir / ("fresh/" + std::string(name))),
-                  readWholeFile(sourceDir + "/examples/imail/" + name))
+        EXPECT_TRUE(sameText(readWholeFile(dir / ("fresh/" + std::string(name))),
+                             readWholeFile(sourceDir + "/examples/imail/" + name)))
             << name;
 }
 

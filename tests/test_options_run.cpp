@@ -2,6 +2,7 @@
 // runs it: standard output and standard error are files, never a terminal.
 #include "arecon/command_line.h"
 #include "support/directory_entries.h"
+#include "support/same_text.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
@@ -19,6 +20,7 @@ using testing::CommandResult;
 using testing::entriesOf;
 using testing::readWholeFile;
 using testing::runShellCommand;
+using testing::sameText;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -216,7 +218,7 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
                                      "ALSO_NEW; removed: LOCAL_CHAT; changed: FIDO_SYSOP\n")
             << option;
         EXPECT_EQ(err, "") << option;
-        EXPECT_EQ(readWholeFile(output), converted) << option;
+        EXPECT_TRUE(sameText(readWholeFile(output), converted)) << option;
         EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"}) << option;
     }
 }

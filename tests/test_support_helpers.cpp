@@ -2,6 +2,7 @@
 // code or leave a tmux server behind, those tests pass or fail for the
 // wrong reason.
 #include "support/directory_entries.h"
+#include "support/same_text.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
@@ -76,6 +77,73 @@ TEST(EntriesOf, ListsEveryNameOnceInByteOrder) {
     std::filesystem::create_directory(dir / "sub");
     testing::writeWholeFile(dir / "sub/not-listed", "");
     EXPECT_EQ(testing::entriesOf(dir.path()), (std::vector<std::string>{".hidden", "B", "a", "b", "sub"}));
+}
+
+// The comparison of whole outputs must find the first difference, tell it
+// readably, and stay cheap however many lines the texts have.
+struct SameTextCase {
+    const char* name;
+    std::string actual;
+    std::string expected;
+    std::string message;  // empty: the texts are the same
+};
+
+void PrintTo(const SameTextCase& c, std::ostream* out) { *out << c.name; }
+
+class SameText : public ::testing::TestWithParam<SameTextCase> {};
+
+TEST_P(SameText, TellsTheSizesAndTheFirstLineThatDiffers) {
+    const SameTextCase& c = GetParam();
+    const ::testing::AssertionResult result = testing::sameText(c.actual, c.expected);
+    EXPECT_EQ(static_cast<bool>(result), c.message.empty());
+    EXPECT_EQ(std::string(result.message()), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SameText,
+    ::testing::Values(
+        SameTextCase{"Equal", "a\r\nb\r\n", "a\r\nb\r\n", ""},
+        SameTextCase{"BothEmpty", "", "", ""},
+        SameTextCase{"MiddleLine", "one\ntwo\nthree\n", "one\ntWo\nthree\n",
+                     "the texts differ from line 2, column 2 (byte 5) on\n"
+                     "  actual   14 bytes, 3 lines: \"two\\n\"\n"
+                     "  expected 14 bytes, 3 lines: \"tWo\\n\""},
+        SameTextCase{"ActualEndsEarly", "a\nb\n", "a\nb\nc",
+                     "the texts differ from line 3, column 1 (byte 4) on\n"
+                     "  actual   4 bytes, 2 lines: (ends here)\n"
+                     "  expected 5 bytes, 3 lines: \"c\""},
+        SameTextCase{"ExpectedEndsEarly", "a\nbc\n", "a\nb",
+                     "the texts differ from line 2, column 2 (byte 3) on\n"
+                     "  actual   5 bytes, 2 lines: \"bc\\n\"\n"
+                     "  expected 3 bytes, 2 lines: (ends here)"},
+        SameTextCase{"LineEndsAndOtherBytesEscaped", "x\r\n", std::string("x\0\xE4\t\"\\\n", 7),
+                     "the texts differ from line 1, column 2 (byte 1) on\n"
+                     "  actual   3 bytes, 1 line: \"x\\r\\n\"\n"
+                     "  expected 7 bytes, 1 line: \"x\\x00\\xE4\\t\\\"\\\\\\n\""},
+        // Of a long line only a window around the difference is shown.
+        SameTextCase{"LongLine", "head\n" + std::string(1000, 'p') + "Q" + std::string(1000, 'p') + "\n",
+                     "head\n" + std::string(1000, 'p') + "R" + std::string(1000, 'p') + "\n",
+                     "the texts differ from line 2, column 1001 (byte 1005) on\n"
+                     "  actual   2007 bytes, 2 lines: ...\"" + std::string(60, 'p') + "Q" + std::string(79, 'p') +
+                         "\"...\n"
+                     "  expected 2007 bytes, 2 lines: ...\"" + std::string(60, 'p') + "R" + std::string(79, 'p') +
+                         "\"..."}),
+    [](const ::testing::TestParamInfo<SameTextCase>& info) { return std::string(info.param.name); });
+
+// Two hundred thousand lines each, differing near the end: the texts a
+// line-by-line difference could not afford.
+TEST(SameTextOfManyLines, FindsTheDifferenceWithoutALineByLineTable) {
+    std::string actual;
+    for (int i = 0; i < 200000; ++i) actual += "F" + std::to_string(i) + "\r\n";
+    std::string expected = actual;
+    expected.replace(expected.find("\nF199990\r"), 9, "\nF0\r");
+    const ::testing::AssertionResult result = testing::sameText(actual, expected);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::string(result.message()),
+              "the texts differ from line 199991, column 2 (byte " + std::to_string(actual.find("F199990\r") + 1) +
+                  ") on\n"
+                  "  actual   " + std::to_string(actual.size()) + " bytes, 200000 lines: \"F199990\\r\\n\"\n"
+                  "  expected " + std::to_string(expected.size()) + " bytes, 200000 lines: \"F0\\r\\n\"");
 }
 
 bool serverAnswers(const std::string& socket) {

@@ -5,6 +5,7 @@
 #include "arecon/messages.h"
 #include "arecon/template_fill.h"
 #include "support/recording_progress.h"
+#include "support/same_text.h"
 #include "support/standard_output.h"
 #include "support/temp_dir.h"
 #include "tosser/area_record.h"
@@ -31,6 +32,7 @@ namespace {
 
 using testing::readWholeFile;
 using testing::RecordingProgress;
+using testing::sameText;
 using testing::StandardOutputTo;
 using testing::TempDir;
 using testing::writeWholeFile;
@@ -517,7 +519,7 @@ TEST_F(WriterTest, CountersGoOnPast65535) {
     std::string expected = header + "F\r\n\r\n";
     for (int i = 0; i < 65537; ++i) add("T", 1);
     for (int i = 1; i < 65537; ++i) expected += "F" + std::to_string(i) + "\r\n\r\n";
-    EXPECT_EQ(write(), expected);
+    EXPECT_TRUE(sameText(write(), expected));
 }
 
 TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter) {
@@ -686,7 +688,7 @@ TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     settings.defaultTemplate = makeTemplate(before + "@AREATAG" + after + "\n");
     settings.groupPrefix.set(0, std::string(30000, 'p'));
     add("BIG");
-    EXPECT_EQ(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n");
+    EXPECT_TRUE(sameText(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n"));
 }
 
 TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
@@ -697,7 +699,7 @@ TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
         add("AREA" + std::to_string(i));
         expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
     }
-    EXPECT_EQ(write(), expected);
+    EXPECT_TRUE(sameText(write(), expected));
 }
 
 TEST_F(WriterTest, AreasAreWrittenAndShownInTheSelectionsOrder) {
