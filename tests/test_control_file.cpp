@@ -2,6 +2,7 @@
 
 #include "arecon/messages.h"
 #include "support/recording_progress.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,7 @@ std::vector<std::string> templatePatternTexts(const std::vector<AreaTemplate>& t
 // filling trusts the signs and never searches the text again.
 ::testing::AssertionResult isTemplate(const std::optional<Template>& actual, std::string_view text) {
     if (!actual) return ::testing::AssertionFailure() << "no template, expected \"" << text << '"';
-    if (actual->text != text)
-        return ::testing::AssertionFailure() << "text \"" << actual->text << "\", expected \"" << text << '"';
+    if (::testing::AssertionResult same = ::arecon::testing::sameText(actual->text, text); !same) return same;
     const Template expected = makeTemplate(std::string(text));
     if (actual->signs.size() != expected.signs.size())
         return ::testing::AssertionFailure() << actual->signs.size() << " signs, expected " << expected.signs.size();
@@ -119,6 +119,8 @@ struct CtlCase {
     std::function<void(const ControlSettings&)> check;
     std::vector<std::string> warnings = {};
 };
+
+void PrintTo(const CtlCase& c, std::ostream* out) { *out << c.name; }
 
 class ControlText : public ::testing::TestWithParam<CtlCase> {};
 
@@ -342,6 +344,20 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"EndOfFileInsideABlock", "sortby tag\n\n[matcharea default\nline\nline\n",
                 missingEndMatch(3), nullptr},
         CtlCase{"EndOfFileRightAfterTheOpeningLine", "[matchgroup 3]", missingEndMatch(1), nullptr},
+        // An editor that writes no line feed after the last line still
+        // closes the block.
+        CtlCase{"EndMatchAsTheLastBytesOfTheFile", "sortby tag\n[matcharea default\nline\n[endmatch]", readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "line\n"));
+                    EXPECT_EQ(s.sortMode, SortMode::tag);
+                }},
+        // A block's lines are read 255 characters at a time: "[endmatch]"
+        // here takes the last ten of the first piece of its line.
+        CtlCase{"EndMatchEndingTheLastPieceOfTheFile", "[matcharea default\nline\n" + std::string(245, 'x') + "[endmatch]",
+                readsWell, [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "line\n")); }},
+        // The line feed after it is a piece of its own, still of line 3.
+        CtlCase{"EndMatchEndingAPieceBeforeItsLineFeed",
+                "[matcharea default\nline\n" + std::string(245, 'x') + "[endmatch]\nbogus\n", illegal(4), nullptr},
         CtlCase{"BlockOfTheLimitIsAccepted", "[matcharea default\n" + blockOf(15360) + "[endmatch]\n",
                 readsWell,
                 [](const ControlSettings& s) {
@@ -413,7 +429,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, std::string(250, 'x') + "[endmatch]\n"));
                 }},
         CtlCase{"LineNumbersGoPast65535", withDefault(std::string(65536, '\n') + "bogus\n"),
-                illegal(65537), nullptr}),
+                illegal(65537), nullptr},
+        // As in a C string, a line ends at a NUL byte: the rest of it, its
+        // line feed included, is read and counted but not kept.
+        CtlCase{"NulEndsACommandLine",
+                defaultBlock + "msgareactl out.ctl" + '\0' + "garbage\nfrobnicate now\n", readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }, {warningFor(5)}},
+        CtlCase{"NulEndsABlockLine",
+                "[matcharea default\nMsgArea @AREATAG" + std::string(1, '\0') +
+                    "junk [endmatch]\n  Style Squish\n[endmatch]\nfrobnicate now\n",
+                readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "MsgArea @AREATAG  Style Squish\n"));
+                }, {warningFor(5)}}),
     caseName);
 
 // A byte-order mark that an editor put before the first line is no part
