@@ -113,6 +113,21 @@ TEST_F(SortTest, HighBytesSortAfterAsciiAndATagBeforeItsExtensions) {
     EXPECT_EQ(sorted(areas, SortMode::tag), (Order{5, 3, 1, 4, 2, 0}));  // "", A, AB, A\x80, \x80, \xFF
 }
 
+// Tags alike in their first 8 bytes, and in their first 16, are told apart
+// by the bytes after: no key may stop at a fixed length.
+TEST_F(SortTest, TagsThatShareTheirFirstBytesAreToldApartByTheRest) {
+    const std::vector<AreaSpec> areas = {
+        {"FIDONET.ZED", 2},        {"FIDONET.ALPHA", 1},       {"FIDONET.", 2},
+        {"FIDONET.\x80", 1},       {"FIDONET.A", 2},           {"ECHOMAIL.CHATTER.B", 1},
+        {"ECHOMAIL.CHATTER.A", 2}, {"ECHOMAIL.CHATTER", 1},    {"FIDONETS", 1},
+    };
+    // ECHOMAIL.CHATTER, .A, .B, FIDONET., .A, .ALPHA, .ZED, .\x80, FIDONETS
+    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{7, 6, 5, 2, 4, 1, 0, 3, 8}));
+    // Group 1: ECHOMAIL.CHATTER, .B, FIDONET.ALPHA, .\x80, FIDONETS;
+    // group 2: ECHOMAIL.CHATTER.A, FIDONET., .A, .ZED.
+    EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{7, 5, 1, 3, 8, 6, 2, 4, 0}));
+}
+
 TEST_F(SortTest, GroupsCompareByNumber) {
     const std::vector<AreaSpec> areas = {{"Q", 255}, {"Q", 10}, {"Q", 0}, {"Q", 100}, {"Q", 128}};
     EXPECT_EQ(sorted(areas, SortMode::group), (Order{2, 1, 3, 4, 0}));

@@ -51,6 +51,14 @@ constexpr PatternCase patternCases[] = {
     {"[Z-A]", "Z", true},
     {"[Z-A]", "M", false},
     {"[Z-A]", "A", false},
+    // A '-' after an empty range still takes the range's lower bound, not
+    // its upper one: E to A, then E to C, both empty.
+    {"[E-A-C]", "E", true},
+    {"[E-A-C]", "[", true},
+    {"[E-A-C]", "B", false},
+    {"[E-A-C]", "C", false},
+    {"[E-A-C]", "A", false},
+    {"[E-A-C]", "D", false},
     // The set ends at the first ']', the rest is literal.
     {"[]X]", "[X]", true},
     {"[]X]", "X", false},
@@ -133,6 +141,8 @@ TEST(CompilePattern, SplitsTheTextIntoElements) {
         {"[A-]B]", "{ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]}"},
         {"[-_]", "{[\\]^_}"},
         {"[Z-A]", "{Z[}"},
+        {"[E-A-C]", "{E[}"},
+        {"[E-A-G]", "{EFG[}"},
         {"[ABC", "{ABC[}"},   // never closed: ends with the pattern
         {"[A-", "{A[}"},
         {"[", "{[}"},
