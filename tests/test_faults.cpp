@@ -7,6 +7,7 @@
 #include "screen/console/cell_grid.h"
 #include "support/directory_entries.h"
 #include "support/panel_fields.h"
+#include "support/same_text.h"
 #include "support/shell_command.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
@@ -24,12 +25,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,7 @@ using testing::FaultTest;
 using testing::previousOutput;
 using testing::ProgramRun;
 using testing::runProgram;
+using testing::sameText;
 using testing::someAreas;
 using testing::unprivilegedId;
 using testing::cannotDropPrivileges;
@@ -245,7 +249,138 @@ TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
     TruncatingConsole console(tosser + "/IMAIL.AR", 0, 14, "Writing CTL file");
     EXPECT_EQ(runTruncating(console), 0);
     EXPECT_TRUE(console.truncated());
-    EXPECT_EQ(readWholeFile(output), expected);
+    EXPECT_TRUE(sameText(readWholeFile(output), expected));
+}
+
+// ---- a power cut after the run ------------------------------------------
+
+// What the program asked of the system to write its output, made durable
+// and put in place, as the preloaded recorder saw it: one call a line.
+struct SystemCall {
+    std::string name;  // write, fsync, fdatasync or rename
+    std::string path;
+    std::string to;  // of a rename
+    bool failed = false;
+};
+
+// The output must be on the disk before it takes the old file's name, and
+// the name itself after: otherwise a power cut right after a run can leave
+// an empty or partial file under the real name.
+class DurableReplacement : public FaultTest {
+protected:
+    std::string recorder = ARECON_SYNC_RECORDER;
+    std::string log = dir / "calls.log";
+
+    void SetUp() override {
+        if (recorder.empty()) GTEST_SKIP() << "no library to preload into the program on this system";
+        FaultTest::SetUp();
+    }
+
+    // fail: empty, "file" or "directory": which flushes the recorder makes
+    // fail.
+    ProgramRun runRecorded(const std::string& fail = "") {
+        ProgramOptions options;
+        // Under AddressSanitizer its run-time, which the program loads,
+        // would otherwise refuse to come after the preloaded library.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.environment = {"LD_PRELOAD=" + recorder, "ARECON_SYNC_LOG=" + log, "ARECON_SYNC_FAIL=" + fail,
+                               "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+        return run(options);
+    }
+
+    std::vector<SystemCall> calls() const {
+        std::vector<SystemCall> result;
+        std::istringstream lines(readWholeFile(log));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            SystemCall call;
+            std::string word;
+            words >> call.name >> call.path;
+            if (call.name == "rename") words >> call.to;
+            while (words >> word) call.failed = call.failed || word == "failed";
+            result.push_back(call);
+        }
+        return result;
+    }
+
+    // The directory as the recorder names it: every link resolved.
+    std::string resolvedOutputDirectory() const { return fs::canonical(outputDirectory).string(); }
+    std::string resolvedOutput() const { return resolvedOutputDirectory() + "/msgarea.ctl"; }
+};
+
+bool isFlush(const SystemCall& call) { return call.name == "fsync" || call.name == "fdatasync"; }
+
+std::string listed(const std::vector<SystemCall>& calls) {
+    std::string text;
+    for (const SystemCall& call : calls)
+        text += "  " + call.name + " " + call.path + (call.to.empty() ? "" : " " + call.to) +
+                (call.failed ? " failed" : "") + "\n";
+    return text;
+}
+
+TEST_F(DurableReplacement, NewFileIsFlushedBeforeItTakesTheNameAndTheDirectoryAfter) {
+    const ProgramRun result = runRecorded();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
+    const std::vector<SystemCall> seen = calls();
+    ASSERT_FALSE(seen.empty()) << "the recorder saw no call: was it loaded?";
+
+    const auto renamed = std::find_if(seen.begin(), seen.end(), [&](const SystemCall& call) {
+        return call.name == "rename" && call.to == resolvedOutput();
+    });
+    ASSERT_TRUE(renamed != seen.end()) << "no rename to the output among\n" << listed(seen);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }),
+              1)
+        << listed(seen);
+    const std::string temporary = renamed->path;
+    EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(resolvedOutputDirectory())) << temporary;
+
+    // Every byte is written before the flush, and the flush comes before
+    // the rename.
+    const auto lastWrite = std::find_if(std::make_reverse_iterator(renamed), seen.rend(), [&](const SystemCall& call) {
+        return call.name == "write" && call.path == temporary;
+    });
+    ASSERT_TRUE(lastWrite != seen.rend()) << "nothing written to " << temporary << " among\n" << listed(seen);
+    const auto flushed = std::find_if(lastWrite.base(), renamed, [&](const SystemCall& call) {
+        return isFlush(call) && call.path == temporary;
+    });
+    EXPECT_TRUE(flushed != renamed) << "the new file is not flushed between its last write and its rename:\n"
+                                << listed(seen);
+    EXPECT_TRUE(std::find_if(renamed, seen.end(), [&](const SystemCall& call) {
+                    return call.name == "write" && (call.path == temporary || call.path == resolvedOutput());
+                }) == seen.end())
+        << "written after the rename:\n" << listed(seen);
+
+    const auto directoryFlushed = std::find_if(renamed, seen.end(), [&](const SystemCall& call) {
+        return isFlush(call) && call.path == resolvedOutputDirectory();
+    });
+    EXPECT_TRUE(directoryFlushed != seen.end()) << "the directory is not flushed after the rename:\n" << listed(seen);
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.failed; }))
+        << listed(seen);
+}
+
+TEST_F(DurableReplacement, FailingFlushOfTheNewFileLeavesTheOldOneAndNoTemporary) {
+    expectFailedCleanly(runRecorded("file"), "Could not write outfile " + output + ": Input/output error",
+                        output + ": Input/output error");
+    const std::vector<SystemCall> seen = calls();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SystemCall& call) { return isFlush(call) && call.failed; }))
+        << listed(seen);
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }))
+        << listed(seen);
+}
+
+// Once the new file has its name the old one is gone: a directory that
+// cannot be flushed (some file systems refuse it) cannot undo the run.
+TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
+    const ProgramRun result = runRecorded("directory");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("Input/output error"), std::string::npos) << result.err;
+    EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+    const std::vector<SystemCall> seen = calls();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const SystemCall& call) {
+        return isFlush(call) && call.failed && call.path == resolvedOutputDirectory();
+    })) << listed(seen);
 }
 
 // ---- Ctrl-C in the middle of a long run ---------------------------------

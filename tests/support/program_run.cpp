@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string_view>
@@ -19,14 +20,23 @@ namespace arecon::testing {
 
 namespace {
 
-std::vector<std::string> childEnvironment(const std::optional<std::string>& imail) {
+bool sameVariable(std::string_view entry, std::string_view other) {
+    const std::size_t name = other.find('=');
+    return name != std::string_view::npos && entry.starts_with(other.substr(0, name + 1));
+}
+
+std::vector<std::string> childEnvironment(const ProgramOptions& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
         if (text.starts_with("IMAIL=") || text.starts_with("TERM=")) continue;
+        if (std::any_of(options.environment.begin(), options.environment.end(),
+                        [&](const std::string& given) { return sameVariable(text, given); }))
+            continue;
         environment.emplace_back(text);
     }
-    if (imail) environment.push_back("IMAIL=" + *imail);
+    if (options.imail) environment.push_back("IMAIL=" + *options.imail);
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     return environment;
 }
 
@@ -36,7 +46,7 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    const std::vector<std::string> environment = childEnvironment(options.imail);
+    const std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);

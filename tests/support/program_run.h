@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace arecon::testing {
 
@@ -31,6 +32,9 @@ struct ProgramOptions {
     // Where standard output goes instead of being collected (a file or a
     // device, opened for writing).
     std::optional<std::string> stdoutPath;
+    // Variables as "NAME=value", set in the child's environment in place
+    // of any of the same name.
+    std::vector<std::string> environment;
     // A run that takes longer hangs, and is killed.
     std::chrono::seconds patience{60};
 };
