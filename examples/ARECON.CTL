@@ -11,15 +11,19 @@
 ;   2  fsxNet echoes      (division "fsx", users with key X)
 ;   5  areas the BBS does not carry
 
-; Where the output goes, relative to the current directory. Point it at a
-; file of its own and Include that file from the hand-kept area file.
+; Where the output goes: change this line first when you copy this file.
+; A relative path is taken from the current directory, which suits trying
+; the example (it writes build/msgarea.ctl); for the BBS give the absolute
+; path of a file of its own, such as /srv/max/msgarea.gen, and Include that
+; file from the hand-kept area file.
 msgareactl build/msgarea.ctl
 
-; Line ends of the output: crlf for the BBS's DOS and OS/2 builds, lf for its
-; Unix build, which would read a carriage return as part of the text (style
-; flags, division ends, names, tags and paths would come out wrong). The DOS
-; and OS/2 builds take lf too.
-lineends crlf
+; Line ends of the output: lf for the BBS's Unix build, which reads a carriage
+; return as part of the text (style flags, division ends, names, tags and
+; paths would come out wrong). Write crlf instead when the file is compiled
+; by the BBS's DOS or OS/2 build and edited with their editors; those builds
+; take lf too.
+lineends lf
 
 ; Leave out the tosser's own areas and a group the BBS does not carry.
 excludearea BAD_MSGS DUPE*

@@ -91,6 +91,15 @@ TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheControlFileAndTheExitCodes) 
     EXPECT_NE(help.find(configurationDirectory() + "/arecon.ctl"), std::string::npos);
 }
 
+TEST(CommandLine, VersionNamesTheProgramItsCopyrightAndItsLicence) {
+    EXPECT_EQ(versionText(),
+              "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]\n"
+              "Copyright (c) 2026 The ARECON developers. Free software.\n"
+              "License: GNU General Public License, version 2 or later (GPL-2.0-or-later).\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
 TEST(CommandLine, UsageErrorIsTheProblemAndAPointerToHelp) {
     EXPECT_EQ(usageErrorText("unknown option '-x'"),
               "arecon: unknown option '-x'\nTry 'arecon --help' for more information.\n");

@@ -66,6 +66,28 @@ TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
     EXPECT_TRUE(sameText(readWholeFile(dir / "build/msgarea.ctl"), expected));
 }
 
+TEST_F(ExampleRun, ExampleWithCrLfIsTheExpectedFileWithEveryLineEndCrLf) {
+    // The example is written for the BBS's Unix build; a sysop of the DOS or
+    // OS/2 build changes this one line and must get the same text.
+    std::string control = readWholeFile(dir / "build/ARECON.CTL");
+    const std::string lf = "\nlineends lf\n";
+    const auto at = control.find(lf);
+    ASSERT_NE(at, std::string::npos);
+    control.replace(at, lf.size(), "\nlineends crlf\n");
+    writeWholeFile(dir / "build/ARECON.CTL", control);
+
+    const CommandResult result = run("IMAIL=examples/imail build/arecon");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
+    ASSERT_EQ(expected.find('\r'), std::string::npos);
+    std::string crlf;
+    for (const char c : expected) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), crlf);
+}
+
 TEST_F(ExampleRun, CommittedTosserFilesAreWhatTheFixtureToolWrites) {
     // The tool is built beside the program, in the build tree's tools/.
     const fs::path tool = fs::path(ARECON_BINARY).parent_path() / "tools/make_fixture";

@@ -117,7 +117,8 @@ std::string helpText() {
 }
 
 std::string versionText() {
-    return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n";
+    return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n" + std::string(programLicence) +
+           "\n";
 }
 
 std::string usageErrorText(const std::string& problem) {

@@ -7,5 +7,11 @@ namespace arecon {
 
 inline constexpr std::string_view programTitle = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
 inline constexpr std::string_view programCopyright = "Copyright (c) 2026 The ARECON developers. Free software.";
+// The licence as a packager or a sysop asks for it: the full text is the
+// LICENSE file that comes with the program.
+inline constexpr std::string_view programLicence =
+    "License: GNU General Public License, version 2 or later (GPL-2.0-or-later).\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 }  // namespace arecon

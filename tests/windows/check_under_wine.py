@@ -79,6 +79,19 @@ class ExampleConversion(unittest.TestCase):
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected")))
         self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
 
+    def test_the_example_in_crlf_is_the_expected_file_with_crlf_line_ends(self):
+        # The example is written for the BBS's Unix build; the DOS and OS/2
+        # builds' sysops change its lineends line.
+        control = read(self.dir / "build/ARECON.CTL")
+        self.assertIn(b"\nlineends lf\n", control)
+        with open(self.dir / "build/ARECON.CTL", "wb") as f:
+            f.write(control.replace(b"\nlineends lf\n", b"\nlineends crlf\n"))
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
+        self.assertNotIn(b"\r", expected)
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), expected.replace(b"\n", b"\r\n"))
+
     def test_a_drive_letter_path_with_backslashes_names_the_control_file(self):
         windows = subprocess.run([WINE, "winepath", "-w", self.dir / "build/ARECON.CTL"], capture_output=True,
                                  text=True, timeout=60).stdout.strip()
