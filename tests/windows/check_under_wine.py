@@ -347,6 +347,17 @@ class PanelInAConsole(unittest.TestCase):
         # The title's colour arrives: light cyan, attribute 0x0B.
         self.assertRegex(coloured[4], r"\x1b\[(96|1;36|36;1)m\[ARECON")
 
+    def test_names_beyond_ascii_show_in_the_console_as_they_are(self):
+        os.makedirs(self.dir / "Sortie é Дом")
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl Sortie é Дом\\msgarea.ctl", read(path).decode())
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        code, rows, cursor, _ = self.run_in_pane("IMAIL=examples/imail %s build/arecon.exe" % WINE)
+        self.assertEqual(code, "0\n", "\n".join(rows))
+        summary = "".join(rows[20:int(cursor.split()[1])])
+        self.assertRegex(summary, r"^8 areas written to [A-Z]:\\.*\\Sortie é Дом\\msgarea\.ctl; control file ")
+
     def test_a_fatal_message_stands_in_the_panel_and_is_told_below_it(self):
         os.remove(self.dir / "build/ARECON.CTL")
         code, rows, cursor, _ = self.run_in_pane("%s build/arecon.exe" % WINE)
