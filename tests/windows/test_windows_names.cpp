@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace arecon {
@@ -86,6 +87,11 @@ TEST_P(NamedFolder, TheControlFileIsLookedForBesideTheProgramThenInProgramData) 
     const std::string name = GetParam();
     const std::string programData = joinPath(folder(), "ProgramData");
     fs::create_directories(folder_ / L"ProgramData" / L"ARECON");
+    // The system's own value comes back for the tests after this one.
+    struct Restore {
+        std::optional<std::string> value = environmentValue("ProgramData");
+        ~Restore() { ::SetEnvironmentVariableW(L"ProgramData", value ? wideName(*value).c_str() : nullptr); }
+    } restore;
     ASSERT_TRUE(::SetEnvironmentVariableW(L"ProgramData", wideName(programData).c_str()));
     EXPECT_EQ(configurationDirectory(), programData + "\\ARECON");
     const std::string program = joinPath(folder(), name);
