@@ -2,11 +2,12 @@
 #include "arecon/driver.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
+#include "util/process_text.h"
 
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    const arecon::CommandLine commandLine = arecon::parseCommandLine({argv, argv + argc});
+    const arecon::CommandLine commandLine = arecon::parseCommandLine(arecon::programArguments(argc, argv));
     switch (commandLine.action) {
     case arecon::CommandAction::help: return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) == 0 ? 0 : 3;
     case arecon::CommandAction::version:

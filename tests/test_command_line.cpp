@@ -1,4 +1,5 @@
 #include "arecon/command_line.h"
+#include "util/path.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheControlFileAndTheExitCodes) 
     for (const char* expected : {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "-h, --help", "-V, --version",
                                  "ARECON.CTL", "Exit status: 0", " 2 ", " 3 "})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
-    EXPECT_NE(help.find(configurationDirectory() + "/arecon.ctl"), std::string::npos);
+    EXPECT_NE(help.find(joinPath(configurationDirectory(), "arecon.ctl")), std::string::npos);
 }
 
 TEST(CommandLine, VersionNamesTheProgramItsCopyrightAndItsLicence) {

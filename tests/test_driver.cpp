@@ -127,7 +127,8 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     const std::string output = readWholeFile(dir / "out.ctl");
     EXPECT_NE(output.find("\r\nArea BBS_SUPPORT\r\n\r\n"), std::string::npos) << output;
     EXPECT_EQ(grid.cursorRow(), 20);
-    EXPECT_EQ(out, "1 area written to " + (dir / "out.ctl") + "\n");
+    // The control file was looked for, so the summary names the one found.
+    EXPECT_EQ(out, "1 area written to " + (dir / "out.ctl") + "; control file " + (dir / "ARECON.CTL") + "\n");
     EXPECT_EQ(err, "");
 }
 

@@ -149,9 +149,17 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     const std::vector<std::string> rows = lines(screen.output);
     ASSERT_GE(rows.size(), 21u) << screen.output;
     EXPECT_EQ(cells(glyphs(rows[14]), 18, 5), "Done!");
-    EXPECT_EQ(rows[20], "2 areas written to " + dir.path() + "/out.ctl");
+    // The summary names the control file that was looked for; a line longer
+    // than the window goes on in the rows below.
+    const std::string summary = "2 areas written to " + dir.path() + "/out.ctl; control file " + dir.path() +
+                                "/ARECON.CTL";
+    const std::size_t summaryRows = (summary.size() + 79) / 80;
+    ASSERT_GE(rows.size(), 20 + summaryRows) << screen.output;
+    std::string shown;
+    for (std::size_t row = 20; row < 20 + summaryRows; ++row) shown += rows[row];
+    EXPECT_EQ(shown, summary);
     const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
-    EXPECT_EQ(cursor.output, "0 21 1\n");
+    EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + summaryRows) + " 1\n");
 }
 
 struct PipeCase {

@@ -60,7 +60,8 @@ TEST_F(ExampleRun, ConvertsTheExampleToTheExpectedFile) {
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     // Without a terminal: the one summary line and nothing else.
-    EXPECT_EQ(result.output, "8 areas written to " + dir.path() + "/build/msgarea.ctl\n");
+    EXPECT_EQ(result.output, "8 areas written to " + dir.path() + "/build/msgarea.ctl; control file " + dir.path() +
+                                 "/build/ARECON.CTL\n");
     const std::string expected = readWholeFile(sourceDir + "/examples/MSGAREA.CTL.expected");
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(sameText(readWholeFile(dir / "build/msgarea.ctl"), expected));

@@ -156,7 +156,8 @@ TEST_F(HostileFiles, StandardStreamsAreWrittenAsTheyAre) {
         const std::string& written = std::string(stream) == "/dev/stdout" ? result.out : result.err;
         EXPECT_TRUE(written.starts_with("; Maximus Message Area Setup\r\n")) << written;
         EXPECT_NE(written.find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
-        EXPECT_NE(result.out.find("3 areas written to " + std::string(stream) + "\n"), std::string::npos);
+        EXPECT_NE(result.out.find("3 areas written to " + std::string(stream) + "; control file "),
+                  std::string::npos);
         EXPECT_EQ(readWholeFile(output), previousOutput);
     }
 }

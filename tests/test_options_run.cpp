@@ -68,8 +68,10 @@ struct OptionsRun : ::testing::Test {
         return result;
     }
 
-    std::string summary(const std::string& path, int areas = 3) const {
-        return std::to_string(areas) + " areas written to " + path + "\n";
+    // A run that looked for its control file names the one it read.
+    std::string found = "; control file " + (dir / "bin/ARECON.CTL");
+    std::string summary(const std::string& path, int areas = 3, bool lookedFor = true) const {
+        return std::to_string(areas) + " areas written to " + path + (lookedFor ? found : "") + "\n";
     }
     void expectOutputUntouched() {
         EXPECT_EQ(readWholeFile(output), previousOutput);
@@ -122,7 +124,7 @@ TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
     writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + "\nexcludearea *" + areaTemplate);
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
-    EXPECT_EQ(result.output, "0 areas written to " + output + "\n");
+    EXPECT_EQ(result.output, "0 areas written to " + output + found + "\n");
     EXPECT_EQ(err, "arecon: Warning: no area converted: no area of 3 in IMAIL.AR was kept; the output holds only "
                    "its header\n");
     EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
@@ -176,7 +178,7 @@ TEST_F(OptionsRun, ConfigOptionWinsOverTheFileBesideTheProgram) {
         fs::remove(mine);
         const CommandResult result = run(option);
         EXPECT_EQ(result.exitCode, 0) << option << err;
-        EXPECT_EQ(result.output, summary(mine)) << option;
+        EXPECT_EQ(result.output, summary(mine, 3, false)) << option;
         EXPECT_EQ(readWholeFile(output), previousOutput) << option;
         EXPECT_NE(readWholeFile(mine).find("MsgArea NETMAIL\r\n"), std::string::npos) << option;
     }
@@ -215,7 +217,7 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
         EXPECT_EQ(result.exitCode, 0) << option << err;
         EXPECT_EQ(result.output, "dry run, " + output +
                                      " not replaced: would add 2, remove 1, change 1 areas; added: NEW_AREA "
-                                     "ALSO_NEW; removed: LOCAL_CHAT; changed: FIDO_SYSOP\n")
+                                     "ALSO_NEW; removed: LOCAL_CHAT; changed: FIDO_SYSOP" + found + "\n")
             << option;
         EXPECT_EQ(err, "") << option;
         EXPECT_TRUE(sameText(readWholeFile(output), converted)) << option;
@@ -229,7 +231,7 @@ TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, "dry run, " + output +
                                  " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP "
-                                 "LOCAL_CHAT NETMAIL\n");
+                                 "LOCAL_CHAT NETMAIL" + found + "\n");
     EXPECT_TRUE(entriesOf(dir / "out").empty());
 }
 

@@ -6,10 +6,6 @@
 
 #include <cstring>
 
-#ifndef ARECON_SYSCONFDIR
-#define ARECON_SYSCONFDIR "/usr/local/etc"
-#endif
-
 namespace arecon {
 
 namespace {
@@ -36,6 +32,9 @@ const char* longNameOf(int value) {
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     // getopt_long permutes and keeps pointers: it gets its own copies.
     std::vector<std::string> copies = args.empty() ? std::vector<std::string>{"arecon"} : args;
+    // The system's own way of asking for help is an operand to getopt.
+    for (std::size_t i = 1; i < copies.size(); ++i)
+        if (isHelpOperand(copies[i])) copies[i] = "--help";
     std::vector<char*> argv;
     for (std::string& arg : copies) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -92,28 +91,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     else if (version)
         result.action = CommandAction::version;
     return result;
-}
-
-std::string configurationDirectory() { return ARECON_SYSCONFDIR; }
-
-std::string helpText() {
-    return "Usage: arecon [OPTION]...\n"
-           "Convert the area list of an Imail 1.70 tosser into a Maximus 3.0 message-area\n"
-           "control file, as the control file ARECON.CTL describes.\n"
-           "\n"
-           "  -c, --config=FILE  read the control file FILE\n"
-           "  -n, --dry-run      convert completely but replace nothing; report the areas\n"
-           "                     the run would add, remove and change in the output file\n"
-           "  -q, --quiet        print nothing on success\n"
-           "  -h, --help         print this help and exit\n"
-           "  -V, --version      print the version and exit\n"
-           "\n"
-           "Without -c the control file is ARECON.CTL (any case) in the directory of the\n"
-           "arecon executable itself (symbolic links resolved), else\n" +
-           configurationDirectory() +
-           "/arecon.ctl.\n"
-           "\n"
-           "Exit status: 0 success, 2 command-line error, 3 conversion error.\n";
 }
 
 std::string versionText() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arecon {
@@ -28,5 +29,7 @@ std::string usageErrorText(const std::string& problem);
 
 // Where the installation keeps its configuration (arecon.ctl).
 std::string configurationDirectory();
+// Whether an operand is this system's own request for help (Windows: /?).
+bool isHelpOperand(std::string_view operand);
 
 }  // namespace arecon

@@ -5,6 +5,7 @@
 #include "util/ascii.h"
 #include "util/file_error.h"
 #include "util/io.h"
+#include "util/open_file.h"
 #include "util/path.h"
 #include "util/unique_fd.h"
 
@@ -290,14 +291,14 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
 
 ControlSettings readControlFile(const std::string& path, Progress& progress) {
     // Without waiting: opening a pipe for reading waits for a writer.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd file(openForReading(path));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0) {
         const int error = errno;
-        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, std::strerror(error));
+        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, errorText(error).c_str());
     }
     if (S_ISDIR(status.st_mode))
-        failWithDetail(fileDetail(path, EISDIR), msgCtlOpenFailed, std::strerror(EISDIR));
+        failWithDetail(fileDetail(path, EISDIR), msgCtlOpenFailed, errorText(EISDIR).c_str());
     if (!S_ISREG(status.st_mode))
         failWithDetail(fileDetail(path, errorText(refusedNotRegularFile)), msgCtlOpenFailed,
                        errorText(refusedNotRegularFile).c_str());
@@ -306,12 +307,12 @@ ControlSettings readControlFile(const std::string& path, Progress& progress) {
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
     if (const int error = readToEnd(file.get(), bytes); error != 0 && bytes.empty())
-        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, std::strerror(error));
+        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, errorText(error).c_str());
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
     ControlSettings settings = readControlText(bytes, progress, absolutePath(path));
-    settings.controlFile = identityOf(status);
+    settings.controlFile = identityOf(file.get(), status);
     return settings;
 }
 

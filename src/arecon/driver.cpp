@@ -12,11 +12,11 @@
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
+#include "util/file_error.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,11 +31,6 @@
 namespace arecon {
 
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 std::string listOf(const std::vector<std::string>& places) {
     std::string list;
@@ -56,7 +51,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
         options.configDirectory.empty() ? configurationDirectory() : options.configDirectory);
     if (!lookup.found)
-        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, std::strerror(ENOENT));
+        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(ENOENT).c_str());
     const ControlSettings settings = readControlFile(lookup.path, progress);
     if (!settings.outputPath)
         failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
@@ -74,6 +69,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
                          absolutePath(*settings.outputPath);
     }
+    // A control file that was looked for may not be the one the sysop
+    // meant: another installation's, found where theirs was missing.
+    if (!options.configPath) report.summary += "; control file " + absolutePath(lookup.path);
     progress.action("Done!");
 }
 
@@ -124,7 +122,7 @@ ControlLookup findControlFile(const std::optional<std::string>& given, const std
          {findFileAnyCase(joinPath(programDirectory, "ARECON.CTL")), joinPath(configDirectory, "arecon.ctl")}) {
         lookup.path = candidate;
         lookup.tried.push_back(candidate);
-        if (exists(candidate)) {
+        if (entryExists(candidate)) {
             lookup.found = true;
             break;
         }

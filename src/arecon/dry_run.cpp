@@ -2,7 +2,9 @@
 
 #include "arecon/messages.h"
 #include "util/ascii.h"
+#include "util/file_error.h"
 #include "util/io.h"
+#include "util/open_file.h"
 #include "util/unique_fd.h"
 
 #include <fcntl.h>
@@ -93,7 +95,7 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 }
 
 std::string readCurrentOutput(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(openForReading(path));
     if (!fd && errno == ENOENT) return {};
     // A stream or a device holds no earlier output to compare with, and
     // reading one could wait, or never end.
@@ -102,7 +104,7 @@ std::string readCurrentOutput(const std::string& path) {
     std::string bytes;
     const int error = !fd ? errno : readToEnd(fd.get(), bytes);
     if (error)
-        failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, std::strerror(error));
+        failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, errorText(error).c_str());
     return bytes;
 }
 

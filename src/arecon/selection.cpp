@@ -5,6 +5,7 @@
 #include "tosser/tosser_config.h"
 #include "tosser/area_types.h"
 #include "util/path.h"
+#include "util/process_text.h"
 
 #include <cerrno>
 
@@ -36,10 +37,10 @@ std::string tosserFileDetail(const std::string& name, int error) {
 }
 
 std::string configPath() {
-    const char* imail = std::getenv("IMAIL");
+    const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
     // The separator is always added: a doubled one is harmless here.
-    return std::string(imail) + "/imail.cf";
+    return *imail + "/imail.cf";
 }
 
 // The files in the directory that IMAIL names, each read once and under

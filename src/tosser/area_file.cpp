@@ -17,7 +17,7 @@ int AreaFile::open(const std::string& path) {
     if (const int error = openLockedForReading(path, fd_)) return error;
     struct stat info {};
     if (::fstat(fd_.get(), &info) != 0) return errno;
-    identity_ = identityOf(info);
+    identity_ = identityOf(fd_.get(), info);
     const auto size = static_cast<std::int64_t>(info.st_size);
     // Record numbers travel as 32-bit signed values; a file with more
     // records than that cannot be walked, so it is refused whole.

@@ -45,7 +45,7 @@ int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity
     if (identity) {
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0) return errno;
-        *identity = identityOf(info);
+        *identity = identityOf(fd.get(), info);
     }
     std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;

@@ -37,6 +37,11 @@ struct ConsoleRestore {
 };
 
 void registerConsoleRestore(const ConsoleRestore& restore);
+
+// The open handle (with delete access) of the file registered for removal:
+// a file held open without delete sharing can be deleted only through it.
+// clearPendingRemoval() forgets it with the name.
+void registerPendingRemovalHandle(HANDLE handle);
 void clearConsoleRestore();
 
 }  // namespace arecon

@@ -1,7 +1,5 @@
 #include "util/file_error.h"
 
-#include <cstring>
-
 namespace arecon {
 
 std::string errorText(int error) {
@@ -14,8 +12,12 @@ std::string errorText(int error) {
         return "the same file as an input of the run";
     case refusedOwnerNotKept:
         return "the new file cannot be given the old one's owner and group";
+    case refusedReadOnly:
+        return "read-only";
+    case refusedUnrepresentableName:
+        return "a name the file system cannot hold";
     default:
-        return std::strerror(error);
+        return systemErrorText(error);
     }
 }
 

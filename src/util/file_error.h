@@ -13,10 +13,14 @@ enum FileRefusal : int {
     refusedForeignLink,               // a link another user planted in a shared directory
     refusedInputFile,                 // the output would overwrite one of the run's inputs
     refusedOwnerNotKept,              // a replaced file could not keep its owner and group
+    refusedReadOnly,                  // a file marked read-only where the system keeps no permissions
+    refusedUnrepresentableName,       // characters the file system does not allow in a name
 };
 
 // The words for an error: the system's for an errno value, ours for a
 // refusal.
 std::string errorText(int error);
+// The words for an errno value, as the system's users know them.
+std::string systemErrorText(int error);
 
 }  // namespace arecon

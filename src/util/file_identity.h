@@ -4,14 +4,21 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 namespace arecon {
 
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;  // the volume
+    std::uint64_t inode = 0;   // the file's number on it
     bool operator==(const FileIdentity&) const = default;
 };
 
 inline FileIdentity identityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+// The identity of an open file, `status` being what fstat said of it. Where
+// the C library numbers no file (Windows), the system is asked through the
+// descriptor's handle instead.
+FileIdentity identityOf(int fd, const struct stat& status);
 
 }  // namespace arecon

@@ -2,10 +2,12 @@
 // Win32 handle; the transfers go to the handle itself, so no descriptor is
 // ever in text mode with its line ends translated. Unlike pread, a read at
 // an offset moves the file position; no caller mixes the two kinds of read
-// on one descriptor.
+// on one descriptor. Text for a console window is handed to it as UTF-16,
+// so that every name shows whatever the console's code page.
 #include "util/io.h"
 
 #include "util/windows_error.h"
+#include "util/windows_text.h"
 
 #include <io.h>
 #include <windows.h>
@@ -65,9 +67,27 @@ int readToEnd(int fd, std::string& bytes) {
     }
 }
 
+namespace {
+
+int writeToConsole(HANDLE console, std::string_view text) {
+    const std::wstring wide = wideName(text);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+        DWORD n = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
+        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return lastErrorAsErrno();
+        if (n == 0) return EIO;
+        rest.remove_prefix(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int writeAll(int fd, std::string_view bytes) {
     const HANDLE handle = handleOf(fd);
     if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (DWORD mode = 0; ::GetConsoleMode(handle, &mode)) return writeToConsole(handle, bytes);
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), chunkLimit));

@@ -36,6 +36,11 @@ struct DirCloser {
 
 }  // namespace
 
+bool entryExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 std::string findFileAnyCase(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) return path;

@@ -14,6 +14,9 @@ std::string absolutePath(const std::string& path);
 // `name` inside `directory`; a bare name when the directory is "".
 std::string joinPath(const std::string& directory, const std::string& name);
 
+// Whether anything (a file, a folder, a link, dangling or not) has this name.
+bool entryExists(const std::string& path);
+
 // Files written on DOS systems carry upper-case names, while the program
 // asks for them in whatever case it was told. Returns path itself when it
 // names an existing entry; otherwise the path of an entry in the same

@@ -25,6 +25,7 @@ std::recursive_mutex& controlLock() {
 }
 
 wchar_t removalBuffer[32768];
+HANDLE removalHandle = INVALID_HANDLE_VALUE;
 ConsoleRestore consoleRestore;
 bool consoleRegistered = false;
 int installedCount = 0;
@@ -48,7 +49,14 @@ BOOL WINAPI endRun(DWORD event) {
     // Never released: the process ends with the lock held, so the run
     // cannot draw over what is given back here.
     controlLock().lock();
-    if (removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
+    // The system deletes a file marked through its handle when the process
+    // ends and closes it.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    const bool marked = removalHandle != INVALID_HANDLE_VALUE &&
+                        ::SetFileInformationByHandle(removalHandle, FileDispositionInfo, &disposition,
+                                                     sizeof disposition);
+    if (!marked && removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
     giveConsoleBack(interrupted);
     ::ExitProcess(controlCExit);
 }
@@ -82,6 +90,12 @@ bool registerPendingRemoval(std::string_view path) {
 void clearPendingRemoval() {
     const ControlEventsDeferred deferred;
     removalBuffer[0] = L'\0';
+    removalHandle = INVALID_HANDLE_VALUE;
+}
+
+void registerPendingRemovalHandle(HANDLE handle) {
+    const ControlEventsDeferred deferred;
+    removalHandle = handle;
 }
 
 // Windows has no signal for a file-size limit: a write past a quota fails

@@ -1,5 +1,7 @@
 #include "util/windows_error.h"
 
+#include "util/file_error.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -13,9 +15,10 @@ int errnoFromWindowsError(unsigned long error) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    // Characters no name may hold here (a '?' or a '*', say).
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: return ENOENT;
+    case ERROR_BAD_PATHNAME: return refusedUnrepresentableName;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_CANNOT_MAKE: return EACCES;

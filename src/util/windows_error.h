@@ -5,8 +5,9 @@
 
 namespace arecon {
 
-// The errno value for a Win32 error code (GetLastError()); EIO for the
-// codes that have no closer one.
+// The errno value for a Win32 error code (GetLastError()), or a refusal of
+// file_error.h for a name the file system cannot hold; EIO for the codes
+// that have no closer one.
 int errnoFromWindowsError(unsigned long error);
 // The same for the calling thread's last error.
 int lastErrorAsErrno();

@@ -75,7 +75,8 @@ class ExampleConversion(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         # The path as Windows names it: a drive letter and single backslashes.
-        self.assertRegex(result.stdout.decode(), r"^8 areas written to [A-Z]:\\[^\n]*[^\\]\\build\\msgarea\.ctl\n$")
+        self.assertRegex(result.stdout.decode(), r"^8 areas written to [A-Z]:\\[^\n]*[^\\]\\build\\msgarea\.ctl"
+                                                 r"; control file [A-Z]:\\[^\n]*\\build\\ARECON\.CTL\n$")
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected")))
         self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
 
@@ -132,6 +133,173 @@ class LockedAreaFile(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
 
+def windows_path(path):
+    """The name Wine gives a Linux path (its drive letter and backslashes)."""
+    return subprocess.run([WINE, "winepath", "-w", path], capture_output=True, text=True,
+                          timeout=60).stdout.strip()
+
+
+class NamesBeyondAscii(unittest.TestCase):
+    """The program, its control file and its output in folders named with
+    letters beyond ASCII: one of the Windows code page 1252, one that only
+    the Cyrillic code page 1251 holds."""
+
+    NAMES = [("Données", "Sortie é", "Réglages é.ctl"), ("Дом", "Вывод", "Настройка.ctl")]
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+
+    def run_from(self, program, *args):
+        return subprocess.run([WINE, program, *args], cwd=self.dir.path, stdin=subprocess.DEVNULL,
+                              capture_output=True, env=dict(os.environ, IMAIL="examples\\imail"), timeout=120)
+
+    def test_converts_reports_and_names_the_files_whole(self):
+        expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
+        for folder, output, control in self.NAMES:
+            with self.subTest(folder=folder):
+                program = os.path.join(self.dir.path, folder, "ARECON")
+                os.makedirs(program)
+                os.makedirs(self.dir / output)
+                shutil.copy(os.path.join(BUILD, "arecon.exe"), program)
+                text = read(os.path.join(SOURCE, "examples", "ARECON.CTL")).decode()
+                text = re.sub(r"(?m)^msgareactl .*$", "msgareactl %s\\\\msgarea.ctl" % output, text)
+                # Saved as UTF-8, as an editor of today saves it.
+                with open(os.path.join(program, "ARECON.CTL"), "w", encoding="utf-8") as f:
+                    f.write(text)
+                exe = os.path.join(folder, "ARECON", "arecon.exe")
+
+                # Found beside the program; the summary names both files.
+                result = self.run_from(exe)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(result.stderr, b"")
+                self.assertRegex(result.stdout.decode("utf-8"),
+                                 r"^8 areas written to [A-Z]:\\.*\\%s\\msgarea\.ctl; control file [A-Z]:\\.*\\%s"
+                                 r"\\ARECON\\ARECON\.CTL\n$" % (re.escape(output), re.escape(folder)))
+                self.assertEqual(read(os.path.join(self.dir / output, "msgarea.ctl")), expected)
+                self.assertEqual(sorted(os.listdir(self.dir / output)), ["msgarea.ctl"])
+
+                # The dry run reads the output it would replace: nothing changes.
+                result = self.run_from(exe, "-n")
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertIn("\\%s\\msgarea.ctl not replaced: would add 0, remove 0, change 0 areas; "
+                              "control file " % output, result.stdout.decode("utf-8"))
+
+                # A control file of that name, given with -c.
+                shutil.copy(os.path.join(program, "ARECON.CTL"), self.dir / control)
+                result = self.run_from(exe, "-c", control, "-n")
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertRegex(result.stdout.decode("utf-8"), r"change 0 areas\n$")
+
+                # The messages name the folder as it is called.
+                result = self.run_from(exe, "-c", folder)
+                self.assertEqual(result.returncode, 3)
+                self.assertRegex(result.stderr.decode("utf-8"),
+                                 r"^arecon: Could not open ARECON.CTL: is a folder: [A-Z]:\\.*\\%s: is a folder\n$"
+                                 % re.escape(folder))
+
+
+class ControlFileOfTheMachine(unittest.TestCase):
+    """Without a control file beside the program, the machine's own in
+    %ProgramData%\ARECON (this Wine's C:\ProgramData)."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.shared = os.path.join(os.environ["WINEPREFIX"], "drive_c", "ProgramData", "ARECON")
+        os.makedirs(self.shared)
+        self.addCleanup(shutil.rmtree, self.shared, True)
+        os.remove(self.dir / "build/ARECON.CTL")
+
+    def test_is_read_when_none_is_beside_the_program_and_named_in_the_summary(self):
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 3)
+        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open ARECON.CTL: no such file or folder: "
+                                                 r"tried [A-Z]:\\.*\\build\\ARECON\.CTL, "
+                                                 r"C:\\ProgramData\\ARECON\\arecon\.ctl\n$")
+        shutil.copy(os.path.join(SOURCE, "examples", "ARECON.CTL"), os.path.join(self.shared, "arecon.ctl"))
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.decode(), r"; control file C:\\ProgramData\\ARECON\\arecon\.ctl\n$")
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"),
+                         read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected")))
+        # Named with -c, it is not named again.
+        result = self.dir.run("-c", os.path.join(self.shared, "arecon.ctl").replace("/", "\\"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("control file", result.stdout.decode())
+
+    def test_help_names_it_and_answers_the_slash_question_mark(self):
+        for option in ("--help", "/?"):
+            result = self.dir.run(option)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            help_text = result.stdout.decode()
+            self.assertIn("C:\\ProgramData\\ARECON\\arecon.ctl", help_text)
+            self.assertIn("IMAIL", help_text)
+            self.assertNotIn("/usr", help_text)
+            self.assertNotIn("symbolic", help_text)
+
+
+class OutputsThatAreRefused(unittest.TestCase):
+    """An output that is an input of the run, held by another program,
+    read-only or a device: refused in words, nothing written."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+
+    def set_output(self, line):
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl " + line, read(path).decode())
+        with open(path, "w") as f:
+            f.write(text)
+
+    def test_an_input_by_another_name_is_refused(self):
+        area_file = read(self.dir / "examples/imail/IMAIL.AR")
+        for line, name in (("examples\\imail\\imail.ar", "IMAIL.AR"), ("examples/IMAIL/./Imail.Cf", "IMAIL.CF"),
+                           ("build\\..\\build\\arecon.ctl", "ARECON.CTL")):
+            with self.subTest(line=line):
+                self.set_output(line)
+                result = self.dir.run()
+                self.assertEqual(result.returncode, 3)
+                self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: the same file as %s: "
+                                                         r"[A-Z]:\\.*: the same file as %s\n$" % (name, name))
+        self.assertEqual(read(self.dir / "examples/imail/IMAIL.AR"), area_file)
+        self.assertEqual(sorted(os.listdir(self.dir / "examples/imail")), ["IMAIL.AR", "IMAIL.CF"])
+
+    def test_a_held_or_read_only_output_and_a_device_are_named_as_such(self):
+        self.assertEqual(self.dir.run().returncode, 0)
+        converted = read(self.dir / "build/msgarea.ctl")
+        release = self.dir / "release"
+        holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_for_writing.exe"),
+                                   "build\\msgarea.ctl", "release"], cwd=self.dir.path,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+            result = self.dir.run()
+            self.assertEqual(result.returncode, 3)
+            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: in use by another program: "
+                                                     r"[A-Z]:\\.*\\build\\msgarea\.ctl: in use by another program\n$")
+        finally:
+            open(release, "w").close()
+            holder.communicate(timeout=60)
+        os.chmod(self.dir / "build/msgarea.ctl", 0o444)
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 3)
+        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: read-only: .*: read-only\n$")
+        os.chmod(self.dir / "build/msgarea.ctl", 0o644)
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), converted)
+        for device in ("CON", "aux.ctl", "build\\COM1"):
+            with self.subTest(device=device):
+                self.set_output(device)
+                result = self.dir.run()
+                self.assertEqual(result.returncode, 3)
+                self.assertIn("not a regular file", result.stderr.decode())
+        self.set_output("NUL")
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
+
+
 def glyphs(line):
     return list(line)
 
@@ -182,17 +350,33 @@ class PanelInAConsole(unittest.TestCase):
         fields = {row: "".join(glyphs(rows[row])[18:74]).rstrip() for row in (10, 11, 12, 14, 15)}
         self.assertEqual(fields, {10: "FSX_GEN", 11: "Squish", 12: "002", 14: "Done!", 15: ""})
         self.assertEqual("".join(glyphs(rows[10])[8:17]), "Areatag :")
-        self.assertRegex(rows[20], r"^8 areas written to [A-Z]:\\.*\\build\\msgarea\.ctl$")
-        self.assertEqual(cursor, "0 21 1\n")
+        # The summary, longer than a row, goes on in the rows below.
+        summary_rows = int(cursor.split()[1]) - 20
+        self.assertGreaterEqual(summary_rows, 1, cursor)
+        self.assertRegex("".join(rows[20:20 + summary_rows]),
+                         r"^8 areas written to [A-Z]:\\.*\\build\\msgarea\.ctl; control file [A-Z]:\\.*"
+                         r"\\build\\ARECON\.CTL$")
+        self.assertEqual(cursor.split()[0::2], ["0", "1"], cursor)
         # The title's colour arrives: light cyan, attribute 0x0B.
         self.assertRegex(coloured[4], r"\x1b\[(96|1;36|36;1)m\[ARECON")
+
+    def test_names_beyond_ascii_show_in_the_console_as_they_are(self):
+        os.makedirs(self.dir / "Sortie é Дом")
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl Sortie é Дом\\msgarea.ctl", read(path).decode())
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        code, rows, cursor, _ = self.run_in_pane("IMAIL=examples/imail %s build/arecon.exe" % WINE)
+        self.assertEqual(code, "0\n", "\n".join(rows))
+        summary = "".join(rows[20:int(cursor.split()[1])])
+        self.assertRegex(summary, r"^8 areas written to [A-Z]:\\.*\\Sortie é Дом\\msgarea\.ctl; control file ")
 
     def test_a_fatal_message_stands_in_the_panel_and_is_told_below_it(self):
         os.remove(self.dir / "build/ARECON.CTL")
         code, rows, cursor, _ = self.run_in_pane("%s build/arecon.exe" % WINE)
         self.assertEqual(code, "3\n", "\n".join(rows))
         self.expect_frame(rows)
-        message = "Could not open ARECON.CTL: No such file or directory"
+        message = "Could not open ARECON.CTL: no such file or folder"
         self.assertEqual("".join(glyphs(rows[15])[8:18 + len(message)]), "Message : " + message)
         self.assertEqual("".join(glyphs(rows[14])[18:35]), "Reading config...")
         below = "".join(rows[20:24])
@@ -203,9 +387,9 @@ class PanelInAConsole(unittest.TestCase):
         self.assertEqual(cursor.split()[0::2], ["0", "1"], cursor)
 
 
-class CtrlCInTheWritingPass(unittest.TestCase):
-    """Ctrl-C typed while the output is written: the console and the
-    previous output are given back, the temporary removed."""
+class BigTosser:
+    """A tosser directory whose conversion writes long enough for other
+    things to happen meanwhile."""
 
     AREAS = 100000
     RECORD_SIZE = 2228
@@ -226,6 +410,11 @@ class CtrlCInTheWritingPass(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tosser, ignore_errors=True)
+
+
+class CtrlCInTheWritingPass(BigTosser, unittest.TestCase):
+    """Ctrl-C typed while the output is written: the console and the
+    previous output are given back, the temporary removed."""
 
     def setUp(self):
         self.dir = ProgramDirectory()
@@ -270,6 +459,51 @@ class CtrlCInTheWritingPass(unittest.TestCase):
         self.assertEqual(cursor, "1\n", "cursor left hidden")
         self.assertEqual(os.listdir(out), ["msgarea.ctl"])
         self.assertEqual(read(self.dir / "out/msgarea.ctl"), b"previous output\n")
+
+
+class TemporariesOfOtherRuns(BigTosser, unittest.TestCase):
+    """A run leaves alone the temporary of a run still writing the same
+    output, and removes that of a run that was killed."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        os.makedirs(self.dir / "out")
+        lines = ["msgareactl out\\msgarea.ctl", "[matcharea default]", "MsgArea @MAXTAG"]
+        lines += ["  Desc @AREATAG, line %d of a template that makes the output large" % i for i in range(60)]
+        lines += ["End MsgArea", "[endmatch]"]
+        with open(self.dir / "build/ARECON.CTL", "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def temporaries(self):
+        return [name for name in os.listdir(self.dir / "out") if name.endswith(".tmp")]
+
+    def test_a_live_runs_temporary_is_kept_and_a_killed_runs_removed(self):
+        writer = subprocess.Popen([WINE, "build/arecon.exe"], cwd=self.dir.path, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=dict(os.environ, IMAIL=self.tosser))
+        try:
+            deadline = time.monotonic() + 90
+            while not self.temporaries() and time.monotonic() < deadline:
+                time.sleep(0.01)
+            live = self.temporaries()
+            self.assertEqual(len(live), 1, "the writing pass never began")
+            # Another run beside it, on the small example.
+            result = self.dir.run()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIsNone(writer.poll(), "the long run ended too soon to tell")
+            self.assertEqual(self.temporaries(), live)
+            # Killed as taskkill /F kills: nothing of its own is undone.
+            writer.kill()
+            writer.wait(timeout=60)
+        finally:
+            if writer.poll() is None:
+                writer.kill()
+                writer.wait(timeout=60)
+        self.assertEqual(self.temporaries(), live)
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(self.dir / "out"), ["msgarea.ctl"])
 
 
 if __name__ == "__main__":

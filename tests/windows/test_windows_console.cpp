@@ -1,6 +1,7 @@
 // The Windows console back-end drawing into a console screen buffer of its
 // own, read back cell by cell.
 #include "screen/console/cell_grid.h"
+#include "screen/console/console_choice.h"
 #include "screen/console/cp437.h"
 #include "screen/console/windows_console.h"
 #include "screen/status_screen.h"
@@ -135,6 +136,75 @@ TEST(WindowsConsole, ATextWrapsAtTheRowsEndAndStopsAtTheScreensEnd) {
         EXPECT_EQ(buffer.cell(24, column).Attributes, 0x4F);
     }
     for (int column = 0; column < 80; ++column) EXPECT_EQ(buffer.cell(25, column).Char.UnicodeChar, L'.');
+}
+
+// The window shows `columns` x `rows` cells of the buffer from `top` down,
+// as after the user dragged the console window's edge.
+void resizeWindow(const ScreenBuffer& buffer, SHORT columns, SHORT rows, SHORT top) {
+    ::SetConsoleScreenBufferSize(buffer.handle(), COORD{std::max<SHORT>(columns, 80), 100});
+    const SMALL_RECT window{0, top, static_cast<SHORT>(columns - 1), static_cast<SHORT>(top + rows - 1)};
+    ASSERT_TRUE(::SetConsoleWindowInfo(buffer.handle(), TRUE, &window)) << ::GetLastError();
+}
+
+void drawAreas(StatusScreen& screen, int from, int to) {
+    for (int done = from; done < to; ++done) updateArea(screen, 20, done, {"AREA." + std::to_string(done), 0x12, 7});
+}
+
+TEST(WindowsConsole, APanelFollowsTheResizedWindowAndAsksForRoomBelowItsSize) {
+    ScreenBuffer buffer;
+    REQUIRE_CONSOLE(buffer);
+    WindowsConsoleOptions options = optionsFor(buffer);
+    options.followWindow = true;
+    options.minimumSize = panelMinimumSize;
+    WindowsConsole console(options);
+    CellGrid grid{ScreenSize{80, 25}};
+    StatusScreen onConsole;
+    StatusScreen onGrid;
+    for (auto [screen, target] : {std::pair<StatusScreen*, TextConsole*>{&onConsole, &console}, {&onGrid, &grid}}) {
+        setupPanel(*screen, *target, programTitle, programCopyright);
+        showAction(*screen, "Reading IMAIL.AR");
+        drawAreas(*screen, 0, 5);
+    }
+    const auto cellAt = [&](int top, int shift) {
+        return [&buffer, top, shift](int row, int column) {
+            const CHAR_INFO read = buffer.cell(top + row, shift + column);
+            return Cell{byteOf(read.Char.UnicodeChar), static_cast<std::uint8_t>(read.Attributes)};
+        };
+    };
+
+    // Wider and taller, its top further down the buffer: the panel is drawn
+    // whole from the window's top, centred in its 100 columns.
+    resizeWindow(buffer, 100, 30, 10);
+    drawAreas(onConsole, 5, 10);
+    drawAreas(onGrid, 5, 10);
+    const int shift = (100 - 71) / 2 - 4;
+    testing::expectSameCells(grid, cellAt(10, shift));
+    for (int row = 10; row < 40; ++row) {
+        for (int column = 0; column < shift; ++column)
+            ASSERT_EQ(buffer.cell(row, column).Char.UnicodeChar, L' ') << row << " " << column;
+    }
+
+    // Too small: one line asks for room, and nothing of the panel is drawn.
+    resizeWindow(buffer, 60, 15, 0);
+    drawAreas(onConsole, 10, 15);
+    drawAreas(onGrid, 10, 15);
+    std::wstring line;
+    for (int column = 0; column < static_cast<int>(tooSmallText.size()); ++column)
+        line.push_back(buffer.cell(0, column).Char.UnicodeChar);
+    EXPECT_EQ(line, std::wstring(tooSmallText.begin(), tooSmallText.end()));
+    for (int row = 1; row < 15; ++row)
+        for (int column = 0; column < 60; ++column)
+            ASSERT_EQ(buffer.cell(row, column).Char.UnicodeChar, L' ') << row << " " << column;
+
+    // Room again: the panel as it stands now, and the run ends below it.
+    resizeWindow(buffer, 80, 25, 0);
+    for (auto [screen, target] : {std::pair<StatusScreen*, TextConsole*>{&onConsole, &console}, {&onGrid, &grid}}) {
+        showMessageLine(*screen, "After the resize");
+        restoreCursor(*screen);
+    }
+    testing::expectSameCells(grid, cellAt(0, 0));
+    EXPECT_EQ(buffer.cursorPosition().Y, grid.cursorRow());
+    EXPECT_EQ(buffer.cursorPosition().X, 0);
 }
 
 struct CursorCase {

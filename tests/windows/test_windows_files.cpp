@@ -5,6 +5,8 @@
 #include "arecon/driver.h"
 #include "tosser/tosser_file.h"
 #include "util/atomic_file.h"
+#include "util/file_error.h"
+#include "util/file_identity.h"
 #include "util/io.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
@@ -211,7 +213,7 @@ TEST(AtomicFile, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
     }
 }
 
-TEST(AtomicFile, RefusesWhatCannotBeReplacedWithThePosixBuildsErrors) {
+TEST(AtomicFile, RefusesWhatCannotBeReplacedWithItsReason) {
     WindowsTempDir dir;
     const std::string readOnly = dir / "readonly.ctl";
     writeWhole(readOnly, "mine");
@@ -221,8 +223,9 @@ TEST(AtomicFile, RefusesWhatCannotBeReplacedWithThePosixBuildsErrors) {
         std::string path;
         int expected;
     };
-    for (const Case& c : {Case{readOnly, EACCES}, Case{dir / "folder", EISDIR},
-                          Case{dir / "no\\such\\dir\\out.ctl", ENOENT}, Case{"", ENOENT}}) {
+    for (const Case& c : {Case{readOnly, refusedReadOnly}, Case{dir / "folder", EISDIR},
+                          Case{dir / "no\\such\\dir\\out.ctl", ENOENT}, Case{"", ENOENT},
+                          Case{dir / "what?.ctl", refusedUnrepresentableName}}) {
         AtomicFile file;
         EXPECT_EQ(file.open(c.path), c.expected) << c.path;
     }
@@ -231,12 +234,113 @@ TEST(AtomicFile, RefusesWhatCannotBeReplacedWithThePosixBuildsErrors) {
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"folder", "readonly.ctl"}));
 }
 
-TEST(AtomicFile, ADeviceIsWrittenDirectly) {
-    AtomicFile file;
-    ASSERT_EQ(file.open("NUL"), 0);
-    EXPECT_EQ(file.temporaryPath(), "");
-    EXPECT_EQ(file.write("gone"), 0);
-    EXPECT_EQ(file.commit(), 0);
+TEST(AtomicFile, NulIsWrittenDirectlyAndEveryOtherDeviceNameRefused) {
+    WindowsTempDir dir;
+    for (const std::string& nul :
+         {std::string("NUL"), std::string("nul.ctl"), dir / "Nul", std::string("\\\\.\\NUL")}) {
+        AtomicFile file;
+        ASSERT_EQ(file.open(nul), 0) << nul;
+        EXPECT_EQ(file.temporaryPath(), "");
+        EXPECT_EQ(file.write("gone"), 0);
+        EXPECT_EQ(file.commit(), 0);
+    }
+    for (const std::string& device : {std::string("CON"), std::string("aux"), dir / "con.ctl", dir / "COM1",
+                                      std::string("lpt9.txt"), std::string("PRN "), std::string("\\\\.\\COM1")}) {
+        AtomicFile file;
+        EXPECT_EQ(file.open(device), refusedNotRegularFile) << device;
+    }
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+}
+
+TEST(AtomicFile, AnInputOfTheRunIsRefusedByWhateverNameItIsGiven) {
+    WindowsTempDir dir;
+    writeWhole(dir / "IMAIL.AR", "records");
+    writeWhole(dir / "IMAIL.CF", "config");
+    std::vector<FileIdentity> inputs;
+    for (const char* name : {"IMAIL.CF", "IMAIL.AR"}) {
+        UniqueFd fd;
+        ASSERT_EQ(openLockedForReading(dir / name, fd), 0);
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd.get(), &status), 0);
+        inputs.push_back(identityOf(fd.get(), status));
+        EXPECT_NE(inputs.back(), FileIdentity{}) << name;
+    }
+    EXPECT_NE(inputs[0], inputs[1]);
+    for (const std::string& name : {dir / "IMAIL.AR", dir / "imail.ar", dir.path() + "\\.\\sub\\..\\Imail.Ar"}) {
+        fs::create_directories(dir / "sub");
+        AtomicFile file;
+        EXPECT_EQ(file.open(name, inputs), refusedInputFile) << name;
+        EXPECT_EQ(file.refusedInput(), 1u) << name;
+    }
+    AtomicFile other;
+    EXPECT_EQ(other.open(dir / "MSGAREA.CTL", inputs), 0);
+    EXPECT_EQ(readWhole(dir / "IMAIL.AR"), "records");
+}
+
+TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
+    WindowsTempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    const std::string dead = dir / ".msgarea.ctl.0123456789abcdef.tmp";
+    const std::string deadOtherCase = dir / ".MSGAREA.CTL.00000000000000ff.tmp";
+    const std::string live = dir / ".msgarea.ctl.fedcba9876543210.tmp";
+    // Not a temporary of this target: wrong digits, another target, no dot.
+    const std::vector<std::string> unrelated = {
+        dir / ".msgarea.ctl.0123.tmp", dir / ".msgarea.ctl.0123456789abcdeg.tmp",
+        dir / ".other.ctl.0123456789abcdef.tmp", dir / "msgarea.ctl.0123456789abcdef.tmp"};
+    for (const std::string& name : {dead, deadOtherCase, live}) writeWhole(name, "half");
+    for (const std::string& name : unrelated) writeWhole(name, "other");
+    // A live run holds its temporary open for writing and lets no one
+    // delete it.
+    const Holder running(live, GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_NE(running.handle, INVALID_HANDLE_VALUE);
+    {
+        AtomicFile file;
+        ASSERT_EQ(file.open(target), 0);
+        // This run's own temporary is live too while it is written.
+        EXPECT_EQ(removeStaleTemporaries(target), 0u);
+        EXPECT_TRUE(fs::exists(file.temporaryPath()));
+        ASSERT_EQ(file.write("new"), 0);
+        ASSERT_EQ(file.commit(), 0);
+    }
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(deadOtherCase));
+    EXPECT_TRUE(fs::exists(live));
+    for (const std::string& name : unrelated) EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_EQ(readWhole(target), "new");
+}
+
+TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
+    WindowsTempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    writeWhole(target, "old");
+    struct Case {
+        DWORD access;
+        DWORD share;
+    };
+    // A reader that keeps writers out, a writer (the BBS's own editor), a
+    // reader that lets writers in but not the rename.
+    for (const Case& c : {Case{GENERIC_READ, FILE_SHARE_READ}, Case{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        const Holder other(target, c.access, c.share);
+        ASSERT_NE(other.handle, INVALID_HANDLE_VALUE);
+        AtomicFile file;
+        const int error = file.open(target);
+        EXPECT_EQ(error, EWOULDBLOCK) << c.access << " " << c.share;
+        EXPECT_EQ(errorText(error), "in use by another program");
+    }
+    EXPECT_EQ(readWhole(target), "old");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+}
+
+TEST(FileErrors, AreToldInTheWordsOfWindows) {
+    struct Case {
+        int error;
+        const char* text;
+    };
+    for (const Case& c : {Case{EWOULDBLOCK, "in use by another program"}, Case{EISDIR, "is a folder"},
+                          Case{refusedReadOnly, "read-only"}, Case{ENOENT, "no such file or folder"},
+                          Case{refusedUnrepresentableName, "a name the file system cannot hold"}})
+        EXPECT_EQ(errorText(c.error), c.text) << c.error;
 }
 
 TEST(WindowsErrors, AreToldAsTheErrnoValuesThePosixBuildReports) {
@@ -249,7 +353,8 @@ TEST(WindowsErrors, AreToldAsTheErrnoValuesThePosixBuildReports) {
                           Case{ERROR_SHARING_VIOLATION, EWOULDBLOCK}, Case{ERROR_LOCK_VIOLATION, EWOULDBLOCK},
                           Case{ERROR_DISK_FULL, ENOSPC}, Case{ERROR_HANDLE_DISK_FULL, ENOSPC},
                           Case{ERROR_FILE_EXISTS, EEXIST}, Case{ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-                          Case{ERROR_BROKEN_PIPE, EPIPE}, Case{ERROR_CRC, EIO}})
+                          Case{ERROR_BROKEN_PIPE, EPIPE}, Case{ERROR_CRC, EIO},
+                          Case{ERROR_INVALID_NAME, refusedUnrepresentableName}})
         EXPECT_EQ(errnoFromWindowsError(c.error), c.expected) << c.error;
 }
 

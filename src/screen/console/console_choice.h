@@ -14,6 +14,8 @@ namespace arecon {
 // The panel's frame is 71 columns wide and its last line is row 20; a
 // smaller screen could show only pieces of it.
 inline constexpr ScreenSize panelMinimumSize{71, 21};
+// The line a window too small for the panel shows instead of it.
+inline constexpr std::string_view tooSmallText = "Please make the window at least 71x21";
 
 struct TerminalFacts {
     bool stdoutIsTerminal = false;

@@ -37,6 +37,8 @@ ConsoleSession openConsole() {
     options.size = caps.size;
     options.colour = caps.colour;
     options.handleSignals = true;
+    options.followWindow = true;
+    options.minimumSize = panelMinimumSize;
     ConsoleSession session;
     session.console = std::make_unique<WindowsConsole>(options);
     return session;

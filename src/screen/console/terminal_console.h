@@ -5,6 +5,7 @@
 #pragma once
 
 #include "screen/console/cell_grid.h"
+#include "screen/console/console_choice.h"
 #include "screen/console/text_console.h"
 #include "util/signal_cleanup.h"
 
@@ -45,9 +46,6 @@ struct TerminalOptions {
     // Below this size the panel is not drawn; a line asks for more room.
     ScreenSize minimumSize{0, 0};
 };
-
-// The line a terminal too small for the panel shows instead of it.
-inline constexpr std::string_view tooSmallText = "Please make the window at least 71x21";
 
 // The escape sequence that selects a PC attribute's colours. Attribute 7
 // (light grey on black, the colour of the cleared screen) is the terminal's

@@ -1,5 +1,6 @@
 #include "screen/console/windows_console.h"
 
+#include "screen/console/console_choice.h"
 #include "screen/console/cp437.h"
 #include "util/console_control_windows.h"
 
@@ -29,7 +30,8 @@ std::array<wchar_t, 256> cp437Wide() {
 }
 
 WindowsConsole::WindowsConsole(WindowsConsoleOptions options)
-    : options_(options), glyphs_(cp437Wide()), run_(options_.size.columns) {
+    : options_(options), glyphs_(cp437Wide()), run_(options_.size.columns), grid_(options_.size),
+      window_(options_.size) {
     const ControlEventsDeferred deferred;
     ::GetConsoleCursorInfo(options_.output, &savedCursor_);
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -45,7 +47,11 @@ WindowsConsole::WindowsConsole(WindowsConsoleOptions options)
             ::GetConsoleScreenBufferInfo(options_.output, &info);
         }
         origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+        if (options_.followWindow)
+            window_ = ScreenSize{static_cast<std::uint16_t>(info.srWindow.Right - info.srWindow.Left + 1),
+                                 static_cast<std::uint16_t>(info.srWindow.Bottom - info.srWindow.Top + 1)};
     }
+    paused_ = window_.columns < options_.minimumSize.columns || window_.rows < options_.minimumSize.rows;
     registerRestore();
 }
 
@@ -55,10 +61,13 @@ WindowsConsole::~WindowsConsole() {
 
 ScreenSize WindowsConsole::queryMode() {
     attribute_ = 7;
+    grid_.queryMode();
     return options_.size;
 }
 
 void WindowsConsole::setCursorVisible(bool visible) {
+    followWindow();
+    grid_.setCursorVisible(visible);
     const ControlEventsDeferred deferred;
     if (restored_) return;
     CONSOLE_CURSOR_INFO cursor = savedCursor_;
@@ -77,35 +86,98 @@ CHAR_INFO WindowsConsole::cellOf(std::uint8_t character, std::uint8_t attribute)
     return cell;
 }
 
-void WindowsConsole::writeRun(int row, int column, std::size_t count) {
+void WindowsConsole::drawFromGrid(int row, int column, int count) {
     const ControlEventsDeferred deferred;
-    if (restored_ || count == 0) return;
-    SMALL_RECT region{static_cast<SHORT>(origin_.X + column), static_cast<SHORT>(origin_.Y + row),
-                      static_cast<SHORT>(origin_.X + column + static_cast<int>(count) - 1),
+    if (restored_ || paused_ || row < 0 || row >= window_.rows) return;
+    // Only what falls inside the window is drawn.
+    int first = std::max(column, -shift_);
+    const int end = std::min(column + count, window_.columns - shift_);
+    if (end <= first) return;
+    const auto width = static_cast<std::size_t>(end - first);
+    if (run_.size() < width) run_.resize(width);
+    for (int i = 0; i < end - first; ++i) {
+        const Cell& cell = grid_.cell(row, first + i);
+        run_[static_cast<std::size_t>(i)] = cellOf(cell.character, cell.attribute);
+    }
+    first += shift_;
+    SMALL_RECT region{static_cast<SHORT>(origin_.X + first), static_cast<SHORT>(origin_.Y + row),
+                      static_cast<SHORT>(origin_.X + first + static_cast<int>(width) - 1),
                       static_cast<SHORT>(origin_.Y + row)};
-    ::WriteConsoleOutputW(options_.output, run_.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &region);
+    ::WriteConsoleOutputW(options_.output, run_.data(), COORD{static_cast<SHORT>(width), 1}, COORD{0, 0}, &region);
+}
+
+void WindowsConsole::followWindow() {
+    if (!options_.followWindow || restored_) return;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(options_.output, &info)) return;
+    const ScreenSize size{static_cast<std::uint16_t>(info.srWindow.Right - info.srWindow.Left + 1),
+                          static_cast<std::uint16_t>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    if (size.columns == window_.columns && size.rows == window_.rows) return;
+    const ControlEventsDeferred deferred;
+    window_ = size;
+    // The window shows other rows of the buffer after a resize (the
+    // console may have wrapped or scrolled its text): the panel starts at
+    // the window's top again.
+    origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
+    paused_ = size.columns < options_.minimumSize.columns || size.rows < options_.minimumSize.rows;
+    // Centred as it would be centred at this width.
+    const ScreenSize drawn = grid_.size();
+    int first = drawn.columns;
+    int last = -1;
+    for (int row = 0; row < drawn.rows; ++row)
+        for (int column = 0; column < drawn.columns; ++column)
+            if (!(grid_.cell(row, column) == Cell{})) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+    shift_ = last < 0 ? 0 : (size.columns - (last - first + 1)) / 2 - first;
+    redraw();
+    registerRestore();
+}
+
+void WindowsConsole::redraw() {
+    DWORD written = 0;
+    for (int row = 0; row < window_.rows; ++row) {
+        const COORD at{origin_.X, static_cast<SHORT>(origin_.Y + row)};
+        ::FillConsoleOutputCharacterW(options_.output, L' ', window_.columns, at, &written);
+        ::FillConsoleOutputAttribute(options_.output, ownAttribute_, window_.columns, at, &written);
+    }
+    if (paused_) {
+        const std::size_t room = window_.columns > 1 ? window_.columns - 1u : 0u;
+        const std::size_t length = std::min(tooSmallText.size(), room);
+        std::wstring line(length, L' ');
+        for (std::size_t i = 0; i < length; ++i) line[i] = glyphs_[static_cast<std::uint8_t>(tooSmallText[i])];
+        ::WriteConsoleOutputCharacterW(options_.output, line.data(), static_cast<DWORD>(length), origin_, &written);
+        ::SetConsoleCursorPosition(options_.output, COORD{origin_.X, static_cast<SHORT>(origin_.Y + 1)});
+        return;
+    }
+    for (int row = 0; row < grid_.size().rows; ++row) drawFromGrid(row, 0, grid_.size().columns);
+    setCursorPosition(grid_.cursorRow(), grid_.cursorColumn());
 }
 
 void WindowsConsole::clearRegion(int left, int top, int right, int bottom) {
+    followWindow();
+    grid_.setAttribute(attribute_);
+    grid_.clearRegion(left, top, right, bottom);
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, options_.size.columns - 1);
     bottom = std::min(bottom, options_.size.rows - 1);
     if (right < left || bottom < top) return;
-    const auto width = static_cast<std::size_t>(right - left + 1);
-    std::fill_n(run_.begin(), width, cellOf(' ', attribute_));
-    for (int row = top; row <= bottom; ++row) writeRun(row, left, width);
+    for (int row = top; row <= bottom; ++row) drawFromGrid(row, left, right - left + 1);
 }
 
 void WindowsConsole::writeText(std::string_view text, int row, int column) {
+    followWindow();
+    grid_.setAttribute(attribute_);
+    grid_.writeText(text, row, column);
     const int columns = options_.size.columns;
     if (text.empty() || row < 0 || column < 0 || column >= columns) return;
     // A text that passes the end of a row goes on at the start of the
     // next, and what runs past the last row is dropped.
     while (!text.empty() && row < options_.size.rows) {
         const auto count = std::min(text.size(), static_cast<std::size_t>(columns - column));
-        for (std::size_t i = 0; i < count; ++i) run_[i] = cellOf(static_cast<std::uint8_t>(text[i]), attribute_);
-        writeRun(row, column, count);
+        drawFromGrid(row, column, static_cast<int>(count));
         text.remove_prefix(count);
         ++row;
         column = 0;
@@ -113,10 +185,18 @@ void WindowsConsole::writeText(std::string_view text, int row, int column) {
 }
 
 void WindowsConsole::setCursorPosition(int row, int column) {
+    followWindow();
+    grid_.setCursorPosition(row, column);
     const ControlEventsDeferred deferred;
     if (restored_) return;
-    row = std::clamp(row, 0, options_.size.rows - 1);
-    column = std::clamp(column, 0, options_.size.columns - 1);
+    // In a window too small for the panel the cursor waits below the line
+    // that asks for room.
+    if (paused_) {
+        ::SetConsoleCursorPosition(options_.output, COORD{origin_.X, static_cast<SHORT>(origin_.Y + 1)});
+        return;
+    }
+    row = std::clamp(row, 0, std::min<int>(options_.size.rows, window_.rows) - 1);
+    column = std::clamp(column, 0, std::min<int>(options_.size.columns, window_.columns) - 1);
     ::SetConsoleCursorPosition(options_.output, COORD{static_cast<SHORT>(origin_.X + column),
                                                       static_cast<SHORT>(origin_.Y + row)});
 }
@@ -143,12 +223,12 @@ void WindowsConsole::registerRestore() {
     ConsoleRestore restore;
     restore.console = options_.output;
     restore.cursor = savedCursor_;
-    restore.position = COORD{origin_.X, static_cast<SHORT>(origin_.Y + options_.size.rows - 1)};
+    restore.position = COORD{origin_.X, static_cast<SHORT>(origin_.Y + window_.rows - 1)};
     const int row = noticeAt_.Y;
-    const int column = noticeAt_.X;
-    if (!noticeText_.empty() && row >= 0 && row < options_.size.rows && column >= 0 &&
-        column < options_.size.columns) {
-        const std::size_t room = std::min<std::size_t>(options_.size.columns - column, noticeCells);
+    const int column = noticeAt_.X + shift_;
+    if (!paused_ && !noticeText_.empty() && row >= 0 && row < window_.rows && column >= 0 &&
+        column < window_.columns) {
+        const std::size_t room = std::min<std::size_t>(window_.columns - column, noticeCells);
         restore.noticeLength = std::min(noticeText_.size(), room);
         for (std::size_t i = 0; i < restore.noticeLength; ++i) {
             restore.notice[i].Char.UnicodeChar = glyphs_[static_cast<std::uint8_t>(noticeText_[i])];

@@ -5,6 +5,7 @@
 // user had it, also when Ctrl-C or Ctrl-Break ends the run.
 #pragma once
 
+#include "screen/console/cell_grid.h"
 #include "screen/console/text_console.h"
 
 #include <windows.h>
@@ -26,6 +27,11 @@ struct WindowsConsoleOptions {
     bool keepWindowText = true;
     // Register what the control handler gives back to the console.
     bool handleSignals = false;
+    // Ask the console for its window before each drawing call and, when the
+    // user has resized it, draw the panel anew in the window as it is now.
+    bool followWindow = false;
+    // Below this window size the panel is not drawn; a line asks for more room.
+    ScreenSize minimumSize{0, 0};
 };
 
 class WindowsConsole : public TextConsole {
@@ -48,8 +54,13 @@ public:
     COORD origin() const { return origin_; }
 
 private:
-    // Writes `count` cells of run_ from (row, column) on, within one row.
-    void writeRun(int row, int column, std::size_t count);
+    // Draws `count` cells of the grid from (row, column) on, within one row,
+    // where the window shows them now.
+    void drawFromGrid(int row, int column, int count);
+    // Takes in a resized window: the grid drawn anew, or the line that asks
+    // for room.
+    void followWindow();
+    void redraw();
     WORD shownAttribute(std::uint8_t attribute) const;
     CHAR_INFO cellOf(std::uint8_t character, std::uint8_t attribute) const;
     void registerRestore();
@@ -61,6 +72,12 @@ private:
     std::uint8_t attribute_ = 7;
     std::array<wchar_t, 256> glyphs_{};
     std::vector<CHAR_INFO> run_;
+    // What the panel shows, kept so that it can be drawn again in a window
+    // of another size.
+    CellGrid grid_;
+    ScreenSize window_;  // the console window's size as last seen
+    int shift_ = 0;      // columns the grid is moved right by in the window
+    bool paused_ = false;
     std::string noticeText_;
     COORD noticeAt_{};
     bool restored_ = false;

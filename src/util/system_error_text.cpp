@@ -1,0 +1,9 @@
+#include "util/file_error.h"
+
+#include <cstring>
+
+namespace arecon {
+
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+}  // namespace arecon
