@@ -224,7 +224,7 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
                        std::to_string(GetParam().record) + " could not be read whole (the file shrank or a read failed)\n");
-    EXPECT_EQ(readWholeFile(output), previousOutput);
+    EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
@@ -451,7 +451,7 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
         });
         ASSERT_TRUE(interrupted) << "the writing pass never began";
         EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
-        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
     }
 }
@@ -513,7 +513,7 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;
 
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").trimmed(), "1") << "cursor left hidden";
-    EXPECT_EQ(readWholeFile(output), previousOutput);
+    EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 

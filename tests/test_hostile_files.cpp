@@ -5,6 +5,7 @@
 // comes at once, and nothing that was there is changed.
 #include "arecon/dry_run.h"
 #include "fault_test.h"
+#include "support/same_text.h"
 #include "support/lock_process.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ namespace {
 using testing::entriesOf;
 using testing::FaultTest;
 using testing::previousOutput;
+using testing::sameText;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::readWholeFile;
@@ -158,7 +160,7 @@ TEST_F(HostileFiles, StandardStreamsAreWrittenAsTheyAre) {
         EXPECT_NE(written.find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
         EXPECT_NE(result.out.find("3 areas written to " + std::string(stream) + "; control file "),
                   std::string::npos);
-        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     }
 }
 

@@ -74,7 +74,7 @@ struct OptionsRun : ::testing::Test {
         return std::to_string(areas) + " areas written to " + path + (lookedFor ? found : "") + "\n";
     }
     void expectOutputUntouched() {
-        EXPECT_EQ(readWholeFile(output), previousOutput);
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
         EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"});
     }
 };
@@ -179,7 +179,7 @@ TEST_F(OptionsRun, ConfigOptionWinsOverTheFileBesideTheProgram) {
         const CommandResult result = run(option);
         EXPECT_EQ(result.exitCode, 0) << option << err;
         EXPECT_EQ(result.output, summary(mine, 3, false)) << option;
-        EXPECT_EQ(readWholeFile(output), previousOutput) << option;
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput)) << option;
         EXPECT_NE(readWholeFile(mine).find("MsgArea NETMAIL\r\n"), std::string::npos) << option;
     }
 }
