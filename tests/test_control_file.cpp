@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                 withDefault("sortby group\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
         CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); },
+                {"Warning: value in another case in ARECON.CTL (line 2)"}},
         CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
         CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), illegal(1), nullptr},
@@ -215,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"LineEndsLf", withDefault("lineends lf\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); },
+                {"Warning: value in another case in ARECON.CTL (line 1)",
+                 "Warning: value in another case in ARECON.CTL (line 2)"}},
         CtlCase{"LineEndsTrailingBlanksTrimmed", withDefault("lineends lf  \n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsUnknownWord", withDefault("\nlineends cr\n"), illegal(2), nullptr},
@@ -235,14 +238,17 @@ INSTANTIATE_TEST_SUITE_P(
                     int set = 0;
                     for (bool flag : s.excludedGroup) set += flag;
                     EXPECT_EQ(set, 5);
-                }},
+                },
+                {"Warning: group number read in part in ARECON.CTL (line 1)",
+                 "Warning: group number read in part in ARECON.CTL (line 1)"}},
         CtlCase{"MsgAreaCtlKeepsCaseAndLeadingBlanks",
                 withDefault("msgareactl /BBS/Old.ctl\nMsgAreaCtl  /Max/MsgArea.CTL\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, " /Max/MsgArea.CTL"); }},
         CtlCase{"MsgAreaCtlWithBlanksInside", withDefault("msgareactl /my dir/out file.ctl\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "/my dir/out file.ctl"); }},
         CtlCase{"CounterLengthInRange", withDefault("counterlength 6\ncounterlength 3x\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); },
+                {"Warning: number read in part in ARECON.CTL (line 2)"}},
         CtlCase{"CounterLengthCutTo16Bits", withDefault("counterlength 65537\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 1); }},
         CtlCase{"CounterLengthZero", withDefault("counterlength 0\n"), illegal(1), nullptr},
@@ -251,11 +257,14 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"CounterLengthNoDigits", withDefault("counterlength six\n"), illegal(1), nullptr},
         CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), illegal(1), nullptr},
         CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); },
+                {"Warning: value in another case in ARECON.CTL (line 1)"}},
         CtlCase{"ConvertAutoAddedNothingClearsIt", withDefault("convertautoadded yes\nconvertautoadded no\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedOtherWords", withDefault("convertautoadded yes please\nconvertautoadded  yes\n"),
-                readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+                readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); },
+                {"Warning: value neither yes nor no in ARECON.CTL (line 1)",
+                 "Warning: value neither yes nor no in ARECON.CTL (line 2)"}},
         CtlCase{"GroupPrefixAndSuffixTexts",
                 withDefault("groupprefix   5   Echo  Mail Areas \\ ] ]\ngroupsuffix 7abc End Of\t Group\n"
                             "groupprefix 256 Ignored\ngroupsuffix -1 Ignored\ngroupprefix 255 Top\n"),
@@ -266,7 +275,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.groupPrefix[255], "Top");
                     EXPECT_FALSE(s.groupPrefix[0]);
                     EXPECT_FALSE(s.groupSuffix[255]);
-                }},
+                },
+                // The texts are no statements of the BBS, which is told too.
+                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)",
+                 "Warning: group number read in part in ARECON.CTL (line 2)",
+                 "Warning: statement unknown to the BBS in ARECON.CTL (line 2)",
+                 "Warning: statement unknown to the BBS in ARECON.CTL (line 5)"}},
         CtlCase{"GroupPrefixWithoutText", withDefault("groupprefix 5  \n"), illegal(1), nullptr},
         CtlCase{"GroupSuffixWithoutText", withDefault("groupsuffix  5\n"), illegal(1), nullptr},
         CtlCase{"GroupPrefixLongTextKeepsItsCase",
@@ -274,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                 readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupPrefix[1], std::string(200, 'A') + std::string(200, 'b'));
-                }}),
+                },
+                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)"}}),
     caseName);
 
 // ------------------------------------------------------------------ blocks
