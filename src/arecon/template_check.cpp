@@ -266,21 +266,32 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
     const std::vector<GroupValues>& fillings = byGroup ? values : none;
     std::set<std::uint8_t> everyGroup;
     for (const GroupValues& filling : fillings) everyGroup.insert(filling.groups.begin(), filling.groups.end());
-    // Each finding with the fillings, and so the groups, that show it.
-    std::map<Finding, std::pair<std::size_t, std::set<std::uint8_t>>> found;
+    // Each finding with the fillings, and so the groups, that show it, in
+    // the order first found.
+    struct Shown {
+        std::size_t order = 0;
+        std::size_t count = 0;
+        std::set<std::uint8_t> groups;
+    };
+    std::map<Finding, Shown> found;
     for (const GroupValues& filling : fillings) {
-        const std::vector<Finding> judged = judge(filled(text, filling));
-        for (const Finding& finding : std::set<Finding>(judged.begin(), judged.end())) {
-            auto& [count, groups] = found[finding];
-            ++count;
-            groups.insert(filling.groups.begin(), filling.groups.end());
+        std::set<Finding> seen;
+        for (const Finding& finding : judge(filled(text, filling))) {
+            if (!seen.insert(finding).second) continue;
+            Shown& shown = found[finding];
+            if (shown.count++ == 0) shown.order = found.size();
+            shown.groups.insert(filling.groups.begin(), filling.groups.end());
         }
     }
-    for (const auto& [finding, shown] : found) {
-        const auto& [count, groups] = shown;
+    std::vector<std::pair<std::size_t, const Finding*>> inOrder;
+    for (const auto& [finding, shown] : found) inOrder.emplace_back(shown.order, &finding);
+    std::sort(inOrder.begin(), inOrder.end());
+    for (const auto& [order, finding] : inOrder) {
+        const std::size_t count = found[*finding].count;
+        const std::set<std::uint8_t>& groups = found[*finding].groups;
         const bool everywhere = count == fillings.size() || groups == everyGroup;
-        const unsigned line = firstLine + static_cast<unsigned>(finding.line);
-        notes.push_back(noteOf(finding, line, everywhere ? "in every area" : "in the areas of " + groupList(groups)));
+        const unsigned line = firstLine + static_cast<unsigned>(finding->line);
+        notes.push_back(noteOf(*finding, line, everywhere ? "in every area" : "in the areas of " + groupList(groups)));
     }
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
