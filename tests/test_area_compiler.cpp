@@ -376,5 +376,191 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
     }
 }
 
+
+// The line of a template warning, from its panel text "... (line N)"; 0
+// for the output's warnings, which name no line.
+unsigned warnedLine(const std::string& message) {
+    const std::size_t at = message.rfind("(line ");
+    return at == std::string::npos ? 0 : static_cast<unsigned>(std::stoul(message.substr(at + 6)));
+}
+
+// The compiler's line of a complaint ("... in line N of ..." or "... on
+// line N!"); 0 when it names none.
+unsigned complaintLine(const std::string& complaint) {
+    static const std::regex line("(?:in|on) line ([0-9]+)");
+    std::smatch m;
+    return std::regex_search(complaint, m, line) ? static_cast<unsigned>(std::stoul(m[1])) : 0;
+}
+
+std::vector<std::string> complaintsOf(const Compilation& c) {
+    std::vector<std::string> complaints;
+    std::istringstream lines(c.output);
+    for (std::string text; std::getline(lines, text);)
+        if (text.find("Error") != std::string::npos || text.find("Warning") != std::string::npos ||
+            text.find("Unknown statement") != std::string::npos)
+            complaints.push_back(text);
+    return complaints;
+}
+
+// Each mistake of a template, told at its line of the control file, is
+// one the compiler complains of at that line of the output, or loses;
+// mended, the same template compiles clean and whole with no warning.
+TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompilerRefuses) {
+    using Warned = std::pair<unsigned, std::string>;       // control-file line, detail
+    using Complaint = std::pair<std::string, unsigned>;    // part of the text, output line (0: named by its text)
+    struct Case {
+        const char* name;
+        std::string groupPrefix;   // for group 1, with the suffix MsgDivisionEnd; empty: neither
+        std::string templateText;  // the default block; its first line is line 4 of the control file
+        std::vector<Warned> warned;
+        std::vector<Complaint> complaints;
+        std::function<void(const Compiled&)> lost;  // what the area lost, when nothing is complained of
+        std::string mended;        // the template mended, or the prefix when the case has one
+    };
+    // The output: four lines of header, then the template from line 4 of
+    // the control file on, or the prefix and an empty line before it.
+    const auto inOutput = [](unsigned controlLine) { return 5 + (controlLine - 4); };
+    const std::string head = "MsgArea @MAXTAG\n  Path @AREAPATH\n";  // lines 4 and 5
+    const std::string end = "End MsgArea\n";
+    const std::string every = " in every area";
+    const std::string eachTime = " each time the group's text is written";
+    const Case cases[] = {
+        {"StlyeStatement", "", head + "  Stlye Pub\n" + end,
+         {{6, "'Stlye' is no statement of a BBS message area: the BBS drops this line" + every}},
+         {{"`Stlye'", inOutput(6)}}, nullptr, head + "  Style Pub\n" + end},
+        {"TgaStatement", "", head + "  Desc d\n  Tga @AREATAG\n" + end,
+         {{7, "'Tga' is no statement of a BBS message area: the BBS drops this line" + every}},
+         {{"`Tga'", inOutput(7)}}, [](const Compiled& c) { EXPECT_EQ(c.tag, ""); },
+         head + "  Desc d\n  Tag @AREATAG\n" + end},
+        {"DsecStatement", "", head + "  Dsec @AREADESC\n" + end,
+         {{6, "'Dsec' is no statement of a BBS message area: the BBS drops this line" + every}},
+         {{"`Dsec'", inOutput(6)}}, [](const Compiled& c) { EXPECT_EQ(c.description, ""); },
+         head + "  Desc @AREADESC\n" + end},
+        {"RnumStatement", "", head + "  Rnum Max 9\n" + end,
+         {{6, "'Rnum' is no statement of a BBS message area: the BBS drops this line" + every}},
+         {{"`Rnum'", inOutput(6)}}, nullptr, head + "  Renum Max 9\n" + end},
+        {"StyleWord", "", head + "  Style @STORAGETYPE Pubb\n" + end,
+         {{6, "Style word 'Pubb' is unknown to the BBS: the BBS drops the word" + every +
+                  " and keeps the rest of the line"}},
+         {{"`Pubb'", inOutput(6)}}, nullptr, head + "  Style @STORAGETYPE Pub\n" + end},
+        {"RenumForm", "", head + "  Renum Maxx 5\n" + end,
+         {{6, "Renum 'Maxx' is neither Max nor Days: the BBS drops this line" + every}}, {{"`5'", inOutput(6)}},
+         nullptr, head + "  Renum Max 5\n" + end},
+        {"MacroAtTheStart", "", head + "  @AREATYPE Pub\n" + end,
+         {{6, "'Echo' is no statement of a BBS message area: the BBS drops this line" + every}},
+         {{"`Echo'", inOutput(6)}}, nullptr, head + "  Style @AREATYPE Pub\n" + end},
+        // Only the first @AREADESC is filled: the description the BBS keeps,
+        // the later one, is the literal text.
+        {"RepeatedMacro", "", head + "  Desc @AREADESC\n  Description @AREADESC (@AREATAG)\n" + end,
+         {{7, "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text @AREADESC" +
+                  every}},
+         {}, [](const Compiled& c) { EXPECT_EQ(c.description, "@AREADESC (FAULT)"); },
+         head + "  Desc @AREADESC (@AREATAG)\n" + end},
+        // The misspelt begin is dropped, so the suffix ends no division.
+        {"DivisionTypo", "MsgDivisonBegin fido Normal . FidoNet", head + end,
+         {{1, "'MsgDivisonBegin' is no statement the BBS takes outside a message area: the BBS drops this line" +
+                  eachTime},
+          {8, "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line" +
+                  eachTime}},
+         {{"`MsgDivisonBegin'", 5}, {"MsgDivisionEnd on line", 0}}, nullptr,
+         "MsgDivisionBegin fido Normal . FidoNet"},
+        {"DottedDivision", "MsgDivisionBegin fi.do Normal . FidoNet", head + end,
+         {{1, "division name 'fi.do' holds a '.': the BBS refuses this line" + eachTime}},
+         // The compiler names the line after a refused division name.
+         {{"Invalid character ('.')", 6}}, nullptr, "MsgDivisionBegin fido Normal . FidoNet"},
+    };
+    AreaRecord area;
+    area.tag = "FAULT";
+    area.description = "d";
+    area.path = "FAULT";
+    area.group = 1;
+    area.typeByte = 0x02;
+    area.areaFlags = 0x01;
+    area.originAka = 1;
+    area.seenByAka = 1;
+    const auto control = [&](const std::string& prefix, const std::string& templateText) {
+        // Line 1: the prefix or a comment; 2: lineends; 3: the block opens;
+        // the suffix after it.
+        return (prefix.empty() ? "; no prefix" : "groupprefix 1 " + prefix) + "\nlineends lf\n[matcharea default]\n" +
+               templateText + "[endmatch]\n" + (prefix.empty() ? "" : "groupsuffix 1 MsgDivisionEnd\n");
+    };
+    // The outputs of all cases in one file, and of all mended ones in
+    // another, so that the compiler starts twice; each case's complaints
+    // are known by their lines.
+    std::string faulty;
+    std::string mendedText;
+    std::vector<unsigned> firstLines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingProgress progress;
+        const std::string path = write(control(c.groupPrefix, c.templateText), {area}, std::string(c.name) + ".ctl",
+                                       progress);
+        std::vector<Warned> warned;
+        for (std::size_t i = 0; i < progress.messages.size() && i < progress.details.size(); ++i) {
+            const std::string prefix = "ARECON.CTL:" + std::to_string(warnedLine(progress.messages[i])) + ": ";
+            EXPECT_EQ(progress.details[i].rfind(prefix, 0), 0u) << progress.details[i];
+            warned.emplace_back(warnedLine(progress.messages[i]), progress.details[i].substr(prefix.size()));
+        }
+        EXPECT_EQ(progress.messages.size(), progress.details.size());
+        EXPECT_EQ(warned, c.warned);
+        firstLines.push_back(static_cast<unsigned>(std::count(faulty.begin(), faulty.end(), '\n')));
+        faulty += readWholeFile(path);
+
+        RecordingProgress mendedProgress;
+        const std::string mendedPath =
+            c.groupPrefix.empty()
+                ? write(control("", c.mended), {area}, std::string(c.name) + ".mended.ctl", mendedProgress)
+                : write(control(c.mended, c.templateText), {area}, std::string(c.name) + ".mended.ctl", mendedProgress);
+        EXPECT_TRUE(mendedProgress.messages.empty()) << ::testing::PrintToString(mendedProgress.details);
+        mendedText += readWholeFile(mendedPath);
+    }
+    firstLines.push_back(~0u);
+
+    writeWholeFile(dir / "faulty.ctl", faulty);
+    const Compilation compiled = compile(dir / "faulty.ctl", false);
+    std::vector<std::vector<Complaint>> complained(std::size(cases));
+    for (const std::string& complaint : complaintsOf(compiled)) {
+        const unsigned line = complaintLine(complaint);
+        std::size_t k = 0;
+        while (firstLines[k + 1] < line) ++k;
+        complained[k].emplace_back(complaint, line - firstLines[k]);
+    }
+    std::vector<Compiled> areas;
+    for (const Compiled& entry : compiled.dump)
+        if (entry.kind == "area") areas.push_back(entry);
+    ASSERT_EQ(areas.size(), std::size(cases)) << compiled.output;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(complained[k].size(), c.complaints.size()) << compiled.output;
+        for (std::size_t i = 0; i < c.complaints.size(); ++i) {
+            EXPECT_NE(complained[k][i].first.find(c.complaints[i].first), std::string::npos) << complained[k][i].first;
+            if (c.complaints[i].second != 0) {
+                EXPECT_EQ(complained[k][i].second, c.complaints[i].second) << complained[k][i].first;
+            }
+        }
+        if (c.lost) c.lost(areas[k]);
+    }
+
+    writeWholeFile(dir / "mended.ctl", mendedText);
+    const Compilation mended = compile(dir / "mended.ctl", false);
+    EXPECT_TRUE(mended.clean()) << mended.output;
+    EXPECT_EQ(std::count_if(mended.dump.begin(), mended.dump.end(), [](const Compiled& d) { return d.kind == "area"; }),
+              static_cast<std::ptrdiff_t>(std::size(cases)));
+}
+
+TEST_F(AreaCompilerTest, TheExampleAndBenchmarkTemplatesGiveNoWarning) {
+    std::string bench = readWholeFile(sourceDir + "/bench/run");
+    const CommandResult generated = runShellCommand(
+        "cd '" + sourceDir + "' && python3 -c \"from importlib.machinery import SourceFileLoader as L; "
+        "import sys; sys.stdout.write(L('bench', 'bench/run').load_module().control_file('out.ctl'))\"");
+    ASSERT_EQ(generated.exitCode, 0) << generated.output;
+    for (const std::string& text : {readWholeFile(sourceDir + "/examples/ARECON.CTL"), generated.output}) {
+        RecordingProgress progress;
+        const ControlSettings settings = readControlText(text, progress);
+        EXPECT_TRUE(progress.messages.empty()) << ::testing::PrintToString(progress.details);
+        EXPECT_TRUE(settings.defaultTemplate.has_value());
+    }
+}
 }  // namespace
 }  // namespace arecon

@@ -151,5 +151,16 @@ TEST(CheckGroupText, DivisionStatementsCommentsOrNothing) {
                              each}}));
 }
 
+TEST(CheckDivisionPair, AnEndWithoutABeginIsRefused) {
+    const std::string detail = "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS "
+                               "refuses this line each time the group's text is written";
+    EXPECT_TRUE(checkDivisionPair("MsgDivisionBegin fido Normal . FidoNet", "MsgDivisionEnd", 9).empty());
+    EXPECT_TRUE(checkDivisionPair("msgdivisionbegin fi.do", "msgdivisionend", 9).empty());
+    EXPECT_TRUE(checkDivisionPair("", "; the end of the group", 9).empty());
+    EXPECT_TRUE(checkDivisionPair("", "", 9).empty());
+    EXPECT_EQ(linesOf(checkDivisionPair("", "MsgDivisionEnd", 9)), (Lines{{9, detail}}));
+    EXPECT_EQ(linesOf(checkDivisionPair("MsgDivisonBegin fido", "MsgDivisionEnd", 4)), (Lines{{4, detail}}));
+}
+
 }  // namespace
 }  // namespace arecon

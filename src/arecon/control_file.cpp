@@ -331,8 +331,15 @@ void checkTemplates(Reader& reader) {
     if (reader.defaultRead) add(*reader.defaultRead, defaultGroups);
     for (const TemplateRead& read : reader.areaReads) add(read, everyGroup);
     for (const auto& [group, read] : reader.groupReads) add(read, {group});
-    for (const auto& [place, read] : reader.groupTextReads)
+    for (const auto& [place, read] : reader.groupTextReads) {
         for (TemplateNote& note : checkGroupText(read.text, read.firstLine)) reader.notes.push_back(std::move(note));
+        if (!place.first) continue;
+        const auto prefix = reader.groupTextReads.find({false, place.second});
+        const std::string_view prefixText =
+            prefix == reader.groupTextReads.end() ? std::string_view{} : std::string_view{prefix->second.text};
+        for (TemplateNote& note : checkDivisionPair(prefixText, read.text, read.firstLine))
+            reader.notes.push_back(std::move(note));
+    }
 }
 
 // Told in the file's order, whatever found them; each only once.

@@ -310,4 +310,22 @@ std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
     return notes;
 }
 
+std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string_view suffix, unsigned suffixLine) {
+    // Divisions begun less those ended, by the text's first words.
+    const auto depth = [](std::string_view text) {
+        int change = 0;
+        for (const std::string_view line : lines(text)) {
+            const std::vector<std::string_view> all = words(line);
+            if (all.empty()) continue;
+            if (equalsIgnoringAsciiCase(all[0], "msgdivisionbegin")) ++change;
+            if (equalsIgnoringAsciiCase(all[0], "msgdivisionend")) --change;
+        }
+        return change;
+    };
+    if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
+    return {{suffixLine, summaryOf("division ended but not begun", suffixLine),
+             "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line each "
+             "time the group's text is written"}};
+}
+
 }  // namespace arecon

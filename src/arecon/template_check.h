@@ -37,4 +37,8 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
 // A group's prefix or suffix text, written between areas as it stands.
 std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line);
 
+// A group's suffix that ends a division its prefix did not begin: the BBS
+// refuses the MsgDivisionEnd. `prefix` is empty when the group has none.
+std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string_view suffix, unsigned suffixLine);
+
 }  // namespace arecon
