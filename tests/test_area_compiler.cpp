@@ -620,8 +620,11 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
     const auto pick = [&](std::initializer_list<const char*> words) {
         return std::string(*(words.begin() + random() % words.size()));
     };
-    control = "lineends lf\ncounterlength 3\nacskey 0 Normal 1 Sysop\n";
-    unsigned line = 4;
+    // @USER makes a Style line of group 0's areas, a comment of group 1's
+    // and, where a template begins a line with it, an unknown statement
+    // of group 2's.
+    control = "lineends lf\ncounterlength 3\nacskey 0 Normal 1 Sysop\nuser 0 Style 1 ;\n";
+    unsigned line = 5;
     const char* const blocks[] = {"[matcharea A*]", "[matchgroup 1]", "[matcharea default]"};
     for (const char* block : blocks) {
         if (block != blocks[2] && chance(50)) {
@@ -650,9 +653,10 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
         if (chance(60)) statement("Origin", "@MATRIX @SEENBY");
         if (chance(50)) statement("Renum", pick({"Max", "Days"}) + " " + std::to_string(random() % 200));
         if (chance(30)) statement("Owner", "Sys");
+        if (chance(15)) statement("@USER", "Hidden");
         std::shuffle(statements.begin(), statements.end(), random);
         std::string text = t.nameIsTag ? "MsgArea @AREATAG\n" : "MsgArea @MAXTAG\n";
-        const std::size_t misspelt = chance(20) ? random() % statements.size() : statements.size();
+        const std::size_t misspelt = chance(25) ? random() % statements.size() : statements.size();
         for (std::size_t k = 0; k < statements.size(); ++k) {
             std::string& s = statements[k];
             // What the line is meant to do, before a mistake is made in it.
@@ -668,7 +672,7 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
                 for (std::string w; split >> w;) words.push_back(w);
                 // The keyword, or a word the BBS reads after it.
                 std::size_t target = 0;
-                if ((keyword == "Style" || keyword == "Renum") && chance(50) && words.size() > 1)
+                if ((keyword == "Style" || keyword == "Renum") && chance(70) && words.size() > 1)
                     target = keyword == "Renum" ? 1 : 1 + random() % (words.size() - 1);
                 if (words[target].front() != '@') {
                     const std::size_t at = s.find(words[target], target == 0 ? 0 : keyword.size());
