@@ -43,7 +43,7 @@ struct Reader {
     std::string block{};
     unsigned blockFirstLine = 0;
     unsigned lineNumber = 0;  // the physical line of the command in hand
-    std::string_view word{};    // the command in hand, as written
+    std::string_view word{};  // the command in hand, as written
     // The warnings, told in the file's order once it is read.
     std::vector<TemplateNote> notes{};
     // The templates and group texts in effect: a later one for the same
