@@ -325,7 +325,10 @@ void checkTemplates(Reader& reader) {
             defaultGroups.push_back(static_cast<std::uint8_t>(group));
     }
     const auto add = [&](const TemplateRead& read, const std::vector<std::uint8_t>& groups) {
-        for (TemplateNote& note : checkTemplate(read.text, read.firstLine, valuesOf(settings, groups)))
+        const bool byGroup =
+            read.text.find("@ACSKEY") != std::string::npos || read.text.find("@USER") != std::string::npos;
+        for (TemplateNote& note :
+             checkTemplate(read.text, read.firstLine, byGroup ? valuesOf(settings, groups) : std::vector<GroupValues>{}))
             reader.notes.push_back(std::move(note));
     };
     if (reader.defaultRead) add(*reader.defaultRead, defaultGroups);

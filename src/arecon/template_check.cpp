@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <map>
 #include <set>
 #include <tuple>
@@ -183,18 +184,27 @@ bool isMsgAreaFile(std::string_view text) {
     return false;
 }
 
-std::string groupList(const std::set<std::uint8_t>& groups) {
+using GroupSet = std::bitset<256>;
+
+std::string groupList(const GroupSet& groups) {
     constexpr std::size_t named = 8;
-    std::string list = groups.size() == 1 ? "group " : "groups ";
+    std::string list = groups.count() == 1 ? "group " : "groups ";
     std::size_t count = 0;
-    for (const std::uint8_t group : groups) {
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        if (!groups[group]) continue;
         if (count == named) {
-            list += " and " + std::to_string(groups.size() - named) + " more";
+            list += " and " + std::to_string(groups.count() - named) + " more";
             break;
         }
         list += (count++ == 0 ? "" : ", ") + std::to_string(group);
     }
     return list;
+}
+
+GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
+    GroupSet set;
+    for (const std::uint8_t group : groups) set.set(group);
+    return set;
 }
 
 std::string summaryOf(std::string_view what, unsigned line) {
@@ -264,23 +274,24 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
                                              text.find("@USER") != std::string_view::npos);
     static const std::vector<GroupValues> none(1);
     const std::vector<GroupValues>& fillings = byGroup ? values : none;
-    std::set<std::uint8_t> everyGroup;
-    for (const GroupValues& filling : fillings) everyGroup.insert(filling.groups.begin(), filling.groups.end());
+    GroupSet everyGroup;
+    for (const GroupValues& filling : fillings) everyGroup |= groupSetOf(filling.groups);
     // Each finding with the fillings, and so the groups, that show it, in
     // the order first found.
     struct Shown {
         std::size_t order = 0;
         std::size_t count = 0;
-        std::set<std::uint8_t> groups;
+        GroupSet groups;
     };
     std::map<Finding, Shown> found;
     for (const GroupValues& filling : fillings) {
+        const GroupSet fillingGroups = groupSetOf(filling.groups);
         std::set<Finding> seen;
         for (const Finding& finding : judge(filled(text, filling))) {
             if (!seen.insert(finding).second) continue;
             Shown& shown = found[finding];
             if (shown.count++ == 0) shown.order = found.size();
-            shown.groups.insert(filling.groups.begin(), filling.groups.end());
+            shown.groups |= fillingGroups;
         }
     }
     std::vector<std::pair<std::size_t, const Finding*>> inOrder;
@@ -288,7 +299,7 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
     std::sort(inOrder.begin(), inOrder.end());
     for (const auto& [order, finding] : inOrder) {
         const std::size_t count = found[*finding].count;
-        const std::set<std::uint8_t>& groups = found[*finding].groups;
+        const GroupSet& groups = found[*finding].groups;
         const bool everywhere = count == fillings.size() || groups == everyGroup;
         const unsigned line = firstLine + static_cast<unsigned>(finding->line);
         notes.push_back(noteOf(*finding, line, everywhere ? "in every area" : "in the areas of " + groupList(groups)));
