@@ -78,9 +78,9 @@ const char* const maximusTemplate =
     "        Path    @AREAPATH\n"
     "        Origin  @MATRIX @SEENBY\n"
     "        Renum   Max @USER\n"
-    "        Attach  Normal\n"
-    "        Owner   @AREATAG\n"
-    "        Origin  . . Origin number @ORIGIN\n"
+    "        AttachPath Normal\n"
+    "        Barricade MESSAGE @AREATAG\n"
+    "        Override . Msg_Reply Sysop @ORIGIN\n"
     "End MsgArea\n";
 
 arecon::AreaRecord benchRecord() {

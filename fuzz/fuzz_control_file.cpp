@@ -126,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         void areaDone(std::int64_t, std::int64_t, const arecon::AreaShown&) override {}
         void message(std::string_view text) override {
             require(text.size() <= messageLineLimit, "warning longer than the message line");
-            require(text.starts_with("Warning: unknown command in ARECON.CTL (line "), "message that is no warning");
+            // An unknown command, a value taken in part or a template line
+            // the BBS would not take: each names its line.
+            require(text.starts_with("Warning: ") && text.find(" in ARECON.CTL (line ") != std::string_view::npos,
+                    "message that is no warning");
             const long line = lineOf(text);
             require(line >= 1 || lineCount > 65535, "warning without its line");
             require(static_cast<std::size_t>(line) <= lineCount || lineCount > 65535,

@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                 withDefault("sortby group\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
         CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); },
+                {"Warning: value in another case in ARECON.CTL (line 2)"}},
         CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
         CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), illegal(1), nullptr},
@@ -217,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"LineEndsLf", withDefault("lineends lf\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); },
+                {"Warning: value in another case in ARECON.CTL (line 1)",
+                 "Warning: value in another case in ARECON.CTL (line 2)"}},
         CtlCase{"LineEndsTrailingBlanksTrimmed", withDefault("lineends lf  \n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsUnknownWord", withDefault("\nlineends cr\n"), illegal(2), nullptr},
@@ -237,14 +240,17 @@ INSTANTIATE_TEST_SUITE_P(
                     int set = 0;
                     for (bool flag : s.excludedGroup) set += flag;
                     EXPECT_EQ(set, 5);
-                }},
+                },
+                {"Warning: group number read in part in ARECON.CTL (line 1)",
+                 "Warning: group number read in part in ARECON.CTL (line 1)"}},
         CtlCase{"MsgAreaCtlKeepsCaseAndLeadingBlanks",
                 withDefault("msgareactl /BBS/Old.ctl\nMsgAreaCtl  /Max/MsgArea.CTL\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, " /Max/MsgArea.CTL"); }},
         CtlCase{"MsgAreaCtlWithBlanksInside", withDefault("msgareactl /my dir/out file.ctl\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "/my dir/out file.ctl"); }},
         CtlCase{"CounterLengthInRange", withDefault("counterlength 6\ncounterlength 3x\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
+                [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); },
+                {"Warning: number read in part in ARECON.CTL (line 2)"}},
         CtlCase{"CounterLengthCutTo16Bits", withDefault("counterlength 65537\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 1); }},
         CtlCase{"CounterLengthZero", withDefault("counterlength 0\n"), illegal(1), nullptr},
@@ -253,11 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"CounterLengthNoDigits", withDefault("counterlength six\n"), illegal(1), nullptr},
         CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), illegal(1), nullptr},
         CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); },
+                {"Warning: value in another case in ARECON.CTL (line 1)"}},
         CtlCase{"ConvertAutoAddedNothingClearsIt", withDefault("convertautoadded yes\nconvertautoadded no\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedOtherWords", withDefault("convertautoadded yes please\nconvertautoadded  yes\n"),
-                readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+                readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); },
+                {"Warning: value neither yes nor no in ARECON.CTL (line 1)",
+                 "Warning: value neither yes nor no in ARECON.CTL (line 2)"}},
         CtlCase{"GroupPrefixAndSuffixTexts",
                 withDefault("groupprefix   5   Echo  Mail Areas \\ ] ]\ngroupsuffix 7abc End Of\t Group\n"
                             "groupprefix 256 Ignored\ngroupsuffix -1 Ignored\ngroupprefix 255 Top\n"),
@@ -268,7 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.groupPrefix[255], "Top");
                     EXPECT_FALSE(s.groupPrefix[0]);
                     EXPECT_FALSE(s.groupSuffix[255]);
-                }},
+                },
+                // The texts are no statements of the BBS, which is told too.
+                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)",
+                 "Warning: group number read in part in ARECON.CTL (line 2)",
+                 "Warning: statement unknown to the BBS in ARECON.CTL (line 2)",
+                 "Warning: statement unknown to the BBS in ARECON.CTL (line 5)"}},
         CtlCase{"GroupPrefixWithoutText", withDefault("groupprefix 5  \n"), illegal(1), nullptr},
         CtlCase{"GroupSuffixWithoutText", withDefault("groupsuffix  5\n"), illegal(1), nullptr},
         CtlCase{"GroupPrefixLongTextKeepsItsCase",
@@ -276,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                 readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupPrefix[1], std::string(200, 'A') + std::string(200, 'b'));
-                }}),
+                },
+                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)"}}),
     caseName);
 
 // ------------------------------------------------------------------ blocks
@@ -523,6 +538,136 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"BlockTooLong", "sortby tag\n[matcharea default\n" + std::string(15361, 'x') + "\n[endmatch]\n",
                    bufferOverflow(2), "2: [matcharea: the block's text passes 15360 characters at line 3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values the reader has always taken loosely are taken as before, and told:
+// the line, the value as written and what was made of it.
+TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
+    struct Case {
+        std::string line;
+        std::string detail;  // after "ARECON.CTL:1: "
+        std::function<void(const ControlSettings&)> check;
+    };
+    const Case cases[] = {
+        {"counterlength 3x", "counterlength '3x' is not a number alone: taken as 3",
+         [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
+        {"groupconversion x Q", "group number 'x' is not a number: taken as group 0",
+         [](const ControlSettings& s) { EXPECT_EQ(s.groupConversion[0], "Q"); }},
+        {"acskey 2b Normal", "group number '2b' is not a number: taken as group 2",
+         [](const ControlSettings& s) { EXPECT_EQ(s.acsKey[2], "Normal"); }},
+        {"groupprefix 4. MsgDivisionEnd", "group number '4.' is not a number: taken as group 4",
+         [](const ControlSettings& s) { EXPECT_EQ(s.groupPrefix[4], "MsgDivisionEnd"); }},
+        {"excludegroup -", "group number '-' is not a number: taken as group 0",
+         [](const ControlSettings& s) { EXPECT_TRUE(s.excludedGroup[0]); }},
+        {"sortby GroupTag", "sortby 'GroupTag' is not written grouptag: taken as grouptag",
+         [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
+        {"lineends LF", "lineends 'LF' is not written lf: taken as lf",
+         [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
+        {"convertautoadded Yes", "convertautoadded 'Yes' is not written yes: taken as yes",
+         [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+        {"convertautoadded NO", "convertautoadded 'NO' is not written no: taken as no",
+         [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+        {"convertautoadded yes please",
+         "convertautoadded 'yes please' is neither yes nor no: taken as no, which changes nothing",
+         [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+    };
+    for (const Case& c : cases) {
+        Read read;
+        readText(withDefault(c.line + "\n"), read);
+        ASSERT_TRUE(read.settings) << c.line;
+        c.check(*read.settings);
+        ASSERT_EQ(read.progress.details.size(), 1u) << c.line;
+        EXPECT_EQ(read.progress.details[0], "ARECON.CTL:1: " + c.detail) << c.line;
+        EXPECT_NE(read.progress.messages[0].find("(line 1)"), std::string::npos) << read.progress.messages[0];
+    }
+    // Written as meant, nothing is told.
+    for (const char* line : {"counterlength 3", "groupconversion 1 Q 2 .", "excludegroup +3 -1 300", "sortby tag",
+                             "lineends crlf", "convertautoadded yes", "convertautoadded no",
+                             "groupprefix 1 MsgDivisionBegin fido Normal . FidoNet"}) {
+        Read read;
+        readText(withDefault(std::string(line) + "\n"), read);
+        ASSERT_TRUE(read.settings) << line;
+        EXPECT_TRUE(read.progress.messages.empty()) << line << ": " << read.progress.details[0];
+    }
+}
+
+// The templates are judged once the file is read, with the values every
+// group gives, and told at their physical lines among the commands' own
+// warnings. A block replaced by a later one never reaches the BBS and is
+// not judged.
+TEST(ControlText, TemplateWarningsCarryTheirPhysicalLinesInFileOrder) {
+    const std::string text =
+        "[matcharea default]\n"     // 1
+        "MsgArea x\n  Stlye Pub\n"  // 2, 3: replaced below
+        "[endmatch]\n"              // 4
+        "groupsuffix 1 MsgDivisonEnd\n"  // 5
+        "[matchgroup 2]\n"          // 6
+        "MsgArea @MAXTAG\n"         // 7
+        "  @USER Pub\n"             // 8: @USER is Style for group 2
+        "  Renum Maxx 5\n"          // 9
+        "[endmatch]\n"              // 10
+        "frobnicate now\n"          // 11
+        "user 2 Style 3 Foo\n"      // 12
+        "[matcharea FIDO.*]\n"      // 13
+        "\n"                        // 14
+        "MsgArea @MAXTAG\n"         // 15
+        "  @USER Pub\n"             // 16: Style, Foo or nothing
+        "End MsgArea\n"             // 17
+        "[endmatch]\n"              // 18
+        "[matcharea default]\n"     // 19
+        "MsgArea @MAXTAG\n  Desc @AREADESC\n  Tag @AREADESC\nEnd MsgArea\n"  // 20 to 23
+        "[endmatch]\n";
+    Read read;
+    readText(text, read);
+    ASSERT_TRUE(read.settings) << read.failure->text;
+    EXPECT_EQ(read.progress.details,
+              (std::vector<std::string>{
+                  "ARECON.CTL:5: 'MsgDivisonEnd' is no statement the BBS takes outside a message area: the BBS "
+                  "drops this line each time the group's text is written",
+                  "ARECON.CTL:9: Renum 'Maxx' is neither Max nor Days: the BBS drops this line in every area",
+                  "ARECON.CTL:11: unknown command 'frobnicate'",
+                  "ARECON.CTL:16: 'Pub' is no statement of a BBS message area: the BBS drops this line in the areas "
+                  "of groups 0, 1, 4, 5, 6, 7, 8, 9 and 246 more",
+                  "ARECON.CTL:16: 'Foo' is no statement of a BBS message area: the BBS drops this line in the areas "
+                  "of group 3",
+                  "ARECON.CTL:22: @AREADESC is filled at its first use only: this one reaches the BBS as the "
+                  "literal text @AREADESC in every area",
+              }));
+}
+
+// A dry run goes on past illegal commands: each is told at its line among
+// the warnings, counted, and the settings read around them are kept. The
+// errors that leave nothing to read on still end the read.
+TEST(ControlText, GoingOnPastIllegalCommandsTellsEachInFileOrder) {
+    const std::string text = withDefault(
+        "sortby nothing\nfrobnicate now\ncounterlength 9\nsortby group\nacskey 1 a 2\nzap zap\n");
+    RecordingProgress progress;
+    const ControlSettings settings = readControlText(text, progress, "ARECON.CTL", true);
+    EXPECT_EQ(progress.messages, (std::vector<std::string>{illegal(1).text, warningFor(2), illegal(3).text,
+                                                           illegal(5).text, warningFor(6)}));
+    EXPECT_EQ(progress.details, (std::vector<std::string>{
+                                    "ARECON.CTL:1: sortby: 'nothing' is not tag, group or grouptag",
+                                    "ARECON.CTL:2: unknown command 'frobnicate'",
+                                    "ARECON.CTL:3: counterlength: '9' is not a number from 1 to 6",
+                                    "ARECON.CTL:5: acskey: group number 2 has nothing after it",
+                                    "ARECON.CTL:6: unknown command 'zap'",
+                                }));
+    EXPECT_EQ(settings.illegalCommands, 3u);
+    EXPECT_EQ(settings.firstIllegalLine, 1u);
+    EXPECT_EQ(settings.sortMode, SortMode::group);
+    EXPECT_EQ(settings.acsKey[1], "a");
+
+    Read stopped;
+    readText(text, stopped);
+    ASSERT_TRUE(stopped.failure);
+    EXPECT_EQ(stopped.failure->text, illegal(1).text);
+    EXPECT_TRUE(stopped.progress.messages.empty());
+
+    RecordingProgress unended;
+    EXPECT_THROW(static_cast<void>(readControlText("sortby x\n[matcharea default]\nMsgArea x\n", unended,
+                                                   "ARECON.CTL", true)),
+                 Failure);
+    EXPECT_EQ(unended.messages, std::vector<std::string>{illegal(1).text});
+}
 
 TEST(ConvertNumber, SignsWhiteSpaceAndSixteenBits) {
     struct Case {

@@ -225,6 +225,62 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
     }
 }
 
+// A dry run is how a control file is checked before it goes live: it goes
+// on past every illegal command, tells each problem with its line in the
+// file's order, then the output's, and still fails. A run stops at the
+// first illegal command.
+TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
+    const std::string control = dir / "bin/ARECON.CTL";
+    writeWholeFile(control,
+                   "msgareactl " + output +  // 1
+                       "\nsortby nothing\n"    // 2: illegal
+                       "frobnicate now\n"      // 3: unknown
+                       "counterlength 9\n"     // 4: illegal
+                       "counterlength 3x\n"    // 5: a number read in part
+                       "acskey 1\n"            // 6: illegal
+                       "zap zap\n"             // 7: unknown
+                       "[matcharea default]\n" // 8
+                       "MsgArea @AREATAG.x\n"  // 9: a dot in every name, which the output tells
+                       "  Stlye Pub\n"         // 10: no statement of the BBS
+                       "  Path @AREAPATH\n"
+                       "End MsgArea\n"
+                       "[endmatch]\n");
+    const std::string file = fs::canonical(control).string();
+    const CommandResult dry = run("--dry-run");
+    EXPECT_EQ(dry.exitCode, 3) << err;
+    EXPECT_EQ(dry.output, "dry run, " + output +
+                              " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP.x "
+                              "LOCAL_CHAT.x NETMAIL.x\n");
+    EXPECT_EQ(err,
+              "arecon: Illegal command in ARECON.CTL (line 2): " + file +
+                  ":2: sortby: 'nothing' is not tag, group or grouptag\n"
+                  "arecon: Warning: unknown command in ARECON.CTL (line 3): " + file +
+                  ":3: unknown command 'frobnicate'\n"
+                  "arecon: Illegal command in ARECON.CTL (line 4): " + file +
+                  ":4: counterlength: '9' is not a number from 1 to 6\n"
+                  "arecon: Warning: number read in part in ARECON.CTL (line 5): " + file +
+                  ":5: counterlength '3x' is not a number alone: taken as 3\n"
+                  "arecon: Illegal command in ARECON.CTL (line 6): " + file +
+                  ":6: acskey: group number 1 has nothing after it\n"
+                  "arecon: Warning: unknown command in ARECON.CTL (line 7): " + file +
+                  ":7: unknown command 'zap'\n"
+                  "arecon: Warning: statement unknown to the BBS in ARECON.CTL (line 10): " + file +
+                  ":10: 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
+                  "arecon: Warning: 3 area names with '.', refused by the BBS, first in FIDO_SYSOP\n"
+                  "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
+                  "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
+                  "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
+                  "arecon: 3 illegal commands in ARECON.CTL; a run stops at the first (line 2)\n");
+    expectOutputUntouched();
+
+    const CommandResult stopped = run("");
+    EXPECT_EQ(stopped.exitCode, 3);
+    EXPECT_EQ(stopped.output, "");
+    EXPECT_EQ(err, "arecon: Illegal command in ARECON.CTL (line 2): " + file +
+                       ":2: sortby: 'nothing' is not tag, group or grouptag\n");
+    expectOutputUntouched();
+}
+
 TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
     fs::remove(output);
     const CommandResult result = run("-n");

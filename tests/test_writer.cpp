@@ -616,7 +616,7 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
 // as the templates made it, in either line-end mode.
 TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     const std::string body =
-        "groupprefix 2 " + std::string(124, '=') + "\n"
+        "groupprefix 2 ; " + std::string(122, '=') + "\n"
         "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX\nEnd MsgArea\n[endmatch]\n";
     add("GOOD");
     add("SEMI").description = "one; two";

@@ -2,6 +2,7 @@
 
 #include "arecon/line_source.h"
 #include "arecon/messages.h"
+#include "arecon/template_check.h"
 #include "util/ascii.h"
 #include "util/file_error.h"
 #include "util/io.h"
@@ -12,9 +13,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace arecon {
@@ -25,18 +28,41 @@ constexpr std::size_t commandReadLimit = 511;
 constexpr std::size_t blockReadLimit = 255;
 constexpr std::size_t blockTextLimit = 15360;
 
+// A template as the BBS will get it, kept for the check of its statements
+// once the whole file is read: the groups' @ACSKEY and @USER values may
+// be given after it.
+struct TemplateRead {
+    std::string text;
+    unsigned firstLine = 0;
+};
+
 struct Reader {
     LineSource source;
     ControlSettings& settings;
     std::string_view path;  // as the messages name the file
-    std::string block;
+    bool goOnPastIllegal = false;
+    std::string block{};
+    unsigned blockFirstLine = 0;
     unsigned lineNumber = 0;  // the physical line of the command in hand
-    std::string_view word;    // the command in hand, as written
+    std::string_view word{};  // the command in hand, as written
+    // The warnings, told in the file's order once it is read.
+    std::vector<TemplateNote> notes{};
+    // The templates and group texts in effect: a later one for the same
+    // place replaces the earlier, which the BBS never sees.
+    std::optional<TemplateRead> defaultRead{};
+    std::map<std::uint8_t, TemplateRead> groupReads{};
+    std::vector<TemplateRead> areaReads{};
+    std::map<std::pair<bool, std::uint8_t>, TemplateRead> groupTextReads{};  // (suffix, group)
 
     // Where in the file, as compilers say it.
     std::string where() const { return std::string(path) + ":" + std::to_string(lineNumber); }
     [[noreturn]] void illegal(const std::string& rule) const {
         failWithDetail(where() + ": " + std::string(word) + ": " + rule, msgIllegalCommand, lineNumber);
+    }
+    void warn(std::string_view what, const std::string& detail) {
+        notes.push_back({lineNumber,
+                         "Warning: " + std::string(what) + " in ARECON.CTL (line " + std::to_string(lineNumber) + ")",
+                         detail});
     }
 };
 
@@ -59,37 +85,66 @@ std::vector<std::string_view> splitWords(std::string_view text) {
     return words;
 }
 
+// Digits alone, after blanks and a sign: what number conversion reads
+// whole.
+bool wholeNumber(std::string_view text) {
+    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    return at < text.size() && text.find_first_not_of("0123456789", at) == std::string_view::npos;
+}
+
 std::optional<std::uint8_t> groupNumber(std::string_view text) {
     const std::int16_t value = convertNumber(text);
     if (value < 0 || value > 255) return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
-void readPairs(const Reader& reader, Argument argument, GroupTable<std::string>& table,
+// The same, with a warning when the word is not a number and yet names a
+// group, as "x" names group 0.
+std::optional<std::uint8_t> groupNumber(Reader& reader, std::string_view text) {
+    const auto group = groupNumber(text);
+    if (group && !wholeNumber(text))
+        reader.warn("group number read in part",
+                    "group number '" + std::string(text) + "' is not a number: taken as group " + std::to_string(*group));
+    return group;
+}
+
+// A word of a closed set given in another case: taken, and told.
+void noteCase(Reader& reader, std::string_view argument, std::string_view taken) {
+    if (argument != taken)
+        reader.warn("value in another case", std::string(reader.word) + " '" + std::string(argument) +
+                                                 "' is not written " + std::string(taken) + ": taken as " +
+                                                 std::string(taken));
+}
+
+void readPairs(Reader& reader, Argument argument, GroupTable<std::string>& table,
                bool dotIsEmpty) {
     const auto words = splitWords(argument);
     for (std::size_t i = 0; i < words.size(); i += 2) {
         if (i + 1 == words.size())
             reader.illegal("group number " + std::string(words[i]) + " has nothing after it");
-        const auto group = groupNumber(words[i]);
+        const auto group = groupNumber(reader, words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
         table.set(*group, std::string(text));
     }
 }
 
-void readGroupText(const Reader& reader, Argument argument, GroupTable<std::string>& table) {
+void readGroupText(Reader& reader, Argument argument, GroupTable<std::string>& table, bool suffix) {
     std::string_view text = argument;
     const std::size_t start = text.find_first_not_of(' ');
     if (start == std::string_view::npos) reader.illegal("no group number and text");
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos) reader.illegal("group number " + std::string(text) + " without text");
-    const auto group = groupNumber(text);
+    const auto group = groupNumber(reader, text.substr(0, blank));
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
     rest = begin == std::string_view::npos ? std::string_view{} : rest.substr(begin);
-    if (group) table.set(*group, std::string(rest));
+    if (!group) return;
+    table.set(*group, std::string(rest));
+    reader.groupTextReads[{suffix, *group}] = {std::string(rest), reader.lineNumber};
 }
 
 // Looked for at each '[' rather than in a lower-cased copy of every line
@@ -105,9 +160,12 @@ bool holdsEndMatch(std::string_view line) {
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
 Template readBlock(Reader& reader) {
     reader.block.clear();
+    reader.blockFirstLine = 0;
     std::string line;
     for (;;) {
-        if (!readLine(reader.source, line, blockReadLimit))
+        const bool read = readLine(reader.source, line, blockReadLimit);
+        if (reader.blockFirstLine == 0) reader.blockFirstLine = reader.source.lineOfRead;
+        if (!read)
             failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the file ends before [endmatch]",
                            msgMissingEndMatch, reader.lineNumber);
         if (holdsEndMatch(line)) return makeTemplate(reader.block);
@@ -126,30 +184,37 @@ void doGroupConversion(Reader& reader, Argument argument) {
 
 void doMatchArea(Reader& reader, Argument argument) {
     Template body = readBlock(reader);
-    if (equalsIgnoringAsciiCase(argument, "default"))
+    TemplateRead read{body.text, reader.blockFirstLine};
+    if (equalsIgnoringAsciiCase(argument, "default")) {
         reader.settings.defaultTemplate = std::move(body);
-    else
+        reader.defaultRead = std::move(read);
+    } else {
         reader.settings.areaTemplates.push_back({compilePattern(asciiUpperCased(argument)), std::move(body)});
+        reader.areaReads.push_back(std::move(read));
+    }
 }
 
 void doSortBy(Reader& reader, Argument argument) {
-    if (equalsIgnoringAsciiCase(argument, "tag"))
-        reader.settings.sortMode = SortMode::tag;
-    else if (equalsIgnoringAsciiCase(argument, "group"))
-        reader.settings.sortMode = SortMode::group;
-    else if (equalsIgnoringAsciiCase(argument, "grouptag"))
-        reader.settings.sortMode = SortMode::groupTag;
-    else
-        reader.illegal("'" + std::string(argument) + "' is not tag, group or grouptag");
+    for (const auto& [word, mode] : {std::pair{"tag", SortMode::tag}, std::pair{"group", SortMode::group},
+                                     std::pair{"grouptag", SortMode::groupTag}}) {
+        if (equalsIgnoringAsciiCase(argument, word)) {
+            noteCase(reader, argument, word);
+            reader.settings.sortMode = mode;
+            return;
+        }
+    }
+    reader.illegal("'" + std::string(argument) + "' is not tag, group or grouptag");
 }
 
 void doLineEnds(Reader& reader, Argument argument) {
-    if (equalsIgnoringAsciiCase(argument, "crlf"))
-        reader.settings.lineEnds = LineEnds::crlf;
-    else if (equalsIgnoringAsciiCase(argument, "lf"))
-        reader.settings.lineEnds = LineEnds::lf;
-    else
-        reader.illegal("'" + std::string(argument) + "' is not crlf or lf");
+    for (const auto& [word, ends] : {std::pair{"crlf", LineEnds::crlf}, std::pair{"lf", LineEnds::lf}}) {
+        if (equalsIgnoringAsciiCase(argument, word)) {
+            noteCase(reader, argument, word);
+            reader.settings.lineEnds = ends;
+            return;
+        }
+    }
+    reader.illegal("'" + std::string(argument) + "' is not crlf or lf");
 }
 
 void doExcludeArea(Reader& reader, Argument argument) {
@@ -159,12 +224,15 @@ void doExcludeArea(Reader& reader, Argument argument) {
 
 void doExcludeGroup(Reader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument))
-        if (const auto group = groupNumber(word)) reader.settings.excludedGroup[*group] = true;
+        if (const auto group = groupNumber(reader, word)) reader.settings.excludedGroup[*group] = true;
 }
 
 void doMatchGroup(Reader& reader, Argument argument) {
     Template body = readBlock(reader);
-    if (const auto group = groupNumber(argument)) reader.settings.groupTemplate.set(*group, std::move(body));
+    if (const auto group = groupNumber(reader, argument)) {
+        reader.groupReads[*group] = {body.text, reader.blockFirstLine};
+        reader.settings.groupTemplate.set(*group, std::move(body));
+    }
 }
 
 // The path keeps the case it was written in: on a file system whose names
@@ -176,21 +244,34 @@ void doMsgAreaCtl(Reader& reader, Argument argument) {
 void doCounterLength(Reader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument);
     if (length < 1 || length > 6) reader.illegal("'" + std::string(argument) + "' is not a number from 1 to 6");
+    if (!wholeNumber(argument))
+        reader.warn("number read in part", "counterlength '" + std::string(argument) +
+                                               "' is not a number alone: taken as " + std::to_string(length));
     reader.settings.counterLength = length;
 }
 
 void doAcsKey(Reader& reader, Argument argument) { readPairs(reader, argument, reader.settings.acsKey, false); }
 
+// Anything but "yes" leaves the flag as it was: "no" is the one other
+// word meant.
 void doConvertAutoAdded(Reader& reader, Argument argument) {
-    if (equalsIgnoringAsciiCase(argument, "yes")) reader.settings.convertAutoAdded = true;
+    if (equalsIgnoringAsciiCase(argument, "yes")) {
+        noteCase(reader, argument, "yes");
+        reader.settings.convertAutoAdded = true;
+    } else if (equalsIgnoringAsciiCase(argument, "no")) {
+        noteCase(reader, argument, "no");
+    } else {
+        reader.warn("value neither yes nor no", "convertautoadded '" + std::string(argument) +
+                                                    "' is neither yes nor no: taken as no, which changes nothing");
+    }
 }
 
 void doGroupPrefix(Reader& reader, Argument argument) {
-    readGroupText(reader, argument, reader.settings.groupPrefix);
+    readGroupText(reader, argument, reader.settings.groupPrefix, false);
 }
 
 void doGroupSuffix(Reader& reader, Argument argument) {
-    readGroupText(reader, argument, reader.settings.groupSuffix);
+    readGroupText(reader, argument, reader.settings.groupSuffix, true);
 }
 
 void doUser(Reader& reader, Argument argument) { readPairs(reader, argument, reader.settings.userText, false); }
@@ -217,34 +298,119 @@ constexpr Command commandTable[] = {
     {"lineends", doLineEnds},
 };
 
-void parse(Reader& reader, Progress& progress) {
+// The groups whose areas can get a template, with what @ACSKEY and @USER
+// give there; groups that give the same values share an entry.
+std::vector<GroupValues> valuesOf(const ControlSettings& settings, const std::vector<std::uint8_t>& groups) {
+    std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>> byValues;
+    for (const std::uint8_t group : groups) {
+        const auto& acsKey = settings.acsKey[group];
+        const auto& user = settings.userText[group];
+        byValues[{acsKey ? *acsKey : std::string(), user ? *user : std::string()}].push_back(group);
+    }
+    std::vector<GroupValues> values;
+    for (auto& [texts, members] : byValues) values.push_back({texts.first, texts.second, std::move(members)});
+    return values;
+}
+
+// Every template in effect and every group text, held against what the
+// BBS compiles: a [matcharea] block may be written for any group, the
+// default block for the groups without a block of their own, and a
+// [matchgroup] block for its group alone.
+void checkTemplates(Reader& reader) {
+    const ControlSettings& settings = reader.settings;
+    std::vector<std::uint8_t> everyGroup;
+    std::vector<std::uint8_t> defaultGroups;
+    for (unsigned group = 0; group < 256; ++group) {
+        everyGroup.push_back(static_cast<std::uint8_t>(group));
+        if (!settings.groupTemplate[static_cast<std::uint8_t>(group)])
+            defaultGroups.push_back(static_cast<std::uint8_t>(group));
+    }
+    const auto add = [&](const TemplateRead& read, const std::vector<std::uint8_t>& groups) {
+        const bool byGroup =
+            read.text.find("@ACSKEY") != std::string::npos || read.text.find("@USER") != std::string::npos;
+        for (TemplateNote& note :
+             checkTemplate(read.text, read.firstLine, byGroup ? valuesOf(settings, groups) : std::vector<GroupValues>{}))
+            reader.notes.push_back(std::move(note));
+    };
+    if (reader.defaultRead) add(*reader.defaultRead, defaultGroups);
+    for (const TemplateRead& read : reader.areaReads) add(read, everyGroup);
+    for (const auto& [group, read] : reader.groupReads) add(read, {group});
+    for (const auto& [place, read] : reader.groupTextReads) {
+        for (TemplateNote& note : checkGroupText(read.text, read.firstLine)) reader.notes.push_back(std::move(note));
+        if (!place.first) continue;
+        const auto prefix = reader.groupTextReads.find({false, place.second});
+        const std::string_view prefixText =
+            prefix == reader.groupTextReads.end() ? std::string_view{} : std::string_view{prefix->second.text};
+        for (TemplateNote& note : checkDivisionPair(prefixText, read.text, read.firstLine))
+            reader.notes.push_back(std::move(note));
+    }
+}
+
+// Told in the file's order, whatever found them; each only once.
+void tellNotes(Reader& reader, Progress& progress) {
+    std::stable_sort(reader.notes.begin(), reader.notes.end(),
+                     [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
+    for (const TemplateNote& note : reader.notes)
+        progress.warning(note.summary, std::string(reader.path) + ":" + std::to_string(note.line) + ": " + note.detail);
+    reader.notes.clear();
+}
+
+void readCommand(Reader& reader, std::string& line) {
+    const std::size_t blank = line.find(' ');
+    reader.word = std::string_view(line).substr(0, blank);
+    if (blank == std::string::npos) reader.illegal("no blank after the command word");
+    const Argument argument = std::string_view(line).substr(blank + 1);
+    for (const Command& command : commandTable) {
+        if (equalsIgnoringAsciiCase(reader.word, command.word)) {
+            command.run(reader, argument);
+            return;
+        }
+    }
+    char warning[256];
+    std::snprintf(warning, sizeof warning, "Warning: unknown command in ARECON.CTL (line %u)",
+                  unsigned{reader.lineNumber});
+    reader.notes.push_back({reader.lineNumber, warning, "unknown command '" + std::string(reader.word) + "'"});
+}
+
+void parseLines(Reader& reader) {
     std::string line;
     while (readLine(reader.source, line, commandReadLimit)) {
         // A line read in pieces keeps its one number for each piece.
         reader.lineNumber = reader.source.lineOfRead;
         trimLineEnd(line);
         if (line.empty() || line.front() == ';') continue;
-        const std::size_t blank = line.find(' ');
-        reader.word = std::string_view(line).substr(0, blank);
-        if (blank == std::string::npos) reader.illegal("no blank after the command word");
-        const Argument argument = std::string_view(line).substr(blank + 1);
-        const Command* command = nullptr;
-        for (const Command& candidate : commandTable) {
-            if (equalsIgnoringAsciiCase(reader.word, candidate.word)) {
-                command = &candidate;
-                break;
-            }
-        }
-        if (!command) {
-            char warning[256];
-            std::snprintf(warning, sizeof warning, "Warning: unknown command in ARECON.CTL (line %u)",
-                          unsigned{reader.lineNumber});
-            progress.warning(warning, reader.where() + ": unknown command '" + std::string(reader.word) + "'");
+        if (!reader.goOnPastIllegal) {
+            readCommand(reader, line);
             continue;
         }
-        command->run(reader, argument);
+        // A dry run lists every illegal command, as a warning of its line.
+        try {
+            readCommand(reader, line);
+        } catch (const Failure& failure) {
+            if (failure.id != msgIllegalCommand) throw;
+            const std::string prefix = reader.where() + ": ";
+            const std::string_view detail = failure.detail;
+            reader.notes.push_back({reader.lineNumber, failure.text,
+                                    std::string(detail.starts_with(prefix) ? detail.substr(prefix.size()) : detail)});
+            if (reader.settings.illegalCommands++ == 0) reader.settings.firstIllegalLine = reader.lineNumber;
+        }
     }
-    if (!reader.settings.defaultTemplate) fail(msgNoDefaultBlock);
+}
+
+void parse(Reader& reader, Progress& progress) {
+    try {
+        parseLines(reader);
+    } catch (const Failure&) {
+        // What was found before the error is told before it.
+        tellNotes(reader, progress);
+        throw;
+    }
+    if (!reader.settings.defaultTemplate) {
+        tellNotes(reader, progress);
+        fail(msgNoDefaultBlock);
+    }
+    checkTemplates(reader);
+    tellNotes(reader, progress);
 }
 
 }  // namespace
@@ -279,17 +445,18 @@ std::int16_t convertNumber(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path) {
+ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path,
+                                bool goOnPastIllegal) {
     // Editors on other systems begin a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     ControlSettings settings;
-    Reader reader{LineSource{bytes}, settings, path, {}, 0, {}};
+    Reader reader{.source = LineSource{bytes}, .settings = settings, .path = path, .goOnPastIllegal = goOnPastIllegal};
     parse(reader, progress);
     return settings;
 }
 
-ControlSettings readControlFile(const std::string& path, Progress& progress) {
+ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
     // Without waiting: opening a pipe for reading waits for a writer.
     const UniqueFd file(openForReading(path));
     struct stat status {};
@@ -311,7 +478,7 @@ ControlSettings readControlFile(const std::string& path, Progress& progress) {
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
-    ControlSettings settings = readControlText(bytes, progress, absolutePath(path));
+    ControlSettings settings = readControlText(bytes, progress, absolutePath(path), goOnPastIllegal);
     settings.controlFile = identityOf(file.get(), status);
     return settings;
 }

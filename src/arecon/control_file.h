@@ -48,15 +48,21 @@ struct ControlSettings {
     // The file the settings were read from, so that the output is never
     // written on top of it; none for text parsed from memory.
     std::optional<FileIdentity> controlFile;
+    // Commands read past because the reader was told to go on (a dry run).
+    unsigned illegalCommands = 0;
+    unsigned firstIllegalLine = 0;
 };
 
 // Parses control-file bytes as the file reader would see them on disk.
-// Throws Failure on an error; warnings go to progress. The details of both
-// name the file by path.
-ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL");
+// Throws Failure on an error; warnings go to progress, in the file's order
+// once the file is read (or before the error). The details of both name the
+// file by path. With goOnPastIllegal an illegal command is told as a
+// warning of its line and counted, and reading goes on.
+ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL",
+                                bool goOnPastIllegal = false);
 // Opens and reads the file at path, which must be a regular file: a pipe
 // or a device would hang the run or never end.
-ControlSettings readControlFile(const std::string& path, Progress& progress);
+ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal = false);
 
 // Helpers of the command layer, exposed for tests.
 void trimLineEnd(std::string& line);

@@ -42,6 +42,8 @@ std::string listOf(const std::vector<std::string>& places) {
 struct RunReport {
     std::string summary;  // one line, without its newline
     std::vector<std::string> details;  // the output's warnings, listed one by one
+    int exitCode = 0;
+    std::string failure;  // why a run that went through failed
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
@@ -52,7 +54,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         options.configDirectory.empty() ? configurationDirectory() : options.configDirectory);
     if (!lookup.found)
         failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(ENOENT).c_str());
-    const ControlSettings settings = readControlFile(lookup.path, progress);
+    // A dry run goes on past illegal commands, so that one run shows every
+    // mistake of the file; it still ends as a failed run.
+    const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
     if (!settings.outputPath)
         failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
                        msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
@@ -64,6 +68,13 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         report.details = writeControlFile(settings, selected, progress, &text);
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
+        if (settings.illegalCommands > 0) {
+            report.exitCode = 3;
+            report.failure = std::to_string(settings.illegalCommands) + " illegal command" +
+                             (settings.illegalCommands == 1 ? "" : "s") +
+                             " in ARECON.CTL; a run stops at the first (line " +
+                             std::to_string(settings.firstIllegalLine) + ")";
+        }
     } else {
         report.details = writeControlFile(settings, selected, progress);
         report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
@@ -206,10 +217,16 @@ int runArecon(const RunOptions& options) {
         const std::size_t text = detail.find_first_not_of(' ');
         tell(reportLine(text == std::string::npos ? detail : detail.substr(text), {}));
     }
+    if (exitCode == 0 && report.exitCode != 0) {
+        progress.message(report.failure);
+        exitCode = report.exitCode;
+    }
     panel.drawPending();
     restoreCursor(screen);
     for (const std::string& line : heldLines) err(line);
-    if (exitCode == 0 && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
+    // A dry run tells what it would change even when it found illegal
+    // commands.
+    if (!report.summary.empty() && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
     return exitCode;
 }
 

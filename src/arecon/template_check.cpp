@@ -1,0 +1,342 @@
+#include "arecon/template_check.h"
+
+#include "util/ascii.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace arecon {
+
+namespace {
+
+// What stands in for each value when a template is filled here. The area's
+// own texts are unknown until the areas are read, so they become a marker
+// byte and a letter that no template holds; a word with the marker comes
+// from the area. The storage and area types are all Style words and none
+// is a statement or a Renum form, so one of each is judged as all would
+// be; the addresses and the origin number are never a word the BBS looks
+// up. The order is the writer's. The marker is a NUL byte, which ends a
+// line of the control file and so is never part of a template.
+constexpr char areaMarker = '\0';
+
+struct Macro {
+    std::string_view name;
+    std::string_view stand;  // empty: the group's @ACSKEY or @USER
+};
+
+constexpr std::array<Macro, 12> macros = {{
+    {"@AREAPATH", std::string_view("\0P", 2)},
+    {"@MAXTAG", std::string_view("\0M", 2)},
+    {"@AREADESC", std::string_view("\0D", 2)},
+    {"@AREATAG", std::string_view("\0T", 2)},
+    {"@AREATAG", std::string_view("\0T", 2)},
+    {"@STORAGETYPE", "Squish"},
+    {"@AREATYPE", "Echo"},
+    {"@ORIGIN", "0"},
+    {"@MATRIX", "0:0/0.0"},
+    {"@SEENBY", "0/0"},
+    {"@ACSKEY", {}},
+    {"@USER", {}},
+}};
+
+std::string_view areaMacroOf(std::string_view word) {
+    const std::size_t at = word.find(areaMarker);
+    if (at == std::string_view::npos || at + 1 >= word.size()) return "@AREATAG";
+    switch (word[at + 1]) {
+        case 'P': return "@AREAPATH";
+        case 'M': return "@MAXTAG";
+        case 'D': return "@AREADESC";
+        default: return "@AREATAG";
+    }
+}
+
+bool fromArea(std::string_view word) { return word.find(areaMarker) != std::string_view::npos; }
+
+// The text after the twelve substitutions, each of the first occurrence
+// left, as the writer makes them.
+std::string filled(std::string_view text, const GroupValues& values) {
+    std::string result(text);
+    for (const Macro& macro : macros) {
+        const std::size_t at = result.find(macro.name);
+        if (at == std::string::npos) continue;
+        const std::string_view value =
+            !macro.stand.empty() ? macro.stand : macro.name == "@ACSKEY" ? values.acsKey : values.user;
+        result.replace(at, macro.name.size(), value);
+    }
+    return result;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        result.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> result;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !isBlank(line[at])) ++at;
+        if (at > start) result.push_back(line.substr(start, at - start));
+    }
+    return result;
+}
+
+bool oneOf(std::string_view word, std::initializer_list<std::string_view> lowerCase) {
+    return std::any_of(lowerCase.begin(), lowerCase.end(),
+                       [&](std::string_view known) { return equalsIgnoringAsciiCase(word, known); });
+}
+
+bool areaStatement(std::string_view word) {
+    return oneOf(word, {"acs", "path", "tag", "desc", "description", "origin", "owner", "menuname", "override",
+                        "style", "renum", "barricade", "attachpath"});
+}
+
+bool styleWord(std::string_view word) {
+    return oneOf(word, {"pvt",          "private",  "pub",      "public", "readonly", "hibit",  "highbit",
+                        "net",          "matrix",   "echo",     "echomail", "conf",   "conference", "loc",
+                        "local",        "anon",     "anonymous", "nonamekludge", "realname", "alias",
+                        "audit",        "hidden",   "attach",   "nomailcheck", "squish", "*.msg"});
+}
+
+enum class Kind : std::uint8_t { areaStatement, outsideStatement, styleWord, renumForm, dottedDivision, areaData };
+
+struct Finding {
+    std::size_t line;  // index in the template
+    Kind kind;
+    std::string word;
+    bool operator<(const Finding& other) const {
+        return std::tie(line, kind, word) < std::tie(other.line, other.kind, other.word);
+    }
+};
+
+// Whether the line holds a statement that leaves the BBS outside an area
+// or takes it into one; what it cannot take is added to `found`.
+void judgeOutside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
+    const std::vector<std::string_view> all = words(line);
+    if (all.empty() || all[0].front() == ';' || all[0].front() == '%') return;
+    const std::string_view first = all[0];
+    if (fromArea(first)) {
+        found.push_back({index, Kind::areaData, std::string(areaMacroOf(first))});
+    } else if (equalsIgnoringAsciiCase(first, "msgarea")) {
+        inside = true;
+    } else if (equalsIgnoringAsciiCase(first, "msgdivisionbegin")) {
+        if (all.size() > 1 && !fromArea(all[1]) && all[1].find('.') != std::string_view::npos)
+            found.push_back({index, Kind::dottedDivision, std::string(all[1])});
+    } else if (!equalsIgnoringAsciiCase(first, "msgdivisionend")) {
+        found.push_back({index, Kind::outsideStatement, std::string(first)});
+    }
+}
+
+void judgeInside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
+    // Inside an area the compiler reads a line only up to a ';' or '%'.
+    line = line.substr(0, std::min(line.find(';'), line.find('%')));
+    const std::vector<std::string_view> all = words(line);
+    if (all.empty()) return;
+    const std::string_view first = all[0];
+    if (fromArea(first)) {
+        found.push_back({index, Kind::areaData, std::string(areaMacroOf(first))});
+    } else if (equalsIgnoringAsciiCase(first, "end")) {
+        inside = false;
+    } else if (!areaStatement(first)) {
+        found.push_back({index, Kind::areaStatement, std::string(first)});
+    } else if (equalsIgnoringAsciiCase(first, "style")) {
+        for (std::size_t i = 1; i < all.size(); ++i)
+            if (!fromArea(all[i]) && !styleWord(all[i])) found.push_back({index, Kind::styleWord, std::string(all[i])});
+    } else if (equalsIgnoringAsciiCase(first, "renum")) {
+        // No form at all is taken as no renumbering.
+        if (all.size() > 1 && !fromArea(all[1]) && !oneOf(all[1], {"max", "days"}))
+            found.push_back({index, Kind::renumForm, std::string(all[1])});
+    }
+}
+
+std::vector<Finding> judge(std::string_view text) {
+    std::vector<Finding> found;
+    bool inside = false;
+    const std::vector<std::string_view> all = lines(text);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (inside)
+            judgeInside(all[i], i, inside, found);
+        else
+            judgeOutside(all[i], i, inside, found);
+    }
+    return found;
+}
+
+bool isMsgAreaFile(std::string_view text) {
+    for (const std::string_view line : lines(text)) {
+        const std::vector<std::string_view> all = words(line);
+        if (!all.empty() && equalsIgnoringAsciiCase(all[0], "msgarea")) return true;
+    }
+    return false;
+}
+
+using GroupSet = std::bitset<256>;
+
+std::string groupList(const GroupSet& groups) {
+    constexpr std::size_t named = 8;
+    std::string list = groups.count() == 1 ? "group " : "groups ";
+    std::size_t count = 0;
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        if (!groups[group]) continue;
+        if (count == named) {
+            list += " and " + std::to_string(groups.count() - named) + " more";
+            break;
+        }
+        list += (count++ == 0 ? "" : ", ") + std::to_string(group);
+    }
+    return list;
+}
+
+GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
+    GroupSet set;
+    for (const std::uint8_t group : groups) set.set(group);
+    return set;
+}
+
+std::string summaryOf(std::string_view what, unsigned line) {
+    return "Warning: " + std::string(what) + " in ARECON.CTL (line " + std::to_string(line) + ")";
+}
+
+TemplateNote noteOf(const Finding& finding, unsigned line, const std::string& where) {
+    const std::string word = "'" + finding.word + "'";
+    switch (finding.kind) {
+        case Kind::areaStatement:
+            return {line, summaryOf("statement unknown to the BBS", line),
+                    word + " is no statement of a BBS message area: the BBS drops this line " + where};
+        case Kind::outsideStatement:
+            return {line, summaryOf("statement unknown to the BBS", line),
+                    word + " is no statement the BBS takes outside a message area: the BBS drops this line " +
+                        where};
+        case Kind::styleWord:
+            return {line, summaryOf("Style word unknown to the BBS", line),
+                    "Style word " + word + " is unknown to the BBS: the BBS drops the word " + where +
+                        " and keeps the rest of the line"};
+        case Kind::renumForm:
+            return {line, summaryOf("Renum form unknown to the BBS", line),
+                    "Renum " + word + " is neither Max nor Days: the BBS drops this line " + where};
+        case Kind::dottedDivision:
+            return {line, summaryOf("division name with '.'", line),
+                    "division name " + word + " holds a '.': the BBS refuses this line " + where};
+        case Kind::areaData:
+            return {line, summaryOf("area's text read as a statement", line),
+                    "the line begins with the value of " + finding.word +
+                        ": the BBS drops this line " + where + " whose value is no statement it knows"};
+    }
+    return {};
+}
+
+// A macro beyond the uses the writer fills reaches the BBS as it is
+// written.
+void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<TemplateNote>& notes) {
+    std::set<std::string_view> done;
+    for (const Macro& macro : macros) {
+        if (!done.insert(macro.name).second) continue;
+        const auto fills = static_cast<std::size_t>(
+            std::count_if(macros.begin(), macros.end(), [&](const Macro& m) { return m.name == macro.name; }));
+        std::size_t uses = 0;
+        for (std::size_t at = text.find(macro.name); at != std::string_view::npos;
+             at = text.find(macro.name, at + macro.name.size())) {
+            if (++uses <= fills) continue;
+            const auto line = firstLine + static_cast<unsigned>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+            notes.push_back({line, summaryOf("macro used more often than filled", line),
+                             std::string(macro.name) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
+                                 " only: this one reaches the BBS as the literal text " + std::string(macro.name) +
+                                 " in every area"});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLine,
+                                        const std::vector<GroupValues>& values) {
+    std::vector<TemplateNote> notes;
+    if (!isMsgAreaFile(text)) return notes;
+    noteRepeatedMacros(text, firstLine, notes);
+
+    // The values of the groups matter only where the template names them;
+    // otherwise one filling stands for every area.
+    const bool byGroup = !values.empty() && (text.find("@ACSKEY") != std::string_view::npos ||
+                                             text.find("@USER") != std::string_view::npos);
+    static const std::vector<GroupValues> none(1);
+    const std::vector<GroupValues>& fillings = byGroup ? values : none;
+    GroupSet everyGroup;
+    for (const GroupValues& filling : fillings) everyGroup |= groupSetOf(filling.groups);
+    // Each finding with the fillings, and so the groups, that show it, in
+    // the order first found.
+    struct Shown {
+        std::size_t order = 0;
+        std::size_t count = 0;
+        GroupSet groups;
+    };
+    std::map<Finding, Shown> found;
+    for (const GroupValues& filling : fillings) {
+        const GroupSet fillingGroups = groupSetOf(filling.groups);
+        std::set<Finding> seen;
+        for (const Finding& finding : judge(filled(text, filling))) {
+            if (!seen.insert(finding).second) continue;
+            Shown& shown = found[finding];
+            if (shown.count++ == 0) shown.order = found.size();
+            shown.groups |= fillingGroups;
+        }
+    }
+    std::vector<std::pair<std::size_t, const Finding*>> inOrder;
+    for (const auto& [finding, shown] : found) inOrder.emplace_back(shown.order, &finding);
+    std::sort(inOrder.begin(), inOrder.end());
+    for (const auto& [order, finding] : inOrder) {
+        const std::size_t count = found[*finding].count;
+        const GroupSet& groups = found[*finding].groups;
+        const bool everywhere = count == fillings.size() || groups == everyGroup;
+        const unsigned line = firstLine + static_cast<unsigned>(finding->line);
+        notes.push_back(noteOf(*finding, line, everywhere ? "in every area" : "in the areas of " + groupList(groups)));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
+    return notes;
+}
+
+std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
+    std::vector<TemplateNote> notes;
+    std::vector<Finding> found;
+    bool inside = false;
+    for (const std::string_view piece : lines(text)) judgeOutside(piece, 0, inside, found);
+    for (const Finding& finding : found) {
+        TemplateNote note = noteOf(finding, line, "each time the group's text is written");
+        notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
+std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string_view suffix, unsigned suffixLine) {
+    // Divisions begun less those ended, by the text's first words.
+    const auto depth = [](std::string_view text) {
+        int change = 0;
+        for (const std::string_view line : lines(text)) {
+            const std::vector<std::string_view> all = words(line);
+            if (all.empty()) continue;
+            if (equalsIgnoringAsciiCase(all[0], "msgdivisionbegin")) ++change;
+            if (equalsIgnoringAsciiCase(all[0], "msgdivisionend")) --change;
+        }
+        return change;
+    };
+    if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
+    return {{suffixLine, summaryOf("division ended but not begun", suffixLine),
+             "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line each "
+             "time the group's text is written"}};
+}
+
+}  // namespace arecon
