@@ -250,7 +250,7 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     EXPECT_EQ(dry.exitCode, 3) << err;
     EXPECT_EQ(dry.output, "dry run, " + output +
                               " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP.x "
-                              "LOCAL_CHAT.x NETMAIL.x\n");
+                              "LOCAL_CHAT.x NETMAIL.x" + found + "\n");
     EXPECT_EQ(err,
               "arecon: Illegal command in ARECON.CTL (line 2): " + file +
                   ":2: sortby: 'nothing' is not tag, group or grouptag\n"
