@@ -56,4 +56,17 @@ std::string CellGrid::rowBytes(int row) const {
     return bytes;
 }
 
+int centringShift(const CellGrid& grid, int columns) {
+    const ScreenSize drawn = grid.size();
+    int first = drawn.columns;
+    int last = -1;
+    for (int row = 0; row < drawn.rows; ++row)
+        for (int column = 0; column < drawn.columns; ++column)
+            if (!(grid.cell(row, column) == Cell{})) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+    return last < 0 ? 0 : (columns - (last - first + 1)) / 2 - first;
+}
+
 }  // namespace arecon

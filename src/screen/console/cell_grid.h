@@ -47,4 +47,9 @@ private:
     int cursorColumn_ = 0;
 };
 
+// How far to move what is drawn on the grid so that it stands centred on a
+// screen `columns` wide: the back-ends that follow a resized window keep
+// the panel centred as it would be had it been drawn at that width.
+int centringShift(const CellGrid& grid, int columns);
+
 }  // namespace arecon

@@ -120,17 +120,7 @@ void WindowsConsole::followWindow() {
     // the window's top again.
     origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
     paused_ = size.columns < options_.minimumSize.columns || size.rows < options_.minimumSize.rows;
-    // Centred as it would be centred at this width.
-    const ScreenSize drawn = grid_.size();
-    int first = drawn.columns;
-    int last = -1;
-    for (int row = 0; row < drawn.rows; ++row)
-        for (int column = 0; column < drawn.columns; ++column)
-            if (!(grid_.cell(row, column) == Cell{})) {
-                first = std::min(first, column);
-                last = std::max(last, column);
-            }
-    shift_ = last < 0 ? 0 : (size.columns - (last - first + 1)) / 2 - first;
+    shift_ = centringShift(grid_, size.columns);
     redraw();
     registerRestore();
 }
