@@ -279,8 +279,9 @@ TEST_F(AreaCompilerTest, CounterNamesAreNeverEmptyAndNeverRepeat) {
     TagCounters counters;
     counters.perGroup[1] = 65535;
     std::string text;
+    std::string name;
     for (const char* tag : {"LAST16", "PAST16"})
-        text += "MsgArea " + maxTagValue(settings, counters, 1) + "\n  Tag " + tag + "\n  Path " + tag +
+        text += "MsgArea " + std::string(maxTagValue(settings, counters, 1, name)) + "\n  Tag " + tag + "\n  Path " + tag +
                 "\nEnd MsgArea\n";
     writeWholeFile(dir / "past.ctl", text);
     const Compilation past = compile(dir / "past.ctl", false);

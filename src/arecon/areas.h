@@ -34,6 +34,8 @@ struct Area {
     std::string_view tag() const { return {texts, tagLength}; }
     std::string_view description() const { return {texts + tagLength, descriptionLength}; }
     std::string_view path() const { return {texts + tagLength + descriptionLength, pathLength}; }
+    // Tag, description and path as one run of bytes.
+    std::string_view allTexts() const { return {texts, std::size_t{tagLength} + descriptionLength + pathLength}; }
 };
 
 // Append-only storage for the areas' texts.
