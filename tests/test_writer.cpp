@@ -3,6 +3,7 @@
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
 #include "arecon/messages.h"
+#include "arecon/selection.h"
 #include "arecon/template_fill.h"
 #include "support/recording_progress.h"
 #include "support/standard_output.h"
@@ -105,6 +106,7 @@ struct WriterTest : ::testing::Test {
     // the given order.
     SelectedAreas select(const std::vector<int>& order) const {
         SelectedAreas selected;
+        AreaRules rules(settings);
         std::copy(akas.begin(), akas.end(), selected.config.akas.begin());
         for (const int number : order) {
             const AreaFields& fields = areas.at(static_cast<std::size_t>(number));
@@ -117,7 +119,9 @@ struct WriterTest : ::testing::Test {
             record.seenByAka = fields.seenByAka;
             record.typeByte = fields.typeByte;
             record.areaFlags = 0x01;
-            selected.add(record, number);
+            std::uint32_t block = Area::noBlock;
+            static_cast<void>(rules.keep(record, nullptr, block));
+            selected.add(record, number, block);
         }
         selected.recordCount = static_cast<std::int64_t>(areas.size());
         return selected;

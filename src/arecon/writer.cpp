@@ -176,15 +176,9 @@ struct NumberText {
     std::string_view view() const { return {text.data(), length}; }
 };
 
-// blocksUsed: one flag per [matcharea block, marked when it is chosen.
-const Template& chooseTemplate(const ControlSettings& settings, const Area& area, std::vector<bool>& blocksUsed) {
-    const std::string_view tag = area.tag();
-    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
-        if (matchPattern(settings.areaTemplates[i].pattern, tag)) {
-            blocksUsed[i] = true;
-            return settings.areaTemplates[i].body;
-        }
-    }
+// The template was chosen with the area, by the selection's patterns.
+const Template& templateOf(const ControlSettings& settings, const Area& area) {
+    if (area.block != Area::noBlock) return settings.areaTemplates[area.block].body;
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
@@ -252,7 +246,6 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     // that took no area (a typo, or lower case for tags in upper case).
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
-    std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
     TextOutput out(*settings.outputPath, InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
     out.appendText(outputHeader());
 
@@ -309,7 +302,7 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
         values[Macro::acsKey] = optionalText(settings.acsKey[area.group]);
         values[Macro::user] = optionalText(settings.userText[area.group]);
 
-        const Template& chosen = chooseTemplate(settings, area, blocksUsed);
+        const Template& chosen = templateOf(settings, area);
         // Two ways to fill a template, one meaning: the plan is the
         // substitutions' result worked out once, and holds whenever the
         // template has no '@' that spells no macro and no value holds an
@@ -329,6 +322,9 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     out.commit();
     std::vector<std::string> details = check.report(progress);
     if (dryRun) {
+        std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
+        for (const Area& area : areas)
+            if (area.block != Area::noBlock) blocksUsed[area.block] = true;
         for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
             if (i < selected.exclusionsUsed.size() && !selected.exclusionsUsed[i])
                 details.push_back("excludearea " + settings.excludedAreas[i].text + " matched no area");
