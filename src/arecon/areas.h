@@ -20,10 +20,6 @@ struct Area {
     static constexpr std::uint32_t noBlock = UINT32_MAX;
 
     const char* texts = nullptr;  // tag, description and path, back to back
-    // The tag's first eight bytes, big-endian, zero after its end: ordered
-    // as the tags are wherever they differ in those bytes (a tag holds no
-    // zero byte), so most comparisons of a sort end here.
-    std::uint64_t tagHead = 0;
     std::int32_t recordNumber = 0;  // place in IMAIL.AR
     // The [matcharea block whose template it takes, chosen with the area;
     // noBlock: its group's or the default template.
