@@ -15,6 +15,7 @@
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
+#include "util/phase_times.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ struct RunReport {
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
+    markPhase("start");
     progress.action("Reading config...");
     const ControlLookup lookup = findControlFile(
         options.configPath,
@@ -58,15 +60,19 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     if (!lookup.found)
         failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, std::strerror(ENOENT));
     const ControlSettings settings = readControlFile(lookup.path, progress);
+    markPhase("control file");
     if (!settings.outputPath)
         failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
                        msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
     SelectedAreas selected = selectAreas(settings, progress);
+    markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);
+    markPhase("sort");
     const std::size_t count = selected.areas.size();
     if (options.dryRun) {
         std::string text;
         report.details = writeControlFile(settings, selected, progress, &text);
+        markPhase("write");
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
     } else {
@@ -212,6 +218,7 @@ int runArecon(const RunOptions& options) {
     restoreCursor(screen);
     for (const std::string& line : heldLines) err(line);
     if (exitCode == 0 && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
+    if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }
 
