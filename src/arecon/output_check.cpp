@@ -62,9 +62,7 @@ void OutputCheck::checkStatement(std::string_view statement) {
             return;
         }
         if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-        std::uint64_t hash = hashStart;
-        for (const std::string& division : divisions_) hash = hashMore(hashMore(hash, division), ".");
-        if (seenBefore(hashMore(hash, name))) fault(OutputFault::repeatedName, name);
+        if (seenBefore(hashMore(divisionsHash_, name))) fault(OutputFault::repeatedName, name);
     } else if (sameWord(keyword, "desc") || sameWord(keyword, "description")) {
         // A plain loop: find_first_of searches the set once per character.
         for (const char c : statement) {
@@ -75,8 +73,10 @@ void OutputCheck::checkStatement(std::string_view statement) {
         }
     } else if (sameWord(keyword, "msgdivisionbegin")) {
         divisions_.push_back(asciiUpperCased(nextWord(statement)));
+        hashDivisions();
     } else if (sameWord(keyword, "msgdivisionend")) {
         if (!divisions_.empty()) divisions_.pop_back();
+        hashDivisions();
     }
 }
 
@@ -112,6 +112,11 @@ void OutputCheck::expectAreas(std::size_t count) {
         for (const std::uint64_t held : old)
             if (held != 0) static_cast<void>(seenBefore(held));
     }
+}
+
+void OutputCheck::hashDivisions() {
+    divisionsHash_ = hashStart;
+    for (const std::string& division : divisions_) divisionsHash_ = hashMore(hashMore(divisionsHash_, division), ".");
 }
 
 void OutputCheck::foundLongLine(std::size_t length) {

@@ -111,6 +111,9 @@ private:
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
     std::vector<std::string> divisions_;  // upper case
+    // The hash of the divisions' part of a full name, kept as they change.
+    void hashDivisions();
+    std::uint64_t divisionsHash_ = 14695981039346656037ull;
     // The full names met so far (divisions, '.', name; upper case) as 64-bit
     // hashes in an open-addressed table: one word per area and no
     // allocation of its own, where a set of strings cost the writer a third
