@@ -117,17 +117,24 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
             places_.push_back({list, index, nullptr, 0});
         }
     }
-    // Bytes that every element takes or refuses alike are one class.
-    std::map<std::vector<std::uint32_t>, std::uint8_t> classes;
-    for (unsigned b = 0; b < 256; ++b) {
-        std::vector<std::uint32_t> takenBy;
-        for (std::uint32_t k = 0; k < places_.size(); ++k) {
-            const PatternElement* element = places_[k].element;
-            if (element && element->kind != PatternElementKind::star && element->members.test(b)) takenBy.push_back(k);
+    // Bytes that every element takes or refuses alike are one class: the
+    // classes are split by each element in turn, in constant room.
+    std::array<std::uint16_t, 256> classOf{};
+    std::size_t classes = 1;
+    for (const Place& place : places_) {
+        if (!place.element || place.element->kind == PatternElementKind::star) continue;
+        std::array<std::int16_t, 512> split;
+        split.fill(-1);
+        std::size_t made = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            std::int16_t& into = split[2u * classOf[b] + (place.element->members.test(b) ? 1u : 0u)];
+            if (into < 0) into = static_cast<std::int16_t>(made++);
+            classOf[b] = static_cast<std::uint16_t>(into);
         }
-        byteClass_[b] = classes.try_emplace(std::move(takenBy), static_cast<std::uint8_t>(classes.size())).first->second;
+        classes = made;
     }
-    classCount_ = classes.size();
+    for (unsigned b = 0; b < 256; ++b) byteClass_[b] = static_cast<std::uint8_t>(classOf[b]);
+    classCount_ = classes;
     Places initial;
     for (const std::uint32_t place : starts) addClosed(initial, place);
     start_ = stateOf(std::move(initial));
@@ -148,7 +155,8 @@ std::int32_t PatternSet::stateOf(Places places) {
     std::ranges::sort(places);
     places.erase(std::unique(places.begin(), places.end()), places.end());
     if (const auto found = known_.find(places); found != known_.end()) return found->second;
-    if (states_.size() >= stateLimit_) return -1;
+    if (states_.size() >= stateLimit_ || placesHeld_ + places.size() > placesLimit) return -1;
+    placesHeld_ += places.size();
     State state{nullptr, {}, places.empty()};
     for (const std::uint32_t k : places) {
         const Place& place = places_[k];

@@ -49,15 +49,17 @@ bool matchPattern(const Pattern& pattern, std::string_view subject);
 // matches it. Its states are the sets of places the patterns can be at
 // after the bytes read so far, built as tags need them and kept.
 //
-// The states are bounded, and with them the memory (about stateLimit
-// times the byte classes times four bytes for the table, and the places
-// of each state). A tag that needs a state past the bound is matched
+// The states are bounded, and with them the memory: at most stateLimit
+// states, whose table takes four bytes per state and byte class (4 MiB
+// at most), and whose sets of places hold at most placesLimit places
+// together (16 MiB). A tag that needs a state past the bound is matched
 // pattern by pattern instead, with the same result; the states built so
 // far still serve the tags that stay within them.
 class PatternSet {
 public:
     static constexpr std::uint32_t none = UINT32_MAX;
     static constexpr std::size_t defaultStateLimit = 4096;
+    static constexpr std::size_t placesLimit = std::size_t{1} << 22;
 
     struct Verdict {
         std::uint32_t first = none;   // index in the first list
@@ -103,6 +105,7 @@ private:
     std::vector<std::int32_t> next_;  // per state and class; -1 not built yet
     std::int32_t start_ = 0;
     std::size_t fallbacks_ = 0;
+    std::size_t placesHeld_ = 0;  // in the sets of all states
 };
 
 }  // namespace arecon
