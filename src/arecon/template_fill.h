@@ -118,9 +118,8 @@ void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::strin
 // Whether a value can be copied into a plan's slot: one with '@' or a line
 // feed needs the substitutions one after the other.
 inline bool plainValue(std::string_view value) {
-    for (const char c : value)
-        if (c == '@' || c == '\n') return false;
-    return true;
+    // Two searches of the library, each many bytes at a time.
+    return value.find('@') == std::string_view::npos && value.find('\n') == std::string_view::npos;
 }
 
 }  // namespace arecon
