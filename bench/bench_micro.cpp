@@ -96,9 +96,9 @@ arecon::AreaRecord benchRecord() {
     return area;
 }
 
-// The twelve substitutions and the @MAXTAG value of one area, in the order
-// the writer performs them; the template is prepared once, as the control
-// file's reader does.
+// The values and the @MAXTAG value of one area, and the template's plan
+// filled with them into a buffer kept from area to area, as the writer
+// does; the template is planned once, as the control file's reader does.
 void fillTemplate(benchmark::State& state) {
     arecon::ControlSettings settings;
     settings.groupConversion.set(3, "F");
@@ -108,17 +108,26 @@ void fillTemplate(benchmark::State& state) {
     const arecon::AreaRecord area = benchRecord();
     const arecon::Template chosen = arecon::makeTemplate(maximusTemplate);
     arecon::TagCounters counters;
-    arecon::FilledText filled;
+    std::string maxTag;
+    std::string filled;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string maxTag = arecon::maxTagValue(settings, counters, area.group);
-        const arecon::MacroValues values = {
-            area.path, maxTag, area.description, area.tag, area.tag, "Squish",
-            "Echo", "0", "2:240/1.0", "240/1", *settings.acsKey[3], *settings.userText[3],
-        };
-        arecon::fillTemplate(chosen, values, filled);
-        for (std::size_t k = 0; k < filled.count; ++k) bytes += filled.pieces[k].size();
-        benchmark::DoNotOptimize(filled.pieces.data());
+        arecon::MacroValues values;
+        values[arecon::Macro::areaPath] = area.path;
+        values[arecon::Macro::maxTag] = arecon::maxTagValue(settings, counters, area.group, maxTag);
+        values[arecon::Macro::areaDesc] = area.description;
+        values[arecon::Macro::areaTag] = area.tag;
+        values[arecon::Macro::storageType] = "Squish";
+        values[arecon::Macro::areaType] = "Echo";
+        values[arecon::Macro::origin] = "0";
+        values[arecon::Macro::matrix] = "2:240/1.0";
+        values[arecon::Macro::seenBy] = "240/1";
+        values[arecon::Macro::acsKey] = *settings.acsKey[3];
+        values[arecon::Macro::user] = *settings.userText[3];
+        filled.clear();
+        arecon::fillPlanned(chosen.plan, values, filled);
+        bytes += filled.size();
+        benchmark::DoNotOptimize(filled.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -131,8 +140,9 @@ void maxTag(benchmark::State& state) {
     settings.counterLength = 3;
     const arecon::AreaRecord area = benchRecord();
     arecon::TagCounters counters;
+    std::string text;
     for (auto _ : state) {
-        std::string value = arecon::maxTagValue(settings, counters, area.group);
+        const std::string_view value = arecon::maxTagValue(settings, counters, area.group, text);
         benchmark::DoNotOptimize(value.data());
     }
 }

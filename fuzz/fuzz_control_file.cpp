@@ -37,13 +37,23 @@ bool hasLowerCaseLetter(std::string_view text) {
 
 bool isWord(std::string_view text) { return !text.empty() && text.find(' ') == std::string_view::npos; }
 
-// The filling trusts the signs: one for each '@' of the text, in order.
-void checkTemplate(const Template& t, const char* what) {
+// A template's plan fills it as the substitutions do: with values that
+// name nothing, its static text is the text with the macros it replaces
+// taken out, its line feeds the output's line breaks, and the line feed
+// after it.
+void checkTemplate(const Template& t, arecon::LineEnds lineEnds, const char* what) {
     require(t.text.size() <= blockTextLimit, what);
-    std::size_t sign = 0;
-    for (std::size_t at = t.text.find('@'); at != std::string::npos; at = t.text.find('@', at + 1), ++sign)
-        require(sign < t.signs.size() && t.signs[sign].offset == at, "template sign missing or misplaced");
-    require(sign == t.signs.size(), "template sign where the text has no '@'");
+    if (!t.planned) return;
+    require(t.plan.lineEnds == lineEnds, "template planned for other line ends");
+    arecon::MacroValues empty;
+    std::string filled;
+    arecon::fillPlanned(t.plan, empty, filled);
+    std::string expected;
+    for (const char c : arecon::substituteMacros(t.text, empty) + "\n") {
+        if (c == '\n') expected += arecon::lineBreakOf(lineEnds);
+        else expected += c;
+    }
+    require(filled == expected, "template plan differs from the substitutions");
 }
 
 void checkSettings(const ControlSettings& settings) {
@@ -52,7 +62,7 @@ void checkSettings(const ControlSettings& settings) {
             "sort mode out of range");
     require(settings.counterLength >= 0 && settings.counterLength <= 6, "counter length out of range");
     require(settings.defaultTemplate.has_value(), "read without a default block");
-    checkTemplate(*settings.defaultTemplate, "default block too long");
+    checkTemplate(*settings.defaultTemplate, settings.lineEnds, "default block too long");
 
     for (const arecon::Pattern& pattern : settings.excludedAreas) {
         require(isWord(pattern.text), "excluded pattern is not one word");
@@ -60,10 +70,10 @@ void checkSettings(const ControlSettings& settings) {
     }
     for (const arecon::AreaTemplate& areaTemplate : settings.areaTemplates) {
         require(!hasLowerCaseLetter(areaTemplate.pattern.text), "template pattern not in upper case");
-        checkTemplate(areaTemplate.body, "pattern block too long");
+        checkTemplate(areaTemplate.body, settings.lineEnds, "pattern block too long");
     }
     for (std::size_t group = 0; group < 256; ++group) {
-        if (settings.groupTemplate[group]) checkTemplate(*settings.groupTemplate[group], "group block too long");
+        if (settings.groupTemplate[group]) checkTemplate(*settings.groupTemplate[group], settings.lineEnds, "group block too long");
         if (settings.acsKey[group]) require(isWord(*settings.acsKey[group]), "acs key is not one word");
         if (settings.userText[group]) require(isWord(*settings.userText[group]), "user text is not one word");
         if (settings.groupConversion[group])

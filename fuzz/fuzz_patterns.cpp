@@ -5,10 +5,14 @@
 // checked against the reference's own reading of the pattern. Any
 // difference aborts.
 //
+// The same reference judges the automaton of many patterns.
+//
 // Input: the pattern up to the first line feed (a pattern comes from one
 // control-file line, so it never holds one), the subject after it.
 #include "arecon/patterns.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -154,5 +158,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (e != compiled.elements.size()) differ("element count", pattern, subject);
+
+    // The automaton of all patterns: the line's blank-separated words, as
+    // an excludearea line gives them, dealt in turn to its two lists, and
+    // the whole line once more at the end of the second. Its verdict is the
+    // reference's first match in each list, with room for every state and
+    // with room for only two, where it falls back.
+    std::vector<arecon::Pattern> words;
+    for (std::size_t at = 0; at <= pattern.size();) {
+        const std::size_t blank = std::min(pattern.find(' ', at), pattern.size());
+        if (blank > at) words.push_back(arecon::compilePattern(pattern.substr(at, blank - at)));
+        at = blank + 1;
+    }
+    std::array<std::vector<const arecon::Pattern*>, 2> lists;
+    for (std::size_t i = 0; i < words.size(); ++i) lists[i % 2].push_back(&words[i]);
+    lists[1].push_back(&compiled);
+    std::array<std::uint32_t, 2> expected = {arecon::PatternSet::none, arecon::PatternSet::none};
+    for (std::size_t list = 0; list < 2; ++list) {
+        for (std::uint32_t i = 0; i < lists[list].size() && expected[list] == arecon::PatternSet::none; ++i) {
+            Reference wordReference(lists[list][i]->text, subject);
+            if (wordReference.match(0, 0)) expected[list] = i;
+        }
+    }
+    arecon::PatternSet roomy(lists[0], lists[1]);
+    arecon::PatternSet cramped(lists[0], lists[1], 2);
+    for (arecon::PatternSet* set : {&roomy, &cramped}) {
+        const arecon::PatternSet::Verdict verdict = set->match(subject);
+        if (verdict.first != expected[0] || verdict.second != expected[1])
+            differ("PatternSet", pattern, subject);
+    }
     return 0;
 }

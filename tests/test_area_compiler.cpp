@@ -2,6 +2,7 @@
 // by ARECON_AREA_COMPILER; without it these tests are skipped, as a machine
 // without the compiler cannot judge.
 #include "arecon/control_file.h"
+#include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "support/recording_progress.h"
 #include "support/shell_command.h"
@@ -121,7 +122,13 @@ struct AreaCompilerTest : ::testing::Test {
         SelectedAreas selected;
         selected.config.akas[0] = {2, 240, 1, 0};
         selected.config.akas[1] = {21, 4, 100, 0};
-        for (std::size_t i = 0; i < areas.size(); ++i) selected.add(areas[i], static_cast<std::int32_t>(i));
+        // The blocks as the selection chooses them.
+        AreaRules rules(settings);
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            std::uint32_t block = Area::noBlock;
+            static_cast<void>(rules.keep(areas[i], nullptr, block));
+            selected.add(areas[i], static_cast<std::int32_t>(i), block);
+        }
         selected.recordCount = static_cast<std::int64_t>(areas.size());
         writeControlFile(settings, selected, progress);
         return path;
@@ -282,8 +289,9 @@ TEST_F(AreaCompilerTest, CounterNamesAreNeverEmptyAndNeverRepeat) {
     TagCounters counters;
     counters.perGroup[1] = 65535;
     std::string text;
+    std::string name;
     for (const char* tag : {"LAST16", "PAST16"})
-        text += "MsgArea " + maxTagValue(settings, counters, 1) + "\n  Tag " + tag + "\n  Path " + tag +
+        text += "MsgArea " + std::string(maxTagValue(settings, counters, 1, name)) + "\n  Tag " + tag + "\n  Path " + tag +
                 "\nEnd MsgArea\n";
     writeWholeFile(dir / "past.ctl", text);
     const Compilation past = compile(dir / "past.ctl", false);

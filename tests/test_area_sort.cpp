@@ -128,6 +128,16 @@ TEST_F(SortTest, TagsThatShareTheirFirstBytesAreToldApartByTheRest) {
     EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{7, 5, 1, 3, 8, 6, 2, 4, 0}));
 }
 
+// Tags alike in all the bytes a sort key holds are told apart by the rest;
+// zero bytes at a tag's end are no end of it.
+TEST_F(SortTest, TagsAlikeInTheirFirstBytesCompareWhole) {
+    const std::string stem(23, 'S');
+    const std::vector<AreaSpec> areas = {{stem + "B", 1}, {stem + "A", 1}, {stem, 1},  {std::string("A\0", 2), 1},
+                                         {"A", 1},        {stem + "A", 1}, {stem, 0}};
+    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{4, 3, 2, 6, 1, 5, 0}));
+    EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{6, 4, 3, 2, 1, 5, 0}));
+}
+
 TEST_F(SortTest, GroupsCompareByNumber) {
     const std::vector<AreaSpec> areas = {{"Q", 255}, {"Q", 10}, {"Q", 0}, {"Q", 100}, {"Q", 128}};
     EXPECT_EQ(sorted(areas, SortMode::group), (Order{2, 1, 3, 4, 0}));

@@ -68,21 +68,16 @@ std::vector<std::string> templatePatternTexts(const std::vector<AreaTemplate>& t
     return result;
 }
 
-// A template must carry both its text and the '@' signs found in it: the
-// filling trusts the signs and never searches the text again.
-::testing::AssertionResult isTemplate(const std::optional<Template>& actual, std::string_view text) {
+// A template is its text as the block gave it, planned for the line ends
+// the whole file chose.
+::testing::AssertionResult isTemplate(const std::optional<Template>& actual, std::string_view text,
+                                      LineEnds lineEnds = LineEnds::crlf) {
     if (!actual) return ::testing::AssertionFailure() << "no template, expected \"" << text << '"';
     if (::testing::AssertionResult same = ::arecon::testing::sameText(actual->text, text); !same) return same;
-    const Template expected = makeTemplate(std::string(text));
-    if (actual->signs.size() != expected.signs.size())
-        return ::testing::AssertionFailure() << actual->signs.size() << " signs, expected " << expected.signs.size();
-    for (std::size_t i = 0; i < expected.signs.size(); ++i) {
-        if (actual->signs[i].offset != expected.signs[i].offset || actual->signs[i].macro != expected.signs[i].macro)
-            return ::testing::AssertionFailure() << "sign " << i << " at " << actual->signs[i].offset << " (macro "
-                                                 << actual->signs[i].macro << "), expected at "
-                                                 << expected.signs[i].offset << " (macro "
-                                                 << expected.signs[i].macro << ')';
-    }
+    const Template expected = makeTemplate(std::string(text), lineEnds);
+    if (actual->planned != expected.planned || actual->plan.text != expected.plan.text ||
+        actual->plan.steps.size() != expected.plan.steps.size() || actual->plan.lineEnds != lineEnds)
+        return ::testing::AssertionFailure() << "plan not that of \"" << text << '"';
     return ::testing::AssertionSuccess();
 }
 
@@ -217,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         CtlCase{"LineEndsLf", withDefault("lineends lf\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
+        // Blocks read before the line are planned with the line ends it sets.
+        CtlCase{"LineEndsAfterTheBlocksPlanThem", withDefault("") + "[matchgroup 3]\n@USER\n[endmatch]\nlineends lf\n",
+                readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, "msgarea @AREATAG\n", LineEnds::lf));
+                    EXPECT_TRUE(isTemplate(s.groupTemplate[3], "@USER\n", LineEnds::lf));
+                    EXPECT_EQ(s.groupTemplate[3]->plan.text, "\n\n");
+                }},
         CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); },
                 {"Warning: value in another case in ARECON.CTL (line 1)",

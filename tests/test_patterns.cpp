@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -242,6 +243,96 @@ TEST(MatchPattern, AgreesWithPlainBacktracking) {
     // Both outcomes must be well represented, or the comparison says little.
     EXPECT_GT(matched, 250);
     EXPECT_LT(matched, 4750);
+}
+
+// --- All patterns as one automaton.
+
+// The first of the patterns that matches the tag one by one, or none.
+std::uint32_t firstMatch(const std::vector<const Pattern*>& patterns, std::string_view tag) {
+    for (std::uint32_t i = 0; i < patterns.size(); ++i)
+        if (matchPattern(*patterns[i], tag)) return i;
+    return PatternSet::none;
+}
+
+// Two random lists of patterns and many random tags: the automaton's
+// verdict is the one-by-one matcher's, with room for every state it needs
+// and with room for only a few, where it falls back.
+TEST(PatternSet, AgreesWithMatchingEachPatternInTurn) {
+    std::mt19937 random(20261217);
+    const std::string patternAlphabet = "ABC-*?[]";
+    const std::string tagAlphabet = "ABC[]-*";
+    auto pick = [&random](std::size_t low, std::size_t high) {
+        return std::uniform_int_distribution<std::size_t>(low, high)(random);
+    };
+    auto text = [&](const std::string& alphabet, std::size_t maxLength) {
+        std::string result(pick(0, maxLength), ' ');
+        for (char& c : result) c = alphabet[pick(0, alphabet.size() - 1)];
+        return result;
+    };
+    std::size_t fellBack = 0;
+    std::array<int, 2> matched{};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::unique_ptr<Pattern>> owned;
+        std::array<std::vector<const Pattern*>, 2> lists;
+        for (auto& list : lists) {
+            for (std::size_t n = pick(0, 6); n > 0; --n) {
+                owned.push_back(std::make_unique<Pattern>(compilePattern(text(patternAlphabet, 8))));
+                list.push_back(owned.back().get());
+            }
+        }
+        PatternSet roomy(lists[0], lists[1]);
+        PatternSet cramped(lists[0], lists[1], 3);
+        for (int t = 0; t < 60; ++t) {
+            const std::string tag = text(tagAlphabet, 9);
+            const PatternSet::Verdict expected{firstMatch(lists[0], tag), firstMatch(lists[1], tag)};
+            for (PatternSet* set : {&roomy, &cramped}) {
+                const PatternSet::Verdict verdict = set->match(tag);
+                ASSERT_EQ(verdict.first, expected.first) << "tag \"" << tag << "\", round " << round;
+                ASSERT_EQ(verdict.second, expected.second) << "tag \"" << tag << "\", round " << round;
+            }
+            matched[0] += expected.first != PatternSet::none;
+            matched[1] += expected.second != PatternSet::none;
+        }
+        EXPECT_EQ(roomy.fallbackCount(), 0u);
+        EXPECT_LE(cramped.stateCount(), 3u);
+        fellBack += cramped.fallbackCount();
+    }
+    EXPECT_GT(fellBack, 1000u);
+    EXPECT_GT(matched[0], 1000);
+    EXPECT_GT(matched[1], 1000);
+}
+
+// At the bound no state is added: a tag that needs one more is matched
+// pattern by pattern, and the states built still serve the tags that stay
+// within them.
+TEST(PatternSet, AtItsBoundMatchesPatternByPattern) {
+    const Pattern abc = compilePattern("ABC*");
+    const Pattern star = compilePattern("*X");
+    PatternSet set({&abc}, {&star}, 2);  // the start, and "A" read
+    EXPECT_EQ(set.stateCount(), 1u);
+    EXPECT_EQ(set.match("A").first, PatternSet::none);
+    EXPECT_EQ(set.stateCount(), 2u);
+    EXPECT_EQ(set.fallbackCount(), 0u);
+    const PatternSet::Verdict both = set.match("ABCX");
+    EXPECT_EQ(both.first, 0u);
+    EXPECT_EQ(both.second, 0u);
+    EXPECT_EQ(set.fallbackCount(), 1u);
+    EXPECT_EQ(set.stateCount(), 2u);
+    EXPECT_EQ(set.match("A").first, PatternSet::none);
+    EXPECT_EQ(set.fallbackCount(), 1u);
+    EXPECT_EQ(set.match("QX").second, 0u);
+    EXPECT_EQ(set.fallbackCount(), 2u);
+}
+
+// Bytes that no pattern tells apart share one column of the table.
+TEST(PatternSet, BytesNoPatternTellsApartAreOneClass) {
+    const Pattern fido = compilePattern("FIDO.*");
+    const Pattern digits = compilePattern("*[0-9]");
+    const PatternSet set({&fido}, {&digits});
+    // F, I, D, O, '.', the ten digits, and every other byte.
+    EXPECT_EQ(set.byteClassCount(), 7u);
+    const PatternSet empty({}, {});
+    EXPECT_EQ(empty.byteClassCount(), 1u);
 }
 
 TEST(MatchPattern, ManyStarsFinishAtOnce) {

@@ -3,6 +3,7 @@
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
 #include "arecon/messages.h"
+#include "arecon/selection.h"
 #include "arecon/template_fill.h"
 #include "support/recording_progress.h"
 #include "support/same_text.h"
@@ -107,6 +108,7 @@ struct WriterTest : ::testing::Test {
     // the given order.
     SelectedAreas select(const std::vector<int>& order) const {
         SelectedAreas selected;
+        AreaRules rules(settings);
         std::copy(akas.begin(), akas.end(), selected.config.akas.begin());
         for (const int number : order) {
             const AreaFields& fields = areas.at(static_cast<std::size_t>(number));
@@ -119,7 +121,9 @@ struct WriterTest : ::testing::Test {
             record.seenByAka = fields.seenByAka;
             record.typeByte = fields.typeByte;
             record.areaFlags = 0x01;
-            selected.add(record, number);
+            std::uint32_t block = Area::noBlock;
+            static_cast<void>(rules.keep(record, nullptr, block));
+            selected.add(record, number, block);
         }
         selected.recordCount = static_cast<std::int64_t>(areas.size());
         return selected;
@@ -271,31 +275,43 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Filling a template on its own, against the substitutions made one
-// after the other on the whole text.
+// --- Filling a template: the plan against the definition, the
+// substitutions made one after the other on the whole text.
 
-using ValueTexts = std::array<std::string, macroNames.size()>;
+using ValueTexts = std::array<std::string, macroCount>;  // indexed by Macro
 
-// Indexes into macroNames, for the tables.
-namespace slot {
-enum : std::size_t { path, maxTag, description, tag, secondTag, storage, areaType, origin, matrix, seenBy, acs, user };
-}
+std::string& at(ValueTexts& values, Macro macro) { return values[static_cast<std::size_t>(macro)]; }
 
+// The definition written out again on its own: twelve substitutions, each
+// of the first occurrence left.
 std::string sequentialFill(std::string text, const ValueTexts& values) {
-    for (std::size_t i = 0; i < macroNames.size(); ++i) {
-        const std::size_t at = text.find(macroNames[i]);
-        if (at != std::string::npos) text.replace(at, macroNames[i].size(), values[i]);
+    const std::pair<std::string_view, Macro> order[] = {
+        {"@AREAPATH", Macro::areaPath}, {"@MAXTAG", Macro::maxTag},   {"@AREADESC", Macro::areaDesc},
+        {"@AREATAG", Macro::areaTag},   {"@AREATAG", Macro::areaTag}, {"@STORAGETYPE", Macro::storageType},
+        {"@AREATYPE", Macro::areaType}, {"@ORIGIN", Macro::origin},   {"@MATRIX", Macro::matrix},
+        {"@SEENBY", Macro::seenBy},     {"@ACSKEY", Macro::acsKey},   {"@USER", Macro::user},
+    };
+    for (const auto& [name, macro] : order) {
+        const std::size_t found = text.find(name);
+        if (found != std::string::npos) text.replace(found, name.size(), values[static_cast<std::size_t>(macro)]);
     }
     return text;
 }
 
-std::string fillOnce(const std::string& text, const ValueTexts& values) {
-    const Template chosen = makeTemplate(text);
+MacroValues viewsOf(const ValueTexts& values) {
     MacroValues views;
-    for (std::size_t i = 0; i < values.size(); ++i) views[i] = values[i];
-    FilledText filled;
-    fillTemplate(chosen, views, filled);
-    return filled.joined();
+    for (const MacroName& entry : macroTable) views[entry.macro] = values[static_cast<std::size_t>(entry.macro)];
+    return views;
+}
+
+std::string planFilled(const TemplatePlan& plan, const MacroValues& values) {
+    std::string filled;
+    fillPlanned(plan, values, filled);
+    return filled;
+}
+
+bool allPlain(const ValueTexts& values) {
+    return std::all_of(values.begin(), values.end(), [](const std::string& value) { return plainValue(value); });
 }
 
 // Bytes made visible, for the message of a failed comparison.
@@ -318,16 +334,33 @@ std::string describe(const std::string& text, const ValueTexts& values) {
     return result;
 }
 
+// Both ways the writer fills a template against the definition: the
+// substitutions always, the plan, in both line-end modes, wherever it
+// claims to hold. Returns whether the plan was used.
+bool fillsAsDefined(const std::string& text, const ValueTexts& values) {
+    const std::string expected = sequentialFill(text, values);
+    const MacroValues views = viewsOf(values);
+    EXPECT_EQ(substituteMacros(text, views), expected) << describe(text, values);
+    const Template lf = makeTemplate(text, LineEnds::lf);
+    const Template crlf = makeTemplate(text, LineEnds::crlf);
+    EXPECT_EQ(lf.planned, crlf.planned);
+    if (!lf.planned || !allPlain(values)) return false;
+    EXPECT_EQ(planFilled(lf.plan, views), expected + "\n") << describe(text, values);
+    EXPECT_EQ(planFilled(crlf.plan, views), dos(expected + "\n")) << describe(text, values);
+    return true;
+}
+
 struct FillCase {
     const char* name;
     std::string templateText;
-    std::vector<std::pair<std::size_t, std::string>> values;  // the others as below
+    std::vector<std::pair<Macro, std::string>> values;  // the others as below
     std::string expected;
+    bool planned;  // the plan fills it
 };
 
 ValueTexts valuesOf(const FillCase& c) {
-    ValueTexts values = {"P", "M", "D", "T1", "T2", "S", "Y", "O", "X", "B", "K", "U"};
-    for (const auto& [index, value] : c.values) values[index] = value;
+    ValueTexts values = {"P", "M", "D", "T", "S", "Y", "O", "X", "B", "K", "U"};
+    for (const auto& [macro, value] : c.values) at(values, macro) = value;
     return values;
 }
 
@@ -335,81 +368,88 @@ TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
     const std::string longText(20000, 'a');
     const std::string everyName = "@AREAPATH @MAXTAG @AREADESC @AREATAG @AREATAG @STORAGETYPE @AREATYPE @ORIGIN "
                                   "@MATRIX @SEENBY @ACSKEY @USER";
-    std::vector<std::pair<std::size_t, std::string>> ownNames;
-    for (std::size_t i = 0; i < macroNames.size(); ++i) ownNames.emplace_back(i, macroNames[i]);
+    std::vector<std::pair<Macro, std::string>> ownNames;
+    for (const MacroName& entry : macroTable) ownNames.emplace_back(entry.macro, entry.name);
     const FillCase cases[] = {
-        {"EmptyTemplate", "", {}, ""},
-        {"NoMacros", "plain text\n", {}, "plain text\n"},
-        {"EveryMacroOnce", everyName, {}, "P M D T1 T2 S Y O X B K U"},
-        {"TagThreeTimes", "@AREATAG,@AREATAG,@AREATAG", {}, "T1,T2,@AREATAG"},
-        {"MacrosAtStartAndEnd", "@USER middle @AREAPATH", {}, "U middle P"},
-        {"AdjacentMacros", "@AREATAG@AREATAG@USER@USER", {}, "T1T2U@USER"},
-        {"OnlyAMacro", "@AREAPATH", {{slot::path, "C:\\MSG\\"}}, "C:\\MSG\\"},
-        {"StrayAtSigns", "@ @@ a@b @@AREATAG @AREATA @", {}, "@ @@ a@b @T1 @AREATA @"},
-        {"LongerWordAroundTheName", "@AREATAGS x@AREATAGx", {}, "T1S xT2x"},
-        {"LowerCaseNamesStay", "@areatag @Areapath", {}, "@areatag @Areapath"},
-        {"PercentSigns", "100% %s @USER %d", {{slot::user, "%d%%"}}, "100% %s %d%% %d"},
-        {"NulBytes", std::string("a\0@AREATAG\0", 11), {}, std::string("a\0T1\0", 5)},
-        {"LongTextAndValue", longText + "@AREATAG" + longText, {{slot::tag, std::string(20000, 'b')}},
-         longText + std::string(20000, 'b') + longText},
-        {"ValueHoldsAtSigns", "@AREADESC|@AREATAG", {{slot::description, "a@b@"}}, "a@b@|T1"},
-        {"ValueHoldsALaterMacro", "@AREAPATH @AREADESC", {{slot::path, "C:\\@AREADESC"}}, "C:\\D @AREADESC"},
-        {"ValueHoldsAnEarlierMacro", "@AREADESC", {{slot::description, "x @AREAPATH"}}, "x @AREAPATH"},
-        {"ValueHoldsTheMacroItReplaces", "@AREATAG @AREATAG", {{slot::tag, "@AREATAG"}}, "T2 @AREATAG"},
-        {"SecondTagFoundInTheFirstsValue", "@AREATAG @AREATAG", {{slot::tag, "x@AREATAGy"}}, "xT2y @AREATAG"},
-        {"ValueHoldsEveryName", "@USER", {{slot::user, everyName}}, everyName},
-        {"ValuesAreTheirOwnNames", everyName, ownNames, everyName},
-        {"MacroFormedWhereAValueEnds", "@AREA@MAXTAG", {{slot::maxTag, "TAG"}}, "T1"},
-        {"MacroFormedWhereAValueBegins", "@MAX@AREAPATH|", {{slot::path, "TAG|"}}, "M||"},
-        {"MacroFormedAcrossAWholeValue", "@AR@AREAPATHTAG", {{slot::path, "EA"}}, "T1"},
-        {"MacroFormedAcrossTwoValues", "@AREAPATH@MAXTAG", {{slot::path, "@ARE"}, {slot::maxTag, "ATAG"}}, "T1"},
-        {"SignOfAValueStartsAMacro", "@AREADESCAREATAG", {{slot::description, "@"}}, "T1"},
-        {"SignOfTheTemplateBeforeAValue", "@@AREAPATH", {{slot::path, "MAXTAG"}}, "M"},
-        {"EmptyValueJoinsAMacro", "@AREA@MAXTAGTAG", {{slot::maxTag, ""}}, "T1"},
-        {"MacroFormedAfterItsTurnStays", "@AREA@USERTAG", {{slot::user, ""}}, "@AREATAG"},
-        {"ValueMakesAnEarlierMacro", "@USER", {{slot::user, "@AREAPATH"}}, "@AREAPATH"},
-        {"MacroFormedBeforeAnOccurrenceInTheTemplate", "@AREA@MAXTAG @AREATAG @AREATAG", {{slot::maxTag, "TAG"}},
-         "T1 T2 @AREATAG"},
+        {"EmptyTemplate", "", {}, "", true},
+        {"NoMacros", "plain text\n", {}, "plain text\n", true},
+        {"EveryMacroOnce", everyName, {}, "P M D T T S Y O X B K U", true},
+        {"EveryMacroTwice", everyName + "\n" + everyName,  {}, "P M D T T S Y O X B K U\n" + everyName, true},
+        {"TagThreeTimes", "@AREATAG,@AREATAG,@AREATAG", {}, "T,T,@AREATAG", true},
+        {"MacrosAtStartAndEnd", "@USER middle @AREAPATH", {}, "U middle P", true},
+        {"AdjacentMacros", "@AREATAG@AREATAG@USER@USER", {}, "TTU@USER", true},
+        {"OnlyAMacro", "@AREAPATH", {{Macro::areaPath, "C:\\MSG\\"}}, "C:\\MSG\\", true},
+        {"LinesAroundValues", "a\n@AREATAG\n\n@USER b\nc", {}, "a\nT\n\nU b\nc", true},
+        {"StrayAtSigns", "@ @@ a@b @@AREATAG @AREATA @", {}, "@ @@ a@b @T @AREATA @", false},
+        {"LongerWordAroundTheName", "@AREATAGS x@AREATAGx", {}, "TS xTx", true},
+        {"LowerCaseNamesStay", "@areatag @Areapath", {}, "@areatag @Areapath", false},
+        {"PercentSigns", "100% %s @USER %d", {{Macro::user, "%d%%"}}, "100% %s %d%% %d", true},
+        {"NulBytes", std::string("a\0@AREATAG\0", 11), {}, std::string("a\0T\0", 4), true},
+        {"LongTextAndValue", longText + "@AREATAG" + longText, {{Macro::areaTag, std::string(20000, 'b')}},
+         longText + std::string(20000, 'b') + longText, true},
+        {"ValueHoldsALineFeed", "@AREADESC|@AREATAG", {{Macro::areaDesc, "a\nb"}}, "a\nb|T", false},
+        {"ValueHoldsAtSigns", "@AREADESC|@AREATAG", {{Macro::areaDesc, "a@b@"}}, "a@b@|T", false},
+        {"ValueHoldsALaterMacro", "@AREAPATH @AREADESC", {{Macro::areaPath, "C:\\@AREADESC"}}, "C:\\D @AREADESC",
+         false},
+        {"ValueHoldsAnEarlierMacro", "@AREADESC", {{Macro::areaDesc, "x @AREAPATH"}}, "x @AREAPATH", false},
+        {"ValueHoldsTheMacroItReplaces", "@AREATAG @AREATAG", {{Macro::areaTag, "@AREATAG"}}, "@AREATAG @AREATAG",
+         false},
+        {"SecondTagFoundInTheFirstsValue", "@AREATAG @AREATAG", {{Macro::areaTag, "x@AREATAGy"}},
+         "xx@AREATAGyy @AREATAG", false},
+        {"ValueHoldsEveryName", "@USER", {{Macro::user, everyName}}, everyName, false},
+        {"ValuesAreTheirOwnNames", everyName, ownNames, everyName, false},
+        {"MacroFormedWhereAValueEnds", "@AREA@MAXTAG", {{Macro::maxTag, "TAG"}}, "T", false},
+        {"MacroFormedWhereAValueBegins", "@MAX@AREAPATH|", {{Macro::areaPath, "TAG|"}}, "M||", false},
+        {"MacroFormedAcrossAWholeValue", "@AR@AREAPATHTAG", {{Macro::areaPath, "EA"}}, "T", false},
+        {"MacroFormedAcrossTwoValues", "@AREAPATH@MAXTAG", {{Macro::areaPath, "@ARE"}, {Macro::maxTag, "ATAG"}},
+         "T", false},
+        {"SignOfAValueStartsAMacro", "@AREADESCAREATAG", {{Macro::areaDesc, "@"}}, "T", false},
+        {"SignOfTheTemplateBeforeAValue", "@@AREAPATH", {{Macro::areaPath, "MAXTAG"}}, "M", false},
+        {"EmptyValueJoinsAMacro", "@AREA@MAXTAGTAG", {{Macro::maxTag, ""}}, "T", false},
+        {"MacroFormedAfterItsTurnStays", "@AREA@USERTAG", {{Macro::user, ""}}, "@AREATAG", false},
+        {"ValueMakesAnEarlierMacro", "@USER", {{Macro::user, "@AREAPATH"}}, "@AREAPATH", false},
+        {"MacroFormedBeforeAnOccurrenceInTheTemplate", "@AREA@MAXTAG @AREATAG @AREATAG",
+         {{Macro::maxTag, "TAG"}}, "T T @AREATAG", false},
         {"EmptyValues", "[@AREAPATH][@USER]@AREATAG@AREATAG",
-         {{slot::path, ""}, {slot::tag, ""}, {slot::secondTag, ""}, {slot::user, ""}}, "[][]"},
-        {"EmptyValueBetweenSigns", "@@AREAPATH@", {{slot::path, ""}}, "@@"},
+         {{Macro::areaPath, ""}, {Macro::areaTag, ""}, {Macro::user, ""}}, "[][]", true},
+        {"EmptyValueBetweenSigns", "@@AREAPATH@", {{Macro::areaPath, ""}}, "@@", false},
     };
     for (const FillCase& c : cases) {
         const ValueTexts values = valuesOf(c);
         EXPECT_EQ(sequentialFill(c.templateText, values), c.expected) << c.name << " (the reference)";
-        EXPECT_EQ(fillOnce(c.templateText, values), c.expected) << c.name;
+        EXPECT_EQ(fillsAsDefined(c.templateText, values), c.planned) << c.name;
     }
 }
 
-// The substitutions turn into the next: each sees the text the previous
-// one left, its value included.
-TEST(FillTemplate, EachSubstitutionTakesThePreviousOnesResult) {
-    ValueTexts values = {"P", "M", "D", "A", "B", "S", "Y", "O", "X", "B", "K", "U"};
-    EXPECT_EQ(fillOnce("@AREATAG and @AREATAG and @AREATAG", values), "A and B and @AREATAG");
-    values[slot::tag] = "@AREATAG!";
-    EXPECT_EQ(fillOnce("@AREATAG and @AREATAG", values), "B! and @AREATAG");
-}
-
 // Texts built from pieces of the macro names, so that names form, break
-// and overlap at every place a value can meet the text around it.
+// and overlap at every place a value can meet the text around it; half of
+// the values free of '@', so that the plan is held against the definition
+// as often as the substitutions are.
 TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
     const std::string_view fragments[] = {"@",       "AREA",     "TAG",   "PATH",   "DESC",   "MAX",
                                           "TYPE",    "STORAGE",  "USER",  "x",      "\n",     "@AREATAG",
                                           "@MAXTAG", "@AREAPATH", "@AREADESC", "@USER", "@ACSKEY", "@ORIGIN",
                                           "@MATRIX", "@SEENBY",  "@STORAGETYPE", "@AREATYPE", "@AREA", "@MAX"};
+    constexpr std::size_t signFree = 11;  // the fragments before "@AREATAG" hold no '@' but the first
     std::mt19937 generator(20261216);
     const auto below = [&generator](std::size_t limit) { return static_cast<std::size_t>(generator() % limit); };
-    const auto randomText = [&](std::size_t maxFragments) {
+    const auto randomText = [&](std::size_t maxFragments, bool plain) {
         std::string text;
-        for (std::size_t n = below(maxFragments + 1); n > 0; --n) text += fragments[below(std::size(fragments))];
+        for (std::size_t n = below(maxFragments + 1); n > 0; --n)
+            text += plain ? fragments[1 + below(signFree - 2)] : fragments[below(std::size(fragments))];
         return text;
     };
+    int planned = 0;
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = randomText(14);
+        const std::string text = randomText(14, false);
         ValueTexts values;
-        for (std::string& value : values) value = randomText(3);
-        ASSERT_EQ(fillOnce(text, values), sequentialFill(text, values)) << describe(text, values);
+        const bool plain = round % 2 == 0;
+        for (std::string& value : values) value = randomText(3, plain);
+        if (fillsAsDefined(text, values)) ++planned;
+        if (::testing::Test::HasFailure()) break;
     }
+    // Most texts hold a stray sign; enough of them do not.
+    EXPECT_GT(planned, 500);
 }
 
 // --- @MAXTAG.
@@ -425,9 +465,10 @@ TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
             settings.counterLength = static_cast<std::int16_t>(length);
             TagCounters counters;
             counters.shared = value;
+            std::string text;
             char expected[16];
             std::snprintf(expected, sizeof expected, "%.*lu", std::max(length, 0), static_cast<unsigned long>(value));
-            EXPECT_EQ(maxTagValue(settings, counters, 4), expected[0] ? std::string(expected) : std::string("0"))
+            EXPECT_EQ(maxTagValue(settings, counters, 4, text), expected[0] ? std::string(expected) : std::string("0"))
                 << "counterlength " << length << ", value " << value;
             EXPECT_EQ(counters.shared, value + 1);
         }
@@ -464,12 +505,13 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
         settings.counterLength = c.counterLength;
         if (c.conversion) settings.groupConversion.set(1, *c.conversion);
         TagCounters counters;
+        std::string text;
         if (c.conversion)
             counters.perGroup[1] = c.startCounter;
         else
             counters.shared = c.startCounter;
         for (const auto& expected : c.expected)
-            EXPECT_EQ(maxTagValue(settings, counters, 1), expected)
+            EXPECT_EQ(maxTagValue(settings, counters, 1, text), expected)
                 << "length " << c.counterLength << " start " << c.startCounter;
     }
 }
@@ -478,10 +520,11 @@ TEST(MaxTagValue, AdvancesOnlyTheCounterItUses) {
     ControlSettings settings;
     settings.groupConversion.set(7, "S");
     TagCounters counters;
-    EXPECT_EQ(maxTagValue(settings, counters, 7), "S");
-    EXPECT_EQ(maxTagValue(settings, counters, 8), "0");
-    EXPECT_EQ(maxTagValue(settings, counters, 8), "1");
-    EXPECT_EQ(maxTagValue(settings, counters, 7), "S1");
+    std::string text;
+    EXPECT_EQ(maxTagValue(settings, counters, 7, text), "S");
+    EXPECT_EQ(maxTagValue(settings, counters, 8, text), "0");
+    EXPECT_EQ(maxTagValue(settings, counters, 8, text), "1");
+    EXPECT_EQ(maxTagValue(settings, counters, 7, text), "S1");
     EXPECT_EQ(counters.perGroup[7], 2);
     EXPECT_EQ(counters.perGroup[8], 0);
     EXPECT_EQ(counters.shared, 2);
@@ -650,6 +693,49 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
                                "  SEMI: description with ';' or '%', cut there (one; two)",
                                "  NOADDR: empty origin or seen-by address (origin AKA 9)",
                            }));
+    }
+}
+
+// Lines of a template that hold no value are judged once, yet told for
+// every area as if each were checked where it was written: a name without
+// a macro is one used before from the second area on, and a division
+// opened by a template names the areas after it.
+TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
+    // A template the BBS takes statement by statement, whose static lines
+    // are still faulty in every area.
+    const std::string rule = ";" + std::string(124, '-');
+    for (const char* lineEnds : {"", "lineends lf\n"}) {
+        areas.clear();
+        progress.messages.clear();
+        control(std::string(lineEnds) + "[matcharea default]\n" + rule + "\nMsgArea FIXED\n  Desc @AREATAG; fixed\n" +
+                "  Desc cut; here\nEnd MsgArea\nMsgDivisionBegin d\nMsgArea @AREATAG\nEnd MsgArea\nMsgDivisionEnd\n"
+                "[endmatch]\n");
+        add("A");
+        add("B");
+        add("A");
+        const std::vector<std::string> details = writeControlFile(settings, select(fileOrder()), progress);
+        EXPECT_EQ(progress.messages,
+                  (std::vector<std::string>{
+                      "Warning: 3 lines over 119 characters, split by the BBS, first in A",
+                      "Warning: 3 area names used before, first in B",
+                      "Warning: 6 descriptions with ';' or '%', cut there, first in A",
+                  }))
+            << "with '" << lineEnds << "'";
+        const std::vector<std::string> expected = {
+            "  A: line over 119 characters, split by the BBS (125 characters)",
+            "  B: line over 119 characters, split by the BBS (125 characters)",
+            "  A: line over 119 characters, split by the BBS (125 characters)",
+            "  B: area name used before (FIXED)",
+            "  A: area name used before (FIXED)",
+            "  A: area name used before (A)",
+            "  A: description with ';' or '%', cut there (A; fixed)",
+            "  A: description with ';' or '%', cut there (cut; here)",
+            "  B: description with ';' or '%', cut there (B; fixed)",
+            "  B: description with ';' or '%', cut there (cut; here)",
+            "  A: description with ';' or '%', cut there (A; fixed)",
+            "  A: description with ';' or '%', cut there (cut; here)",
+        };
+        EXPECT_EQ(details, expected) << "with '" << lineEnds << "'";
     }
 }
 

@@ -22,12 +22,11 @@ const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_v
     return at;
 }
 
-void SelectedAreas::add(const AreaRecord& record, std::int32_t recordNumber) {
+void SelectedAreas::add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block) {
     Area area;
     area.texts = texts.add(record.tag, record.description, record.path);
-    for (std::size_t i = 0; i < 8; ++i)
-        area.tagHead = (area.tagHead << 8) | (i < record.tag.size() ? static_cast<unsigned char>(record.tag[i]) : 0u);
     area.recordNumber = recordNumber;
+    area.block = block;
     area.tagLength = static_cast<std::uint8_t>(record.tag.size());
     area.descriptionLength = static_cast<std::uint8_t>(record.description.size());
     area.pathLength = static_cast<std::uint16_t>(record.path.size());

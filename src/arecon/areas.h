@@ -17,12 +17,13 @@
 namespace arecon {
 
 struct Area {
+    static constexpr std::uint32_t noBlock = UINT32_MAX;
+
     const char* texts = nullptr;  // tag, description and path, back to back
-    // The tag's first eight bytes, big-endian, zero after its end: ordered
-    // as the tags are wherever they differ in those bytes (a tag holds no
-    // zero byte), so most comparisons of a sort end here.
-    std::uint64_t tagHead = 0;
     std::int32_t recordNumber = 0;  // place in IMAIL.AR
+    // The [matcharea block whose template it takes, chosen with the area;
+    // noBlock: its group's or the default template.
+    std::uint32_t block = noBlock;
     std::uint16_t pathLength = 0;
     std::uint8_t tagLength = 0;
     std::uint8_t descriptionLength = 0;
@@ -34,6 +35,8 @@ struct Area {
     std::string_view tag() const { return {texts, tagLength}; }
     std::string_view description() const { return {texts + tagLength, descriptionLength}; }
     std::string_view path() const { return {texts + tagLength + descriptionLength, pathLength}; }
+    // Tag, description and path as one run of bytes.
+    std::string_view allTexts() const { return {texts, std::size_t{tagLength} + descriptionLength + pathLength}; }
 };
 
 // Append-only storage for the areas' texts.
@@ -65,7 +68,7 @@ struct SelectedAreas {
     std::optional<FileIdentity> areaFile;
 
     // Keeps the area of record `recordNumber`, copying its texts.
-    void add(const AreaRecord& record, std::int32_t recordNumber);
+    void add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block = Area::noBlock);
 };
 
 }  // namespace arecon

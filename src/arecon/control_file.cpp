@@ -168,7 +168,12 @@ Template readBlock(Reader& reader) {
         if (!read)
             failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the file ends before [endmatch]",
                            msgMissingEndMatch, reader.lineNumber);
-        if (holdsEndMatch(line)) return makeTemplate(reader.block);
+        // Planned when the whole file has been read.
+        if (holdsEndMatch(line)) {
+            Template body;
+            body.text = reader.block;
+            return body;
+        }
         reader.block += line;
         if (reader.block.size() > blockTextLimit)
             failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the block's text passes " +
@@ -411,6 +416,12 @@ void parse(Reader& reader, Progress& progress) {
     }
     checkTemplates(reader);
     tellNotes(reader, progress);
+    // The plans carry the line ends, which any line of the file may set.
+    ControlSettings& settings = reader.settings;
+    const auto plan = [&settings](Template& body) { body = makeTemplate(std::move(body.text), settings.lineEnds); };
+    plan(*settings.defaultTemplate);
+    for (AreaTemplate& block : settings.areaTemplates) plan(block.body);
+    for (std::optional<Template>& body : settings.groupTemplate.given()) plan(*body);
 }
 
 }  // namespace

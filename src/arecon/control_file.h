@@ -18,11 +18,6 @@ namespace arecon {
 
 enum class SortMode : std::uint8_t { tag, group, groupTag, none };
 
-// How the output breaks its lines: CR LF for the BBS's DOS and OS/2 builds,
-// which read text files in text mode, and a single LF for its Unix build,
-// which would keep a CR as part of the line's last word.
-enum class LineEnds : std::uint8_t { crlf, lf };
-
 // A [matcharea] block: the template for the areas whose tags match.
 struct AreaTemplate {
     Pattern pattern;  // upper case, as every tag is compared

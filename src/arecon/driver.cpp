@@ -16,6 +16,7 @@
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
+#include "util/phase_times.h"
 
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ struct RunReport {
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
+    markPhase("start");
     progress.action("Reading config...");
     const ControlLookup lookup = findControlFile(
         options.configPath,
@@ -57,15 +59,19 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
     const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
+    markPhase("control file");
     if (!settings.outputPath)
         failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
                        msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
     SelectedAreas selected = selectAreas(settings, progress);
+    markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);
+    markPhase("sort");
     const std::size_t count = selected.areas.size();
     if (options.dryRun) {
         std::string text;
         report.details = writeControlFile(settings, selected, progress, &text);
+        markPhase("write");
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
         if (settings.illegalCommands > 0) {
@@ -227,6 +233,7 @@ int runArecon(const RunOptions& options) {
     // A dry run tells what it would change even when it found illegal
     // commands.
     if (!report.summary.empty() && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
+    if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }
 

@@ -31,6 +31,9 @@ public:
         }
     }
 
+    // Every value given, to change in place.
+    std::vector<std::optional<T>>& given() { return values_; }
+
 private:
     std::array<std::uint16_t, 256> slot_{};  // 0: nothing given; else 1 + the value's index
     std::vector<std::optional<T>> values_;   // each one given

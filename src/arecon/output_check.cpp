@@ -62,9 +62,7 @@ void OutputCheck::checkStatement(std::string_view statement) {
             return;
         }
         if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-        std::uint64_t hash = hashStart;
-        for (const std::string& division : divisions_) hash = hashMore(hashMore(hash, division), ".");
-        if (seenBefore(hashMore(hash, name))) fault(OutputFault::repeatedName, name);
+        if (seenBefore(hashMore(divisionsHash_, name))) fault(OutputFault::repeatedName, name);
     } else if (sameWord(keyword, "desc") || sameWord(keyword, "description")) {
         // A plain loop: find_first_of searches the set once per character.
         for (const char c : statement) {
@@ -75,9 +73,50 @@ void OutputCheck::checkStatement(std::string_view statement) {
         }
     } else if (sameWord(keyword, "msgdivisionbegin")) {
         divisions_.push_back(asciiUpperCased(nextWord(statement)));
+        hashDivisions();
     } else if (sameWord(keyword, "msgdivisionend")) {
         if (!divisions_.empty()) divisions_.pop_back();
+        hashDivisions();
     }
+}
+
+std::optional<StaticLine> OutputCheck::judgeStaticLine(std::string_view line) {
+    StaticLine judged;
+    judged.text = line;
+    std::string_view statement = line;
+    while (!statement.empty() && isBlank(statement.front())) statement.remove_prefix(1);
+    std::string_view rest = statement;
+    const std::string_view keyword = nextWord(rest);
+    if (sameWord(keyword, "msgarea") || sameWord(keyword, "msgdivisionbegin") ||
+        sameWord(keyword, "msgdivisionend")) {
+        judged.checkedEachTime = true;
+        return judged;
+    }
+    // As checkLine finds them, in its order.
+    if (line.size() > longestLine)
+        judged.findings.push_back({OutputFault::longLine, std::to_string(line.size()) + " characters"});
+    if ((sameWord(keyword, "desc") || sameWord(keyword, "description")) &&
+        rest.find_first_of(";%") != std::string_view::npos)
+        judged.findings.push_back({OutputFault::cutDescription, std::string(rest)});
+    if (judged.findings.empty()) return std::nullopt;
+    return judged;
+}
+
+void OutputCheck::expectAreas(std::size_t count) {
+    std::size_t size = 1024;
+    while (size < 2 * count + 2) size *= 2;
+    if (size > nameHashes_.size()) {
+        std::vector<std::uint64_t> old(size, 0);
+        old.swap(nameHashes_);
+        namesHeld_ = 0;
+        for (const std::uint64_t held : old)
+            if (held != 0) static_cast<void>(seenBefore(held));
+    }
+}
+
+void OutputCheck::hashDivisions() {
+    divisionsHash_ = hashStart;
+    for (const std::string& division : divisions_) divisionsHash_ = hashMore(hashMore(divisionsHash_, division), ".");
 }
 
 void OutputCheck::foundLongLine(std::size_t length) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,20 @@ enum class OutputFault : std::uint8_t {
     emptyAddress,
 };
 inline constexpr std::size_t outputFaultKinds = 6;
+
+// A line of a template that holds no value, judged once when the template
+// is compiled: its faults, told again for every area it is written for, or
+// (a name or a division, which depend on the lines before) its text, to be
+// checked each time.
+struct StaticLine {
+    struct Finding {
+        OutputFault kind;
+        std::string detail;
+    };
+    std::string text;
+    bool checkedEachTime = false;
+    std::vector<Finding> findings;
+};
 
 class OutputCheck {
 public:
@@ -45,6 +60,21 @@ public:
         if (at < line.size() && (line[at] | 0x20) != 'm' && (line[at] | 0x20) != 'd') return;
         checkStatement(line.substr(at));
     }
+
+    // A line as StaticLine describes it, or nothing when the check has
+    // nothing to see in it, ever.
+    static std::optional<StaticLine> judgeStaticLine(std::string_view line);
+
+    void checkStaticLine(const StaticLine& line) {
+        if (line.checkedEachTime) {
+            checkLine(line.text);
+            return;
+        }
+        for (const StaticLine::Finding& finding : line.findings) fault(finding.kind, finding.detail);
+    }
+
+    // Makes room for the names of this many areas at once.
+    void expectAreas(std::size_t count);
 
     // The AKA numbers of the area's origin and seen-by addresses as the
     // writer resolved them.
@@ -81,6 +111,9 @@ private:
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
     std::vector<std::string> divisions_;  // upper case
+    // The hash of the divisions' part of a full name, kept as they change.
+    void hashDivisions();
+    std::uint64_t divisionsHash_ = 14695981039346656037ull;
     // The full names met so far (divisions, '.', name; upper case) as 64-bit
     // hashes in an open-addressed table: one word per area and no
     // allocation of its own, where a set of strings cost the writer a third

@@ -23,12 +23,16 @@ constexpr std::uint8_t expectedVersionMajor = 5;
 // At most about a mebibyte of records per read.
 constexpr std::size_t recordsPerBlock = 470;
 
-bool excludedByPattern(const std::vector<Pattern>& patterns, std::string_view tag, std::vector<bool>* used) {
-    const auto found = std::find_if(patterns.begin(), patterns.end(),
-                                    [tag](const Pattern& pattern) { return matchPattern(pattern, tag); });
-    if (found == patterns.end()) return false;
-    if (used) (*used)[static_cast<std::size_t>(found - patterns.begin())] = true;
-    return true;
+std::vector<const Pattern*> exclusionPatterns(const ControlSettings& settings) {
+    std::vector<const Pattern*> patterns;
+    for (const Pattern& pattern : settings.excludedAreas) patterns.push_back(&pattern);
+    return patterns;
+}
+
+std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
+    std::vector<const Pattern*> patterns;
+    for (const AreaTemplate& block : settings.areaTemplates) patterns.push_back(&block.pattern);
+    return patterns;
 }
 
 // The tosser layer says EINVAL for anything that is not a regular file.
@@ -91,15 +95,30 @@ TosserConfig loadTosserConfig(TosserSource& tosser) {
 
 }  // namespace
 
-bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vector<bool>* exclusionsUsed) {
+AreaRules::AreaRules(const ControlSettings& settings)
+    : settings_(settings), patterns_(exclusionPatterns(settings), blockPatterns(settings)) {}
+
+bool AreaRules::keep(const AreaRecord& area, std::vector<bool>* exclusionsUsed, std::uint32_t& block) {
+    block = Area::noBlock;
     if (!convertibleStorage(area.typeByte)) return false;
-    if (settings.excludedGroup[area.group]) return false;
-    if (excludedByPattern(settings.excludedAreas, area.tag, exclusionsUsed)) return false;
-    if (autoAdded(area) && !settings.convertAutoAdded) return false;
+    if (settings_.excludedGroup[area.group]) return false;
+    const PatternSet::Verdict verdict = patterns_.match(area.tag);
+    if (verdict.first != PatternSet::none) {
+        if (exclusionsUsed) (*exclusionsUsed)[verdict.first] = true;
+        return false;
+    }
+    if (autoAdded(area) && !settings_.convertAutoAdded) return false;
     // The tosser keeps a deleted area's record until the file is packed;
     // converting it would bring the area back to the BBS.
     if (deleted(area)) return false;
+    block = verdict.second;
     return true;
+}
+
+bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vector<bool>* exclusionsUsed) {
+    AreaRules rules(settings);
+    std::uint32_t block = Area::noBlock;
+    return rules.keep(area, exclusionsUsed, block);
 }
 
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
@@ -131,6 +150,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     const std::int64_t count = file->recordCount();
     const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(count, recordsPerBlock));
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
+    AreaRules rules(settings);
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
         const std::size_t got = file->readRecords(first, wanted, block.get());
@@ -144,7 +164,9 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
-            if (keepArea(settings, area, &selected.exclusionsUsed)) selected.add(area, static_cast<std::int32_t>(number));
+            std::uint32_t chosen = Area::noBlock;
+            if (rules.keep(area, &selected.exclusionsUsed, chosen))
+                selected.add(area, static_cast<std::int32_t>(number), chosen);
         }
     }
     selected.recordCount = count;

@@ -1,5 +1,6 @@
 #include "arecon/template_check.h"
 
+#include "arecon/template_fill.h"
 #include "util/ascii.h"
 
 #include <algorithm>
@@ -19,29 +20,24 @@ namespace {
 // from the area. The storage and area types are all Style words and none
 // is a statement or a Renum form, so one of each is judged as all would
 // be; the addresses and the origin number are never a word the BBS looks
-// up. The order is the writer's. The marker is a NUL byte, which ends a
-// line of the control file and so is never part of a template.
+// up. The marker is a NUL byte, which ends a line of the control file and
+// so is never part of a template.
 constexpr char areaMarker = '\0';
 
-struct Macro {
-    std::string_view name;
-    std::string_view stand;  // empty: the group's @ACSKEY or @USER
-};
-
-constexpr std::array<Macro, 12> macros = {{
-    {"@AREAPATH", std::string_view("\0P", 2)},
-    {"@MAXTAG", std::string_view("\0M", 2)},
-    {"@AREADESC", std::string_view("\0D", 2)},
-    {"@AREATAG", std::string_view("\0T", 2)},
-    {"@AREATAG", std::string_view("\0T", 2)},
-    {"@STORAGETYPE", "Squish"},
-    {"@AREATYPE", "Echo"},
-    {"@ORIGIN", "0"},
-    {"@MATRIX", "0:0/0.0"},
-    {"@SEENBY", "0/0"},
-    {"@ACSKEY", {}},
-    {"@USER", {}},
-}};
+// The stand-in of every value the control file does not decide.
+MacroValues standIns() {
+    MacroValues values;
+    values[Macro::areaPath] = std::string_view("\0P", 2);
+    values[Macro::maxTag] = std::string_view("\0M", 2);
+    values[Macro::areaDesc] = std::string_view("\0D", 2);
+    values[Macro::areaTag] = std::string_view("\0T", 2);
+    values[Macro::storageType] = "Squish";
+    values[Macro::areaType] = "Echo";
+    values[Macro::origin] = "0";
+    values[Macro::matrix] = "0:0/0.0";
+    values[Macro::seenBy] = "0/0";
+    return values;
+}
 
 std::string_view areaMacroOf(std::string_view word) {
     const std::size_t at = word.find(areaMarker);
@@ -56,18 +52,12 @@ std::string_view areaMacroOf(std::string_view word) {
 
 bool fromArea(std::string_view word) { return word.find(areaMarker) != std::string_view::npos; }
 
-// The text after the twelve substitutions, each of the first occurrence
-// left, as the writer makes them.
-std::string filled(std::string_view text, const GroupValues& values) {
-    std::string result(text);
-    for (const Macro& macro : macros) {
-        const std::size_t at = result.find(macro.name);
-        if (at == std::string::npos) continue;
-        const std::string_view value =
-            !macro.stand.empty() ? macro.stand : macro.name == "@ACSKEY" ? values.acsKey : values.user;
-        result.replace(at, macro.name.size(), value);
-    }
-    return result;
+// The text as the writer fills it, with the group's own @ACSKEY and @USER.
+std::string filled(std::string_view text, const GroupValues& group) {
+    MacroValues values = standIns();
+    values[Macro::acsKey] = group.acsKey;
+    values[Macro::user] = group.user;
+    return substituteMacros(std::string(text), values);
 }
 
 std::vector<std::string_view> lines(std::string_view text) {
@@ -242,11 +232,8 @@ TemplateNote noteOf(const Finding& finding, unsigned line, const std::string& wh
 // A macro beyond the uses the writer fills reaches the BBS as it is
 // written.
 void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<TemplateNote>& notes) {
-    std::set<std::string_view> done;
-    for (const Macro& macro : macros) {
-        if (!done.insert(macro.name).second) continue;
-        const auto fills = static_cast<std::size_t>(
-            std::count_if(macros.begin(), macros.end(), [&](const Macro& m) { return m.name == macro.name; }));
+    for (const MacroName& macro : macroTable) {
+        const std::size_t fills = macro.occurrences;
         std::size_t uses = 0;
         for (std::size_t at = text.find(macro.name); at != std::string_view::npos;
              at = text.find(macro.name, at + macro.name.size())) {

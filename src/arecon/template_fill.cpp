@@ -1,221 +1,141 @@
 #include "arecon/template_fill.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace arecon {
 
 namespace {
 
-// A piece of the text being filled: a slice of the template, whose '@'
-// signs are known, or a value, searched only if it holds a sign at all.
-// The pieces form a list in text order, so a substitution links new pieces
-// in instead of moving the ones after it.
-struct Piece {
-    std::string_view text;
-    std::int64_t templateOffset;  // -1: a value
-    std::uint32_t firstSign;      // of a template slice: its signs in Template::signs
-    std::uint32_t endSign;
-    std::uint8_t next;            // the following piece, or noPiece
-    bool valueHasSign;
-};
-
-constexpr std::uint8_t noPiece = 0xFF;
-
-// For each substitution, the first index that has the same name: the one a
-// template's sign records for it. Worked out once, by the compiler.
-constexpr std::array<std::int32_t, macroNames.size()> firstOfNameTable = [] {
-    std::array<std::int32_t, macroNames.size()> table{};
-    for (std::size_t index = 0; index < macroNames.size(); ++index) {
-        std::size_t first = 0;
-        while (macroNames[first] != macroNames[index]) ++first;
-        table[index] = static_cast<std::int32_t>(first);
-    }
-    return table;
+// The table is indexed by the macro wherever a value is looked up.
+constexpr bool tableFollowsTheEnum = [] {
+    for (std::size_t i = 0; i < macroTable.size(); ++i)
+        if (static_cast<std::size_t>(macroTable[i].macro) != i) return false;
+    return true;
 }();
+static_assert(tableFollowsTheEnum);
 
-struct Position {
-    std::uint8_t piece = noPiece;
-    std::size_t offset = 0;
+// A macro the template spells, at `offset`, that the substitutions replace.
+struct Occurrence {
+    std::size_t offset;
+    Macro macro;
 };
 
-class PieceText {
+// The name spelled from the '@' at `at`, if any. No name begins another,
+// so at most one matches.
+const MacroName* spelledAt(std::string_view text, std::size_t at) {
+    for (const MacroName& entry : macroTable)
+        if (text.substr(at).starts_with(entry.name)) return &entry;
+    return nullptr;
+}
+
+// The lines of the plan's static bytes, written with the output's line
+// breaks, and what the check must see of them.
+class PlanBuilder {
 public:
-    explicit PieceText(const Template& chosen) : template_(chosen), oddSites_(chosen.hasStraySign) {
-        pieces_[0] = Piece{chosen.text, 0, 0, static_cast<std::uint32_t>(chosen.signs.size()), noPiece, false};
-        used_ = 1;
+    PlanBuilder(TemplatePlan& plan, LineEnds lineEnds) : plan_(plan), lineBreak_(lineBreakOf(lineEnds)) {
+        plan_.lineEnds = lineEnds;
     }
 
-    // Where the first occurrence of the macro begins in the whole text, and
-    // where it ends; false when there is none.
-    //
-    // A name the template spells is only ever taken whole, from its '@':
-    // no macro holds an '@' after its first character, so no match can
-    // begin before a sign and run over it. Its characters therefore stay
-    // as the template wrote them until it is replaced, and since no name
-    // begins another, only its own macro matches there. The first such
-    // place left for the macro is found by a cursor. Anything else (a sign
-    // that spells no name, which a value next to it may complete, or an
-    // '@' inside a value) is an odd site, looked at one by one, and only
-    // while there are any.
-    bool find(std::size_t macroIndex, Position& begin, Position& end) {
-        const auto name = static_cast<std::size_t>(firstOfNameTable[macroIndex]);
-        const std::vector<std::uint32_t>& places = template_.spelled[name];
-        bool found = false;
-        if (cursor_[name] < places.size()) {
-            const std::uint32_t offset = places[cursor_[name]];
-            std::uint8_t k = 0;
-            while (pieces_[k].templateOffset < 0 ||
-                   static_cast<std::uint64_t>(pieces_[k].templateOffset) + pieces_[k].text.size() <= offset)
-                k = pieces_[k].next;
-            begin = {k, offset - static_cast<std::size_t>(pieces_[k].templateOffset)};
-            end = {k, begin.offset + macroNames[name].size()};
-            found = true;
-        }
-        const Position bound = found ? begin : Position{};
-        if (oddSites_ && findOdd(macroNames[name], bound, begin, end)) return true;
-        if (found) ++cursor_[name];
-        return found;
-    }
-
-    // The first odd site before `bound` (anywhere when it names no piece)
-    // where the macro matches.
-    bool findOdd(std::string_view macro, Position bound, Position& begin, Position& end) const {
-        for (std::uint8_t k = 0; k != noPiece; k = pieces_[k].next) {
-            const Piece& piece = pieces_[k];
-            const std::size_t stop = k == bound.piece ? bound.offset : piece.text.size();
-            if (piece.templateOffset >= 0) {
-                const auto first = static_cast<std::size_t>(piece.templateOffset);
-                for (std::uint32_t i = piece.firstSign; i < piece.endSign; ++i) {
-                    const Template::Sign& sign = template_.signs[i];
-                    if (sign.offset - first >= stop) break;
-                    if (sign.macro >= 0) continue;
-                    if (matchesAt(macro, {k, sign.offset - first}, end)) return begin = {k, sign.offset - first}, true;
-                }
-            } else if (piece.valueHasSign) {
-                std::size_t from = 0;
-                while (from < stop) {
-                    const void* sign = std::memchr(piece.text.data() + from, '@', stop - from);
-                    if (!sign) break;
-                    const auto offset = static_cast<std::size_t>(static_cast<const char*>(sign) - piece.text.data());
-                    if (matchesAt(macro, {k, offset}, end)) return begin = {k, offset}, true;
-                    from = offset + 1;
-                }
+    // Static text up to the next value (or the end), then that value.
+    void addStep(std::string_view text, bool hasSlot, Macro slot) {
+        TemplatePlan::Step step;
+        step.textBegin = static_cast<std::uint32_t>(plan_.text.size());
+        step.staticLinesBegin = static_cast<std::uint32_t>(plan_.staticLines.size());
+        // The first line of the first step began with the template, not
+        // after a value; every other step's first line holds the value
+        // before it.
+        const bool firstLineHoldsValue = !plan_.steps.empty();
+        std::size_t lineBegin = 0;
+        for (std::size_t feed = text.find('\n'); feed != std::string_view::npos; feed = text.find('\n', lineBegin)) {
+            const std::size_t breakAt = plan_.text.size() + (feed - lineBegin) - step.textBegin;
+            if (step.firstBreak == TemplatePlan::noBreak) {
+                step.firstBreak = static_cast<std::uint32_t>(breakAt);
+                step.closesValueLine = firstLineHoldsValue;
             }
-            if (k == bound.piece) break;
+            if (lineBegin != 0 || !firstLineHoldsValue) {
+                if (auto judged = OutputCheck::judgeStaticLine(text.substr(lineBegin, feed - lineBegin)))
+                    plan_.staticLines.push_back(std::move(*judged));
+            }
+            plan_.text.append(text.substr(lineBegin, feed - lineBegin));
+            plan_.text.append(lineBreak_);
+            lineBegin = feed + 1;
+            step.lastLineStart = static_cast<std::uint32_t>(plan_.text.size() - step.textBegin);
         }
-        return false;
-    }
-
-    // The text from begin up to end becomes value. The first piece keeps
-    // what stood before the macro (it may become empty: an empty piece
-    // holds no sign and is passed over), then come the value and what
-    // stood after the macro in the last piece.
-    void replace(Position begin, Position end, std::string_view value) {
-        // The pieces are written field by field where they live: a piece
-        // built aside and copied in costs a stalled load each time.
-        const Piece& tail = pieces_[end.piece];
-        std::uint8_t after = tail.next;
-        if (end.offset < tail.text.size()) {
-            Piece& rest = pieces_[used_];
-            rest = tail;
-            keepPart(rest, end.offset, tail.text.size());
-            rest.next = after;
-            after = used_++;
-        }
-        if (!value.empty()) {
-            Piece& piece = pieces_[used_];
-            piece.text = value;
-            piece.templateOffset = -1;
-            piece.valueHasSign = std::memchr(value.data(), '@', value.size()) != nullptr;
-            piece.next = after;
-            oddSites_ = oddSites_ || piece.valueHasSign;
-            after = used_++;
-        }
-        Piece& head = pieces_[begin.piece];
-        keepPart(head, 0, begin.offset);
-        head.next = after;
-    }
-
-    void output(FilledText& filled) const {
-        filled.count = 0;
-        for (std::uint8_t k = 0; k != noPiece; k = pieces_[k].next)
-            if (!pieces_[k].text.empty()) filled.pieces[filled.count++] = pieces_[k].text;
+        plan_.text.append(text.substr(lineBegin));
+        step.textSize = static_cast<std::uint32_t>(plan_.text.size() - step.textBegin);
+        step.staticLinesEnd = static_cast<std::uint32_t>(plan_.staticLines.size());
+        step.hasSlot = hasSlot;
+        step.slot = slot;
+        plan_.steps.push_back(step);
     }
 
 private:
-    // Cuts the piece down to its bytes from..to.
-    void keepPart(Piece& piece, std::size_t from, std::size_t to) const {
-        piece.text = piece.text.substr(from, to - from);
-        if (piece.templateOffset < 0) return;
-        piece.templateOffset += static_cast<std::int64_t>(from);
-        const auto begin = static_cast<std::size_t>(piece.templateOffset);
-        const std::size_t end = begin + piece.text.size();
-        while (piece.firstSign < piece.endSign && template_.signs[piece.firstSign].offset < begin) ++piece.firstSign;
-        while (piece.endSign > piece.firstSign && template_.signs[piece.endSign - 1].offset >= end) --piece.endSign;
-    }
-
-    // Does the text from `at` on spell macro, perhaps across pieces? `end`
-    // is then the position just past it.
-    bool matchesAt(std::string_view macro, Position at, Position& end) const {
-        for (const char c : macro) {
-            while (at.offset == pieces_[at.piece].text.size()) {
-                at.piece = pieces_[at.piece].next;
-                if (at.piece == noPiece) return false;
-                at.offset = 0;
-            }
-            if (pieces_[at.piece].text[at.offset] != c) return false;
-            ++at.offset;
-        }
-        end = at;
-        return true;
-    }
-
-    const Template& template_;
-    // The template, and at most two new pieces for each substitution.
-    std::array<Piece, FilledText::maxPieces> pieces_;
-    std::uint8_t used_ = 0;
-    std::array<std::uint32_t, macroNames.size()> cursor_{};
-    bool oddSites_;
+    TemplatePlan& plan_;
+    std::string_view lineBreak_;
 };
+
+// Where the substitutions put their values when the template is all they
+// can find a name in: each macro's first occurrences as the template
+// spells them, in text order.
+std::vector<Occurrence> replacedOccurrences(std::string_view text) {
+    std::array<std::vector<std::size_t>, macroCount> spelled;
+    for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1))
+        if (const MacroName* entry = spelledAt(text, at))
+            spelled[static_cast<std::size_t>(entry->macro)].push_back(at);
+    std::vector<Occurrence> replaced;
+    for (const MacroName& entry : macroTable) {
+        const std::vector<std::size_t>& places = spelled[static_cast<std::size_t>(entry.macro)];
+        for (std::size_t k = 0; k < places.size() && k < entry.occurrences; ++k)
+            replaced.push_back({places[k], entry.macro});
+    }
+    std::ranges::sort(replaced, {}, &Occurrence::offset);
+    return replaced;
+}
 
 }  // namespace
 
-Template makeTemplate(std::string text) {
+std::string_view lineBreakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
+
+Template makeTemplate(std::string text, LineEnds lineEnds) {
     Template result;
     result.text = std::move(text);
     const std::string_view whole = result.text;
-    for (std::size_t at = whole.find('@'); at != std::string::npos; at = whole.find('@', at + 1)) {
-        std::int32_t spelled = -1;
-        // The letter after the sign rules out most names before any
-        // comparison of the whole name.
-        const char first = at + 1 < whole.size() ? whole[at + 1] : '\0';
-        for (std::size_t i = 0; i < macroNames.size() && spelled < 0; ++i)
-            if (macroNames[i][1] == first && whole.substr(at).starts_with(macroNames[i]))
-                spelled = static_cast<std::int32_t>(i);
-        result.signs.push_back({static_cast<std::uint32_t>(at), spelled});
-        if (spelled >= 0)
-            result.spelled[static_cast<std::size_t>(spelled)].push_back(static_cast<std::uint32_t>(at));
-        else
-            result.hasStraySign = true;
+    result.planned = true;
+    for (std::size_t at = whole.find('@'); at != std::string_view::npos && result.planned; at = whole.find('@', at + 1))
+        result.planned = spelledAt(whole, at) != nullptr;
+    if (!result.planned) return result;
+
+    // Every '@' starts a name, and no name holds an '@' after its first
+    // character, so a name is only ever matched whole from its own '@',
+    // and the characters it spans stay as written until it is replaced:
+    // with values free of '@', the substitutions replace exactly these.
+    const std::string withFeed = result.text + "\n";
+    PlanBuilder builder(result.plan, lineEnds);
+    std::size_t from = 0;
+    for (const Occurrence& occurrence : replacedOccurrences(whole)) {
+        builder.addStep(std::string_view(withFeed).substr(from, occurrence.offset - from), true, occurrence.macro);
+        from = occurrence.offset + macroTable[static_cast<std::size_t>(occurrence.macro)].name.size();
     }
+    builder.addStep(std::string_view(withFeed).substr(from), false, Macro::areaPath);
     return result;
 }
 
-std::string FilledText::joined() const {
-    std::string text;
-    for (std::size_t k = 0; k < count; ++k) text.append(pieces[k]);
-    return text;
+void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::string& filled) {
+    for (const TemplatePlan::Step& step : plan.steps) {
+        filled.append(plan.text, step.textBegin, step.textSize);
+        if (step.hasSlot) filled.append(values[step.slot]);
+    }
 }
 
-void fillTemplate(const Template& chosen, const MacroValues& values, FilledText& filled) {
-    PieceText text(chosen);
-    for (std::size_t i = 0; i < macroNames.size(); ++i) {
-        Position begin;
-        Position end;
-        if (text.find(i, begin, end)) text.replace(begin, end, values[i]);
+std::string substituteMacros(std::string text, const MacroValues& values) {
+    for (const MacroName& entry : macroTable) {
+        for (std::uint8_t k = 0; k < entry.occurrences; ++k) {
+            const std::size_t at = text.find(entry.name);
+            if (at == std::string::npos) break;
+            text.replace(at, entry.name.size(), values[entry.macro]);
+        }
     }
-    text.output(filled);
+    return text;
 }
 
 }  // namespace arecon

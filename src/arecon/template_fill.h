@@ -1,7 +1,11 @@
-// Templates and the filling of their macros.
+// Templates: the operator's text, the substitution of its macros, and the
+// plan a template is compiled into once so that filling it is copying.
 #pragma once
 
+#include "arecon/output_check.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,44 +13,113 @@
 
 namespace arecon {
 
+// How the output breaks its lines: CR LF for the BBS's DOS and OS/2 builds,
+// which read text files in text mode, and a single LF for its Unix build,
+// which would keep a CR as part of the line's last word.
+enum class LineEnds : std::uint8_t { crlf, lf };
+
+std::string_view lineBreakOf(LineEnds lineEnds);
+
+enum class Macro : std::uint8_t {
+    areaPath,
+    maxTag,
+    areaDesc,
+    areaTag,
+    storageType,
+    areaType,
+    origin,
+    matrix,
+    seenBy,
+    acsKey,
+    user,
+};
+inline constexpr std::size_t macroCount = 11;
+
+struct MacroName {
+    Macro macro;
+    std::string_view name;
+    std::uint8_t occurrences;  // how many of the first occurrences it fills
+};
+
 // The substitutions, in the order they are made: each replaces the first
-// occurrence left in the text, so @AREATAG twice replaces the first two.
-inline constexpr std::array<std::string_view, 12> macroNames = {
-    "@AREAPATH", "@MAXTAG",  "@AREADESC", "@AREATAG", "@AREATAG", "@STORAGETYPE",
-    "@AREATYPE", "@ORIGIN",  "@MATRIX",   "@SEENBY",  "@ACSKEY",  "@USER",
+// occurrences left in the text, so @AREATAG twice replaces the first two.
+inline constexpr std::array<MacroName, macroCount> macroTable = {{
+    {Macro::areaPath, "@AREAPATH", 1},
+    {Macro::maxTag, "@MAXTAG", 1},
+    {Macro::areaDesc, "@AREADESC", 1},
+    {Macro::areaTag, "@AREATAG", 2},
+    {Macro::storageType, "@STORAGETYPE", 1},
+    {Macro::areaType, "@AREATYPE", 1},
+    {Macro::origin, "@ORIGIN", 1},
+    {Macro::matrix, "@MATRIX", 1},
+    {Macro::seenBy, "@SEENBY", 1},
+    {Macro::acsKey, "@ACSKEY", 1},
+    {Macro::user, "@USER", 1},
+}};
+
+// One value per macro, found by the macro.
+class MacroValues {
+public:
+    std::string_view& operator[](Macro macro) { return values_[static_cast<std::size_t>(macro)]; }
+    std::string_view operator[](Macro macro) const { return values_[static_cast<std::size_t>(macro)]; }
+
+private:
+    std::array<std::string_view, macroCount> values_{};
 };
-// A template as the control file gave it, with its '@' signs found once:
-// every macro starts at one. For each sign, the macro the template itself
-// spells from there, if any; and for each macro name, where the template
-// spells it.
-struct Template {
-    struct Sign {
-        std::uint32_t offset;
-        std::int32_t macro;  // index into macroNames of the first of its name, or -1
+
+// A template made ready for writing: its static text with the line ends of
+// the output already in it, and the value slots between. The plan is of the
+// template followed by the line feed the writer puts after every area, so
+// every line it writes ends inside it.
+struct TemplatePlan {
+    static constexpr std::uint32_t noBreak = UINT32_MAX;
+    struct Step {
+        std::uint32_t textBegin = 0;  // the static bytes, in `text`
+        std::uint32_t textSize = 0;
+        // In those bytes: where the first line break begins, and where the
+        // line after the last one begins; noBreak where they hold none.
+        std::uint32_t firstBreak = noBreak;
+        std::uint32_t lastLineStart = noBreak;
+        // The first break ends a line that a value was written into, to be
+        // checked as it was written.
+        bool closesValueLine = false;
+        // The lines wholly inside the static bytes that the check needs to
+        // see, in `staticLines`.
+        std::uint32_t staticLinesBegin = 0;
+        std::uint32_t staticLinesEnd = 0;
+        bool hasSlot = false;  // the static bytes are followed by a value
+        Macro slot = Macro::areaPath;
     };
+    LineEnds lineEnds = LineEnds::crlf;  // the line breaks in `text`
     std::string text;
-    std::vector<Sign> signs;
-    std::array<std::vector<std::uint32_t>, macroNames.size()> spelled;  // offsets, by first index of a name
-    bool hasStraySign = false;  // a sign that spells no name
+    std::vector<Step> steps;
+    std::vector<StaticLine> staticLines;
 };
 
-Template makeTemplate(std::string text);
-
-using MacroValues = std::array<std::string_view, macroNames.size()>;
-
-// The filled text, as pieces of the template and of the values in order;
-// valid while both are.
-struct FilledText {
-    static constexpr std::size_t maxPieces = 2 * macroNames.size() + 1;
-    std::array<std::string_view, maxPieces> pieces;
-    std::size_t count = 0;
-
-    std::string joined() const;
+struct Template {
+    std::string text;  // as the control file gave it
+    // Every '@' of the text spells a macro; only then does a plan exist.
+    bool planned = false;
+    TemplatePlan plan;
 };
 
-// The text that the twelve substitutions, made one after the other on the
-// whole text, would give: a value that holds '@', or a macro formed where
-// a value meets the text around it, is found as it would be there.
-void fillTemplate(const Template& chosen, const MacroValues& values, FilledText& filled);
+Template makeTemplate(std::string text, LineEnds lineEnds = LineEnds::crlf);
+
+// The definition of filling a template: the substitutions made one after
+// the other on the whole text, each seeing what the previous ones left, a
+// value holding '@' and a macro formed where a value meets the text around
+// it included.
+std::string substituteMacros(std::string text, const MacroValues& values);
+
+// Appends the plan with its slots filled, as the writer copies it; for the
+// tests, which hold it against the substitutions, and the micro-benchmark.
+void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::string& filled);
+
+// Whether a value can be copied into a plan's slot: one with '@' or a line
+// feed needs the substitutions one after the other.
+inline bool plainValue(std::string_view value) {
+    // Two searches of the library, each many bytes at a time.
+    return value.find('@') == std::string_view::npos && value.find('\n') == std::string_view::npos;
+}
 
 }  // namespace arecon

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 namespace arecon {
 
@@ -52,7 +53,7 @@ public:
     // With `kept`, the text is gathered there and no file is touched.
     TextOutput(const std::string& path, const InputFiles& inputs, LineEnds lineEnds, OutputCheck& check,
                std::string* kept)
-        : path_(path), kept_(kept), lineBreak_(breakOf(lineEnds)), check_(check) {
+        : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
             if (const int error = file_.open(path, inputs.identities)) {
                 const std::string reason = error == refusedInputFile
@@ -62,34 +63,54 @@ public:
             }
         }
         // A text kept whole grows as it needs: most are small.
-        if (!kept_) pending_.reserve(outputChunk + outputChunk / 4);
+        makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
     }
 
-    void append(std::string_view text) {
+    // Text of any origin: its line feeds become the output's line breaks,
+    // and each line is checked as it ends.
+    void appendText(std::string_view text) {
         while (!text.empty()) {
             const void* found = std::memchr(text.data(), '\n', text.size());
-            if (!found) {
-                pending_.append(text);
-                return;
-            }
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-            pending_.append(text.data(), length);
-            check_.checkLine(std::string_view(pending_).substr(lineStart_));
-            pending_.append(lineBreak_);
-            lineStart_ = pending_.size();
+            const std::size_t length =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+            put(text.substr(0, length));
+            if (!found) return;
+            check_.checkLine(written().substr(lineStart_));
+            put(lineBreak_);
+            lineStart_ = size_;
             text.remove_prefix(length + 1);
+        }
+    }
+
+    // A planned template, its slots filled with values that hold neither
+    // '@' nor a line feed: copied, and only the lines that took a value
+    // are checked.
+    void appendPlanned(const TemplatePlan& plan, const MacroValues& values) {
+        std::size_t most = plan.text.size();
+        for (const MacroName& entry : macroTable) most += entry.occurrences * values[entry.macro].size();
+        makeRoom(most);
+        const char* const text = plan.text.data();
+        for (const TemplatePlan::Step& step : plan.steps) {
+            const std::size_t base = size_;
+            put({text + step.textBegin, step.textSize});
+            if (step.closesValueLine)
+                check_.checkLine(std::string_view(data_.get() + lineStart_, base + step.firstBreak - lineStart_));
+            for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
+                check_.checkStaticLine(plan.staticLines[k]);
+            if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
+            if (step.hasSlot) put(values[step.slot]);
         }
     }
 
     // Called where a line has just ended, so that every line is checked
     // whole.
     void flushWhenFull() {
-        if (!kept_ && pending_.size() >= outputChunk) flush();
+        if (!kept_ && size_ >= outputChunk) flush();
     }
 
     void commit() {
         if (kept_) {
-            *kept_ = std::move(pending_);
+            kept_->assign(data_.get(), size_);
             return;
         }
         flush();
@@ -97,11 +118,27 @@ public:
     }
 
 private:
-    static std::string_view breakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
+    std::string_view written() const { return {data_.get(), size_}; }
+
+    // Room for `more` bytes after those held; put() relies on it.
+    void makeRoom(std::size_t more) {
+        if (size_ + more <= capacity_) return;
+        const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{4096}});
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    void put(std::string_view bytes) {
+        makeRoom(bytes.size());
+        if (!bytes.empty()) std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
 
     void flush() {
-        if (const int error = file_.write(pending_)) writeFailed(error);
-        pending_.clear();
+        if (const int error = file_.write(written())) writeFailed(error);
+        size_ = 0;
         lineStart_ = 0;
     }
 
@@ -115,8 +152,10 @@ private:
     const std::string_view lineBreak_;
     OutputCheck& check_;
     AtomicFile file_;
-    std::string pending_;
-    std::size_t lineStart_ = 0;  // in pending_
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t lineStart_ = 0;  // in data_
 };
 
 // A short text of numbers and separators, built without the C library's
@@ -137,15 +176,9 @@ struct NumberText {
     std::string_view view() const { return {text.data(), length}; }
 };
 
-// blocksUsed: one flag per [matcharea block, marked when it is chosen.
-const Template& chooseTemplate(const ControlSettings& settings, const Area& area, std::vector<bool>& blocksUsed) {
-    const std::string_view tag = area.tag();
-    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
-        if (matchPattern(settings.areaTemplates[i].pattern, tag)) {
-            blocksUsed[i] = true;
-            return settings.areaTemplates[i].body;
-        }
-    }
+// The template was chosen with the area, by the selection's patterns.
+const Template& templateOf(const ControlSettings& settings, const Area& area) {
+    if (area.block != Area::noBlock) return settings.areaTemplates[area.block].body;
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
@@ -157,8 +190,8 @@ AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
 
 void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
     if (!text) return;
-    out.append(*text);
-    out.append("\n\n");
+    out.appendText(*text);
+    out.appendText("\n\n");
 }
 
 std::string_view optionalText(const std::optional<std::string>& text) {
@@ -171,12 +204,13 @@ std::string outputHeader() {
     return "; Maximus Message Area Setup\n; Created by ARECON 1.01 \n; " + std::string(programCopyright) + "\n\n";
 }
 
-std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group) {
+std::string_view maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group,
+                             std::string& text) {
     std::uint32_t value = 0;
-    std::string result;
+    text.clear();
     if (const auto& prefix = settings.groupConversion[group]) {
         value = counters.perGroup[group]++;
-        result = *prefix;
+        text = *prefix;
     } else {
         value = counters.shared++;
     }
@@ -192,12 +226,12 @@ std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, 
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
                                           digits.data());
     const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
-    result.append(zeros, '0');
-    result.append(digits.data(), std::min(length, kept - zeros));
+    text.append(zeros, '0');
+    text.append(digits.data(), std::min(length, kept - zeros));
     // "MsgArea" with no name gives an area the BBS accepts and nobody can
     // select; a lone prefix ("L") stays, as existing setups use those names.
-    if (result.empty()) result.push_back('0');
-    return result;
+    if (text.empty()) text.push_back('0');
+    return text;
 }
 
 std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
@@ -212,13 +246,22 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     // that took no area (a typo, or lower case for tags in upper case).
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
-    std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
     TextOutput out(*settings.outputPath, InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
-    out.append(outputHeader());
+    out.appendText(outputHeader());
 
     TagCounters counters;
-    FilledText filled;
+    std::string maxTag;
     const std::vector<Area>& areas = selected.areas;
+    check.expectAreas(areas.size());
+    // Whether a group's own values (the @MAXTAG prefix, the access key and
+    // the user text) can go into a plan's slot as they are.
+    std::array<bool, 256> plainGroup{};
+    for (std::size_t group = 0; group < plainGroup.size(); ++group) {
+        const auto g = static_cast<std::uint8_t>(group);
+        plainGroup[group] = plainValue(optionalText(settings.groupConversion[g])) &&
+                            plainValue(optionalText(settings.acsKey[g])) &&
+                            plainValue(optionalText(settings.userText[g]));
+    }
     const auto total = static_cast<std::int64_t>(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
@@ -245,31 +288,43 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
         const AkaAddress seen = addressOf(selected.config, area.seenByAka);
         NumberText seenBy;
         seenBy.add(seen.net).put('/').add(seen.node);
-        const std::string maxTag = maxTagValue(settings, counters, area.group);
 
-        const MacroValues values = {
-            area.path(),
-            maxTag,
-            area.description(),
-            tag,
-            tag,
-            storageMacroText(area.typeByte),
-            areaTypeMacroText(area.typeByte),
-            origin.view(),
-            matrix.view(),
-            seenBy.view(),
-            optionalText(settings.acsKey[area.group]),
-            optionalText(settings.userText[area.group]),
-        };
-        fillTemplate(chooseTemplate(settings, area, blocksUsed), values, filled);
-        for (std::size_t k = 0; k < filled.count; ++k) out.append(filled.pieces[k]);
-        out.append("\n");
+        MacroValues values;
+        values[Macro::areaPath] = area.path();
+        values[Macro::maxTag] = maxTagValue(settings, counters, area.group, maxTag);
+        values[Macro::areaDesc] = area.description();
+        values[Macro::areaTag] = tag;
+        values[Macro::storageType] = storageMacroText(area.typeByte);
+        values[Macro::areaType] = areaTypeMacroText(area.typeByte);
+        values[Macro::origin] = origin.view();
+        values[Macro::matrix] = matrix.view();
+        values[Macro::seenBy] = seenBy.view();
+        values[Macro::acsKey] = optionalText(settings.acsKey[area.group]);
+        values[Macro::user] = optionalText(settings.userText[area.group]);
+
+        const Template& chosen = templateOf(settings, area);
+        // Two ways to fill a template, one meaning: the plan is the
+        // substitutions' result worked out once, and holds whenever the
+        // template has no '@' that spells no macro and no value holds an
+        // '@' or a line feed (numbers and the tosser's fixed words never
+        // do). Otherwise the substitutions are made one after the other,
+        // as defined, and the result written as any other text.
+        if (chosen.planned && chosen.plan.lineEnds == settings.lineEnds && plainGroup[area.group] && plainValue(area.allTexts()) &&
+            plainValue(values[Macro::storageType]) && plainValue(values[Macro::areaType])) {
+            out.appendPlanned(chosen.plan, values);
+        } else {
+            out.appendText(substituteMacros(chosen.text, values));
+            out.appendText("\n");
+        }
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
     }
     out.commit();
     std::vector<std::string> details = check.report(progress);
     if (dryRun) {
+        std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
+        for (const Area& area : areas)
+            if (area.block != Area::noBlock) blocksUsed[area.block] = true;
         for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
             if (i < selected.exclusionsUsed.size() && !selected.exclusionsUsed[i])
                 details.push_back("excludearea " + settings.excludedAreas[i].text + " matched no area");

@@ -32,7 +32,9 @@ struct TagCounters {
     std::uint32_t shared = 0;
 };
 
-// The @MAXTAG value of an area of `group`; advances one counter.
-std::string maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group);
+// The @MAXTAG value of an area of `group`, made in `text`, which is kept
+// from area to area so that no area allocates; advances one counter.
+std::string_view maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group,
+                             std::string& text);
 
 }  // namespace arecon

@@ -1,5 +1,7 @@
 #include "util/atomic_file.h"
 
+#include "util/phase_times.h"
+
 #include "util/file_error.h"
 #include "util/io.h"
 #include "util/path.h"
@@ -263,17 +265,29 @@ int AtomicFile::open(const std::string& path, std::span<const FileIdentity> inpu
 
 int AtomicFile::write(std::string_view bytes) {
     if (!fd_) return EBADF;
-    return writeAll(fd_.get(), bytes);
+    if (const int error = writeAll(fd_.get(), bytes)) return error;
+    written_ += bytes.size();
+    // The disk starts on what is written while the rest is made, so the
+    // fsync of commit() has less left to wait for. Only a hint: a kernel
+    // or a file system that cannot take it loses nothing.
+    if (!temporaryPath_.empty() && written_ - writtenBack_ >= writeBackStep) {
+        static_cast<void>(::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
+                                            static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE));
+        writtenBack_ = written_;
+    }
+    return 0;
 }
 
 int AtomicFile::commit() {
     if (!fd_) return EBADF;
     if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? 0 : errno;
+    markPhase("write");
     if (::fsync(fd_.get()) != 0) {
         const int error = errno;
         discard();
         return error;
     }
+    markPhase("fsync");
     // Renamed while the lock is still held: until then another run could
     // take the temporary for a dead run's.
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
@@ -291,6 +305,7 @@ int AtomicFile::commit() {
     const std::string directory = directoryOf(targetPath_);
     const UniqueFd directoryFd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directoryFd) static_cast<void>(::fsync(directoryFd.get()));
+    markPhase("rename");
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "util/unique_fd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ private:
     std::string targetPath_;     // the file that is replaced (links resolved)
     std::string temporaryPath_;  // empty when the target is written directly
     std::size_t refusedInput_ = 0;
+    // Bytes written, and how many of them the disk was asked to start on.
+    static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
+    std::uint64_t written_ = 0;
+    std::uint64_t writtenBack_ = 0;
 };
 
 // Removes the temporaries of `target` (see temporaryNameOf) that no live
