@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace arecon::testing {
 
@@ -22,7 +23,15 @@ TmuxServer::TmuxServer(Locale locale) : socket_(freshSocketName()) {
     prefix_ += " -f /dev/null -L " + socket_ + " ";
 }
 
-TmuxServer::~TmuxServer() { run("kill-server"); }
+// tmux leaves its socket behind when its server is killed: the test that
+// made the server removes it, so that no run leaves anything in the
+// system's temporary directory.
+TmuxServer::~TmuxServer() {
+    run("kill-server");
+    const char* const directory = std::getenv("TMUX_TMPDIR");
+    const std::string base = directory && *directory ? directory : "/tmp";
+    ::unlink((base + "/tmux-" + std::to_string(::getuid()) + "/" + socket_).c_str());
+}
 
 CommandResult TmuxServer::run(const std::string& arguments) const {
     return runShellCommand(prefix_ + arguments + " 2>&1");

@@ -63,6 +63,12 @@ class Tmux:
 
     def kill(self):
         self("kill-server")
+        # tmux leaves its socket behind when its server is killed.
+        directory = os.environ.get("TMUX_TMPDIR") or "/tmp"
+        try:
+            os.unlink(os.path.join(directory, "tmux-%d" % os.getuid(), self.socket))
+        except FileNotFoundError:
+            pass
 
 
 class ExampleConversion(unittest.TestCase):
