@@ -6,6 +6,7 @@ process holds the area file open for writing.
 
 Usage: check_under_wine.py BUILD-DIR  (WINEPREFIX and WINEDEBUG as set)"""
 
+import contextlib
 import os
 import re
 import shutil
@@ -71,6 +72,23 @@ class Tmux:
             pass
 
 
+@contextlib.contextmanager
+def held_for_writing(test, directory, name):
+    """Another Windows program holding `name` (in `directory`) open for
+    writing until the block ends; it must then end well."""
+    release = directory / "release"
+    holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_for_writing.exe"), name,
+                               "release"], cwd=directory.path,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        test.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+        yield
+    finally:
+        open(release, "w").close()
+        holder.communicate(timeout=60)
+    test.assertEqual(holder.returncode, 0)
+
+
 class ExampleConversion(unittest.TestCase):
     def setUp(self):
         self.dir = ProgramDirectory()
@@ -117,12 +135,7 @@ class LockedAreaFile(unittest.TestCase):
         self.addCleanup(self.dir.remove)
 
     def test_the_run_fails_while_it_is_held_and_converts_after(self):
-        release = self.dir / "release"
-        holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_for_writing.exe"),
-                                   "examples\\imail\\IMAIL.AR", "release"], cwd=self.dir.path,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            self.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+        with held_for_writing(self, self.dir, "examples\\imail\\IMAIL.AR"):
             result = self.dir.run()
             self.assertEqual(result.returncode, 3)
             self.assertEqual(result.stdout, b"")
@@ -131,10 +144,6 @@ class LockedAreaFile(unittest.TestCase):
                                                      r"\\examples\\imail\\(?i:imail\.ar): locked by another process\n$")
             self.assertFalse(os.path.exists(self.dir / "build/msgarea.ctl"))
             self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe"])
-        finally:
-            open(release, "w").close()
-            holder.communicate(timeout=60)
-        self.assertEqual(holder.returncode, 0)
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
 
@@ -275,19 +284,11 @@ class OutputsThatAreRefused(unittest.TestCase):
     def test_a_held_or_read_only_output_and_a_device_are_named_as_such(self):
         self.assertEqual(self.dir.run().returncode, 0)
         converted = read(self.dir / "build/msgarea.ctl")
-        release = self.dir / "release"
-        holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_for_writing.exe"),
-                                   "build\\msgarea.ctl", "release"], cwd=self.dir.path,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        try:
-            self.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+        with held_for_writing(self, self.dir, "build\\msgarea.ctl"):
             result = self.dir.run()
             self.assertEqual(result.returncode, 3)
             self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: in use by another program: "
                                                      r"[A-Z]:\\.*\\build\\msgarea\.ctl: in use by another program\n$")
-        finally:
-            open(release, "w").close()
-            holder.communicate(timeout=60)
         os.chmod(self.dir / "build/msgarea.ctl", 0o444)
         result = self.dir.run()
         self.assertEqual(result.returncode, 3)
