@@ -187,7 +187,7 @@ void convertInMemory(std::string_view control, const std::vector<std::string_vie
         CheckedProgress::require(progress.reported() == selected.recordCount, "records walked but not reported");
         arecon::sortAreas(selected.areas, settings.sortMode, progress);
         std::string text;
-        arecon::writeControlFile(settings, selected, progress, &text);
+        arecon::writeAreaFile(settings, selected, progress, &text);
         CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(selected.areas.size()),
                                  "areas written but not reported");
         CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");

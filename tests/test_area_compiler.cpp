@@ -130,7 +130,7 @@ struct AreaCompilerTest : ::testing::Test {
             selected.add(areas[i], static_cast<std::int32_t>(i), block);
         }
         selected.recordCount = static_cast<std::int64_t>(areas.size());
-        writeControlFile(settings, selected, progress);
+        writeAreaFile(settings, selected, progress);
         return path;
     }
 };

@@ -275,7 +275,7 @@ struct ConversionTest : ::testing::Test {
         SelectedAreas selected = selectAreas(settings, progress);
         if (disturbance) disturbance->apply(dir);
         sortAreas(selected.areas, settings.sortMode, progress);
-        writeControlFile(settings, selected, progress);
+        writeAreaFile(settings, selected, progress);
         return readWholeFile(outputPath);
     }
 

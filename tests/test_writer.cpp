@@ -130,7 +130,7 @@ struct WriterTest : ::testing::Test {
     }
 
     std::string write(const std::vector<int>& order) {
-        writeControlFile(settings, select(order), progress);
+        writeAreaFile(settings, select(order), progress);
         return readWholeFile(*settings.outputPath);
     }
     std::string write() { return write(fileOrder()); }
@@ -138,7 +138,7 @@ struct WriterTest : ::testing::Test {
     // Runs a pass that must stop with a Failure; returns it.
     Failure failingWrite(const SelectedAreas& selected) {
         try {
-            writeControlFile(settings, selected, progress);
+            writeAreaFile(settings, selected, progress);
         } catch (const Failure& failure) {
             return failure;
         }
@@ -671,7 +671,7 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     for (const char* lineEnds : {"", "lineends lf\n"}) {
         progress.messages.clear();
         control(lineEnds + body);
-        const std::vector<std::string> details = writeControlFile(settings, select(fileOrder()), progress);
+        const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
         std::string written = readWholeFile(*settings.outputPath);
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
         EXPECT_NE(written.find("  Desc " + std::string(113, 'd') + "\n"), std::string::npos);
@@ -713,7 +713,7 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
         add("A");
         add("B");
         add("A");
-        const std::vector<std::string> details = writeControlFile(settings, select(fileOrder()), progress);
+        const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
         EXPECT_EQ(progress.messages,
                   (std::vector<std::string>{
                       "Warning: 3 lines over 119 characters, split by the BBS, first in A",
@@ -751,13 +751,13 @@ TEST_F(WriterTest, DryRunListsEveryFaultAndEveryPatternThatTookNoArea) {
     // The selection found the first exclusion in use, the second not.
     selected.exclusionsUsed = {true, false};
 
-    const std::vector<std::string> ordinary = writeControlFile(settings, selected, progress);
+    const std::vector<std::string> ordinary = writeAreaFile(settings, selected, progress);
     EXPECT_EQ(ordinary.size(), 21u);
     EXPECT_EQ(ordinary.back(), "  ... and 5 more");
 
     std::filesystem::remove(*settings.outputPath);
     std::string text;
-    const std::vector<std::string> dry = writeControlFile(settings, selected, progress, &text);
+    const std::vector<std::string> dry = writeAreaFile(settings, selected, progress, &text);
     EXPECT_FALSE(std::filesystem::exists(*settings.outputPath));
     EXPECT_NE(text.find("MsgArea FIDO.A24"), std::string::npos);
     ASSERT_EQ(dry.size(), 27u);
@@ -833,7 +833,7 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
     progress.onArea = [](const testing::RecordedArea& area) {
         if (area.done == 2500) throw std::runtime_error("stopped");
     };
-    EXPECT_THROW(writeControlFile(settings, select(fileOrder()), progress), std::runtime_error);
+    EXPECT_THROW(writeAreaFile(settings, select(fileOrder()), progress), std::runtime_error);
     EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
 }

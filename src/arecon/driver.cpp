@@ -70,7 +70,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     const std::size_t count = selected.areas.size();
     if (options.dryRun) {
         std::string text;
-        report.details = writeControlFile(settings, selected, progress, &text);
+        report.details = writeAreaFile(settings, selected, progress, &text);
         markPhase("write");
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
@@ -82,7 +82,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
                              std::to_string(settings.firstIllegalLine) + ")";
         }
     } else {
-        report.details = writeControlFile(settings, selected, progress);
+        report.details = writeAreaFile(settings, selected, progress);
         report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
                          absolutePath(*settings.outputPath);
     }

@@ -234,8 +234,8 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
     return text;
 }
 
-std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                          Progress& progress, std::string* dryRunText) {
+std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                       Progress& progress, std::string* dryRunText) {
     progress.action("Writing CTL file");
     progress.resetProgress();
 

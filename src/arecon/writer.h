@@ -21,8 +21,8 @@ std::string outputHeader();
 // instead and no file is touched. What the BBS's compiler would mangle goes
 // to progress as one warning per kind; returned are the lines that list
 // them for standard error.
-std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                          Progress& progress, std::string* dryRunText = nullptr);
+std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
+                                       Progress& progress, std::string* dryRunText = nullptr);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
 // and one for all other groups. Wide enough never to wrap: a counter that
