@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     arecon::keepRunningPastFileSizeLimit();
     arecon::RunOptions options;
-    options.configPath = commandLine.configPath;
+    options.controlPath = commandLine.controlPath;
     options.dryRun = commandLine.dryRun;
     options.quiet = commandLine.quiet;
     return arecon::runArecon(options);

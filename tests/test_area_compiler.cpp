@@ -120,8 +120,8 @@ struct AreaCompilerTest : ::testing::Test {
         const std::string path = dir / name;
         const ControlSettings settings = readControlText(controlText + "msgareactl " + path + "\n", progress);
         SelectedAreas selected;
-        selected.config.akas[0] = {2, 240, 1, 0};
-        selected.config.akas[1] = {21, 4, 100, 0};
+        selected.tosserConfig.akas[0] = {2, 240, 1, 0};
+        selected.tosserConfig.akas[1] = {21, 4, 100, 0};
         // The blocks as the selection chooses them.
         AreaRules rules(settings);
         for (std::size_t i = 0; i < areas.size(); ++i) {

@@ -12,7 +12,7 @@ namespace {
 struct Accepted {
     std::vector<std::string> args;
     CommandAction action;
-    std::optional<std::string> configPath;
+    std::optional<std::string> controlPath;
     bool dryRun;
     bool quiet;
 };
@@ -24,7 +24,7 @@ TEST_P(CommandLineAccepted, GivesTheActionAndSettings) {
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     const CommandLine parsed = parseCommandLine(args);
     EXPECT_EQ(parsed.action, GetParam().action) << parsed.problem;
-    EXPECT_EQ(parsed.configPath, GetParam().configPath);
+    EXPECT_EQ(parsed.controlPath, GetParam().controlPath);
     EXPECT_EQ(parsed.dryRun, GetParam().dryRun);
     EXPECT_EQ(parsed.quiet, GetParam().quiet);
     EXPECT_EQ(parsed.problem, "");

@@ -84,7 +84,7 @@ struct RunFixture : ::testing::Test {
         RunOptions options;
         options.programDirectory = dir.path();
         options.console = &grid;
-        options.configDirectory = dir / "etc";
+        options.configurationDirectory = dir / "etc";
         options.out = [this](std::string_view text) { out += text; };
         options.err = [this](std::string_view text) { err += text; };
         return runArecon(options);

@@ -242,9 +242,9 @@ TEST_F(SelectionTest, LeavesTheTosserConfigForTheWriter) {
     writeTosser({area("A")}, 5, 10);
     progress = RecordingProgress();
     const SelectedAreas selected = selectAreas(settings, progress);
-    EXPECT_EQ(selected.config.versionMajor, 5);
-    EXPECT_EQ(selected.config.versionMinor, 10);
-    EXPECT_EQ(selected.config.aka(1), (AkaAddress{2, 240, 1, 0}));
+    EXPECT_EQ(selected.tosserConfig.versionMajor, 5);
+    EXPECT_EQ(selected.tosserConfig.versionMinor, 10);
+    EXPECT_EQ(selected.tosserConfig.aka(1), (AkaAddress{2, 240, 1, 0}));
     EXPECT_EQ(progress.actions, (std::vector<std::string>{"Checking imail.cf", "Reading IMAIL.AR"}));
 }
 
@@ -380,9 +380,9 @@ TEST_F(SelectionTest, FilesThatCannotBeOpenedStopThePass) {
         const char* text;
     };
     const OpenCase cases[] = {
-        {"ConfigMissing", [](const TempDir& d) { std::filesystem::remove(d / "IMAIL.CF"); }, msgCfOpenFailed,
+        {"TosserConfigMissing", [](const TempDir& d) { std::filesystem::remove(d / "IMAIL.CF"); }, msgCfOpenFailed,
          "Error: could not open IMAIL.CF"},
-        {"ConfigIsADirectory",
+        {"TosserConfigIsADirectory",
          [](const TempDir& d) {
              std::filesystem::remove(d / "IMAIL.CF");
              std::filesystem::create_directory(d / "IMAIL.CF");

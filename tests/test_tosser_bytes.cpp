@@ -77,7 +77,7 @@ Outcome run(const ControlSettings& settings, TosserSource* tosser, const std::st
                                    std::to_string(a.recordNumber) + "|" + std::to_string(a.originAka) + "|" +
                                    std::to_string(a.seenByAka) + "|" + std::to_string(a.typeByte));
         for (int number = 1; number <= 3; ++number) {
-            const AkaAddress aka = selected.config.aka(static_cast<std::uint8_t>(number));
+            const AkaAddress aka = selected.tosserConfig.aka(static_cast<std::uint8_t>(number));
             outcome.akas.push_back(std::to_string(aka.zone) + ":" + std::to_string(aka.net) + "/" +
                                    std::to_string(aka.node) + "." + std::to_string(aka.point));
         }
@@ -172,7 +172,7 @@ TEST(TosserBytes, SelectionFromBytesKeepsAreasWithTheirTexts) {
     EXPECT_EQ(selected.areas[0].description(), "An area with every text");
     EXPECT_EQ(selected.areas[0].path(), "/msg/described");
     EXPECT_EQ(selected.areas[0].recordNumber, 1);
-    EXPECT_EQ(selected.config.aka(1), (AkaAddress{2, 240, 1, 0}));
+    EXPECT_EQ(selected.tosserConfig.aka(1), (AkaAddress{2, 240, 1, 0}));
     EXPECT_EQ(progress.actions, (std::vector<std::string>{"Checking imail.cf", "Reading IMAIL.AR"}));
 }
 

@@ -109,7 +109,7 @@ struct WriterTest : ::testing::Test {
     SelectedAreas select(const std::vector<int>& order) const {
         SelectedAreas selected;
         AreaRules rules(settings);
-        std::copy(akas.begin(), akas.end(), selected.config.akas.begin());
+        std::copy(akas.begin(), akas.end(), selected.tosserConfig.akas.begin());
         for (const int number : order) {
             const AreaFields& fields = areas.at(static_cast<std::size_t>(number));
             AreaRecord record;
@@ -888,7 +888,7 @@ TEST_F(WriterTest, OutputThatIsAnInputIsRefusedByTheInputsName) {
         std::optional<FileIdentity> SelectedAreas::*inSelection;
     } cases[] = {
         {"ARECON.CTL", &ControlSettings::controlFile, nullptr},
-        {"IMAIL.CF", nullptr, &SelectedAreas::configFile},
+        {"IMAIL.CF", nullptr, &SelectedAreas::tosserConfigFile},
         {"IMAIL.AR", nullptr, &SelectedAreas::areaFile},
     };
     add("A");

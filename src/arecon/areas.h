@@ -59,12 +59,12 @@ private:
 struct SelectedAreas {
     std::vector<Area> areas;  // in file order until sorted
     AreaTexts texts;
-    TosserConfig config;      // the system's addresses
+    TosserConfig tosserConfig;  // the system's addresses
     std::int64_t recordCount = 0;  // records read from IMAIL.AR
     std::vector<bool> exclusionsUsed;  // per excludearea pattern: it left an area out
     // The tosser's files as they were read, so that the output is never
     // written on top of one of them.
-    std::optional<FileIdentity> configFile;
+    std::optional<FileIdentity> tosserConfigFile;
     std::optional<FileIdentity> areaFile;
 
     // Keeps the area of record `recordNumber`, copying its texts.

@@ -49,7 +49,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     int c = 0;
     while ((c = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr)) != -1) {
         switch (c) {
-        case 'c': result.configPath = optarg; break;
+        case 'c': result.controlPath = optarg; break;
         case 'n': result.dryRun = true; break;
         case 'q': result.quiet = true; break;
         case 'h': help = true; break;

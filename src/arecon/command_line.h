@@ -13,7 +13,7 @@ enum class CommandAction { run, help, version, usageError };
 
 struct CommandLine {
     CommandAction action = CommandAction::run;
-    std::optional<std::string> configPath;  // -c: the control file to read
+    std::optional<std::string> controlPath;  // -c: the control file to read
     bool dryRun = false;
     bool quiet = false;
     std::string problem;  // what is wrong, when action is usageError

@@ -51,9 +51,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     markPhase("start");
     progress.action("Reading config...");
     const ControlLookup lookup = findControlFile(
-        options.configPath,
+        options.controlPath,
         options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
-        options.configDirectory.empty() ? configurationDirectory() : options.configDirectory);
+        options.configurationDirectory.empty() ? configurationDirectory() : options.configurationDirectory);
     if (!lookup.found)
         failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(ENOENT).c_str());
     // A dry run goes on past illegal commands, so that one run shows every
@@ -88,7 +88,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     }
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
-    if (!options.configPath) report.summary += "; control file " + absolutePath(lookup.path);
+    if (!options.controlPath) report.summary += "; control file " + absolutePath(lookup.path);
     progress.action("Done!");
 }
 
@@ -126,7 +126,7 @@ private:
 }  // namespace
 
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
-                              const std::string& configDirectory) {
+                              const std::string& configurationDirectory) {
     ControlLookup lookup;
     if (given) {
         // Named by the user: used as named, and its own error reported.
@@ -136,7 +136,7 @@ ControlLookup findControlFile(const std::optional<std::string>& given, const std
         return lookup;
     }
     for (const std::string& candidate :
-         {findFileAnyCase(joinPath(programDirectory, "ARECON.CTL")), joinPath(configDirectory, "arecon.ctl")}) {
+         {findFileAnyCase(joinPath(programDirectory, "ARECON.CTL")), joinPath(configurationDirectory, "arecon.ctl")}) {
         lookup.path = candidate;
         lookup.tried.push_back(candidate);
         if (entryExists(candidate)) {

@@ -16,8 +16,8 @@ struct RunOptions {
     // executable, symbolic links resolved.
     std::string programDirectory;
     TextConsole* console = nullptr;         // null: chosen from the environment
-    std::optional<std::string> configPath;  // -c: no search at all
-    std::string configDirectory;            // empty: the installation's
+    std::optional<std::string> controlPath;  // -c: no search at all
+    std::string configurationDirectory;      // empty: the installation's
     bool dryRun = false;
     bool quiet = false;
     // Receive whole lines, newline included; null: standard output and
@@ -38,7 +38,7 @@ struct ControlLookup {
 };
 
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
-                              const std::string& configDirectory);
+                              const std::string& configurationDirectory);
 
 // The directory of the running executable, as the kernel knows it.
 std::string executableDirectory();

@@ -40,7 +40,7 @@ std::string tosserFileDetail(const std::string& name, int error) {
     return error == EINVAL ? fileDetail(name, std::string("not a regular file")) : fileDetail(name, error);
 }
 
-std::string configPath() {
+std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
     // The separator is always added: a doubled one is harmless here.
@@ -53,31 +53,31 @@ std::string configPath() {
 class TosserFiles final : public TosserSource {
 public:
     int readConfig(TosserConfig& config) override {
-        configPath_ = configPath();
+        tosserConfigPath_ = tosserConfigPath();
         FileIdentity identity;
-        const int error = readTosserConfig(configPath_, config, &identity);
-        if (error == 0) configIdentity_ = identity;
+        const int error = readTosserConfig(tosserConfigPath_, config, &identity);
+        if (error == 0) tosserConfigIdentity_ = identity;
         return error;
     }
     int openAreas(const AreaRecordSource*& areas) override {
         // imail.cf becomes imail.ar.
-        areaPath_ = configPath();
+        areaPath_ = tosserConfigPath();
         areaPath_.replace(areaPath_.size() - 2, 2, "ar");
         if (const int error = file_.open(areaPath_)) return error;
         areaIdentity_ = file_.identity();
         areas = &file_;
         return 0;
     }
-    std::string configName() const override { return findFileAnyCase(configPath_); }
+    std::string configName() const override { return findFileAnyCase(tosserConfigPath_); }
     std::string areaName() const override { return findFileAnyCase(areaPath_); }
-    std::optional<FileIdentity> configIdentity() const override { return configIdentity_; }
+    std::optional<FileIdentity> configIdentity() const override { return tosserConfigIdentity_; }
     std::optional<FileIdentity> areaIdentity() const override { return areaIdentity_; }
 
 private:
-    std::string configPath_;
+    std::string tosserConfigPath_;
     std::string areaPath_;
     AreaFile file_;
-    std::optional<FileIdentity> configIdentity_;
+    std::optional<FileIdentity> tosserConfigIdentity_;
     std::optional<FileIdentity> areaIdentity_;
 };
 
@@ -130,8 +130,8 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     progress.action("Checking imail.cf");
-    selected.config = loadTosserConfig(tosser);
-    selected.configFile = tosser.configIdentity();
+    selected.tosserConfig = loadTosserConfig(tosser);
+    selected.tosserConfigFile = tosser.configIdentity();
 
     progress.action("Reading IMAIL.AR");
     const AreaRecordSource* file = nullptr;

@@ -35,7 +35,7 @@ struct InputFiles {
 
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
         add(settings.controlFile, "ARECON.CTL");
-        add(selected.configFile, "IMAIL.CF");
+        add(selected.tosserConfigFile, "IMAIL.CF");
         add(selected.areaFile, "IMAIL.AR");
     }
     void add(const std::optional<FileIdentity>& identity, const char* name) {
@@ -280,12 +280,12 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
 
         NumberText origin;
         origin.add(static_cast<int>(area.originAka) - 1);
-        check.checkAddresses(selected.config, area.originAka == 0 ? primaryAka : area.originAka,
+        check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        const AkaAddress primary = addressOf(selected.config, area.originAka);
+        const AkaAddress primary = addressOf(selected.tosserConfig, area.originAka);
         NumberText matrix;
         matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
-        const AkaAddress seen = addressOf(selected.config, area.seenByAka);
+        const AkaAddress seen = addressOf(selected.tosserConfig, area.seenByAka);
         NumberText seenBy;
         seenBy.add(seen.net).put('/').add(seen.node);
 
