@@ -1,6 +1,6 @@
 // The console of runs without a terminal: silent while drawing, then the
 // final panel once, as plain text.
-#include "arecon/identity.h"
+#include "arecon/program_title.h"
 #include "screen/console/plain_console.h"
 
 #include "screen/status_screen.h"

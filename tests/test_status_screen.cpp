@@ -1,5 +1,5 @@
 // The status panel drawn on the cell grid, compared row by row.
-#include "arecon/identity.h"
+#include "arecon/program_title.h"
 #include "screen/status_screen.h"
 
 #include "screen/console/cell_grid.h"
@@ -370,9 +370,9 @@ class RecordingConsole : public CellGrid {
 public:
     RecordingConsole() : CellGrid({80, 25}) {}
     std::vector<std::string> calls;
-    ScreenSize queryMode() override {
-        calls.push_back("queryMode");
-        return CellGrid::queryMode();
+    ScreenSize startDrawing() override {
+        calls.push_back("startDrawing");
+        return CellGrid::startDrawing();
     }
     void setCursorVisible(bool visible) override {
         calls.push_back(visible ? "show" : "hide");
@@ -394,7 +394,7 @@ TEST(PanelConsoleCalls, SetupAndRestoreCallTheConsoleInOrder) {
     RecordingConsole console;
     StatusScreen screen;
     setupPanel(screen, console, programTitle, programCopyright);
-    EXPECT_EQ(console.calls, (std::vector<std::string>{"queryMode", "hide", "clear 0,0,80,25"}));
+    EXPECT_EQ(console.calls, (std::vector<std::string>{"startDrawing", "hide", "clear 0,0,80,25"}));
     console.calls.clear();
     restoreCursor(screen);
     EXPECT_EQ(console.calls, (std::vector<std::string>{"show", "cursor 20,0", "restore"}));

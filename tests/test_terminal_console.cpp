@@ -1,7 +1,7 @@
 // The terminal back-end: the exact bytes of small operations, and whole
 // runs read back through a strict little terminal that refuses anything
 // the back-end must never send.
-#include "arecon/identity.h"
+#include "arecon/program_title.h"
 #include "screen/console/terminal_console.h"
 #include "util/signal_cleanup.h"
 
@@ -238,7 +238,7 @@ struct SmallScreen : ::testing::Test {
         options.colour = colour;
         options.utf8 = utf8;
         console = std::make_unique<TerminalConsole>(std::move(options));
-        console->queryMode();
+        console->startDrawing();
         console->setCursorVisible(false);
         console->clearRegion(0, 0, 10, 3);
         console->flush();

@@ -1,6 +1,6 @@
 #include "arecon/command_line.h"
 
-#include "arecon/identity.h"
+#include "arecon/program_title.h"
 
 #include <getopt.h>
 

@@ -1,7 +1,7 @@
 #include "arecon/writer.h"
 
-#include "arecon/identity.h"
 #include "arecon/messages.h"
+#include "arecon/program_title.h"
 #include "arecon/output_check.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
