@@ -134,7 +134,7 @@ TEST(BiosConsole, QueryModeFindsBufferAndSizeFromTheBiosAnswers) {
         BiosConsole console(pc);
         console.setAttribute(0x1F);
 
-        const ScreenSize size = console.queryMode();
+        const ScreenSize size = console.startDrawing();
         EXPECT_EQ(size.columns, c.screenColumns);
         EXPECT_EQ(size.rows, c.screenRows);
         EXPECT_EQ(console.videoSegment(), c.segment);
@@ -165,14 +165,14 @@ TEST(BiosConsole, DisplayInformationHoldsTheSizeLittleEndian) {
     pc.columns = 132;
     pc.fontRows = 60;
     BiosConsole console(pc);
-    console.queryMode();
+    console.startDrawing();
     EXPECT_EQ(console.displayInfo(), (DisplayInfo{0, 0, 14, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 132, 0, 60, 0}));
 
     // DL 255 is the largest answer: 256 rows need the field's high byte.
     PcStandIn tall;
     tall.fontRows = 256;
     BiosConsole biggest(tall);
-    EXPECT_EQ(biggest.queryMode().rows, 256);
+    EXPECT_EQ(biggest.startDrawing().rows, 256);
     EXPECT_EQ(biggest.displayInfo()[16], 0x00);
     EXPECT_EQ(biggest.displayInfo()[17], 0x01);
 }
@@ -189,7 +189,7 @@ TEST(BiosConsole, CellsGoToTheSegmentFoundByQueryMode) {
         pc.videoMode = c.mode;
         pc.multitaskerSegment = c.multitasker;
         BiosConsole console(pc);
-        console.queryMode();
+        console.startDrawing();
         console.setAttribute(0x2F);
         console.writeText("AB", 1, 2);
         EXPECT_EQ(pc.cellAt(c.segment, 1, 2, 80), (Cell{'A', 0x2F}));
@@ -218,7 +218,7 @@ TEST(BiosConsole, SetCursorPositionKeepsRowColumnAndOffsetAndTellsTheBios) {
     PcStandIn pc;
     pc.columns = 132;
     BiosConsole console(pc);
-    console.queryMode();
+    console.startDrawing();
     pc.videoCalls.clear();
     console.setCursorPosition(20, 3);
     EXPECT_EQ(console.cursorRow(), 20);
@@ -249,7 +249,7 @@ TEST(BiosConsole, RestoreDisplayMakesTheIoctlOnlyFromDos4On) {
         pc.dosMajor = c.major;
         pc.dosMinor = c.minor;
         BiosConsole console(pc);
-        console.queryMode();
+        console.startDrawing();
         console.restoreDisplay();
 
         ASSERT_GE(pc.dosCalls.size(), 1u);
@@ -271,7 +271,7 @@ TEST(BiosConsole, RestoreDisplayMakesTheIoctlOnlyFromDos4On) {
 TEST(BiosConsole, ClearRegionBlanksTheRectangleWithinTheScreenOnly) {
     PcStandIn pc;
     BiosConsole console(pc);
-    console.queryMode();
+    console.startDrawing();
     console.setAttribute(0x1E);
 
     console.clearRegion(3, 2, 5, 4);
@@ -295,7 +295,7 @@ TEST(BiosConsole, ClearRegionBlanksTheRectangleWithinTheScreenOnly) {
 TEST(BiosConsole, WriteTextCopiesAtMost200CellsAtOnceAndWritesTheWholeText) {
     PcStandIn pc;
     BiosConsole console(pc);
-    console.queryMode();
+    console.startDrawing();
     std::string text;
     for (int i = 0; i < 450; ++i) text.push_back(static_cast<char>('A' + i % 26));
     console.writeText(text, 1, 0);
@@ -307,7 +307,7 @@ TEST(BiosConsole, WriteTextCopiesAtMost200CellsAtOnceAndWritesTheWholeText) {
 TEST(BiosConsole, WriteTextWrapsToTheNextRowAndNeverPassesTheScreen) {
     PcStandIn pc;
     BiosConsole console(pc);
-    console.queryMode();
+    console.startDrawing();
     console.setAttribute(0x0B);
 
     console.writeText("ABCDEFGH", 3, 75);
@@ -338,7 +338,7 @@ TEST(BiosConsole, WriteTextStaysInsideTheSegmentOfAnOversizedScreen) {
     big.columns = 255;
     big.fontRows = 256;
     BiosConsole console(big);
-    ASSERT_EQ(console.queryMode().rows, 256);
+    ASSERT_EQ(console.startDrawing().rows, 256);
     console.writeText(std::string(255, 'Q'), 128, 0);
     console.writeText("Q", 255, 0);
     console.clearRegion(0, 0, 255, 256);

@@ -41,7 +41,7 @@ TEST(CellGridTest, StartsBlankInAttributeSevenWithTheGivenSize) {
 TEST(CellGridTest, QueryModeReturnsTheSizeAndResetsTheAttributeToSeven) {
     CellGrid grid({100, 30});
     grid.setAttribute(0x1F);
-    const ScreenSize size = grid.queryMode();
+    const ScreenSize size = grid.startDrawing();
     EXPECT_EQ(size.columns, 100);
     EXPECT_EQ(size.rows, 30);
     EXPECT_EQ(grid.currentAttribute(), 7);

@@ -186,7 +186,7 @@ TEST_F(EnvironmentFixture, OutputThatIsNotATerminalGetsThePlainConsoleAndTheStde
     const ConsoleSession session = openConsole();
     ASSERT_NE(session.console, nullptr);
     EXPECT_TRUE(session.echoMessagesToStderr);
-    EXPECT_EQ(session.console->queryMode().columns, 80);
+    EXPECT_EQ(session.console->startDrawing().columns, 80);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(VioConsole, QueryModeReportsTheSystemsSizeAndResetsTheAttribute) {
     VioStandIn vio(132, 43);
     VioConsole console(vio);
     console.setAttribute(0x1F);
-    const ScreenSize size = console.queryMode();
+    const ScreenSize size = console.startDrawing();
     EXPECT_EQ(size.columns, 132);
     EXPECT_EQ(size.rows, 43);
     EXPECT_EQ(console.currentAttribute(), 7);
@@ -106,7 +106,7 @@ TEST(VioConsole, QueryModeReportsTheSystemsSizeAndResetsTheAttribute) {
 TEST(VioConsole, CursorShapeIsSavedAtTheFirstCallAndGivenBack) {
     VioStandIn vio(80, 25, VioCursorRecord{11, 12, 1, 0});
     VioConsole console(vio);
-    console.queryMode();
+    console.startDrawing();
 
     console.setCursorVisible(false);
     EXPECT_EQ(console.savedCursorShape().startLine, 11);
@@ -152,7 +152,7 @@ TEST(VioConsole, ClearRegionIsClampedToTheScreenThenScrolledWhole) {
     for (const Case& c : cases) {
         VioStandIn vio(80, 25);
         VioConsole console(vio);
-        console.queryMode();
+        console.startDrawing();
         console.setAttribute(0x1E);
         vio.calls.clear();
         console.clearRegion(c.left, c.top, c.right, c.bottom);
@@ -165,7 +165,7 @@ TEST(VioConsole, ClearRegionBlanksEveryCellOfTheRectangleEdgesIncluded) {
     VioStandIn vio(80, 25);
     std::fill(vio.cells.begin(), vio.cells.end(), Cell{'x', 0x4F});
     VioConsole console(vio);
-    console.queryMode();
+    console.startDrawing();
     console.clearRegion(3, 2, 5, 4);
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
@@ -181,7 +181,7 @@ TEST(VioConsole, ClearRegionBlanksEveryCellOfTheRectangleEdgesIncluded) {
 TEST(VioConsole, WriteTextIsOneStringWriteAndLeavesTheCursor) {
     VioStandIn vio(80, 25);
     VioConsole console(vio);
-    console.queryMode();
+    console.startDrawing();
     console.setCursorPosition(20, 0);
     console.setAttribute(0x0B);
     vio.calls.clear();
@@ -204,7 +204,7 @@ TEST(VioConsole, WriteTextIsOneStringWriteAndLeavesTheCursor) {
 TEST(VioConsole, SetCursorPositionAndRestoreDisplay) {
     VioStandIn vio(80, 25);
     VioConsole console(vio);
-    console.queryMode();
+    console.startDrawing();
     vio.calls.clear();
     console.setCursorPosition(20, 0);
     console.restoreDisplay();

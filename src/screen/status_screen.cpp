@@ -62,7 +62,7 @@ int valueColumn(const StatusScreen& screen) { return panelLeft(screen) + 14; }
 
 void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view title, std::string_view copyright) {
     screen.console = &console;
-    const ScreenSize size = console.queryMode();
+    const ScreenSize size = console.startDrawing();
     screen.screenColumns = size.columns;
     screen.screenRows = size.rows;
     console.setCursorVisible(false);

@@ -31,7 +31,7 @@ std::size_t BiosConsole::screenCells() const {
     return std::min(cells, segmentBytes / 2);
 }
 
-ScreenSize BiosConsole::queryMode() {
+ScreenSize BiosConsole::startDrawing() {
     PcRegisters mode;
     mode.ax = 0x0F00;  // get current video mode
     pc_.videoInterrupt(mode);

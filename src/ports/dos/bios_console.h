@@ -28,7 +28,7 @@ class BiosConsole : public TextConsole {
 public:
     explicit BiosConsole(PcServices& services) : pc_(services) {}
 
-    ScreenSize queryMode() override;
+    ScreenSize startDrawing() override;
     void setCursorVisible(bool visible) override;
     void clearRegion(int left, int top, int right, int bottom) override;
     void setAttribute(std::uint8_t attribute) override { attribute_ = attribute; }

@@ -4,7 +4,7 @@
 
 namespace arecon {
 
-ScreenSize VioConsole::queryMode() {
+ScreenSize VioConsole::startDrawing() {
     VioModeRecord mode;
     (void)vio_.VioGetMode(mode, defaultVioHandle);
     screenColumns_ = mode.columns;

@@ -19,7 +19,7 @@ class VioConsole : public TextConsole {
 public:
     explicit VioConsole(VioServices& services) : vio_(services) {}
 
-    ScreenSize queryMode() override;
+    ScreenSize startDrawing() override;
     void setCursorVisible(bool visible) override;
     void clearRegion(int left, int top, int right, int bottom) override;
     void setAttribute(std::uint8_t attribute) override { currentAttribute_ = attribute; }

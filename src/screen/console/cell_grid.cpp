@@ -7,7 +7,7 @@ namespace arecon {
 CellGrid::CellGrid(ScreenSize size)
     : size_(size), cells_(static_cast<std::size_t>(size.columns) * size.rows) {}
 
-ScreenSize CellGrid::queryMode() {
+ScreenSize CellGrid::startDrawing() {
     attribute_ = 7;
     return size_;
 }

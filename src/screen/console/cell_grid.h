@@ -21,7 +21,7 @@ class CellGrid : public TextConsole {
 public:
     explicit CellGrid(ScreenSize size = {});
 
-    ScreenSize queryMode() override;
+    ScreenSize startDrawing() override;
     void setCursorVisible(bool visible) override;
     void clearRegion(int left, int top, int right, int bottom) override;
     void setAttribute(std::uint8_t attribute) override;

@@ -73,7 +73,7 @@ TerminalConsole::~TerminalConsole() {
     if (!restored_) restoreDisplay();
 }
 
-ScreenSize TerminalConsole::queryMode() { return grid_.queryMode(); }
+ScreenSize TerminalConsole::startDrawing() { return grid_.startDrawing(); }
 
 void TerminalConsole::setCursorVisible(bool visible) {
     grid_.setCursorVisible(visible);

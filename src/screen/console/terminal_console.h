@@ -61,7 +61,7 @@ public:
     TerminalConsole(const TerminalConsole&) = delete;
     TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-    ScreenSize queryMode() override;
+    ScreenSize startDrawing() override;
     void setCursorVisible(bool visible) override;
     void clearRegion(int left, int top, int right, int bottom) override;
     void setAttribute(std::uint8_t attribute) override;

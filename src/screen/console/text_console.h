@@ -17,8 +17,9 @@ class TextConsole {
 public:
     virtual ~TextConsole() = default;
 
-    // Learns the screen size; the current attribute becomes 7. Draws nothing.
-    virtual ScreenSize queryMode() = 0;
+    // The first call of a drawing: learns the screen size and makes the
+    // current attribute 7, the PC's own. Draws nothing.
+    virtual ScreenSize startDrawing() = 0;
     // Hides or shows the cursor; its position stays.
     virtual void setCursorVisible(bool visible) = 0;
     // Blanks (0x20, current attribute) every cell from left..right and

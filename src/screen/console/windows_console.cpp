@@ -59,9 +59,9 @@ WindowsConsole::~WindowsConsole() {
     if (!restored_) restoreDisplay();
 }
 
-ScreenSize WindowsConsole::queryMode() {
+ScreenSize WindowsConsole::startDrawing() {
     attribute_ = 7;
-    grid_.queryMode();
+    grid_.startDrawing();
     return options_.size;
 }
 

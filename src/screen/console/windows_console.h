@@ -41,7 +41,7 @@ public:
     WindowsConsole(const WindowsConsole&) = delete;
     WindowsConsole& operator=(const WindowsConsole&) = delete;
 
-    ScreenSize queryMode() override;
+    ScreenSize startDrawing() override;
     void setCursorVisible(bool visible) override;
     void clearRegion(int left, int top, int right, int bottom) override;
     void setAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
