@@ -17,12 +17,6 @@ inline std::string asciiUpperCased(std::string_view text) {
     return result;
 }
 
-inline std::string asciiLowerCased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = asciiLower(c);
-    return result;
-}
-
 inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
