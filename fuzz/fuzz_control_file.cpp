@@ -102,8 +102,11 @@ void checkFailure(const Failure& failure, std::size_t lineCount) {
         case arecon::msgBufferOverflow: {
             const long line = lineOf(failure.text);
             require(line >= 0, "failure without its line");
-            require(failure.text == arecon::formatMessage(failure.id, static_cast<unsigned>(line)),
-                    "failure text not its message");
+            const auto number = static_cast<unsigned>(line);
+            const std::string message = failure.id == arecon::msgIllegalCommand  ? arecon::illegalCommandText(number)
+                                        : failure.id == arecon::msgMissingEndMatch ? arecon::missingEndMatchText(number)
+                                                                                  : arecon::bufferOverflowText(number);
+            require(failure.text == message, "failure text not its message");
             // Each of these names a command line that was read, so one
             // that exists; only a count past 65535 wraps back to 0.
             require((line >= 1 && static_cast<std::size_t>(line) <= lineCount) || lineCount > 65535,
@@ -111,7 +114,7 @@ void checkFailure(const Failure& failure, std::size_t lineCount) {
             break;
         }
         case arecon::msgNoDefaultBlock:
-            require(failure.text == arecon::formatMessage(failure.id), "failure text not its message");
+            require(failure.text == arecon::noDefaultBlockText(), "failure text not its message");
             break;
         default: require(false, "failure that bytes alone cannot cause");
     }

@@ -21,11 +21,10 @@
 //   always: the cursor was given back and nothing else is left in the
 //           output directory (no temporary file).
 // Anything else aborts.
-#include "arecon/area_sort.h"
 #include "arecon/control_file.h"
+#include "arecon/conversion.h"
 #include "arecon/driver.h"
 #include "arecon/messages.h"
-#include "arecon/selection.h"
 #include "arecon/tosser_bytes.h"
 #include "arecon/writer.h"
 #include "screen/console/cell_grid.h"
@@ -154,17 +153,27 @@ std::string headerWith(arecon::LineEnds lineEnds) {
     return header;
 }
 
-// What the passes tell, checked as it comes.
+// What the passes tell, checked as it comes: each pass that counts its
+// areas reports every one of them, in order, before the next pass starts.
 class CheckedProgress final : public arecon::Progress {
 public:
     void action(std::string_view text) override { require(!text.empty(), "an empty action"); }
-    void resetProgress() override { expectedDone_ = 0; }
+    void resetProgress() override {
+        requireAllReported();
+        expectedDone_ = 0;
+        total_ = -1;
+    }
     void areaDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
         require(done == expectedDone_ && done < total, "areas reported out of order or beyond their count");
+        require(total_ < 0 || total == total_, "a pass's count changed while it ran");
         expectedDone_ = done + 1;
+        total_ = total;
     }
     void message(std::string_view text) override { require(!text.empty(), "an empty message"); }
     std::int64_t reported() const { return expectedDone_; }
+    void requireAllReported() const {
+        require(total_ < 0 || expectedDone_ == total_, "areas walked but not reported");
+    }
 
     static void require(bool condition, const char* what) {
         if (condition) return;
@@ -174,21 +183,19 @@ public:
 
 private:
     std::int64_t expectedDone_ = 0;
+    std::int64_t total_ = -1;  // the count of the pass in hand, once it reported
 };
 
-// The passes as the driver chains them, on the bytes themselves.
+// The passes as the program chains them, on the bytes themselves.
 void convertInMemory(std::string_view control, const std::vector<std::string_view>& sections) {
     CheckedProgress progress;
     try {
         const arecon::ControlSettings settings = arecon::readControlText(control, progress);
         arecon::TosserBytes tosser(sections.size() >= 2 ? std::optional(sections[1]) : std::nullopt,
                                    sections.size() >= 3 ? std::optional(sections[2]) : std::nullopt);
-        arecon::SelectedAreas selected = arecon::selectAreas(settings, tosser, progress);
-        CheckedProgress::require(progress.reported() == selected.recordCount, "records walked but not reported");
-        arecon::sortAreas(selected.areas, settings.sortMode, progress);
         std::string text;
-        arecon::writeAreaFile(settings, selected, progress, &text);
-        CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(selected.areas.size()),
+        const arecon::ConvertedAreas converted = arecon::convertAreas(settings, tosser, progress, &text);
+        CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(converted.count),
                                  "areas written but not reported");
         CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");
     } catch (const arecon::Failure& failure) {

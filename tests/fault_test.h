@@ -83,13 +83,14 @@ struct FaultTest : ::testing::Test {
         return runProgram(program, options);
     }
 
-    // Exit code 3 with one line on standard error: the panel's message,
-    // then the detail that says where and why; nothing on standard output,
-    // no crash, the previous output as it was and nothing left beside it.
-    void expectFailedCleanly(const ProgramRun& result, const std::string& message, const std::string& detail = "") {
+    // Exit code 3 with one line on standard error: the message's head (the
+    // panel's message without the system's reason), then the detail that
+    // says where and why; nothing on standard output, no crash, the
+    // previous output as it was and nothing left beside it.
+    void expectFailedCleanly(const ProgramRun& result, const std::string& head, const std::string& detail = "") {
         EXPECT_EQ(result.signal, 0);
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "arecon: " + message + (detail.empty() ? "" : ": " + detail) + "\n");
+        EXPECT_EQ(result.err, "arecon: " + head + (detail.empty() ? "" : ": " + detail) + "\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(readWholeFile(output), previousOutput);
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});

@@ -1,4 +1,5 @@
 #include "arecon/command_line.h"
+#include "arecon/messages.h"
 #include "util/path.h"
 
 #include <gtest/gtest.h>

@@ -97,8 +97,8 @@ TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
     EXPECT_TRUE(grid.cursorVisible());
     EXPECT_EQ(grid.cursorRow(), 20);
     EXPECT_EQ(grid.cursorColumn(), 0);
-    EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: No such file or directory: tried " + (dir / "ARECON.CTL") +
-                       ", " + (dir / "etc/arecon.ctl") + "\n");
+    EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: tried " + (dir / "ARECON.CTL") + ", " +
+                       (dir / "etc/arecon.ctl") + ": No such file or directory\n");
     EXPECT_EQ(out, "");
 }
 

@@ -1,5 +1,7 @@
 #include "arecon/dry_run.h"
 
+#include "arecon/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

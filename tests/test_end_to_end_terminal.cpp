@@ -110,8 +110,8 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
 
     // Below the panel, once it is finished, the line standard error gets,
     // wrapped by the terminal.
-    const std::string line = "arecon: " + fatalMessage + ": tried " + dir.path() + "/ARECON.CTL, " +
-                             configurationDirectory() + "/arecon.ctl";
+    const std::string line = "arecon: Could not open ARECON.CTL: tried " + dir.path() + "/ARECON.CTL, " +
+                             configurationDirectory() + "/arecon.ctl: No such file or directory";
     const std::size_t lineRows = (line.size() + 79) / 80;
     ASSERT_GE(rows.size(), 20 + lineRows) << screen.output;
     std::string shown;
@@ -177,8 +177,9 @@ TEST_P(LonelyProgramThroughAPipe, DrawsNothingAndTellsTheMessageInOneLineOnStder
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 3);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(readWholeFile(dir / "stderr"), "arecon: " + fatalMessage + ": tried " + dir.path() + "/ARECON.CTL, " +
-                                                 configurationDirectory() + "/arecon.ctl\n");
+    EXPECT_EQ(readWholeFile(dir / "stderr"), "arecon: Could not open ARECON.CTL: tried " + dir.path() +
+                                                 "/ARECON.CTL, " + configurationDirectory() +
+                                                 "/arecon.ctl: No such file or directory\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
@@ -258,7 +259,7 @@ TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
     const std::string raw = readWholeFile(dir / "typescript");
     EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "no escape sequence at all";
     // The message on a line of its own, with where it looked.
-    EXPECT_NE(raw.find("\narecon: " + fatalMessage + ": tried "), std::string::npos) << raw;
+    EXPECT_NE(raw.find("\narecon: Could not open ARECON.CTL: tried "), std::string::npos) << raw;
 }
 
 // ---- Long runs: a large tosser directory, acted on while it goes ----

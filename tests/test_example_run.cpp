@@ -108,8 +108,7 @@ TEST_F(ExampleRun, OutputToAFullDeviceEndsWithExitCode3) {
     setOutputLine("msgareactl /dev/stdout");
     const CommandResult result = run("IMAIL=examples/imail sh -c 'exec build/arecon 2>&1 >/dev/full'");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_NE(result.output.find("Could not write outfile /dev/stdout: No space left on device"), std::string::npos)
-        << result.output;
+    EXPECT_EQ(result.output, "arecon: Could not write outfile: /dev/stdout: No space left on device\n");
 }
 
 TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
@@ -118,7 +117,7 @@ TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
     // fails with "File too large" part-way through.
     const CommandResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
     EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_EQ(result.output, "arecon: Could not write outfile build/msgarea.ctl: File too large: " + dir.path() +
+    EXPECT_EQ(result.output, "arecon: Could not write outfile: " + dir.path() +
                                  "/build/msgarea.ctl: File too large\n");
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), "the sysop's last good file\r\n");
     EXPECT_EQ(buildEntries(), (std::vector<std::string>{"ARECON.CTL", "arecon", "msgarea.ctl"}));
@@ -128,7 +127,7 @@ TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
     setOutputLine("; no output named");
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.output, "arecon: Could not open outfile: no msgareactl line in ARECON.CTL: " + dir.path() +
+    EXPECT_EQ(result.output, "arecon: Could not open outfile: " + dir.path() +
                                  "/build/ARECON.CTL: no msgareactl command names the output file\n");
 }
 

@@ -75,14 +75,12 @@ TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
     writeControl("/dev/stdout");
     ProgramOptions options;
     options.stdoutPath = "/dev/full";
-    expectFailedCleanly(run(options), "Could not write outfile /dev/stdout: No space left on device",
-                        "/dev/stdout: No space left on device");
+    expectFailedCleanly(run(options), "Could not write outfile", "/dev/stdout: No space left on device");
 }
 
 TEST_F(FaultTest, OutputDirectoryThatDoesNotExist) {
     writeControl(dir / "missing/msgarea.ctl");
-    expectFailedCleanly(run(), "Could not open outfile: No such file or directory",
-                        dir / "missing/msgarea.ctl: No such file or directory");
+    expectFailedCleanly(run(), "Could not open outfile", dir / "missing/msgarea.ctl: No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
@@ -92,7 +90,7 @@ TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
     fs::permissions(outputDirectory, fs::perms::owner_all, fs::perm_options::add);
-    expectFailedCleanly(result, "Could not open outfile: Permission denied", output + ": Permission denied");
+    expectFailedCleanly(result, "Could not open outfile", output + ": Permission denied");
 }
 
 TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
@@ -138,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
 TEST_F(FaultTest, ControlFileThatIsADirectory) {
     fs::remove(dir / "ARECON.CTL");
     fs::create_directory(dir / "ARECON.CTL");
-    expectFailedCleanly(run(), "Could not open ARECON.CTL: Is a directory", dir / "ARECON.CTL: Is a directory");
+    expectFailedCleanly(run(), "Could not open ARECON.CTL", dir / "ARECON.CTL: Is a directory");
 }
 
 TEST_F(FaultTest, ImailNamingAFileInsteadOfADirectory) {
@@ -360,8 +358,7 @@ TEST_F(DurableReplacement, NewFileIsFlushedBeforeItTakesTheNameAndTheDirectoryAf
 }
 
 TEST_F(DurableReplacement, FailingFlushOfTheNewFileLeavesTheOldOneAndNoTemporary) {
-    expectFailedCleanly(runRecorded("file"), "Could not write outfile " + output + ": Input/output error",
-                        output + ": Input/output error");
+    expectFailedCleanly(runRecorded("file"), "Could not write outfile", output + ": Input/output error");
     const std::vector<SystemCall> seen = calls();
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SystemCall& call) { return isFlush(call) && call.failed; }))
         << listed(seen);

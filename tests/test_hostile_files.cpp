@@ -68,8 +68,7 @@ TEST_F(HostileFiles, LinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
 
     const ProgramRun result = runWithin(refusalPatience);
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.err, "arecon: Could not open outfile: a symbolic link in a shared directory that another user "
-                          "made; not followed: " + planted +
+    EXPECT_EQ(result.err, "arecon: Could not open outfile: " + planted +
                               ": a symbolic link in a shared directory that another user made; not followed\n");
     EXPECT_EQ(readWholeFile(rootOnly), "root's own file\n");
     EXPECT_TRUE(fs::is_symlink(planted));
@@ -127,7 +126,7 @@ TEST_F(HostileFiles, OutputThatIsNoRegularFileIsRefusedAtOnce) {
         writeControl(target);
         const ProgramRun result = runWithin(refusalPatience);
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.err, "arecon: Could not open outfile: not a regular file: " + target + ": not a regular file\n");
+        EXPECT_EQ(result.err, "arecon: Could not open outfile: " + target + ": not a regular file\n");
         EXPECT_EQ(fs::symlink_status(target).type(), before);
         EXPECT_EQ(entriesOf(outputDirectory), (std::vector<std::string>{"msgarea.ctl", "special"}));
     }
@@ -145,7 +144,7 @@ TEST_F(HostileFiles, ControlFileThatIsNoRegularFileIsRefusedAtOnce) {
         const ProgramRun result = runWithin(refusalPatience);
         // A socket cannot be opened at all: the system says why.
         const std::string reason = special.make == makeSocket ? "No such device or address" : "not a regular file";
-        expectFailedCleanly(result, "Could not open ARECON.CTL: " + reason, control + ": " + reason);
+        expectFailedCleanly(result, "Could not open ARECON.CTL", control + ": " + reason);
     }
 }
 
@@ -182,8 +181,7 @@ TEST_F(HostileFiles, OutputOnTopOfAnInputIsRefusedAndTheInputKept) {
         const std::string config = readWholeFile(tosser + "/IMAIL.CF");
         const std::string areas = readWholeFile(tosser + "/IMAIL.AR");
         const std::string reason = "the same file as " + std::string(c.input);
-        expectFailedCleanly(runWithin(refusalPatience), "Could not open outfile: " + reason,
-                            c.outputPath + ": " + reason);
+        expectFailedCleanly(runWithin(refusalPatience), "Could not open outfile", c.outputPath + ": " + reason);
         EXPECT_EQ(readWholeFile(dir / "ARECON.CTL"), control);
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.CF"), config);
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.AR"), areas);
@@ -212,7 +210,7 @@ TEST_F(HostileFiles, OwnershipThatCannotBeKeptStopsTheRun) {
     ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
     const ProgramRun result = run(tosser, true);
     if (result.exitCode == testing::cannotDropPrivileges) GTEST_SKIP() << "cannot become another user";
-    expectFailedCleanly(result, "Could not open outfile: the new file cannot be given the old one's owner and group",
+    expectFailedCleanly(result, "Could not open outfile",
                         output + ": the new file cannot be given the old one's owner and group");
     EXPECT_EQ(statusOf(output).st_uid, 0u);
 }

@@ -103,7 +103,8 @@ TEST_F(OptionsRun, QuietRunStillReportsItsError) {
     const CommandResult result = run("-q -c missing.ctl");
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(err.rfind("arecon: Could not open ARECON.CTL: No such file or directory", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("arecon: Could not open ARECON.CTL: /", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with("/missing.ctl: No such file or directory\n")) << err;
     expectOutputUntouched();
 }
 

@@ -2,9 +2,11 @@
 
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
+#include "arecon/conversion.h"
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/template_fill.h"
+#include "arecon/tosser_bytes.h"
 #include "support/recording_progress.h"
 #include "support/same_text.h"
 #include "support/standard_output.h"
@@ -838,12 +840,21 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
 }
 
-TEST_F(WriterTest, AbsentOutputPathIsReported) {
-    add("A");
+// Before the tosser's files are looked at: here there are none at all.
+TEST_F(WriterTest, AbsentOutputPathIsReportedBeforeAnyPass) {
     settings.outputPath.reset();
-    const Failure failure = failingWrite(select({0}));
-    EXPECT_EQ(failure.id, msgOutfileOpenFailed);
-    EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line in ARECON.CTL");
+    settings.path = dir / "ARECON.CTL";
+    TosserBytes noFiles(std::nullopt, std::nullopt);
+    try {
+        convertAreas(settings, noFiles, progress);
+        ADD_FAILURE() << "the conversion ended without a Failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.id, msgOutfileOpenFailed);
+        EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line in ARECON.CTL");
+        EXPECT_EQ(failure.detail, dir / "ARECON.CTL: no msgareactl command names the output file");
+        EXPECT_EQ(failure.head, "Could not open outfile");
+    }
+    EXPECT_TRUE(progress.actions.empty());
 }
 
 TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {

@@ -1,5 +1,7 @@
 #include "arecon/area_sort.h"
 
+#include "arecon/messages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -64,10 +66,10 @@ void sortByTag(std::vector<Area>& areas, bool byGroup) {
 
 void sortAreas(std::vector<Area>& areas, SortMode mode, Progress& progress) {
     if (mode == SortMode::none) {
-        progress.action("No sorting performed");
+        progress.action(action::notSorting);
         return;
     }
-    progress.action("Sorting areas...");
+    progress.action(action::sorting);
     switch (mode) {
         case SortMode::tag: sortByTag(areas, false); break;
         case SortMode::group: std::ranges::stable_sort(areas, std::less<>{}, &Area::group); break;

@@ -1,5 +1,6 @@
 #include "arecon/command_line.h"
 
+#include "arecon/messages.h"
 #include "arecon/program_title.h"
 
 #include <getopt.h>
@@ -25,6 +26,22 @@ const char* longNameOf(int value) {
     for (const option& o : longOptions)
         if (o.name && o.val == value) return o.name;
     return nullptr;
+}
+
+// getopt_long's ':' for the option just read, spelled as given.
+std::string missingArgument(const char* spelled) {
+    const bool longOption = std::strncmp(spelled, "--", 2) == 0;
+    // The BSD getopt_long of the Windows C library answers ':' also for a
+    // value given to an option that takes none.
+    if (longOption && std::strchr(spelled, '=') && longNameOf(optopt)) return optionTakesNoArgument(longNameOf(optopt));
+    return longOption ? optionRequiresArgument(longNameOf(optopt)) : optionRequiresArgument(static_cast<char>(optopt));
+}
+
+// getopt_long's '?' for the option just read, spelled as given.
+std::string refusedOption(const char* spelled) {
+    if (optopt != 0 && longNameOf(optopt)) return optionTakesNoArgument(longNameOf(optopt));
+    if (optopt != 0) return unknownOption(static_cast<char>(optopt));
+    return unknownOption(std::string_view(spelled));
 }
 
 }  // namespace
@@ -54,36 +71,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         case 'q': result.quiet = true; break;
         case 'h': help = true; break;
         case 'V': version = true; break;
-        case ':': {
-            const char* spelled = argv[static_cast<std::size_t>(optind - 1)];
+        default:
             result.action = CommandAction::usageError;
-            const bool longOption = std::strncmp(spelled, "--", 2) == 0;
-            // The BSD getopt_long of the Windows C library answers ':' also
-            // for a value given to an option that takes none.
-            if (longOption && std::strchr(spelled, '=') && longNameOf(optopt))
-                result.problem = std::string("option '--") + longNameOf(optopt) + "' takes no argument";
-            else
-                result.problem = longOption
-                                     ? std::string("option '--") + longNameOf(optopt) + "' requires an argument"
-                                     : std::string("option '-") + static_cast<char>(optopt) + "' requires an argument";
+            result.problem = c == ':' ? missingArgument(argv[static_cast<std::size_t>(optind - 1)])
+                                      : refusedOption(argv[static_cast<std::size_t>(optind - 1)]);
             return result;
-        }
-        default: {
-            result.action = CommandAction::usageError;
-            if (optopt != 0 && longNameOf(optopt))
-                result.problem = std::string("option '--") + longNameOf(optopt) + "' takes no argument";
-            else if (optopt != 0)
-                result.problem = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                result.problem = std::string("unknown option '") + argv[static_cast<std::size_t>(optind - 1)] + "'";
-            return result;
-        }
         }
     }
     if (optind < argc) {
         result.action = CommandAction::usageError;
-        result.problem = std::string("unexpected operand '") + argv[static_cast<std::size_t>(optind)] +
-                         "' (the control file is given with -c)";
+        result.problem = unexpectedOperand(argv[static_cast<std::size_t>(optind)]);
         return result;
     }
     if (help)
@@ -96,10 +93,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string versionText() {
     return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n" + std::string(programLicence) +
            "\n";
-}
-
-std::string usageErrorText(const std::string& problem) {
-    return "arecon: " + problem + "\nTry 'arecon --help' for more information.\n";
 }
 
 }  // namespace arecon

@@ -24,8 +24,6 @@ struct CommandLine {
 
 std::string helpText();
 std::string versionText();
-// The lines written to standard error for a refused command line.
-std::string usageErrorText(const std::string& problem);
 
 // Where the installation keeps its configuration (arecon.ctl).
 std::string configurationDirectory();

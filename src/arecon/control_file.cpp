@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -56,13 +55,13 @@ struct Reader {
 
     // Where in the file, as compilers say it.
     std::string where() const { return std::string(path) + ":" + std::to_string(lineNumber); }
-    [[noreturn]] void illegal(const std::string& rule) const {
-        failWithDetail(where() + ": " + std::string(word) + ": " + rule, msgIllegalCommand, lineNumber);
+    // Where, then the command word and the rule it broke.
+    std::string commandDetail(const std::string& rule) const {
+        return where() + ": " + std::string(word) + ": " + rule;
     }
-    void warn(std::string_view what, const std::string& detail) {
-        notes.push_back({lineNumber,
-                         "Warning: " + std::string(what) + " in ARECON.CTL (line " + std::to_string(lineNumber) + ")",
-                         detail});
+    [[noreturn]] void illegal(const std::string& rule) const { failIllegalCommand(lineNumber, commandDetail(rule)); }
+    void warn(const ControlNote& note) {
+        notes.push_back({lineNumber, controlFileWarning(note.what, lineNumber), note.detail});
     }
 };
 
@@ -105,17 +104,14 @@ std::optional<std::uint8_t> groupNumber(std::string_view text) {
 std::optional<std::uint8_t> groupNumber(Reader& reader, std::string_view text) {
     const auto group = groupNumber(text);
     if (group && !wholeNumber(text))
-        reader.warn("group number read in part",
-                    "group number '" + std::string(text) + "' is not a number: taken as group " + std::to_string(*group));
+        reader.warn(groupReadInPart(text, *group));
     return group;
 }
 
 // A word of a closed set given in another case: taken, and told.
 void noteCase(Reader& reader, std::string_view argument, std::string_view taken) {
     if (argument != taken)
-        reader.warn("value in another case", std::string(reader.word) + " '" + std::string(argument) +
-                                                 "' is not written " + std::string(taken) + ": taken as " +
-                                                 std::string(taken));
+        reader.warn(valueInAnotherCase(reader.word, argument, taken));
 }
 
 void readPairs(Reader& reader, Argument argument, GroupTable<std::string>& table,
@@ -123,7 +119,7 @@ void readPairs(Reader& reader, Argument argument, GroupTable<std::string>& table
     const auto words = splitWords(argument);
     for (std::size_t i = 0; i < words.size(); i += 2) {
         if (i + 1 == words.size())
-            reader.illegal("group number " + std::string(words[i]) + " has nothing after it");
+            reader.illegal(groupWithNothingAfter(words[i]));
         const auto group = groupNumber(reader, words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
@@ -134,10 +130,10 @@ void readPairs(Reader& reader, Argument argument, GroupTable<std::string>& table
 void readGroupText(Reader& reader, Argument argument, GroupTable<std::string>& table, bool suffix) {
     std::string_view text = argument;
     const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) reader.illegal("no group number and text");
+    if (start == std::string_view::npos) reader.illegal(noGroupAndText());
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) reader.illegal("group number " + std::string(text) + " without text");
+    if (blank == std::string_view::npos) reader.illegal(groupWithoutText(text));
     const auto group = groupNumber(reader, text.substr(0, blank));
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
@@ -166,8 +162,7 @@ Template readBlock(Reader& reader) {
         const bool read = readLine(reader.source, line, blockReadLimit);
         if (reader.blockFirstLine == 0) reader.blockFirstLine = reader.source.lineOfRead;
         if (!read)
-            failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the file ends before [endmatch]",
-                           msgMissingEndMatch, reader.lineNumber);
+            failMissingEndMatch(reader.lineNumber, reader.commandDetail(endsBeforeEndMatch()));
         // Planned when the whole file has been read.
         if (holdsEndMatch(line)) {
             Template body;
@@ -176,10 +171,8 @@ Template readBlock(Reader& reader) {
         }
         reader.block += line;
         if (reader.block.size() > blockTextLimit)
-            failWithDetail(reader.where() + ": " + std::string(reader.word) + ": the block's text passes " +
-                               std::to_string(blockTextLimit) + " characters at line " +
-                               std::to_string(reader.source.lineOfRead),
-                           msgBufferOverflow, reader.lineNumber);
+            failBufferOverflow(reader.lineNumber,
+                               reader.commandDetail(blockTextPasses(blockTextLimit, reader.source.lineOfRead)));
     }
 }
 
@@ -208,7 +201,7 @@ void doSortBy(Reader& reader, Argument argument) {
             return;
         }
     }
-    reader.illegal("'" + std::string(argument) + "' is not tag, group or grouptag");
+    reader.illegal(notOneOf(argument, "tag, group or grouptag"));
 }
 
 void doLineEnds(Reader& reader, Argument argument) {
@@ -219,7 +212,7 @@ void doLineEnds(Reader& reader, Argument argument) {
             return;
         }
     }
-    reader.illegal("'" + std::string(argument) + "' is not crlf or lf");
+    reader.illegal(notOneOf(argument, "crlf or lf"));
 }
 
 void doExcludeArea(Reader& reader, Argument argument) {
@@ -248,10 +241,9 @@ void doMsgAreaCtl(Reader& reader, Argument argument) {
 
 void doCounterLength(Reader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument);
-    if (length < 1 || length > 6) reader.illegal("'" + std::string(argument) + "' is not a number from 1 to 6");
+    if (length < 1 || length > 6) reader.illegal(notOneOf(argument, "a number from 1 to 6"));
     if (!wholeNumber(argument))
-        reader.warn("number read in part", "counterlength '" + std::string(argument) +
-                                               "' is not a number alone: taken as " + std::to_string(length));
+        reader.warn(numberReadInPart(argument, length));
     reader.settings.counterLength = length;
 }
 
@@ -266,8 +258,7 @@ void doConvertAutoAdded(Reader& reader, Argument argument) {
     } else if (equalsIgnoringAsciiCase(argument, "no")) {
         noteCase(reader, argument, "no");
     } else {
-        reader.warn("value neither yes nor no", "convertautoadded '" + std::string(argument) +
-                                                    "' is neither yes nor no: taken as no, which changes nothing");
+        reader.warn(neitherYesNorNo(argument));
     }
 }
 
@@ -356,14 +347,14 @@ void tellNotes(Reader& reader, Progress& progress) {
     std::stable_sort(reader.notes.begin(), reader.notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
     for (const TemplateNote& note : reader.notes)
-        progress.warning(note.summary, std::string(reader.path) + ":" + std::to_string(note.line) + ": " + note.detail);
+        progress.warning(note.summary, controlFileNoteDetail(reader.path, note.line, note.detail));
     reader.notes.clear();
 }
 
 void readCommand(Reader& reader, std::string& line) {
     const std::size_t blank = line.find(' ');
     reader.word = std::string_view(line).substr(0, blank);
-    if (blank == std::string::npos) reader.illegal("no blank after the command word");
+    if (blank == std::string::npos) reader.illegal(noBlankAfterCommand());
     const Argument argument = std::string_view(line).substr(blank + 1);
     for (const Command& command : commandTable) {
         if (equalsIgnoringAsciiCase(reader.word, command.word)) {
@@ -371,10 +362,7 @@ void readCommand(Reader& reader, std::string& line) {
             return;
         }
     }
-    char warning[256];
-    std::snprintf(warning, sizeof warning, "Warning: unknown command in ARECON.CTL (line %u)",
-                  unsigned{reader.lineNumber});
-    reader.notes.push_back({reader.lineNumber, warning, "unknown command '" + std::string(reader.word) + "'"});
+    reader.warn(unknownCommand(reader.word));
 }
 
 void parseLines(Reader& reader) {
@@ -412,7 +400,7 @@ void parse(Reader& reader, Progress& progress) {
     }
     if (!reader.settings.defaultTemplate) {
         tellNotes(reader, progress);
-        fail(msgNoDefaultBlock);
+        failNoDefaultBlock();
     }
     checkTemplates(reader);
     tellNotes(reader, progress);
@@ -462,6 +450,7 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     ControlSettings settings;
+    settings.path = path;
     Reader reader{.source = LineSource{bytes}, .settings = settings, .path = path, .goOnPastIllegal = goOnPastIllegal};
     parse(reader, progress);
     return settings;
@@ -473,19 +462,16 @@ ControlSettings readControlFile(const std::string& path, Progress& progress, boo
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0) {
         const int error = errno;
-        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, errorText(error).c_str());
+        failControlFileOpen(path, error);
     }
-    if (S_ISDIR(status.st_mode))
-        failWithDetail(fileDetail(path, EISDIR), msgCtlOpenFailed, errorText(EISDIR).c_str());
-    if (!S_ISREG(status.st_mode))
-        failWithDetail(fileDetail(path, errorText(refusedNotRegularFile)), msgCtlOpenFailed,
-                       errorText(refusedNotRegularFile).c_str());
+    if (S_ISDIR(status.st_mode)) failControlFileOpen(path, EISDIR);
+    if (!S_ISREG(status.st_mode)) failControlFileOpen(path, refusedNotRegularFile);
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
     if (const int error = readToEnd(file.get(), bytes); error != 0 && bytes.empty())
-        failWithDetail(fileDetail(path, error), msgCtlOpenFailed, errorText(error).c_str());
+        failControlFileOpen(path, error);
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);

@@ -40,6 +40,7 @@ struct ControlSettings {
     std::int16_t counterLength = 0;
     LineEnds lineEnds = LineEnds::crlf;
     std::optional<std::string> outputPath;
+    std::string path;  // the control file as the messages name it
     // The file the settings were read from, so that the output is never
     // written on top of it; none for text parsed from memory.
     std::optional<FileIdentity> controlFile;

@@ -1,13 +1,12 @@
 #include "arecon/driver.h"
 
-#include "arecon/area_sort.h"
 #include "arecon/command_line.h"
 #include "arecon/control_file.h"
+#include "arecon/conversion.h"
 #include "arecon/dry_run.h"
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
 #include "arecon/selection.h"
-#include "arecon/writer.h"
 #include "screen/console/cell_grid.h"
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
@@ -20,9 +19,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,12 +29,6 @@
 namespace arecon {
 
 namespace {
-
-std::string listOf(const std::vector<std::string>& places) {
-    std::string list;
-    for (const std::string& place : places) list += (list.empty() ? "" : ", ") + place;
-    return list;
-}
 
 // What a run tells the user beyond the panel.
 struct RunReport {
@@ -49,47 +40,35 @@ struct RunReport {
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     markPhase("start");
-    progress.action("Reading config...");
+    progress.action(action::readingControlFile);
     const ControlLookup lookup = findControlFile(
         options.controlPath,
         options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
         options.configurationDirectory.empty() ? configurationDirectory() : options.configurationDirectory);
-    if (!lookup.found)
-        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(ENOENT).c_str());
+    if (!lookup.found) failControlFileNotFound(lookup.tried);
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
     const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
     markPhase("control file");
-    if (!settings.outputPath)
-        failWithDetail(absolutePath(lookup.path) + ": no msgareactl command names the output file",
-                       msgOutfileOpenFailed, "no msgareactl line in ARECON.CTL");
-    SelectedAreas selected = selectAreas(settings, progress);
-    markPhase("read and select");
-    sortAreas(selected.areas, settings.sortMode, progress);
-    markPhase("sort");
-    const std::size_t count = selected.areas.size();
+    const std::unique_ptr<TosserSource> tosser = tosserFiles();
     if (options.dryRun) {
         std::string text;
-        report.details = writeAreaFile(settings, selected, progress, &text);
-        markPhase("write");
+        report.details = convertAreas(settings, *tosser, progress, &text).details;
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
         if (settings.illegalCommands > 0) {
             report.exitCode = 3;
-            report.failure = std::to_string(settings.illegalCommands) + " illegal command" +
-                             (settings.illegalCommands == 1 ? "" : "s") +
-                             " in ARECON.CTL; a run stops at the first (line " +
-                             std::to_string(settings.firstIllegalLine) + ")";
+            report.failure = illegalCommandsFound(settings.illegalCommands, settings.firstIllegalLine);
         }
     } else {
-        report.details = writeAreaFile(settings, selected, progress);
-        report.summary = std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " +
-                         absolutePath(*settings.outputPath);
+        ConvertedAreas converted = convertAreas(settings, *tosser, progress);
+        report.details = std::move(converted.details);
+        report.summary = areasWritten(converted.count, absolutePath(*settings.outputPath));
     }
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
-    if (!options.controlPath) report.summary += "; control file " + absolutePath(lookup.path);
-    progress.action("Done!");
+    if (!options.controlPath) report.summary += controlFileUsed(absolutePath(lookup.path));
+    progress.action(action::done);
 }
 
 void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
@@ -206,15 +185,18 @@ int runArecon(const RunOptions& options) {
         setupPanel(screen, *console, programTitle, programCopyright);
         convert(options, progress, report);
     } catch (const Failure& failure) {
+        // The panel shows the message whole, the line gives the system's
+        // reason once, after the detail.
         try {
-            progress.warning(failure.text, failure.detail);
+            panel.message(failure.text);
+            tell(reportLine(failure.head, failure.detail));
         } catch (...) {
         }
         exitCode = 3;
     } catch (const std::bad_alloc&) {
         // Memory that runs out anywhere ends the run like the other errors.
         try {
-            progress.message(formatMessage(msgNoMemory));
+            progress.message(noMemoryText());
         } catch (...) {
         }
         exitCode = 3;

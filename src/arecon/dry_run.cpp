@@ -64,12 +64,6 @@ std::vector<AreaText> areasOf(std::string_view text) {
     return areas;
 }
 
-std::string nameList(const std::vector<std::string>& names) {
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : " ") + name;
-    return list;
-}
-
 }  // namespace
 
 AreaChanges compareAreas(std::string_view currentText, std::string_view newText) {
@@ -103,19 +97,8 @@ std::string readCurrentOutput(const std::string& path) {
     if (fd && ::fstat(fd.get(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return {};
     std::string bytes;
     const int error = !fd ? errno : readToEnd(fd.get(), bytes);
-    if (error)
-        failWithDetail(fileDetail(path, error), msgOutfileOpenFailed, errorText(error).c_str());
+    if (error) failOutputOpen(path, error);
     return bytes;
-}
-
-std::string describeChanges(const AreaChanges& changes, const std::string& path) {
-    std::string line = "dry run, " + path + " not replaced: would add " + std::to_string(changes.added.size()) +
-                       ", remove " + std::to_string(changes.removed.size()) + ", change " +
-                       std::to_string(changes.changed.size()) + " areas";
-    if (!changes.added.empty()) line += "; added: " + nameList(changes.added);
-    if (!changes.removed.empty()) line += "; removed: " + nameList(changes.removed);
-    if (!changes.changed.empty()) line += "; changed: " + nameList(changes.changed);
-    return line;
 }
 
 }  // namespace arecon

@@ -21,7 +21,4 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 // Failure when it exists but cannot be read.
 std::string readCurrentOutput(const std::string& path);
 
-// One line: the counts, then the names of each kind.
-std::string describeChanges(const AreaChanges& changes, const std::string& path);
-
 }  // namespace arecon

@@ -1,78 +1,153 @@
-// The program's fatal messages and the one way every pass stops on them.
+// Every text the program tells its user, each built by a function of its
+// own: the fatal messages and the one way every pass stops on them
+// (messages.cpp), the warnings (messages_warnings.cpp), the panel's
+// actions (here), and the command line's refusals and the run's summary
+// (messages_run.cpp). The help text is the platform's own (help_text*.cpp),
+// the program's title program_title.h's; the words util gives for a file it
+// refuses are its own (util/file_error.cpp).
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace arecon {
 
+// The fatal messages, numbered as the 16-bit program numbered them.
 enum MessageId : int {
-    msgIllegalCommand = 0,      // %u line
-    msgCtlOpenFailed = 1,       // %s system error text
+    msgIllegalCommand = 0,
+    msgCtlOpenFailed = 1,
     msgNoMemory = 2,
     msgNoImailVariable = 3,
     msgCfOpenFailed = 4,
-    msgWrongStructVersion = 5,  // %d expected major, %d major, %d minor
+    msgWrongStructVersion = 5,
     msgArOpenFailed = 6,
-    msgOutfileOpenFailed = 7,   // %s system error text
-    msgMissingEndMatch = 8,     // %u line
-    msgBufferOverflow = 9,      // %u line
+    msgOutfileOpenFailed = 7,
+    msgMissingEndMatch = 8,
+    msgBufferOverflow = 9,
     msgNoDefaultBlock = 10,
     // Failures the 16-bit program never reported and this one does.
-    msgArReadFailed = 11,       // %ld record number
-    msgOutfileWriteFailed = 12, // %s output path, %s system error text
+    msgArReadFailed = 11,
+    msgOutfileWriteFailed = 12,
     messageCount
 };
-
-extern const char* const messageTable[messageCount];
-
-// A file and why it failed, as the detail of a failure says it: the path
-// made absolute, then the system's reason (a lock held by another process
-// said in those words).
-std::string fileDetail(const std::string& path, int error);
-std::string fileDetail(const std::string& path, const std::string& reason);
-
-// printf-style formatting of one message into at most 255 characters.
-template <typename... Args>
-std::string formatMessage(MessageId id, Args... args) {
-    char buffer[256];
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-#endif
-    if constexpr (sizeof...(Args) == 0)
-        std::snprintf(buffer, sizeof buffer, "%s", messageTable[id]);
-    else
-        std::snprintf(buffer, sizeof buffer, messageTable[id], args...);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    return buffer;
-}
 
 // The one way a conversion stops: thrown where the fault is found, shown
 // by the driver alone, which then ends the run with exit code 3.
 struct Failure : std::exception {
     MessageId id;
     std::string text;    // the message as the panel shows it
-    std::string detail;  // what the panel has no room for: path and reason, or command and rule
-    Failure(MessageId messageId, std::string messageText, std::string messageDetail = {})
-        : id(messageId), text(std::move(messageText)), detail(std::move(messageDetail)) {}
+    std::string detail;  // what the panel has no room for: where, then why
+    // How the line on standard error begins: the text without the system's
+    // reason, which the detail already ends with.
+    std::string head;
+    Failure(MessageId messageId, std::string messageText, std::string messageDetail = {}, std::string lineHead = {})
+        : id(messageId),
+          text(std::move(messageText)),
+          detail(std::move(messageDetail)),
+          head(lineHead.empty() ? text : std::move(lineHead)) {}
     const char* what() const noexcept override { return text.c_str(); }
 };
 
-template <typename... Args>
-[[noreturn]] void fail(MessageId id, Args... args) {
-    throw Failure(id, formatMessage(id, args...));
-}
+// A file and why it failed, as a detail says it: the path made absolute,
+// then the system's reason (a lock held by another process said in those
+// words).
+std::string fileDetail(const std::string& path, int error);
+std::string fileDetail(const std::string& path, const std::string& reason);
 
-// The same, with the detail that the line on standard error adds.
-template <typename... Args>
-[[noreturn]] void failWithDetail(std::string detail, MessageId id, Args... args) {
-    throw Failure(id, formatMessage(id, args...), std::move(detail));
-}
+// The fatal messages' texts where a check of a failure needs them.
+std::string illegalCommandText(unsigned line);
+std::string missingEndMatchText(unsigned line);
+std::string bufferOverflowText(unsigned line);
+std::string noDefaultBlockText();
+std::string noMemoryText();
+
+// The control file: `detail` says where, with the command and the rule.
+[[noreturn]] void failIllegalCommand(unsigned line, std::string detail);
+[[noreturn]] void failMissingEndMatch(unsigned line, std::string detail);
+[[noreturn]] void failBufferOverflow(unsigned line, std::string detail);
+[[noreturn]] void failNoDefaultBlock();
+[[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
+[[noreturn]] void failControlFileOpen(const std::string& path, int error);
+[[noreturn]] void failControlFileOpen(const std::string& path, const std::string& reason);
+[[noreturn]] void failNoOutputLine(const std::string& controlPath);
+
+// The tosser's files: `detail` as fileDetail gives it.
+[[noreturn]] void failNoImailVariable();
+[[noreturn]] void failTosserConfigOpen(std::string detail);
+[[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);
+[[noreturn]] void failAreaFileOpen(std::string detail);
+[[noreturn]] void failAreaFileRead(const std::string& path, std::int64_t record);
+
+// The output file.
+[[noreturn]] void failOutputOpen(const std::string& path, int error);
+[[noreturn]] void failOutputOpen(const std::string& path, const std::string& reason);
+[[noreturn]] void failOutputWrite(const std::string& path, int error);
+// The refusal of an output file that is one of the run's inputs.
+std::string sameFileAs(std::string_view inputName);
+
+// The panel's actions, as its action line shows them.
+namespace action {
+inline constexpr std::string_view readingControlFile = "Reading config...";
+inline constexpr std::string_view checkingTosserConfig = "Checking imail.cf";
+inline constexpr std::string_view readingAreaFile = "Reading IMAIL.AR";
+inline constexpr std::string_view sorting = "Sorting areas...";
+inline constexpr std::string_view notSorting = "No sorting performed";
+inline constexpr std::string_view writingAreaFile = "Writing CTL file";
+inline constexpr std::string_view done = "Done!";
+}  // namespace action
+
+// Warnings: a summary for the panel's message line and a detail for the
+// line on standard error.
+std::string controlFileWarning(std::string_view what, unsigned line);
+std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail);
+std::string partialRecordWarning();
+std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes);
+std::string noAreaConvertedWarning();
+std::string noAreaConvertedDetail(std::int64_t records);
+std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::string_view firstTag);
+std::string moreOutputFaults(std::size_t count);
+
+// The control file's rules, as an illegal command's detail ends.
+std::string noBlankAfterCommand();
+std::string groupWithNothingAfter(std::string_view group);
+std::string noGroupAndText();
+std::string groupWithoutText(std::string_view group);
+std::string notOneOf(std::string_view argument, std::string_view allowed);
+std::string endsBeforeEndMatch();
+std::string blockTextPasses(std::size_t limit, unsigned line);
+
+// A line of the control file read in part, in another case or not at all:
+// what controlFileWarning names, and the detail.
+struct ControlNote {
+    std::string what;
+    std::string detail;
+};
+ControlNote groupReadInPart(std::string_view text, unsigned group);
+ControlNote valueInAnotherCase(std::string_view word, std::string_view argument, std::string_view taken);
+ControlNote numberReadInPart(std::string_view argument, int taken);
+ControlNote neitherYesNorNo(std::string_view argument);
+ControlNote unknownCommand(std::string_view word);
+
+// The run's summary on standard output, and what ends a dry run.
+struct AreaChanges;
+// One line: the counts, then the names of each kind.
+std::string describeChanges(const AreaChanges& changes, const std::string& path);
+std::string areasWritten(std::size_t count, const std::string& path);
+std::string controlFileUsed(const std::string& path);
+std::string illegalCommandsFound(unsigned count, unsigned firstLine);
+
+// The command line's refusals, and the lines that tell one.
+std::string optionTakesNoArgument(std::string_view longName);
+std::string optionRequiresArgument(std::string_view longName);
+std::string optionRequiresArgument(char shortName);
+std::string unknownOption(char shortName);
+std::string unknownOption(std::string_view spelled);
+std::string unexpectedOperand(std::string_view operand);
+std::string usageErrorText(const std::string& problem);
 
 }  // namespace arecon

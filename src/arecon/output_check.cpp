@@ -1,5 +1,6 @@
 #include "arecon/output_check.h"
 
+#include "arecon/messages.h"
 #include "util/ascii.h"
 
 #include <algorithm>
@@ -163,11 +164,10 @@ std::vector<std::string> OutputCheck::report(Progress& progress) const {
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
-        progress.message("Warning: " + std::to_string(found.count) + " " + kindTexts[k].summary + ", first in " +
-                         found.firstTag);
+        progress.message(outputFaultWarning(found.count, kindTexts[k].summary, found.firstTag));
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
-            details.push_back("  ... and " + std::to_string(found.count - found.listed.size()) + " more");
+            details.push_back(moreOutputFaults(found.count - found.listed.size()));
     }
     return details;
 }

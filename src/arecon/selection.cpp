@@ -42,7 +42,7 @@ std::string tosserFileDetail(const std::string& name, int error) {
 
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
-    if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
+    if (!imail) failNoImailVariable();
     // The separator is always added: a doubled one is harmless here.
     return *imail + "/imail.cf";
 }
@@ -84,12 +84,11 @@ private:
 TosserConfig loadTosserConfig(TosserSource& tosser) {
     TosserConfig config;
     if (const int error = tosser.readConfig(config))
-        failWithDetail(tosserFileDetail(tosser.configName(), error), msgCfOpenFailed);
+        failTosserConfigOpen(tosserFileDetail(tosser.configName(), error));
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
-        failWithDetail(fileDetail(tosser.configName(), std::string("written by another version of Imail")),
-                       msgWrongStructVersion, int{expectedVersionMajor}, int{config.versionMajor},
-                       int{config.versionMinor});
+        failWrongStructVersion(tosser.configName(), int{expectedVersionMajor}, int{config.versionMajor},
+                               int{config.versionMinor});
     return config;
 }
 
@@ -126,24 +125,24 @@ SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
     return selectAreas(settings, files, progress);
 }
 
+std::unique_ptr<TosserSource> tosserFiles() { return std::make_unique<TosserFiles>(); }
+
 SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
-    progress.action("Checking imail.cf");
+    progress.action(action::checkingTosserConfig);
     selected.tosserConfig = loadTosserConfig(tosser);
     selected.tosserConfigFile = tosser.configIdentity();
 
-    progress.action("Reading IMAIL.AR");
+    progress.action(action::readingAreaFile);
     const AreaRecordSource* file = nullptr;
     if (const int error = tosser.openAreas(file))
-        failWithDetail(tosserFileDetail(tosser.areaName(), error), msgArOpenFailed);
+        failAreaFileOpen(tosserFileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (file->trailingBytes() > 0)
-        progress.warning("Warning: IMAIL.AR ends in a partial record",
-                         fileDetail(tosser.areaName(), std::to_string(file->trailingBytes()) +
-                                                          " bytes after the last whole record are ignored"));
+        progress.warning(partialRecordWarning(), partialRecordDetail(tosser.areaName(), file->trailingBytes()));
 
     // Each record is judged and kept from the bytes of one read. The block
     // is no larger than the file: a small one costs no mebibyte.
@@ -156,11 +155,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
         const std::size_t got = file->readRecords(first, wanted, block.get());
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got)
-                failWithDetail(fileDetail(tosser.areaName(), "record " + std::to_string(number) +
-                                                                 " could not be read whole (the file shrank or a "
-                                                                 "read failed)"),
-                               msgArReadFailed, static_cast<long>(number));
+            if (i >= got) failAreaFileRead(tosser.areaName(), number);
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
@@ -171,8 +166,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     }
     selected.recordCount = count;
     if (selected.areas.empty())
-        progress.warning("Warning: no area converted",
-                         "no area of " + std::to_string(count) + " in IMAIL.AR was kept; the output holds only its header");
+        progress.warning(noAreaConvertedWarning(), noAreaConvertedDetail(count));
     return selected;
 }
 

@@ -1,5 +1,6 @@
 #include "arecon/template_check.h"
 
+#include "arecon/messages.h"
 #include "arecon/template_fill.h"
 #include "util/ascii.h"
 
@@ -197,32 +198,28 @@ GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
     return set;
 }
 
-std::string summaryOf(std::string_view what, unsigned line) {
-    return "Warning: " + std::string(what) + " in ARECON.CTL (line " + std::to_string(line) + ")";
-}
-
 TemplateNote noteOf(const Finding& finding, unsigned line, const std::string& where) {
     const std::string word = "'" + finding.word + "'";
     switch (finding.kind) {
         case Kind::areaStatement:
-            return {line, summaryOf("statement unknown to the BBS", line),
+            return {line, controlFileWarning("statement unknown to the BBS", line),
                     word + " is no statement of a BBS message area: the BBS drops this line " + where};
         case Kind::outsideStatement:
-            return {line, summaryOf("statement unknown to the BBS", line),
+            return {line, controlFileWarning("statement unknown to the BBS", line),
                     word + " is no statement the BBS takes outside a message area: the BBS drops this line " +
                         where};
         case Kind::styleWord:
-            return {line, summaryOf("Style word unknown to the BBS", line),
+            return {line, controlFileWarning("Style word unknown to the BBS", line),
                     "Style word " + word + " is unknown to the BBS: the BBS drops the word " + where +
                         " and keeps the rest of the line"};
         case Kind::renumForm:
-            return {line, summaryOf("Renum form unknown to the BBS", line),
+            return {line, controlFileWarning("Renum form unknown to the BBS", line),
                     "Renum " + word + " is neither Max nor Days: the BBS drops this line " + where};
         case Kind::dottedDivision:
-            return {line, summaryOf("division name with '.'", line),
+            return {line, controlFileWarning("division name with '.'", line),
                     "division name " + word + " holds a '.': the BBS refuses this line " + where};
         case Kind::areaData:
-            return {line, summaryOf("area's text read as a statement", line),
+            return {line, controlFileWarning("area's text read as a statement", line),
                     "the line begins with the value of " + finding.word +
                         ": the BBS drops this line " + where + " whose value is no statement it knows"};
     }
@@ -239,7 +236,7 @@ void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<T
              at = text.find(macro.name, at + macro.name.size())) {
             if (++uses <= fills) continue;
             const auto line = firstLine + static_cast<unsigned>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-            notes.push_back({line, summaryOf("macro used more often than filled", line),
+            notes.push_back({line, controlFileWarning("macro used more often than filled", line),
                              std::string(macro.name) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
                                  " only: this one reaches the BBS as the literal text " + std::string(macro.name) +
                                  " in every area"});
@@ -321,7 +318,7 @@ std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string
         return change;
     };
     if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
-    return {{suffixLine, summaryOf("division ended but not begun", suffixLine),
+    return {{suffixLine, controlFileWarning("division ended but not begun", suffixLine),
              "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line each "
              "time the group's text is written"}};
 }

@@ -56,10 +56,8 @@ public:
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
             if (const int error = file_.open(path, inputs.identities)) {
-                const std::string reason = error == refusedInputFile
-                                               ? "the same file as " + inputs.names[file_.refusedInput()]
-                                               : errorText(error);
-                failWithDetail(fileDetail(path, reason), msgOutfileOpenFailed, reason.c_str());
+                if (error == refusedInputFile) failOutputOpen(path, sameFileAs(inputs.names[file_.refusedInput()]));
+                failOutputOpen(path, errorText(error));
             }
         }
         // A text kept whole grows as it needs: most are small.
@@ -143,8 +141,7 @@ private:
     }
 
     [[noreturn]] void writeFailed(int error) const {
-        failWithDetail(fileDetail(path_, error), msgOutfileWriteFailed, path_.c_str(),
-                       errorText(error).c_str());
+        failOutputWrite(path_, error);
     }
 
     const std::string& path_;
@@ -236,17 +233,14 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
 
 std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
                                        Progress& progress, std::string* dryRunText) {
-    progress.action("Writing CTL file");
+    progress.action(action::writingAreaFile);
     progress.resetProgress();
 
-    if (!settings.outputPath)
-        failWithDetail("the control file has no msgareactl command", msgOutfileOpenFailed,
-                       "no msgareactl line in ARECON.CTL");
     // A dry run is for looking: it lists every fault, and every pattern
     // that took no area (a typo, or lower case for tags in upper case).
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
-    TextOutput out(*settings.outputPath, InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
+    TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
     out.appendText(outputHeader());
 
     TagCounters counters;

@@ -15,7 +15,8 @@ namespace arecon {
 // The header every output file begins with.
 std::string outputHeader();
 
-// Writes the areas in their order to the file that msgareactl names. Throws
+// Writes the areas in their order to the file that msgareactl names, which
+// the settings hold: the conversion refuses settings without one. Throws
 // Failure on any error; the old output file is replaced only after the new
 // one was written completely. With dryRunText, the whole text goes there
 // instead and no file is touched. What the BBS's compiler would mangle goes

@@ -210,7 +210,7 @@ class NamesBeyondAscii(unittest.TestCase):
                 result = self.run_from(exe, "-c", folder)
                 self.assertEqual(result.returncode, 3)
                 self.assertRegex(result.stderr.decode("utf-8"),
-                                 r"^arecon: Could not open ARECON.CTL: is a folder: [A-Z]:\\.*\\%s: is a folder\n$"
+                                 r"^arecon: Could not open ARECON.CTL: [A-Z]:\\.*\\%s: is a folder\n$"
                                  % re.escape(folder))
 
 
@@ -229,9 +229,9 @@ class ControlFileOfTheMachine(unittest.TestCase):
     def test_is_read_when_none_is_beside_the_program_and_named_in_the_summary(self):
         result = self.dir.run()
         self.assertEqual(result.returncode, 3)
-        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open ARECON.CTL: no such file or folder: "
+        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open ARECON.CTL: "
                                                  r"tried [A-Z]:\\.*\\build\\ARECON\.CTL, "
-                                                 r"C:\\ProgramData\\ARECON\\arecon\.ctl\n$")
+                                                 r"C:\\ProgramData\\ARECON\\arecon\.ctl: no such file or folder\n$")
         shutil.copy(os.path.join(SOURCE, "examples", "ARECON.CTL"), os.path.join(self.shared, "arecon.ctl"))
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -276,8 +276,8 @@ class OutputsThatAreRefused(unittest.TestCase):
                 self.set_output(line)
                 result = self.dir.run()
                 self.assertEqual(result.returncode, 3)
-                self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: the same file as %s: "
-                                                         r"[A-Z]:\\.*: the same file as %s\n$" % (name, name))
+                self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: "
+                                                         r"[A-Z]:\\.*: the same file as %s\n$" % name)
         self.assertEqual(read(self.dir / "examples/imail/IMAIL.AR"), area_file)
         self.assertEqual(sorted(os.listdir(self.dir / "examples/imail")), ["IMAIL.AR", "IMAIL.CF"])
 
@@ -287,12 +287,12 @@ class OutputsThatAreRefused(unittest.TestCase):
         with held_for_writing(self, self.dir, "build\\msgarea.ctl"):
             result = self.dir.run()
             self.assertEqual(result.returncode, 3)
-            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: in use by another program: "
+            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: "
                                                      r"[A-Z]:\\.*\\build\\msgarea\.ctl: in use by another program\n$")
         os.chmod(self.dir / "build/msgarea.ctl", 0o444)
         result = self.dir.run()
         self.assertEqual(result.returncode, 3)
-        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: read-only: .*: read-only\n$")
+        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: .*: read-only\n$")
         os.chmod(self.dir / "build/msgarea.ctl", 0o644)
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), converted)
         for device in ("CON", "aux.ctl", "build\\COM1"):
@@ -387,7 +387,7 @@ class PanelInAConsole(unittest.TestCase):
         self.assertEqual("".join(glyphs(rows[15])[8:18 + len(message)]), "Message : " + message)
         self.assertEqual("".join(glyphs(rows[14])[18:35]), "Reading config...")
         below = "".join(rows[20:24])
-        self.assertTrue(below.startswith("arecon: " + message + ": tried "), below)
+        self.assertTrue(below.startswith("arecon: Could not open ARECON.CTL: tried "), below)
         self.assertIn("\\build\\ARECON.CTL", below)
         line_rows = int(cursor.split()[1]) - 20
         self.assertGreaterEqual(line_rows, 1, cursor)

@@ -1,0 +1,26 @@
+#include "arecon/conversion.h"
+
+#include "arecon/area_sort.h"
+#include "arecon/messages.h"
+#include "arecon/selection.h"
+#include "arecon/writer.h"
+#include "util/phase_times.h"
+
+namespace arecon {
+
+ConvertedAreas convertAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress,
+                            std::string* kept) {
+    if (!settings.outputPath) failNoOutputLine(settings.path);
+    SelectedAreas selected = selectAreas(settings, tosser, progress);
+    markPhase("read and select");
+    sortAreas(selected.areas, settings.sortMode, progress);
+    markPhase("sort");
+    ConvertedAreas converted;
+    converted.details = writeAreaFile(settings, selected, progress, kept);
+    // A file's writing marks its own phases as it replaces the old one.
+    if (kept) markPhase("write");
+    converted.count = selected.areas.size();
+    return converted;
+}
+
+}  // namespace arecon

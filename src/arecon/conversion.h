@@ -1,0 +1,27 @@
+// The passes of one conversion after the control file is read, chained as
+// the program runs them and as the conversion fuzzer runs them on bytes.
+#pragma once
+
+#include "arecon/control_file.h"
+#include "arecon/progress.h"
+#include "arecon/tosser_source.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace arecon {
+
+struct ConvertedAreas {
+    std::size_t count = 0;             // areas written
+    std::vector<std::string> details;  // the output's warnings, listed one by one
+};
+
+// Refuses settings that name no output file, before any other file is
+// read; then selects the tosser's areas, sorts them and writes them. With
+// `kept`, the output's whole text goes there and no file is touched.
+// Throws Failure on any error.
+ConvertedAreas convertAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress,
+                            std::string* kept = nullptr);
+
+}  // namespace arecon
