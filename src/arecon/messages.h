@@ -1,10 +1,11 @@
 // Every text the program tells its user, each built by a function of its
 // own: the fatal messages and the one way every pass stops on them
-// (messages.cpp), the warnings (messages_warnings.cpp), the panel's
-// actions (here), and the command line's refusals and the run's summary
-// (messages_run.cpp). The help text is the platform's own (help_text*.cpp),
-// the program's title program_title.h's; the words util gives for a file it
-// refuses are its own (util/file_error.cpp).
+// (messages.cpp), the warnings (messages_warnings.cpp), the control file's
+// rules and notes and the template check's findings (messages_control.cpp),
+// the panel's actions (here), and the command line's refusals and the
+// run's summary (messages_run.cpp). The help text is each platform's own
+// (help_text*.cpp) and the program's title is program_title.h's; the words
+// util gives for a file it refuses are its own (util/file_error.cpp).
 #pragma once
 
 #include <cstddef>
@@ -132,6 +133,20 @@ ControlNote valueInAnotherCase(std::string_view word, std::string_view argument,
 ControlNote numberReadInPart(std::string_view argument, int taken);
 ControlNote neitherYesNorNo(std::string_view argument);
 ControlNote unknownCommand(std::string_view word);
+
+// A template line, or a group text's, that the BBS would drop, refuse or
+// change; `where` names the areas it happens in.
+std::string inEveryArea();
+std::string inTheAreasOf(const std::vector<unsigned>& groups);
+std::string eachTimeTheGroupTextIsWritten();
+ControlNote unknownAreaStatement(std::string_view word, std::string_view where);
+ControlNote unknownOutsideStatement(std::string_view word, std::string_view where);
+ControlNote unknownStyleWord(std::string_view word, std::string_view where);
+ControlNote unknownRenumForm(std::string_view word, std::string_view where);
+ControlNote dottedDivisionName(std::string_view word, std::string_view where);
+ControlNote areaTextAsStatement(std::string_view macro, std::string_view where);
+ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills);
+ControlNote divisionEndedNotBegun();
 
 // The run's summary on standard output, and what ends a dry run.
 struct AreaChanges;

@@ -1,5 +1,7 @@
 // What the control file's reader tells: the rule an illegal command broke,
-// and the warnings of a line read in part or in another case.
+// the warnings of a line read in part or in another case, and the template
+// check's findings: a line of a template or of a group's text that the BBS
+// would drop, refuse or change, and in which areas.
 #include "arecon/messages.h"
 
 namespace arecon {
@@ -45,5 +47,67 @@ ControlNote neitherYesNorNo(std::string_view argument) {
 }
 
 ControlNote unknownCommand(std::string_view word) { return {"unknown command", "unknown command " + quoted(word)}; }
+
+std::string inEveryArea() { return "in every area"; }
+
+std::string inTheAreasOf(const std::vector<unsigned>& groups) {
+    constexpr std::size_t named = 8;
+    std::string list = groups.size() == 1 ? "in the areas of group " : "in the areas of groups ";
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i == named) {
+            list += " and " + std::to_string(groups.size() - named) + " more";
+            break;
+        }
+        list += (i == 0 ? "" : ", ") + std::to_string(groups[i]);
+    }
+    return list;
+}
+
+std::string eachTimeTheGroupTextIsWritten() { return "each time the group's text is written"; }
+
+ControlNote unknownAreaStatement(std::string_view word, std::string_view where) {
+    return {"statement unknown to the BBS",
+            quoted(word) + " is no statement of a BBS message area: the BBS drops this line " + std::string(where)};
+}
+
+ControlNote unknownOutsideStatement(std::string_view word, std::string_view where) {
+    return {"statement unknown to the BBS",
+            quoted(word) + " is no statement the BBS takes outside a message area: the BBS drops this line " +
+                std::string(where)};
+}
+
+ControlNote unknownStyleWord(std::string_view word, std::string_view where) {
+    return {"Style word unknown to the BBS", "Style word " + quoted(word) +
+                                                 " is unknown to the BBS: the BBS drops the word " +
+                                                 std::string(where) + " and keeps the rest of the line"};
+}
+
+ControlNote unknownRenumForm(std::string_view word, std::string_view where) {
+    return {"Renum form unknown to the BBS",
+            "Renum " + quoted(word) + " is neither Max nor Days: the BBS drops this line " + std::string(where)};
+}
+
+ControlNote dottedDivisionName(std::string_view word, std::string_view where) {
+    return {"division name with '.'",
+            "division name " + quoted(word) + " holds a '.': the BBS refuses this line " + std::string(where)};
+}
+
+ControlNote areaTextAsStatement(std::string_view macro, std::string_view where) {
+    return {"area's text read as a statement", "the line begins with the value of " + std::string(macro) +
+                                                   ": the BBS drops this line " + std::string(where) +
+                                                   " whose value is no statement it knows"};
+}
+
+ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills) {
+    return {"macro used more often than filled",
+            std::string(macro) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
+                " only: this one reaches the BBS as the literal text " + std::string(macro) + " in every area"};
+}
+
+ControlNote divisionEndedNotBegun() {
+    return {"division ended but not begun",
+            "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line " +
+                eachTimeTheGroupTextIsWritten()};
+}
 
 }  // namespace arecon

@@ -177,19 +177,11 @@ bool isMsgAreaFile(std::string_view text) {
 
 using GroupSet = std::bitset<256>;
 
-std::string groupList(const GroupSet& groups) {
-    constexpr std::size_t named = 8;
-    std::string list = groups.count() == 1 ? "group " : "groups ";
-    std::size_t count = 0;
-    for (std::size_t group = 0; group < groups.size(); ++group) {
-        if (!groups[group]) continue;
-        if (count == named) {
-            list += " and " + std::to_string(groups.count() - named) + " more";
-            break;
-        }
-        list += (count++ == 0 ? "" : ", ") + std::to_string(group);
-    }
-    return list;
+std::vector<unsigned> groupNumbers(const GroupSet& groups) {
+    std::vector<unsigned> numbers;
+    for (unsigned group = 0; group < groups.size(); ++group)
+        if (groups[group]) numbers.push_back(group);
+    return numbers;
 }
 
 GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
@@ -198,32 +190,20 @@ GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
     return set;
 }
 
-TemplateNote noteOf(const Finding& finding, unsigned line, const std::string& where) {
-    const std::string word = "'" + finding.word + "'";
+ControlNote findingNote(const Finding& finding, const std::string& where) {
     switch (finding.kind) {
-        case Kind::areaStatement:
-            return {line, controlFileWarning("statement unknown to the BBS", line),
-                    word + " is no statement of a BBS message area: the BBS drops this line " + where};
-        case Kind::outsideStatement:
-            return {line, controlFileWarning("statement unknown to the BBS", line),
-                    word + " is no statement the BBS takes outside a message area: the BBS drops this line " +
-                        where};
-        case Kind::styleWord:
-            return {line, controlFileWarning("Style word unknown to the BBS", line),
-                    "Style word " + word + " is unknown to the BBS: the BBS drops the word " + where +
-                        " and keeps the rest of the line"};
-        case Kind::renumForm:
-            return {line, controlFileWarning("Renum form unknown to the BBS", line),
-                    "Renum " + word + " is neither Max nor Days: the BBS drops this line " + where};
-        case Kind::dottedDivision:
-            return {line, controlFileWarning("division name with '.'", line),
-                    "division name " + word + " holds a '.': the BBS refuses this line " + where};
-        case Kind::areaData:
-            return {line, controlFileWarning("area's text read as a statement", line),
-                    "the line begins with the value of " + finding.word +
-                        ": the BBS drops this line " + where + " whose value is no statement it knows"};
+        case Kind::areaStatement: return unknownAreaStatement(finding.word, where);
+        case Kind::outsideStatement: return unknownOutsideStatement(finding.word, where);
+        case Kind::styleWord: return unknownStyleWord(finding.word, where);
+        case Kind::renumForm: return unknownRenumForm(finding.word, where);
+        case Kind::dottedDivision: return dottedDivisionName(finding.word, where);
+        case Kind::areaData: return areaTextAsStatement(finding.word, where);
     }
     return {};
+}
+
+TemplateNote noteOf(unsigned line, const ControlNote& note) {
+    return {line, controlFileWarning(note.what, line), note.detail};
 }
 
 // A macro beyond the uses the writer fills reaches the BBS as it is
@@ -236,10 +216,7 @@ void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<T
              at = text.find(macro.name, at + macro.name.size())) {
             if (++uses <= fills) continue;
             const auto line = firstLine + static_cast<unsigned>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-            notes.push_back({line, controlFileWarning("macro used more often than filled", line),
-                             std::string(macro.name) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
-                                 " only: this one reaches the BBS as the literal text " + std::string(macro.name) +
-                                 " in every area"});
+            notes.push_back(noteOf(line, macroBeyondItsFills(macro.name, fills)));
         }
     }
 }
@@ -286,7 +263,8 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
         const GroupSet& groups = found[*finding].groups;
         const bool everywhere = count == fillings.size() || groups == everyGroup;
         const unsigned line = firstLine + static_cast<unsigned>(finding->line);
-        notes.push_back(noteOf(*finding, line, everywhere ? "in every area" : "in the areas of " + groupList(groups)));
+        notes.push_back(
+            noteOf(line, findingNote(*finding, everywhere ? inEveryArea() : inTheAreasOf(groupNumbers(groups)))));
     }
     std::stable_sort(notes.begin(), notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
@@ -298,10 +276,8 @@ std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
     std::vector<Finding> found;
     bool inside = false;
     for (const std::string_view piece : lines(text)) judgeOutside(piece, 0, inside, found);
-    for (const Finding& finding : found) {
-        TemplateNote note = noteOf(finding, line, "each time the group's text is written");
-        notes.push_back(std::move(note));
-    }
+    for (const Finding& finding : found)
+        notes.push_back(noteOf(line, findingNote(finding, eachTimeTheGroupTextIsWritten())));
     return notes;
 }
 
@@ -318,9 +294,7 @@ std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string
         return change;
     };
     if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
-    return {{suffixLine, controlFileWarning("division ended but not begun", suffixLine),
-             "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line each "
-             "time the group's text is written"}};
+    return {noteOf(suffixLine, divisionEndedNotBegun())};
 }
 
 }  // namespace arecon
