@@ -112,6 +112,9 @@ std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
 std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::string_view firstTag);
 std::string moreOutputFaults(std::size_t count);
+// A dry run's lines about patterns that took no area.
+std::string unusedExclusion(std::string_view pattern);
+std::string unusedMatchBlock(std::string_view pattern);
 
 // The control file's rules, as an illegal command's detail ends.
 std::string noBlankAfterCommand();

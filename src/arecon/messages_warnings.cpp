@@ -33,4 +33,12 @@ std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::s
 
 std::string moreOutputFaults(std::size_t count) { return "  ... and " + std::to_string(count) + " more"; }
 
+std::string unusedExclusion(std::string_view pattern) {
+    return "excludearea " + std::string(pattern) + " matched no area";
+}
+
+std::string unusedMatchBlock(std::string_view pattern) {
+    return "[matcharea " + std::string(pattern) + "] matched no area";
+}
+
 }  // namespace arecon

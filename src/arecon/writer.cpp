@@ -321,10 +321,10 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
             if (area.block != Area::noBlock) blocksUsed[area.block] = true;
         for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
             if (i < selected.exclusionsUsed.size() && !selected.exclusionsUsed[i])
-                details.push_back("excludearea " + settings.excludedAreas[i].text + " matched no area");
+                details.push_back(unusedExclusion(settings.excludedAreas[i].text));
         for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i)
             if (!blocksUsed[i])
-                details.push_back("[matcharea " + settings.areaTemplates[i].pattern.text + "] matched no area");
+                details.push_back(unusedMatchBlock(settings.areaTemplates[i].pattern.text));
     }
     return details;
 }
