@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,10 +192,11 @@ void convertInMemory(std::string_view control, const std::vector<std::string_vie
     CheckedProgress progress;
     try {
         const arecon::ControlSettings settings = arecon::readControlText(control, progress);
-        arecon::TosserBytes tosser(sections.size() >= 2 ? std::optional(sections[1]) : std::nullopt,
-                                   sections.size() >= 3 ? std::optional(sections[2]) : std::nullopt);
+        auto tosser =
+            std::make_unique<arecon::TosserBytes>(sections.size() >= 2 ? std::optional(sections[1]) : std::nullopt,
+                                                  sections.size() >= 3 ? std::optional(sections[2]) : std::nullopt);
         std::string text;
-        const arecon::ConvertedAreas converted = arecon::convertAreas(settings, tosser, progress, &text);
+        const arecon::ConvertedAreas converted = arecon::convertAreas(settings, std::move(tosser), progress, &text);
         CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(converted.count),
                                  "areas written but not reported");
         CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -844,9 +845,8 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
 TEST_F(WriterTest, AbsentOutputPathIsReportedBeforeAnyPass) {
     settings.outputPath.reset();
     settings.path = dir / "ARECON.CTL";
-    TosserBytes noFiles(std::nullopt, std::nullopt);
     try {
-        convertAreas(settings, noFiles, progress);
+        convertAreas(settings, std::make_unique<TosserBytes>(std::nullopt, std::nullopt), progress);
         ADD_FAILURE() << "the conversion ended without a Failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.id, msgOutfileOpenFailed);

@@ -8,10 +8,11 @@
 
 namespace arecon {
 
-ConvertedAreas convertAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress,
+ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
                             std::string* kept) {
     if (!settings.outputPath) failNoOutputLine(settings.path);
-    SelectedAreas selected = selectAreas(settings, tosser, progress);
+    SelectedAreas selected = selectAreas(settings, *tosser, progress);
+    tosser.reset();
     markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);
     markPhase("sort");

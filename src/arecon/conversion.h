@@ -7,6 +7,7 @@
 #include "arecon/tosser_source.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,13 @@ struct ConvertedAreas {
 };
 
 // Refuses settings that name no output file, before any other file is
-// read; then selects the tosser's areas, sorts them and writes them. With
-// `kept`, the output's whole text goes there and no file is touched.
-// Throws Failure on any error.
-ConvertedAreas convertAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress,
+// read; then selects the tosser's areas, sorts them and writes them. The
+// tosser's files are closed, and their locks given back, once the areas are
+// selected: the tosser waits for no write, and on Windows an output that is
+// one of them is refused by name, not found in use. With `kept`, the
+// output's whole text goes there and no file is touched. Throws Failure on
+// any error.
+ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
                             std::string* kept = nullptr);
 
 }  // namespace arecon

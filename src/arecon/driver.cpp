@@ -50,10 +50,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     // mistake of the file; it still ends as a failed run.
     const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
     markPhase("control file");
-    const std::unique_ptr<TosserSource> tosser = tosserFiles();
     if (options.dryRun) {
         std::string text;
-        report.details = convertAreas(settings, *tosser, progress, &text).details;
+        report.details = convertAreas(settings, tosserFiles(), progress, &text).details;
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
         if (settings.illegalCommands > 0) {
@@ -61,7 +60,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
             report.failure = illegalCommandsFound(settings.illegalCommands, settings.firstIllegalLine);
         }
     } else {
-        ConvertedAreas converted = convertAreas(settings, *tosser, progress);
+        ConvertedAreas converted = convertAreas(settings, tosserFiles(), progress);
         report.details = std::move(converted.details);
         report.summary = areasWritten(converted.count, absolutePath(*settings.outputPath));
     }
