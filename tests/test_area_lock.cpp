@@ -4,6 +4,7 @@
 // changes nothing the output is made of.
 #include "arecon/area_sort.h"
 #include "arecon/control_file.h"
+#include "arecon/conversion.h"
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
@@ -90,6 +91,25 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
 
     for (const LockKind kind : writers)
         EXPECT_TRUE(anotherProcessGets(arPath, kind)) << lockKindName(kind) << " after the pass";
+}
+
+// The conversion lets go of the file once the areas are selected: the
+// tosser waits for the read, never for the output's writing.
+TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
+    writeTosser(numberedAreas(10));
+    settings.outputPath = dir / "msgarea.ctl";
+    std::vector<Probe> probes;
+    progress.onArea = [&](const RecordedArea& shown) {
+        const bool writing = progress.resets == 1;
+        if (!writing) return;
+        for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive})
+            probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
+    };
+    convertAreas(settings, tosserFiles(), progress);
+    ASSERT_EQ(probes.size(), 20u);
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(probe.granted) << lockKindName(probe.kind) << " refused while area " << probe.record
+                                   << " was written";
 }
 
 TEST_F(AreaLockTest, APassThatFailsLetsGoOfTheFileToo) {
