@@ -1,6 +1,7 @@
 #include "arecon/selection.h"
 
 #include "arecon/messages.h"
+#include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
 #include "support/fixture_areas.h"
@@ -30,6 +31,7 @@ using testing::RecordingProgress;
 using testing::TempDir;
 using testing::area;
 using testing::numberedAreas;
+using testing::settingsFrom;
 
 struct Kept {
     std::string tag;
@@ -48,11 +50,6 @@ std::vector<Kept> kept(const SelectedAreas& selected) {
     return result;
 }
 
-ControlSettings settingsFrom(const std::string& commands) {
-    RecordingProgress ignored;
-    return readControlText(commands + "[matcharea default]\nArea @AREATAG\n[endmatch]\n", ignored);
-}
-
 struct SelectionTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
@@ -61,7 +58,7 @@ struct SelectionTest : ::testing::Test {
 
     void SetUp() override { imail.set(dir.path()); }
     void writeTosser(const std::vector<AreaSpec>& areas, std::uint8_t major = 5, std::uint8_t minor = 0) {
-        fixture::writeTosserDirectory(dir.path(), fixture::encodeTosserConfig(major, minor, {{2, 240, 1, 0}}), areas);
+        testing::writeTosser(dir.path(), areas, major, minor);
     }
     std::vector<Kept> select() {
         progress = RecordingProgress();
