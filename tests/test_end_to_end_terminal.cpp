@@ -82,7 +82,7 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
 
-    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }, std::chrono::seconds(20));
+    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
@@ -138,7 +138,7 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
                               (dir / "exit-code") + "; exec sleep 120";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
-    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }, std::chrono::seconds(20));
+    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");

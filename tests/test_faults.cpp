@@ -501,7 +501,7 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
         screen = tmux.run("capture-pane -p -t run");
         return screen.output.find(text) != std::string::npos;
     };
-    testing::waitUntil([&] { return showing("Writing CTL file"); }, std::chrono::seconds(20));
+    testing::waitUntil([&] { return showing("Writing CTL file"); });
     // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
 

@@ -29,15 +29,9 @@ using testing::ImailVariable;
 using testing::RecordingProgress;
 using testing::TempDir;
 using testing::area;
+using testing::areaFileOf;
+using testing::bytesOf;
 using testing::settingsFrom;
-
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-std::string areaFileOf(const std::vector<AreaSpec>& areas) {
-    std::string bytes;
-    for (const AreaSpec& made : areas) bytes += bytesOf(fixture::encodeAreaRecord(made));
-    return bytes;
-}
 
 // All that one pass gave: kept areas with their texts, what the panel was
 // told, and the failure that stopped it.

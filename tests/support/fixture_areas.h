@@ -37,6 +37,16 @@ inline std::vector<fixture::AreaSpec> someAreas() {
     };
 }
 
+// Encoded bytes as a string, as the in-memory tosser source takes them.
+inline std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The area file's bytes: the records of `areas`, one after the other.
+inline std::string areaFileOf(const std::vector<fixture::AreaSpec>& areas) {
+    std::string bytes;
+    for (const fixture::AreaSpec& made : areas) bytes += bytesOf(fixture::encodeAreaRecord(made));
+    return bytes;
+}
+
 // The tosser's files for `areas` in `directory` (made if missing), with an
 // IMAIL.CF of the given version that holds one address.
 inline void writeTosser(const std::string& directory, const std::vector<fixture::AreaSpec>& areas,

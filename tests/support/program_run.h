@@ -29,7 +29,7 @@ struct ProgramRun {
 
 struct ProgramOptions {
     std::vector<std::string> arguments;  // after the program's name
-    std::optional<std::string> imail;  // absent: IMAIL not set
+    std::optional<std::string> imail;  // absent: IMAIL not set (unless testsEnvironment)
     bool unprivileged = false;         // as root: run as nobody
     std::function<void(pid_t)> whileRunning;  // called once the child started
     // Where standard output goes instead of being collected (a file or a
