@@ -5,6 +5,7 @@
 
 #include "arecon/driver.h"
 #include "support/directory_entries.h"
+#include "support/program_layout.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
@@ -23,33 +24,21 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view previousOutput = "; the output of the last run\r\n";
 
-inline std::vector<fixture::AreaSpec> someAreas() {
-    return {
-        {"FIDO.SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
-        {"LOCAL.CHAT", "Chat", 2, 1, 1, 0x91, "/msg/chat", 0x01},
-        {"NETMAIL", "Net mail", 0, 1, 1, 0xA1, "/msg/net", 0x01},
-    };
-}
-
 // A program directory (the program, its control file), a tosser directory
 // and an output directory holding the output of an earlier run.
 struct FaultTest : ::testing::Test {
     TempDir dir;
-    std::string program = dir / "arecon";
+    std::string program = placeProgram(dir.path());
     std::string tosser = dir / "imail";
     std::string outputDirectory = dir / "out";
     std::string output = outputDirectory + "/msgarea.ctl";
 
     void SetUp() override {
-        fs::copy_file(ARECON_BINARY, program);
-        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
         // Readable for the unprivileged runs; the test's own files stay
         // the test's.
         fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                                         fs::perms::others_exec, fs::perm_options::add);
-        fs::create_directory(tosser);
-        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), someAreas());
+        writeTosser(tosser, someAreas());
         fs::create_directory(outputDirectory);
         writeWholeFile(output, std::string(previousOutput));
         writeControl(output);

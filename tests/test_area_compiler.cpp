@@ -5,7 +5,8 @@
 #include "arecon/selection.h"
 #include "arecon/writer.h"
 #include "support/recording_progress.h"
-#include "support/shell_command.h"
+#include "support/program_layout.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tosser/area_record.h"
 
@@ -146,9 +147,8 @@ const char* const areaTemplate =
     "End MsgArea\n";
 
 TEST_F(AreaCompilerTest, ExampleCompilesInBothLineEndModes) {
-    fs::create_directories(dir / "build");
-    fs::copy_file(ARECON_BINARY, dir / "build/arecon");
-    fs::copy(sourceDir + "/examples/imail", dir / "imail", fs::copy_options::recursive);
+    testing::placeProgram(dir / "build");
+    testing::copyExampleTosser(dir / "imail");
     const std::string control = readWholeFile(sourceDir + "/examples/ARECON.CTL");
     const auto convert = [&](const std::string& lineEnds, const std::string& output) {
         writeWholeFile(dir / "build/ARECON.CTL", control + "\nlineends " + lineEnds + "\nmsgareactl " + output + "\n");

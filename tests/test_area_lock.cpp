@@ -8,6 +8,7 @@
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
+#include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/recording_progress.h"
@@ -43,23 +44,17 @@ using testing::RecordingProgress;
 using testing::TempDir;
 using testing::area;
 using testing::numberedAreas;
-
-ControlSettings settingsFrom(const std::string& text) {
-    RecordingProgress ignored;
-    return readControlText(text, ignored);
-}
+using testing::settingsFrom;
 
 struct AreaLockTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
     RecordingProgress progress;
-    ControlSettings settings = settingsFrom("[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+    ControlSettings settings = settingsFrom("");
     std::string arPath = dir / "IMAIL.AR";
 
     void SetUp() override { imail.set(dir.path()); }
-    void writeTosser(const std::vector<AreaSpec>& areas) {
-        fixture::writeTosserDirectory(dir.path(), fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
-    }
+    void writeTosser(const std::vector<AreaSpec>& areas) { testing::writeTosser(dir.path(), areas); }
 };
 
 struct Probe {
@@ -265,7 +260,8 @@ struct ConversionTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
     std::string outputPath = dir / "out.ctl";
-    ControlSettings settings = settingsFrom(
+    RecordingProgress ignored;
+    ControlSettings settings = readControlText(
         "msgareactl " + outputPath +
         "\nsortby tag\n"
         "[matcharea default]\n"
@@ -276,7 +272,8 @@ struct ConversionTest : ::testing::Test {
         "  Origin @ORIGIN @MATRIX @SEENBY\n"
         "  Tag @MAXTAG\n"
         "End MsgArea\n"
-        "[endmatch]\n");
+        "[endmatch]\n",
+        ignored);
 
     void SetUp() override {
         imail.set(dir.path());

@@ -1,6 +1,8 @@
 #include "arecon/control_file.h"
 
 #include "arecon/messages.h"
+#include "support/program_layout.h"
+#include "support/program_run.h"
 #include "support/recording_progress.h"
 #include "support/same_text.h"
 #include "support/temp_dir.h"
@@ -23,6 +25,7 @@
 namespace arecon {
 namespace {
 
+using ::arecon::testing::CommandResult;
 using ::arecon::testing::RecordingProgress;
 using ::arecon::testing::TempDir;
 using ::arecon::testing::readWholeFile;
@@ -765,20 +768,14 @@ TEST(ReadControlFile, UnreadableFileFailsWithTheSystemError) {
 // and tells both on standard error, one line each, in their order.
 TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     TempDir dir;
-    const std::string binary = dir / "arecon";
-    std::filesystem::copy_file(ARECON_BINARY, binary);
+    const std::string binary = testing::placeProgram(dir.path());
     writeWholeFile(dir / "ARECON.CTL",
                    "; converter settings\r\nfrobnicate now\r\nsortby tag\r\ncounterlength 9\r\n" + defaultBlock);
-    const std::string command = "cd '" + dir.path() + "' && exec '" + binary + "' 2>'" + (dir / "stderr.txt") + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-    const int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(out, "");
+    const CommandResult run = testing::runShellCommand("cd '" + dir.path() + "' && exec '" + binary + "' 2>'" +
+                                                       (dir / "stderr.txt") + "'");
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.output, "");
     const std::string err = readWholeFile(dir / "stderr.txt");
     const std::size_t warning = err.find("arecon: " + warningFor(2));
     const std::size_t error = err.find("arecon: Illegal command in ARECON.CTL (line 4)");

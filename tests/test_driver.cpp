@@ -1,5 +1,6 @@
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
+#include "support/fixture_areas.h"
 #include "support/imail_variable.h"
 #include "support/panel_fields.h"
 #include "support/temp_dir.h"
@@ -114,9 +115,7 @@ TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
 
 TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     const std::string tosser = dir / "imail";
-    std::filesystem::create_directory(tosser);
-    fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}),
-                                  {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01}});
+    testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01}});
     writeWholeFile(dir / "ARECON.CTL",
                    "msgareactl " + (dir / "out.ctl") + "\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;

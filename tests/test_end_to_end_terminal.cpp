@@ -1,9 +1,11 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
 #include "arecon/command_line.h"
-#include "support/shell_command.h"
+#include "support/program_layout.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
+#include "support/wait_until.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ using testing::TmuxServer;
 using testing::readWholeFile;
 using testing::runShellCommand;
 using testing::tmuxAvailable;
+using testing::waitUntil;
 
 const std::string fatalMessage = "Could not open ARECON.CTL: No such file or directory";
 const std::string title = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
@@ -64,8 +67,7 @@ std::vector<std::string> lines(const std::string& text) {
 struct LonelyProgram : ::testing::Test {
     TempDir dir;
     void SetUp() override {
-        std::filesystem::copy_file(ARECON_BINARY, dir / "arecon");
-        std::filesystem::permissions(dir / "arecon", std::filesystem::perms::owner_all);
+        testing::placeProgram(dir.path());
     }
 };
 
@@ -80,9 +82,7 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readWholeFile(dir / "exit-code").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
@@ -129,9 +129,7 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
 
 TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    std::filesystem::create_directory(dir / "imail");
-    fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}),
-                                  {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+    testing::writeTosser(dir / "imail", {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
                                    {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
@@ -140,9 +138,7 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
                               (dir / "exit-code") + "; exec sleep 120";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readWholeFile(dir / "exit-code").empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
@@ -185,16 +181,6 @@ TEST_P(LonelyProgramThroughAPipe, DrawsNothingAndTellsTheMessageInOneLineOnStder
 INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
                          ::testing::Values(PipeCase{"Utf8", "C.UTF-8", true}, PipeCase{"CLocale", "C", false}),
                          [](const ::testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.name); });
-
-// Waits, boundedly, until `done` holds; whether it did.
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // What stood on the screen before the program is in the pane's history
 // afterwards, above the panel.
@@ -285,8 +271,7 @@ protected:
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(fixtureMade);
-        std::filesystem::copy_file(ARECON_BINARY, dir / "arecon");
-        std::filesystem::permissions(dir / "arecon", std::filesystem::perms::owner_all);
+        testing::placeProgram(dir.path());
         testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
                                                         "\nsortby grouptag\n[matcharea default]\nMsgArea @MAXTAG\n"
                                                         "   Path %path%\nEnd MsgArea\n[endmatch]\n");

@@ -3,7 +3,8 @@
 // standard output a pipe.
 #include "support/directory_entries.h"
 #include "support/same_text.h"
-#include "support/shell_command.h"
+#include "support/program_layout.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,10 @@ struct ExampleRun : ::testing::Test {
     TempDir dir;
 
     void SetUp() override {
-        fs::create_directories(dir / "build");
+        testing::placeProgram(dir / "build");
+        fs::copy_file(testing::exampleDirectory + "/ARECON.CTL", dir / "build/ARECON.CTL");
         fs::create_directories(dir / "examples");
-        fs::copy_file(ARECON_BINARY, dir / "build/arecon");
-        fs::copy_file(sourceDir + "/examples/ARECON.CTL", dir / "build/ARECON.CTL");
-        fs::copy(sourceDir + "/examples/imail", dir / "examples/imail", fs::copy_options::recursive);
+        testing::copyExampleTosser(dir / "examples/imail");
     }
 
     // Runs the shell command line in the temporary directory; the output

@@ -8,8 +8,9 @@
 #include "support/directory_entries.h"
 #include "support/panel_fields.h"
 #include "support/same_text.h"
-#include "support/shell_command.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/tmux_server.h"
 #include "fault_test.h"
 #include "support/lock_process.h"
@@ -199,7 +200,7 @@ protected:
         std::vector<fixture::AreaSpec> areas;
         for (int i = 0; i < areaCount; ++i)
             areas.push_back({"AREA." + std::to_string(i), "Area", 1, 1, 1, 0x02, "/msg/a" + std::to_string(i), 0x01});
-        fixture::writeTosserDirectory(tosser, fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
+        testing::writeTosser(tosser, areas);
     }
 
     std::string err;
@@ -493,18 +494,15 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     // The panel reaches the terminal a few times a second: the interrupt
     // waits until the pane shows the writing pass.
     CommandResult screen;
-    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
+    const auto showing = [&](const char* text) {
         screen = tmux.run("capture-pane -p -t run");
-    } while (screen.output.find("Writing CTL file") == std::string::npos && std::chrono::steady_clock::now() < shown);
+        return screen.output.find(text) != std::string::npos;
+    };
+    testing::waitUntil([&] { return showing("Writing CTL file"); });
     // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        screen = tmux.run("capture-pane -p -t run");
-    } while (screen.output.find("exit status") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+    testing::waitUntil([&] { return showing("exit status"); });
     // 128 + 2: ended by SIGINT, as the shell reports it.
     EXPECT_NE(screen.output.find("exit status 130"), std::string::npos) << screen.output;
     EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;

@@ -32,6 +32,7 @@ using testing::sameText;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::readWholeFile;
+using testing::runProgram;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
 
@@ -218,22 +219,16 @@ TEST_F(HostileFiles, OwnershipThatCannotBeKeptStopsTheRun) {
 TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
     ASSERT_EQ(run().exitCode, 0);
     const std::string whole = readWholeFile(output);
-    const std::string imail = "IMAIL=" + tosser;
-    char* const environment[] = {const_cast<char*>(imail.c_str()), nullptr};
+    ProgramOptions quiet;
+    quiet.arguments = {"--quiet"};
+    quiet.imail = tosser;
     for (int pair = 0; pair < 50; ++pair) {
-        pid_t children[2];
-        for (pid_t& child : children) {
-            child = ::fork();
-            if (child == 0) {
-                ::execle(program.c_str(), program.c_str(), "--quiet", static_cast<char*>(nullptr), environment);
-                ::_exit(127);
-            }
-        }
-        for (const pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pair " << pair;
-        }
+        // The second run, whole, while the first one runs.
+        ProgramRun second;
+        ProgramOptions first = quiet;
+        first.whileRunning = [&](pid_t) { second = runProgram(program, quiet); };
+        for (const ProgramRun& ended : {runProgram(program, first), second})
+            EXPECT_TRUE(ended.signal == 0 && ended.exitCode == 0) << "pair " << pair << ": " << ended.err;
         ASSERT_EQ(readWholeFile(output), whole) << "pair " << pair;
         ASSERT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"}) << "pair " << pair;
     }

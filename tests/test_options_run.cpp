@@ -3,7 +3,8 @@
 #include "arecon/command_line.h"
 #include "support/directory_entries.h"
 #include "support/same_text.h"
-#include "support/shell_command.h"
+#include "support/program_layout.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -30,7 +31,7 @@ constexpr std::string_view previousOutput = "; the output of the last run\r\n";
 const std::string areaTemplate = "\n[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n";
 
 // Tags without dots: a dot in an area name draws a warning of its own.
-std::vector<fixture::AreaSpec> someAreas() {
+std::vector<fixture::AreaSpec> dotlessAreas() {
     return {
         {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
         {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01},
@@ -46,18 +47,14 @@ struct OptionsRun : ::testing::Test {
     std::string err;
 
     void SetUp() override {
-        fs::create_directory(dir / "bin");
-        fs::copy_file(ARECON_BINARY, dir / "bin/arecon");
-        fs::create_directory(dir / "imail");
-        writeTosser(someAreas());
+        testing::placeProgram(dir / "bin");
+        writeTosser(dotlessAreas());
         fs::create_directory(dir / "out");
         writeWholeFile(output, std::string(previousOutput));
         writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + areaTemplate);
     }
 
-    void writeTosser(const std::vector<fixture::AreaSpec>& areas) {
-        fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}), areas);
-    }
+    void writeTosser(const std::vector<fixture::AreaSpec>& areas) { testing::writeTosser(dir / "imail", areas); }
 
     // `program` is a shell word run in the test directory; standard error
     // lands in `err`.

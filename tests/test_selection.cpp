@@ -1,6 +1,8 @@
 #include "arecon/selection.h"
 
 #include "arecon/messages.h"
+#include "arecon/tosser_bytes.h"
+#include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
 #include "support/fixture_areas.h"
@@ -30,6 +32,7 @@ using testing::RecordingProgress;
 using testing::TempDir;
 using testing::area;
 using testing::numberedAreas;
+using testing::settingsFrom;
 
 struct Kept {
     std::string tag;
@@ -48,11 +51,6 @@ std::vector<Kept> kept(const SelectedAreas& selected) {
     return result;
 }
 
-ControlSettings settingsFrom(const std::string& commands) {
-    RecordingProgress ignored;
-    return readControlText(commands + "[matcharea default]\nArea @AREATAG\n[endmatch]\n", ignored);
-}
-
 struct SelectionTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
@@ -61,7 +59,7 @@ struct SelectionTest : ::testing::Test {
 
     void SetUp() override { imail.set(dir.path()); }
     void writeTosser(const std::vector<AreaSpec>& areas, std::uint8_t major = 5, std::uint8_t minor = 0) {
-        fixture::writeTosserDirectory(dir.path(), fixture::encodeTosserConfig(major, minor, {{2, 240, 1, 0}}), areas);
+        testing::writeTosser(dir.path(), areas, major, minor);
     }
     std::vector<Kept> select() {
         progress = RecordingProgress();
@@ -88,67 +86,116 @@ struct SelectionTest : ::testing::Test {
     std::string lastAction() const { return progress.actions.empty() ? std::string() : progress.actions.back(); }
 };
 
-TEST_F(SelectionTest, KeepsOnlyMsgAndSquishAreasInFileOrder) {
-    writeTosser({area("LOCAL.MSG", 1, 0x91), area("NET.SQUISH", 1, 0xA2), area("HUDSON", 1, 0x93),
-                 area("ECHO.SQUISH", 1, 0x02), area("JAM", 1, 0x04), area("PASSTHRU", 1, 0x8F),
-                 area("NONE", 1, 0x00), area("FIVE", 1, 0x05), area("ECHO.MSG", 1, 0x81)});
-    EXPECT_EQ(select(), (std::vector<Kept>{{"LOCAL.MSG", 1, 0}, {"NET.SQUISH", 1, 1}, {"ECHO.SQUISH", 1, 3},
-                                           {"ECHO.MSG", 1, 8}}));
+// The rules of selection, judged on tosser files given in memory: what a
+// run from disk adds is tested with the files further down.
+struct FromMemory {
+    std::vector<Kept> kept;
+    std::vector<bool> exclusionsUsed;
+    RecordingProgress progress;
+};
+
+FromMemory selectFromMemory(const std::string& commands, const std::vector<AreaSpec>& areas) {
+    const std::string config = testing::bytesOf(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+    const std::string records = testing::areaFileOf(areas);
+    TosserBytes tosser(config, records);
+    FromMemory result;
+    const SelectedAreas selected = selectAreas(settingsFrom(commands), tosser, result.progress);
+    EXPECT_EQ(selected.recordCount, static_cast<std::int64_t>(result.progress.areas.size()));
+    result.kept = kept(selected);
+    result.exclusionsUsed = selected.exclusionsUsed;
+    return result;
 }
 
-TEST_F(SelectionTest, ExcludedGroupsAreLeftOut) {
-    writeTosser({area("G0", 0), area("G7", 7), area("G8", 8), area("G200", 200), area("G255", 255)});
-    settings = settingsFrom("excludegroup 0 7\n");
-    EXPECT_EQ(select(), (std::vector<Kept>{{"G8", 8, 2}, {"G200", 200, 3}, {"G255", 255, 4}}));
+TEST(SelectionRules, KeepTheAreasNoRuleLeavesOutInFileOrder) {
+    struct RuleCase {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        std::string commands;  // control-file lines
+        std::vector<Kept> kept;
+    };
+    const std::vector<AreaSpec> autoAdded{area("AUTO40", 1, 0x02, 0x40), area("AUTOC0", 1, 0x02, 0xC0),
+                                          area("PLAIN", 1, 0x02, 0x01), area("AUTOHUDSON", 1, 0x03, 0x41),
+                                          area("AUTOGROUP9", 9, 0x01, 0x41)};
+    const RuleCase cases[] = {
+        {"only *.MSG and Squish areas",
+         {area("LOCAL.MSG", 1, 0x91), area("NET.SQUISH", 1, 0xA2), area("HUDSON", 1, 0x93),
+          area("ECHO.SQUISH", 1, 0x02), area("JAM", 1, 0x04), area("PASSTHRU", 1, 0x8F), area("NONE", 1, 0x00),
+          area("FIVE", 1, 0x05), area("ECHO.MSG", 1, 0x81)},
+         "",
+         {{"LOCAL.MSG", 1, 0}, {"NET.SQUISH", 1, 1}, {"ECHO.SQUISH", 1, 3}, {"ECHO.MSG", 1, 8}}},
+        {"excluded groups left out",
+         {area("G0", 0), area("G7", 7), area("G8", 8), area("G200", 200), area("G255", 255)},
+         "excludegroup 0 7\n",
+         {{"G8", 8, 2}, {"G200", 200, 3}, {"G255", 255, 4}}},
+        // The reader cuts the closing bracket off the line's end, so the set
+        // stays open: "JUNK[0-9". Patterns are upper case and compare bytes
+        // exactly: the lower-case tag stays.
+        {"excluded tag patterns leave matching areas out",
+         {area("JUNK1"), area("JUNKX"), area("NET.LOCAL"), area("net.local"), area("ECHO"), area("JUNK12")},
+         "excludearea *.local junk[0-9]\n",
+         {{"JUNKX", 1, 1}, {"net.local", 1, 3}, {"ECHO", 1, 4}, {"JUNK12", 1, 5}}},
+        {"no pattern excludes nothing", {area("A"), area("B")}, "", {{"A", 1, 0}, {"B", 1, 1}}},
+        {"auto-added areas left out by default", autoAdded, "excludegroup 9\n", {{"PLAIN", 1, 2}}},
+        // The other rules still apply to auto-added areas.
+        {"auto-added areas kept with convertautoadded", autoAdded, "excludegroup 9\nconvertautoadded yes\n",
+         {{"AUTO40", 1, 0}, {"AUTOC0", 1, 1}, {"PLAIN", 1, 2}}},
+        {"deleted areas skipped whatever the settings",
+         {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20), area("DELETED.AUTO", 1, 0x02, 0x61),
+          area("ALLBITS", 1, 0x02, 0xBF), area("LAST.DELETED", 3, 0x91, 0x21)},
+         "convertautoadded yes\n",
+         {{"KEPT", 1, 0}}},
+        {"tags kept as stored", {area("mixed.Case"), area(std::string(50, 'L'))}, "",
+         {{"mixed.Case", 1, 0}, {std::string(50, 'L'), 1, 1}}},
+    };
+    for (const RuleCase& c : cases) EXPECT_EQ(selectFromMemory(c.commands, c.areas).kept, c.kept) << c.name;
 }
 
-TEST_F(SelectionTest, ExcludedTagPatternsLeaveMatchingAreasOut) {
-    writeTosser({area("JUNK1"), area("JUNKX"), area("NET.LOCAL"), area("net.local"), area("ECHO"), area("JUNK12")});
-    // The reader cuts the closing bracket off the line's end, so the set
-    // stays open: "JUNK[0-9".
-    settings = settingsFrom("excludearea *.local junk[0-9]\n");
-    // Patterns are upper case and compare bytes exactly: the lower-case tag
-    // stays.
-    EXPECT_EQ(select(), (std::vector<Kept>{{"JUNKX", 1, 1}, {"net.local", 1, 3}, {"ECHO", 1, 4}, {"JUNK12", 1, 5}}));
+TEST(SelectionRules, AnEmptyPatternListIsNoExclusion) {
+    ASSERT_TRUE(settingsFrom("").excludedAreas.empty());
+    EXPECT_EQ(selectFromMemory("", {area("A"), area("B")}).kept.size(), 2u);
 }
 
 // Each pattern that left an area out is marked, for a dry run to name the
 // others; an area a pattern would match but that an earlier rule left out
 // does not count.
-TEST_F(SelectionTest, ExclusionPatternsThatLeftAnAreaOutAreMarked) {
-    writeTosser({area("JUNK1"), area("HUDSON.X", 1, 0x03), area("ECHO")});
-    settings = settingsFrom("excludearea JUNK* HUDSON.* TYPO* *1\n");
-    const SelectedAreas selected = selectAreas(settings, progress);
+TEST(SelectionRules, ExclusionPatternsThatLeftAnAreaOutAreMarked) {
+    const FromMemory selected = selectFromMemory("excludearea JUNK* HUDSON.* TYPO* *1\n",
+                                                 {area("JUNK1"), area("HUDSON.X", 1, 0x03), area("ECHO")});
     EXPECT_EQ(selected.exclusionsUsed, (std::vector<bool>{true, false, false, false}));
 }
 
-TEST_F(SelectionTest, EmptyPatternListExcludesNothing) {
-    writeTosser({area("A"), area("B")});
-    ASSERT_TRUE(settings.excludedAreas.empty());
-    EXPECT_EQ(select().size(), 2u);
+// Skipped records are still shown while the pass walks them.
+TEST(SelectionRules, SkippedRecordsAreShownAsTheyAreWalked) {
+    const FromMemory selected = selectFromMemory(
+        "convertautoadded yes\n", {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20),
+                                   area("DELETED.AUTO", 1, 0x02, 0x61), area("ALLBITS", 1, 0x02, 0xBF),
+                                   area("LAST.DELETED", 3, 0x91, 0x21)});
+    ASSERT_EQ(selected.progress.areas.size(), 5u);
+    EXPECT_EQ(selected.progress.areas.back().tag, "LAST.DELETED");
+    EXPECT_EQ(selected.progress.areas.back().typeByte, 0x91);
+    EXPECT_EQ(selected.progress.areas.back().group, 3);
 }
 
-TEST_F(SelectionTest, AutoAddedAreasNeedConvertAutoAdded) {
-    writeTosser({area("AUTO40", 1, 0x02, 0x40), area("AUTOC0", 1, 0x02, 0xC0), area("PLAIN", 1, 0x02, 0x01),
-                 area("AUTOHUDSON", 1, 0x03, 0x41), area("AUTOGROUP9", 9, 0x01, 0x41)});
-    settings = settingsFrom("excludegroup 9\n");
-    EXPECT_EQ(select(), (std::vector<Kept>{{"PLAIN", 1, 2}}));
-
-    settings = settingsFrom("excludegroup 9\nconvertautoadded yes\n");
-    // The other tests still apply to auto-added areas.
-    EXPECT_EQ(select(), (std::vector<Kept>{{"AUTO40", 1, 0}, {"AUTOC0", 1, 1}, {"PLAIN", 1, 2}}));
-}
-
-TEST_F(SelectionTest, DeletedAreasAreSkippedWhateverTheSettings) {
-    writeTosser({area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20), area("DELETED.AUTO", 1, 0x02, 0x61),
-                 area("ALLBITS", 1, 0x02, 0xBF), area("LAST.DELETED", 3, 0x91, 0x21)});
-    settings = settingsFrom("convertautoadded yes\n");
-    EXPECT_EQ(select(), (std::vector<Kept>{{"KEPT", 1, 0}}));
-    // Skipped records are still shown while the pass walks them.
-    ASSERT_EQ(progress.areas.size(), 5u);
-    EXPECT_EQ(progress.areas.back().tag, "LAST.DELETED");
-    EXPECT_EQ(progress.areas.back().typeByte, 0x91);
-    EXPECT_EQ(progress.areas.back().group, 3);
+TEST(SelectionRules, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
+    struct Case {
+        const char* name;
+        std::vector<AreaSpec> areas;
+        std::string excluded;  // control-file lines
+        std::vector<std::string> details;
+    };
+    const std::string noArea = "Warning: no area converted";
+    const Case cases[] = {
+        {"no records", {}, "", {"no area of 0 in IMAIL.AR was kept; the output holds only its header"}},
+        {"all excluded", {area("A"), area("B")}, "excludearea *\n",
+         {"no area of 2 in IMAIL.AR was kept; the output holds only its header"}},
+        {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
+    };
+    for (const Case& c : cases) {
+        const RecordingProgress progress = selectFromMemory(c.excluded, c.areas).progress;
+        EXPECT_EQ(progress.details, c.details) << c.name;
+        EXPECT_EQ(progress.messages, c.details.empty() ? std::vector<std::string>{} : std::vector<std::string>{noArea})
+            << c.name;
+    }
 }
 
 TEST_F(SelectionTest, KeptAreasCarryEveryFieldTheWriterNeeds) {
@@ -190,11 +237,6 @@ TEST_F(SelectionTest, KeptAreasCarryEveryFieldTheWriterNeeds) {
     EXPECT_EQ(second.seenByAka, 9);
     EXPECT_EQ(progress.areas.back().done, 12346);
     EXPECT_EQ(progress.areas.back().total, 12347);
-}
-
-TEST_F(SelectionTest, TagsAreKeptAsStored) {
-    writeTosser({area("mixed.Case"), area(std::string(50, 'L'))});
-    EXPECT_EQ(select(), (std::vector<Kept>{{"mixed.Case", 1, 0}, {std::string(50, 'L'), 1, 1}}));
 }
 
 // The areas' texts are read from a block that is reused and freed; what
@@ -285,30 +327,6 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
     EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
     EXPECT_EQ(progress.details,
               std::vector<std::string>{dir / "IMAIL.AR: 300 bytes after the last whole record are ignored"});
-}
-
-TEST_F(SelectionTest, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
-    struct Case {
-        const char* name;
-        std::vector<AreaSpec> areas;
-        std::string excluded;  // control-file lines
-        std::vector<std::string> details;
-    };
-    const std::string noArea = "Warning: no area converted";
-    const Case cases[] = {
-        {"no records", {}, "", {"no area of 0 in IMAIL.AR was kept; the output holds only its header"}},
-        {"all excluded", {area("A"), area("B")}, "excludearea *\n",
-         {"no area of 2 in IMAIL.AR was kept; the output holds only its header"}},
-        {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
-    };
-    for (const Case& c : cases) {
-        writeTosser(c.areas);
-        settings = settingsFrom(c.excluded);
-        select();
-        EXPECT_EQ(progress.details, c.details) << c.name;
-        EXPECT_EQ(progress.messages, c.details.empty() ? std::vector<std::string>{} : std::vector<std::string>{noArea})
-            << c.name;
-    }
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {

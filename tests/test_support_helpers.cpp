@@ -3,7 +3,7 @@
 // wrong reason.
 #include "support/directory_entries.h"
 #include "support/same_text.h"
-#include "support/shell_command.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
 

@@ -6,6 +6,7 @@
 
 #include "arecon/messages.h"
 #include "support/fixture_areas.h"
+#include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
 #include "support/temp_dir.h"
@@ -28,14 +29,9 @@ using testing::ImailVariable;
 using testing::RecordingProgress;
 using testing::TempDir;
 using testing::area;
-
-std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-std::string areaFileOf(const std::vector<AreaSpec>& areas) {
-    std::string bytes;
-    for (const AreaSpec& made : areas) bytes += bytesOf(fixture::encodeAreaRecord(made));
-    return bytes;
-}
+using testing::areaFileOf;
+using testing::bytesOf;
+using testing::settingsFrom;
 
 // All that one pass gave: kept areas with their texts, what the panel was
 // told, and the failure that stopped it.
@@ -106,11 +102,6 @@ void expectSame(const Outcome& fromBytes, const Outcome& fromFiles, const char* 
     EXPECT_EQ(fromBytes.failure, fromFiles.failure) << name;
     EXPECT_EQ(fromBytes.failureText, fromFiles.failureText) << name;
     EXPECT_EQ(fromBytes.failureDetail, fromFiles.failureDetail) << name;
-}
-
-ControlSettings settingsFrom(const std::string& commands) {
-    RecordingProgress ignored;
-    return readControlText(commands + "[matcharea default]\nArea @AREATAG\n[endmatch]\n", ignored);
 }
 
 TEST(TosserBytes, SelectionFromBytesIsTheSelectionFromFiles) {

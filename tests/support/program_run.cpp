@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ std::vector<std::string> childEnvironment(const ProgramOptions& options) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
-        if (text.starts_with("IMAIL=") || text.starts_with("TERM=")) continue;
+        if (!options.testsEnvironment && (text.starts_with("IMAIL=") || text.starts_with("TERM="))) continue;
         if (std::any_of(options.environment.begin(), options.environment.end(),
                         [&](const std::string& given) { return sameVariable(text, given); }))
             continue;
@@ -50,7 +51,9 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
@@ -67,7 +70,7 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
             if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
                 ::_exit(cannotDropPrivileges);
         }
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(outPipe[1]);
@@ -103,9 +106,31 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
         if (fd.fd >= 0) ::close(fd.fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    run.status = status;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
+}
+
+std::string CommandResult::trimmed() const {
+    std::string text = output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+CommandResult runShellCommand(const std::string& command) {
+    ProgramOptions options;
+    options.arguments = {"-c", command};
+    options.testsEnvironment = true;
+    // Below the tests' own time limit, so that a hang is named as one.
+    options.patience = std::chrono::seconds(100);
+    const ProgramRun run = runProgram("/bin/sh", options);
+    std::fputs(run.err.c_str(), stderr);
+    return {run.status, run.exitCode, run.out};
+}
+
+bool commandAvailable(const std::string& name) {
+    return runShellCommand("command -v '" + name + "' >/dev/null 2>&1").exitCode == 0;
 }
 
 }  // namespace arecon::testing

@@ -2,7 +2,7 @@
 // configuration, and never attached to a tmux the tests themselves run in.
 #pragma once
 
-#include "support/shell_command.h"
+#include "support/program_run.h"
 
 #include <string>
 
