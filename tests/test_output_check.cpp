@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arecon {
@@ -17,9 +19,29 @@ using testing::RecordingProgress;
 
 using Counts = std::array<std::size_t, outputFaultKinds>;
 
+// The counts as the panel's messages tell them, one per kind found.
 Counts countsOf(const OutputCheck& check) {
+    // Words of each kind's message, in OutputFault's order.
+    constexpr std::array<std::string_view, outputFaultKinds> kindWords = {
+        " lines over 119 characters", " empty area names", " area names with '.'",
+        " area names used before",    " descriptions with",  " empty origin or seen-by",
+    };
+    RecordingProgress progress;
+    static_cast<void>(check.report(progress));
     Counts counts{};
-    for (std::size_t k = 0; k < outputFaultKinds; ++k) counts[k] = check.count(static_cast<OutputFault>(k));
+    for (const std::string& message : progress.messages) {
+        std::size_t count = 0;
+        int used = 0;
+        EXPECT_EQ(std::sscanf(message.c_str(), "Warning: %zu%n", &count, &used), 1) << message;
+        std::size_t kinds = 0;
+        for (std::size_t k = 0; k < outputFaultKinds; ++k) {
+            if (std::string_view(message).substr(static_cast<std::size_t>(used)).starts_with(kindWords[k])) {
+                counts[k] = count;
+                ++kinds;
+            }
+        }
+        EXPECT_EQ(kinds, 1u) << message;
+    }
     return counts;
 }
 
@@ -74,11 +96,11 @@ TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
     check.setArea("A");
     check.checkAddresses(config, 1, 1);
     check.checkAddresses(config, 3, 1);
-    EXPECT_EQ(check.count(OutputFault::emptyAddress), 0u);
+    EXPECT_EQ(countsOf(check), Counts{});
     check.checkAddresses(config, 2, 1);
     check.checkAddresses(config, 1, 4);
     check.checkAddresses(config, 5, 5);
-    EXPECT_EQ(check.count(OutputFault::emptyAddress), 4u);
+    EXPECT_EQ(countsOf(check), (Counts{0, 0, 0, 0, 0, 4}));
 }
 
 // One panel message per kind with its count and first tag; standard error

@@ -85,8 +85,6 @@ public:
     // more there were.
     std::vector<std::string> report(Progress& progress) const;
 
-    std::size_t count(OutputFault kind) const { return kinds_[static_cast<std::size_t>(kind)].count; }
-
     // A line of 120 characters with its line feed is the most the compiler
     // reads in one piece.
     static constexpr std::size_t longestLine = 119;
@@ -116,9 +114,9 @@ private:
     std::uint64_t divisionsHash_ = 14695981039346656037ull;
     // The full names met so far (divisions, '.', name; upper case) as 64-bit
     // hashes in an open-addressed table: one word per area and no
-    // allocation of its own, where a set of strings cost the writer a third
-    // of its time. Two names share a hash once in about 10^9 runs of a
-    // million areas.
+    // allocation of its own: a set of the names' strings cost the whole run
+    // a third more CPU at 262,144 areas (and the same at 3,000). Two names
+    // share a hash once in about 10^9 runs of a million areas.
     std::vector<std::uint64_t> nameHashes_;
     std::size_t namesHeld_ = 0;
 };

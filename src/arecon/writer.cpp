@@ -216,18 +216,14 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
     }
     // "%.*d": at least counterLength digits, and none at all for 0 when
     // no counterlength was set.
-    // The number was printed into 16 bytes, so a long counterlength gives
-    // at most fifteen characters.
-    constexpr std::size_t kept = 15;
     const auto precision = static_cast<std::size_t>(std::max<int>(settings.counterLength, 0));
     std::array<char, 10> digits{};
     std::size_t length = 0;
     if (value != 0 || precision != 0)
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
                                           digits.data());
-    const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
-    text.append(zeros, '0');
-    text.append(digits.data(), std::min(length, kept - zeros));
+    if (precision > length) text.append(precision - length, '0');
+    text.append(digits.data(), length);
     // "MsgArea" with no name gives an area the BBS accepts and nobody can
     // select; a lone prefix ("L") stays, as existing setups use those names.
     if (text.empty()) text.push_back('0');
