@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -87,6 +88,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 0, 0, 2, 0}},
         LinesCase{"OneLineWithTwoFaults", {"MsgArea A.B " + std::string(120, 'x')}, {1, 0, 1, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A line's static start before its first value can settle that the
+// line is no statement the check reads, whatever the values are; then only
+// its length is checked, and checking it whole must find nothing else.
+TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
+    const std::pair<std::string, bool> heads[] = {
+        {"", true},           {"   \t", true},          {"M", true},           {"  Desc", true},
+        {"MsgArea ", true},   {"\tdescription\t", true}, {"DESC x", true},      {"msgdivisionbegin ", true},
+        {"MsgDivisionEnd", true}, {"        Tag     ", false}, {"  Path a;b ", false}, {"Descr ", false},
+        {"MsgAreas ", false}, {"; MsgArea ", false},      {"x", false},          {"Override . Msg_Reply Sysop ", false},
+    };
+    const std::string tails[] = {"", "A.B", "sc;%", " MsgArea X.Y", "Area F000", "ription a;b", std::string(130, 'y')};
+    for (const auto& [head, mayBe] : heads) {
+        EXPECT_EQ(OutputCheck::mayBeStatement(head), mayBe) << "'" << head << "'";
+        if (mayBe) continue;
+        for (const std::string& tail : tails) {
+            OutputCheck whole;
+            whole.setArea("T");
+            whole.checkLine(head + tail);
+            OutputCheck lengthOnly;
+            lengthOnly.setArea("T");
+            lengthOnly.checkLength(head.size() + tail.size());
+            EXPECT_EQ(countsOf(whole), countsOf(lengthOnly)) << "'" << head << tail << "'";
+        }
+    }
+}
 
 TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
     TosserConfig config;

@@ -53,7 +53,7 @@ public:
 
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {
-        if (line.size() > longestLine) foundLongLine(line.size());
+        checkLength(line.size());
         std::size_t at = 0;
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
         // Only lines that begin with one of the few words looked at go on.
@@ -61,9 +61,18 @@ public:
         checkStatement(line.substr(at));
     }
 
+    // A line that is no statement the check reads: only its length counts.
+    void checkLength(std::size_t length) {
+        if (length > longestLine) foundLongLine(length);
+    }
+
     // A line as StaticLine describes it, or nothing when the check has
     // nothing to see in it, ever.
     static std::optional<StaticLine> judgeStaticLine(std::string_view line);
+
+    // Whether a line that begins with `head`, whatever follows it, can be a
+    // statement the check reads; where not, checkLength is all it needs.
+    static bool mayBeStatement(std::string_view head);
 
     void checkStaticLine(const StaticLine& line) {
         if (line.checkedEachTime) {

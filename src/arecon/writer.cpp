@@ -93,8 +93,13 @@ public:
         for (const TemplatePlan::Step& step : plan.steps) {
             const std::size_t base = size_;
             put({text + step.textBegin, step.textSize});
-            if (step.closesValueLine)
-                check_.checkLine(std::string_view(data_.get() + lineStart_, base + step.firstBreak - lineStart_));
+            if (step.closesValueLine) {
+                const std::string_view line(data_.get() + lineStart_, base + step.firstBreak - lineStart_);
+                if (step.closesStatement)
+                    check_.checkLine(line);
+                else
+                    check_.checkLength(line.size());
+            }
             for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
                 check_.checkStaticLine(plan.staticLines[k]);
             if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
@@ -176,16 +181,36 @@ struct NumberText {
     std::string_view view() const { return {text.data(), length}; }
 };
 
+AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
+    return config.aka(number == 0 ? primaryAka : number);
+}
+
+// What an AKA number gives the macros, made once per number rather than
+// per area.
+struct AkaTexts {
+    NumberText origin;  // @ORIGIN: the plain number minus one
+    NumberText matrix;  // @MATRIX: zone:net/node.point
+    NumberText seenBy;  // @SEENBY: net/node
+};
+
+std::vector<AkaTexts> akaTextsOf(const TosserConfig& config) {
+    std::vector<AkaTexts> texts(256);
+    for (std::size_t number = 0; number < texts.size(); ++number) {
+        AkaTexts& of = texts[number];
+        of.origin.add(static_cast<long>(number) - 1);
+        const AkaAddress address = addressOf(config, static_cast<std::uint8_t>(number));
+        of.matrix.add(address.zone).put(':').add(address.net).put('/').add(address.node).put('.').add(address.point);
+        of.seenBy.add(address.net).put('/').add(address.node);
+    }
+    return texts;
+}
+
 // The template was chosen with the area, by the selection's patterns.
 const Template& templateOf(const ControlSettings& settings, const Area& area) {
     if (area.block != Area::noBlock) return settings.areaTemplates[area.block].body;
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
-}
-
-AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
-    return config.aka(number == 0 ? primaryAka : number);
 }
 
 void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
@@ -258,6 +283,7 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
                             plainValue(optionalText(settings.acsKey[g])) &&
                             plainValue(optionalText(settings.userText[g]));
     }
+    const std::vector<AkaTexts> akaTexts = akaTextsOf(selected.config);
     const auto total = static_cast<std::int64_t>(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
@@ -274,16 +300,8 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
             check.setArea(tag);
         }
 
-        NumberText origin;
-        origin.add(static_cast<int>(area.originAka) - 1);
         check.checkAddresses(selected.config, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        const AkaAddress primary = addressOf(selected.config, area.originAka);
-        NumberText matrix;
-        matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
-        const AkaAddress seen = addressOf(selected.config, area.seenByAka);
-        NumberText seenBy;
-        seenBy.add(seen.net).put('/').add(seen.node);
 
         MacroValues values;
         values[Macro::areaPath] = area.path();
@@ -292,9 +310,9 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
         values[Macro::areaTag] = tag;
         values[Macro::storageType] = storageMacroText(area.typeByte);
         values[Macro::areaType] = areaTypeMacroText(area.typeByte);
-        values[Macro::origin] = origin.view();
-        values[Macro::matrix] = matrix.view();
-        values[Macro::seenBy] = seenBy.view();
+        values[Macro::origin] = akaTexts[area.originAka].origin.view();
+        values[Macro::matrix] = akaTexts[area.originAka].matrix.view();
+        values[Macro::seenBy] = akaTexts[area.seenByAka].seenBy.view();
         values[Macro::acsKey] = optionalText(settings.acsKey[area.group]);
         values[Macro::user] = optionalText(settings.userText[area.group]);
 
