@@ -223,6 +223,65 @@ std::string_view optionalText(const std::optional<std::string>& text) {
     return text ? std::string_view{*text} : std::string_view{};
 }
 
+// Fills each area's template into the output, in the order of the areas:
+// the @MAXTAG counters run on from one area to the next.
+class AreaFiller {
+public:
+    AreaFiller(const ControlSettings& settings, const TosserConfig& config)
+        : settings_(settings), akaTexts_(akaTextsOf(config)) {
+        for (std::size_t group = 0; group < plainGroup_.size(); ++group) {
+            const auto g = static_cast<std::uint8_t>(group);
+            plainGroup_[group] = plainValue(optionalText(settings.groupConversion[g])) &&
+                                 plainValue(optionalText(settings.acsKey[g])) &&
+                                 plainValue(optionalText(settings.userText[g]));
+        }
+    }
+
+    void write(TextOutput& out, const Area& area) {
+        const MacroValues values = valuesOf(area);
+        const Template& chosen = templateOf(settings_, area);
+        // Two ways to fill a template, one meaning: the plan is the
+        // substitutions' result worked out once, and holds whenever the
+        // template has no '@' that spells no macro and no value holds an
+        // '@' or a line feed (numbers and the tosser's fixed words never
+        // do). Otherwise the substitutions are made one after the other,
+        // as defined, and the result written as any other text.
+        if (chosen.planned && chosen.plan.lineEnds == settings_.lineEnds && plainGroup_[area.group] &&
+            plainValue(area.allTexts()) && plainValue(values[Macro::storageType]) &&
+            plainValue(values[Macro::areaType])) {
+            out.appendPlanned(chosen.plan, values);
+        } else {
+            out.appendText(substituteMacros(chosen.text, values));
+            out.appendText("\n");
+        }
+    }
+
+private:
+    MacroValues valuesOf(const Area& area) {
+        MacroValues values;
+        values[Macro::areaPath] = area.path();
+        values[Macro::maxTag] = maxTagValue(settings_, counters_, area.group, maxTag_);
+        values[Macro::areaDesc] = area.description();
+        values[Macro::areaTag] = area.tag();
+        values[Macro::storageType] = storageMacroText(area.typeByte);
+        values[Macro::areaType] = areaTypeMacroText(area.typeByte);
+        values[Macro::origin] = akaTexts_[area.originAka].origin.view();
+        values[Macro::matrix] = akaTexts_[area.originAka].matrix.view();
+        values[Macro::seenBy] = akaTexts_[area.seenByAka].seenBy.view();
+        values[Macro::acsKey] = optionalText(settings_.acsKey[area.group]);
+        values[Macro::user] = optionalText(settings_.userText[area.group]);
+        return values;
+    }
+
+    const ControlSettings& settings_;
+    const std::vector<AkaTexts> akaTexts_;
+    // Whether a group's own values (the @MAXTAG prefix, the access key and
+    // the user text) can go into a plan's slot as they are.
+    std::array<bool, 256> plainGroup_{};
+    TagCounters counters_;
+    std::string maxTag_;  // the last @MAXTAG, kept to reuse its buffer
+};
+
 }  // namespace
 
 std::string outputHeader() {
@@ -270,20 +329,9 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     TextOutput out(*settings.outputPath, InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
     out.appendText(outputHeader());
 
-    TagCounters counters;
-    std::string maxTag;
     const std::vector<Area>& areas = selected.areas;
     check.expectAreas(areas.size());
-    // Whether a group's own values (the @MAXTAG prefix, the access key and
-    // the user text) can go into a plan's slot as they are.
-    std::array<bool, 256> plainGroup{};
-    for (std::size_t group = 0; group < plainGroup.size(); ++group) {
-        const auto g = static_cast<std::uint8_t>(group);
-        plainGroup[group] = plainValue(optionalText(settings.groupConversion[g])) &&
-                            plainValue(optionalText(settings.acsKey[g])) &&
-                            plainValue(optionalText(settings.userText[g]));
-    }
-    const std::vector<AkaTexts> akaTexts = akaTextsOf(selected.config);
+    AreaFiller filler(settings, selected.config);
     const auto total = static_cast<std::int64_t>(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
@@ -302,34 +350,7 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
 
         check.checkAddresses(selected.config, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-
-        MacroValues values;
-        values[Macro::areaPath] = area.path();
-        values[Macro::maxTag] = maxTagValue(settings, counters, area.group, maxTag);
-        values[Macro::areaDesc] = area.description();
-        values[Macro::areaTag] = tag;
-        values[Macro::storageType] = storageMacroText(area.typeByte);
-        values[Macro::areaType] = areaTypeMacroText(area.typeByte);
-        values[Macro::origin] = akaTexts[area.originAka].origin.view();
-        values[Macro::matrix] = akaTexts[area.originAka].matrix.view();
-        values[Macro::seenBy] = akaTexts[area.seenByAka].seenBy.view();
-        values[Macro::acsKey] = optionalText(settings.acsKey[area.group]);
-        values[Macro::user] = optionalText(settings.userText[area.group]);
-
-        const Template& chosen = templateOf(settings, area);
-        // Two ways to fill a template, one meaning: the plan is the
-        // substitutions' result worked out once, and holds whenever the
-        // template has no '@' that spells no macro and no value holds an
-        // '@' or a line feed (numbers and the tosser's fixed words never
-        // do). Otherwise the substitutions are made one after the other,
-        // as defined, and the result written as any other text.
-        if (chosen.planned && chosen.plan.lineEnds == settings.lineEnds && plainGroup[area.group] && plainValue(area.allTexts()) &&
-            plainValue(values[Macro::storageType]) && plainValue(values[Macro::areaType])) {
-            out.appendPlanned(chosen.plan, values);
-        } else {
-            out.appendText(substituteMacros(chosen.text, values));
-            out.appendText("\n");
-        }
+        filler.write(out, area);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
     }
