@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -17,9 +20,29 @@ using testing::RecordingProgress;
 
 using Counts = std::array<std::size_t, outputFaultKinds>;
 
+// The counts as the panel's messages tell them, one per kind found.
 Counts countsOf(const OutputCheck& check) {
+    // Words of each kind's message, in OutputFault's order.
+    constexpr std::array<std::string_view, outputFaultKinds> kindWords = {
+        " lines over 119 characters", " empty area names", " area names with '.'",
+        " area names used before",    " descriptions with",  " empty origin or seen-by",
+    };
+    RecordingProgress progress;
+    static_cast<void>(check.report(progress));
     Counts counts{};
-    for (std::size_t k = 0; k < outputFaultKinds; ++k) counts[k] = check.count(static_cast<OutputFault>(k));
+    for (const std::string& message : progress.messages) {
+        std::size_t count = 0;
+        int used = 0;
+        EXPECT_EQ(std::sscanf(message.c_str(), "Warning: %zu%n", &count, &used), 1) << message;
+        std::size_t kinds = 0;
+        for (std::size_t k = 0; k < outputFaultKinds; ++k) {
+            if (std::string_view(message).substr(static_cast<std::size_t>(used)).starts_with(kindWords[k])) {
+                counts[k] = count;
+                ++kinds;
+            }
+        }
+        EXPECT_EQ(kinds, 1u) << message;
+    }
     return counts;
 }
 
@@ -66,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"OneLineWithTwoFaults", {"MsgArea A.B " + std::string(120, 'x')}, {1, 0, 1, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line's static start before its first value can settle that the
+// line is no statement the check reads, whatever the values are; then only
+// its length is checked, and checking it whole must find nothing else.
+TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
+    const std::pair<std::string, bool> heads[] = {
+        {"", true},           {"   \t", true},          {"M", true},           {"  Desc", true},
+        {"MsgArea ", true},   {"\tdescription\t", true}, {"DESC x", true},      {"msgdivisionbegin ", true},
+        {"MsgDivisionEnd", true}, {"        Tag     ", false}, {"  Path a;b ", false}, {"Descr ", false},
+        {"MsgAreas ", false}, {"; MsgArea ", false},      {"x", false},          {"Override . Msg_Reply Sysop ", false},
+    };
+    const std::string tails[] = {"", "A.B", "sc;%", " MsgArea X.Y", "Area F000", "ription a;b", std::string(130, 'y')};
+    for (const auto& [head, mayBe] : heads) {
+        EXPECT_EQ(OutputCheck::mayBeStatement(head), mayBe) << "'" << head << "'";
+        if (mayBe) continue;
+        for (const std::string& tail : tails) {
+            OutputCheck whole;
+            whole.setArea("T");
+            whole.checkLine(head + tail);
+            OutputCheck lengthOnly;
+            lengthOnly.setArea("T");
+            lengthOnly.checkLength(head.size() + tail.size());
+            EXPECT_EQ(countsOf(whole), countsOf(lengthOnly)) << "'" << head << tail << "'";
+        }
+    }
+}
+
 TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
     TosserConfig config;
     config.akas[0] = {2, 240, 1, 0};
@@ -74,11 +123,11 @@ TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
     check.setArea("A");
     check.checkAddresses(config, 1, 1);
     check.checkAddresses(config, 3, 1);
-    EXPECT_EQ(check.count(OutputFault::emptyAddress), 0u);
+    EXPECT_EQ(countsOf(check), Counts{});
     check.checkAddresses(config, 2, 1);
     check.checkAddresses(config, 1, 4);
     check.checkAddresses(config, 5, 5);
-    EXPECT_EQ(check.count(OutputFault::emptyAddress), 4u);
+    EXPECT_EQ(countsOf(check), (Counts{0, 0, 0, 0, 0, 4}));
 }
 
 // One panel message per kind with its count and first tag; standard error

@@ -457,12 +457,12 @@ TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
 
 // --- @MAXTAG.
 
-// The counter's digits are "%.*d" printed into 16 bytes: against the C
-// library itself, for every counterlength up to past that room. The one
+// The counter's digits are "%.*d": against the C library itself, for no
+// counterlength and every one the control file accepts. The one
 // exception: where that prints nothing and there is no prefix, the name
 // would be empty, and "0" is written instead.
-TEST(MaxTagValue, DigitsAreThoseOfPrintfWithinSixteenBytes) {
-    for (int length = -2; length <= 20; ++length) {
+TEST(MaxTagValue, DigitsAreThoseOfPrintf) {
+    for (int length = 0; length <= 6; ++length) {
         for (const std::uint32_t value : {0u, 1u, 7u, 42u, 999u, 65535u, 65536u, 99999u, 4294967294u}) {
             ControlSettings settings;
             settings.counterLength = static_cast<std::int16_t>(length);

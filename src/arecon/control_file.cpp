@@ -143,14 +143,9 @@ void readGroupText(Reader& reader, Argument argument, GroupTable<std::string>& t
     reader.groupTextReads[{suffix, *group}] = {std::string(rest), reader.lineNumber};
 }
 
-// Looked for at each '[' rather than in a lower-cased copy of every line
-// of every block.
 bool holdsEndMatch(std::string_view line) {
     constexpr std::string_view marker = "[endmatch]";
-    for (std::size_t at = line.find('['); at != std::string_view::npos && line.size() - at >= marker.size();
-         at = line.find('[', at + 1))
-        if (equalsIgnoringAsciiCase(line.substr(at, marker.size()), marker)) return true;
-    return false;
+    return !std::ranges::search(line, marker, {}, asciiLower).empty();
 }
 
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
@@ -409,7 +404,8 @@ void parse(Reader& reader, Progress& progress) {
     const auto plan = [&settings](Template& body) { body = makeTemplate(std::move(body.text), settings.lineEnds); };
     plan(*settings.defaultTemplate);
     for (AreaTemplate& block : settings.areaTemplates) plan(block.body);
-    for (std::optional<Template>& body : settings.groupTemplate.given()) plan(*body);
+    for (std::optional<Template>& body : settings.groupTemplate.all())
+        if (body) plan(*body);
 }
 
 }  // namespace

@@ -103,6 +103,18 @@ std::optional<StaticLine> OutputCheck::judgeStaticLine(std::string_view line) {
     return judged;
 }
 
+bool OutputCheck::mayBeStatement(std::string_view head) {
+    while (!head.empty() && isBlank(head.front())) head.remove_prefix(1);
+    // As checkLine decides, on the first character after the blanks.
+    if (!head.empty() && (head.front() | 0x20) != 'm' && (head.front() | 0x20) != 'd') return false;
+    std::string_view rest = head;
+    const std::string_view keyword = nextWord(rest);
+    // Nothing or a word up to the end: what follows may make the keyword.
+    if (keyword.size() == head.size()) return true;
+    return sameWord(keyword, "msgarea") || sameWord(keyword, "desc") || sameWord(keyword, "description") ||
+           sameWord(keyword, "msgdivisionbegin") || sameWord(keyword, "msgdivisionend");
+}
+
 void OutputCheck::expectAreas(std::size_t count) {
     std::size_t size = 1024;
     while (size < 2 * count + 2) size *= 2;

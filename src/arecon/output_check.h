@@ -53,7 +53,7 @@ public:
 
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {
-        if (line.size() > longestLine) foundLongLine(line.size());
+        checkLength(line.size());
         std::size_t at = 0;
         while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
         // Only lines that begin with one of the few words looked at go on.
@@ -61,9 +61,18 @@ public:
         checkStatement(line.substr(at));
     }
 
+    // A line that is no statement the check reads: only its length counts.
+    void checkLength(std::size_t length) {
+        if (length > longestLine) foundLongLine(length);
+    }
+
     // A line as StaticLine describes it, or nothing when the check has
     // nothing to see in it, ever.
     static std::optional<StaticLine> judgeStaticLine(std::string_view line);
+
+    // Whether a line that begins with `head`, whatever follows it, can be a
+    // statement the check reads; where not, checkLength is all it needs.
+    static bool mayBeStatement(std::string_view head);
 
     void checkStaticLine(const StaticLine& line) {
         if (line.checkedEachTime) {
@@ -84,8 +93,6 @@ public:
     // standard error: the first listedPerKind of each kind, then how many
     // more there were.
     std::vector<std::string> report(Progress& progress) const;
-
-    std::size_t count(OutputFault kind) const { return kinds_[static_cast<std::size_t>(kind)].count; }
 
     // A line of 120 characters with its line feed is the most the compiler
     // reads in one piece.
@@ -116,9 +123,9 @@ private:
     std::uint64_t divisionsHash_ = 14695981039346656037ull;
     // The full names met so far (divisions, '.', name; upper case) as 64-bit
     // hashes in an open-addressed table: one word per area and no
-    // allocation of its own, where a set of strings cost the writer a third
-    // of its time. Two names share a hash once in about 10^9 runs of a
-    // million areas.
+    // allocation of its own: a set of the names' strings cost the whole run
+    // a third more CPU at 262,144 areas (and the same at 3,000). Two names
+    // share a hash once in about 10^9 runs of a million areas.
     std::vector<std::uint64_t> nameHashes_;
     std::size_t namesHeld_ = 0;
 };

@@ -51,6 +51,7 @@ public:
             if (step.firstBreak == TemplatePlan::noBreak) {
                 step.firstBreak = static_cast<std::uint32_t>(breakAt);
                 step.closesValueLine = firstLineHoldsValue;
+                step.closesStatement = firstLineHoldsValue && OutputCheck::mayBeStatement(lineHead_);
             }
             if (lineBegin != 0 || !firstLineHoldsValue) {
                 if (auto judged = OutputCheck::judgeStaticLine(text.substr(lineBegin, feed - lineBegin)))
@@ -62,6 +63,8 @@ public:
             step.lastLineStart = static_cast<std::uint32_t>(plan_.text.size() - step.textBegin);
         }
         plan_.text.append(text.substr(lineBegin));
+        // A line that no earlier step began starts here, up to the value.
+        if (lineBegin != 0 || plan_.steps.empty()) lineHead_ = text.substr(lineBegin);
         step.textSize = static_cast<std::uint32_t>(plan_.text.size() - step.textBegin);
         step.staticLinesEnd = static_cast<std::uint32_t>(plan_.staticLines.size());
         step.hasSlot = hasSlot;
@@ -72,6 +75,8 @@ public:
 private:
     TemplatePlan& plan_;
     std::string_view lineBreak_;
+    // The static start of the line the last step ends in.
+    std::string lineHead_;
 };
 
 // Where the substitutions put their values when the template is all they

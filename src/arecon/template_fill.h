@@ -81,8 +81,11 @@ struct TemplatePlan {
         std::uint32_t firstBreak = noBreak;
         std::uint32_t lastLineStart = noBreak;
         // The first break ends a line that a value was written into, to be
-        // checked as it was written.
+        // checked as it was written: whole where the line may be a
+        // statement the check reads, else only its length, as the line's
+        // static start before its first value decides.
         bool closesValueLine = false;
+        bool closesStatement = false;
         // The lines wholly inside the static bytes that the check needs to
         // see, in `staticLines`.
         std::uint32_t staticLinesBegin = 0;

@@ -91,8 +91,13 @@ public:
         for (const TemplatePlan::Step& step : plan.steps) {
             const std::size_t base = size_;
             put({text + step.textBegin, step.textSize});
-            if (step.closesValueLine)
-                check_.checkLine(std::string_view(data_.get() + lineStart_, base + step.firstBreak - lineStart_));
+            if (step.closesValueLine) {
+                const std::string_view line(data_.get() + lineStart_, base + step.firstBreak - lineStart_);
+                if (step.closesStatement)
+                    check_.checkLine(line);
+                else
+                    check_.checkLength(line.size());
+            }
             for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
                 check_.checkStaticLine(plan.staticLines[k]);
             if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
@@ -173,16 +178,36 @@ struct NumberText {
     std::string_view view() const { return {text.data(), length}; }
 };
 
+AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
+    return config.aka(number == 0 ? primaryAka : number);
+}
+
+// What an AKA number gives the macros, made once per number rather than
+// per area.
+struct AkaTexts {
+    NumberText origin;  // @ORIGIN: the plain number minus one
+    NumberText matrix;  // @MATRIX: zone:net/node.point
+    NumberText seenBy;  // @SEENBY: net/node
+};
+
+std::vector<AkaTexts> akaTextsOf(const TosserConfig& config) {
+    std::vector<AkaTexts> texts(256);
+    for (std::size_t number = 0; number < texts.size(); ++number) {
+        AkaTexts& of = texts[number];
+        of.origin.add(static_cast<long>(number) - 1);
+        const AkaAddress address = addressOf(config, static_cast<std::uint8_t>(number));
+        of.matrix.add(address.zone).put(':').add(address.net).put('/').add(address.node).put('.').add(address.point);
+        of.seenBy.add(address.net).put('/').add(address.node);
+    }
+    return texts;
+}
+
 // The template was chosen with the area, by the selection's patterns.
 const Template& templateOf(const ControlSettings& settings, const Area& area) {
     if (area.block != Area::noBlock) return settings.areaTemplates[area.block].body;
     if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
-}
-
-AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
-    return config.aka(number == 0 ? primaryAka : number);
 }
 
 void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
@@ -194,6 +219,65 @@ void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
 std::string_view optionalText(const std::optional<std::string>& text) {
     return text ? std::string_view{*text} : std::string_view{};
 }
+
+// Fills each area's template into the output, in the order of the areas:
+// the @MAXTAG counters run on from one area to the next.
+class AreaFiller {
+public:
+    AreaFiller(const ControlSettings& settings, const TosserConfig& config)
+        : settings_(settings), akaTexts_(akaTextsOf(config)) {
+        for (std::size_t group = 0; group < plainGroup_.size(); ++group) {
+            const auto g = static_cast<std::uint8_t>(group);
+            plainGroup_[group] = plainValue(optionalText(settings.groupConversion[g])) &&
+                                 plainValue(optionalText(settings.acsKey[g])) &&
+                                 plainValue(optionalText(settings.userText[g]));
+        }
+    }
+
+    void write(TextOutput& out, const Area& area) {
+        const MacroValues values = valuesOf(area);
+        const Template& chosen = templateOf(settings_, area);
+        // Two ways to fill a template, one meaning: the plan is the
+        // substitutions' result worked out once, and holds whenever the
+        // template has no '@' that spells no macro and no value holds an
+        // '@' or a line feed (numbers and the tosser's fixed words never
+        // do). Otherwise the substitutions are made one after the other,
+        // as defined, and the result written as any other text.
+        if (chosen.planned && chosen.plan.lineEnds == settings_.lineEnds && plainGroup_[area.group] &&
+            plainValue(area.allTexts()) && plainValue(values[Macro::storageType]) &&
+            plainValue(values[Macro::areaType])) {
+            out.appendPlanned(chosen.plan, values);
+        } else {
+            out.appendText(substituteMacros(chosen.text, values));
+            out.appendText("\n");
+        }
+    }
+
+private:
+    MacroValues valuesOf(const Area& area) {
+        MacroValues values;
+        values[Macro::areaPath] = area.path();
+        values[Macro::maxTag] = maxTagValue(settings_, counters_, area.group, maxTag_);
+        values[Macro::areaDesc] = area.description();
+        values[Macro::areaTag] = area.tag();
+        values[Macro::storageType] = storageMacroText(area.typeByte);
+        values[Macro::areaType] = areaTypeMacroText(area.typeByte);
+        values[Macro::origin] = akaTexts_[area.originAka].origin.view();
+        values[Macro::matrix] = akaTexts_[area.originAka].matrix.view();
+        values[Macro::seenBy] = akaTexts_[area.seenByAka].seenBy.view();
+        values[Macro::acsKey] = optionalText(settings_.acsKey[area.group]);
+        values[Macro::user] = optionalText(settings_.userText[area.group]);
+        return values;
+    }
+
+    const ControlSettings& settings_;
+    const std::vector<AkaTexts> akaTexts_;
+    // Whether a group's own values (the @MAXTAG prefix, the access key and
+    // the user text) can go into a plan's slot as they are.
+    std::array<bool, 256> plainGroup_{};
+    TagCounters counters_;
+    std::string maxTag_;  // the last @MAXTAG, kept to reuse its buffer
+};
 
 }  // namespace
 
@@ -213,18 +297,14 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
     }
     // "%.*d": at least counterLength digits, and none at all for 0 when
     // no counterlength was set.
-    // The number was printed into 16 bytes, so a long counterlength gives
-    // at most fifteen characters.
-    constexpr std::size_t kept = 15;
     const auto precision = static_cast<std::size_t>(std::max<int>(settings.counterLength, 0));
     std::array<char, 10> digits{};
     std::size_t length = 0;
     if (value != 0 || precision != 0)
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
                                           digits.data());
-    const std::size_t zeros = std::min(precision > length ? precision - length : 0, kept);
-    text.append(zeros, '0');
-    text.append(digits.data(), std::min(length, kept - zeros));
+    if (precision > length) text.append(precision - length, '0');
+    text.append(digits.data(), length);
     // "MsgArea" with no name gives an area the BBS accepts and nobody can
     // select; a lone prefix ("L") stays, as existing setups use those names.
     if (text.empty()) text.push_back('0');
@@ -243,19 +323,9 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
     out.appendText(outputHeader());
 
-    TagCounters counters;
-    std::string maxTag;
     const std::vector<Area>& areas = selected.areas;
     check.expectAreas(areas.size());
-    // Whether a group's own values (the @MAXTAG prefix, the access key and
-    // the user text) can go into a plan's slot as they are.
-    std::array<bool, 256> plainGroup{};
-    for (std::size_t group = 0; group < plainGroup.size(); ++group) {
-        const auto g = static_cast<std::uint8_t>(group);
-        plainGroup[group] = plainValue(optionalText(settings.groupConversion[g])) &&
-                            plainValue(optionalText(settings.acsKey[g])) &&
-                            plainValue(optionalText(settings.userText[g]));
-    }
+    AreaFiller filler(settings, selected.tosserConfig);
     const auto total = static_cast<std::int64_t>(areas.size());
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
@@ -272,44 +342,9 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
             check.setArea(tag);
         }
 
-        NumberText origin;
-        origin.add(static_cast<int>(area.originAka) - 1);
         check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        const AkaAddress primary = addressOf(selected.tosserConfig, area.originAka);
-        NumberText matrix;
-        matrix.add(primary.zone).put(':').add(primary.net).put('/').add(primary.node).put('.').add(primary.point);
-        const AkaAddress seen = addressOf(selected.tosserConfig, area.seenByAka);
-        NumberText seenBy;
-        seenBy.add(seen.net).put('/').add(seen.node);
-
-        MacroValues values;
-        values[Macro::areaPath] = area.path();
-        values[Macro::maxTag] = maxTagValue(settings, counters, area.group, maxTag);
-        values[Macro::areaDesc] = area.description();
-        values[Macro::areaTag] = tag;
-        values[Macro::storageType] = storageMacroText(area.typeByte);
-        values[Macro::areaType] = areaTypeMacroText(area.typeByte);
-        values[Macro::origin] = origin.view();
-        values[Macro::matrix] = matrix.view();
-        values[Macro::seenBy] = seenBy.view();
-        values[Macro::acsKey] = optionalText(settings.acsKey[area.group]);
-        values[Macro::user] = optionalText(settings.userText[area.group]);
-
-        const Template& chosen = templateOf(settings, area);
-        // Two ways to fill a template, one meaning: the plan is the
-        // substitutions' result worked out once, and holds whenever the
-        // template has no '@' that spells no macro and no value holds an
-        // '@' or a line feed (numbers and the tosser's fixed words never
-        // do). Otherwise the substitutions are made one after the other,
-        // as defined, and the result written as any other text.
-        if (chosen.planned && chosen.plan.lineEnds == settings.lineEnds && plainGroup[area.group] && plainValue(area.allTexts()) &&
-            plainValue(values[Macro::storageType]) && plainValue(values[Macro::areaType])) {
-            out.appendPlanned(chosen.plan, values);
-        } else {
-            out.appendText(substituteMacros(chosen.text, values));
-            out.appendText("\n");
-        }
+        filler.write(out, area);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
     }

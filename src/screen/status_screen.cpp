@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace arecon {
 
@@ -33,21 +32,6 @@ std::string padded(std::string_view text, std::size_t width) {
     std::string result(text.substr(0, textLimit));
     if (result.size() < width) result.append(width - result.size(), ' ');
     return result;
-}
-
-// The per-area fields are redrawn for every area of a large system, so
-// they are padded on the stack rather than in a new string each time.
-void writePadded(TextConsole& console, std::string_view text, std::size_t width, int row, int column) {
-    text = text.substr(0, textLimit);
-    width = std::min(width, textLimit);
-    if (text.size() >= width) {
-        console.writeText(text, row, column);
-        return;
-    }
-    std::array<char, textLimit> line;
-    std::memcpy(line.data(), text.data(), text.size());
-    std::memset(line.data() + text.size(), ' ', width - text.size());
-    console.writeText(std::string_view(line.data(), width), row, column);
 }
 
 int centred(const StatusScreen& screen, std::string_view text) {
@@ -113,8 +97,8 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
     TextConsole& console = *screen.console;
     const int column = valueColumn(screen);
     console.setAttribute(attrValue);
-    writePadded(console, area.tag, 51, 10, column);
-    writePadded(console, storageTypeName(area.typeByte), 11, 11, column);
+    console.writeText(padded(area.tag, 51), 10, column);
+    console.writeText(padded(storageTypeName(area.typeByte), 11), 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
     const int filled = barFilled(total, done);
     if (filled == 0) return;
