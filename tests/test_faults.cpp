@@ -223,7 +223,7 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
-                       std::to_string(GetParam().record) + " could not be read whole (the file shrank or a read failed)\n");
+                       std::to_string(GetParam().record) + " could not be read whole (the file shrank)\n");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }

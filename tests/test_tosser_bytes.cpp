@@ -215,7 +215,9 @@ TEST(AreaBytes, ReadsWholeRecordsWithinTheBytes) {
     };
     for (const Read& r : {Read{0, 3, 3}, Read{1, 5, 2}, Read{2, 1, 1}, Read{3, 1, 0}, Read{-1, 2, 0}, Read{0, 0, 0}}) {
         std::vector<std::uint8_t> buffer(std::max<std::size_t>(r.count, 1) * areaRecordSize, 0xEE);
-        ASSERT_EQ(bytes.readRecords(r.first, r.count, buffer.data()), r.got) << r.first << " " << r.count;
+        std::size_t got = 0;
+        ASSERT_FALSE(bytes.readRecords(r.first, r.count, buffer.data(), got));
+        ASSERT_EQ(got, r.got) << r.first << " " << r.count;
         for (std::size_t i = 0; i < r.got; ++i)
             EXPECT_EQ(std::memcmp(buffer.data() + i * areaRecordSize,
                                   records.data() + (static_cast<std::size_t>(r.first) + i) * areaRecordSize,

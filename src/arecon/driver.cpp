@@ -12,7 +12,7 @@
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
-#include "util/file_error.h"
+#include "arecon/error_text.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
@@ -55,7 +55,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
         options.configDirectory.empty() ? configurationDirectory() : options.configDirectory);
     if (!lookup.found)
-        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(ENOENT).c_str());
+        failWithDetail("tried " + listOf(lookup.tried), msgCtlOpenFailed, errorText(systemError(ENOENT)).c_str());
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
     const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);

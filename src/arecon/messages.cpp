@@ -1,6 +1,6 @@
 #include "arecon/messages.h"
 
-#include "util/file_error.h"
+#include "arecon/error_text.h"
 #include "util/path.h"
 
 #include <cerrno>
@@ -32,8 +32,8 @@ std::string fileDetail(const std::string& path, const std::string& reason) {
     return absolutePath(path) + ": " + reason;
 }
 
-std::string fileDetail(const std::string& path, int error) {
-    return fileDetail(path, error == EWOULDBLOCK ? std::string("locked by another process") : errorText(error));
+std::string fileDetail(const std::string& path, const Error& error) {
+    return fileDetail(path, error.is(EWOULDBLOCK) ? std::string("locked by another process") : errorText(error));
 }
 
 }  // namespace arecon

@@ -1,6 +1,8 @@
 // The program's fatal messages and the one way every pass stops on them.
 #pragma once
 
+#include "util/error.h"
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -31,7 +33,7 @@ extern const char* const messageTable[messageCount];
 // A file and why it failed, as the detail of a failure says it: the path
 // made absolute, then the system's reason (a lock held by another process
 // said in those words).
-std::string fileDetail(const std::string& path, int error);
+std::string fileDetail(const std::string& path, const Error& error);
 std::string fileDetail(const std::string& path, const std::string& reason);
 
 // printf-style formatting of one message into at most 255 characters.

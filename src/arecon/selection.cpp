@@ -1,5 +1,6 @@
 #include "arecon/selection.h"
 
+#include "arecon/error_text.h"
 #include "arecon/messages.h"
 #include "tosser/area_file.h"
 #include "tosser/tosser_config.h"
@@ -35,11 +36,6 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
     return patterns;
 }
 
-// The tosser layer says EINVAL for anything that is not a regular file.
-std::string tosserFileDetail(const std::string& name, int error) {
-    return error == EINVAL ? fileDetail(name, std::string("not a regular file")) : fileDetail(name, error);
-}
-
 std::string configPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failWithDetail("set IMAIL to the tosser's directory", msgNoImailVariable);
@@ -52,21 +48,21 @@ std::string configPath() {
 // record has been read.
 class TosserFiles final : public TosserSource {
 public:
-    int readConfig(TosserConfig& config) override {
-        configPath_ = configPath();
+    // imail.cf beside imail.ar.
+    explicit TosserFiles(std::string configPath)
+        : configPath_(std::move(configPath)), areaPath_(configPath_.substr(0, configPath_.size() - 2) + "ar") {}
+
+    Error readConfig(TosserConfig& config) override {
         FileIdentity identity;
-        const int error = readTosserConfig(configPath_, config, &identity);
-        if (error == 0) configIdentity_ = identity;
+        Error error = readTosserConfig(configPath_, config, &identity);
+        if (!error) configIdentity_ = identity;
         return error;
     }
-    int openAreas(const AreaRecordSource*& areas) override {
-        // imail.cf becomes imail.ar.
-        areaPath_ = configPath();
-        areaPath_.replace(areaPath_.size() - 2, 2, "ar");
-        if (const int error = file_.open(areaPath_)) return error;
+    Error openAreas(const AreaRecordSource*& areas) override {
+        if (Error error = file_.open(areaPath_)) return error;
         areaIdentity_ = file_.identity();
         areas = &file_;
-        return 0;
+        return {};
     }
     std::string configName() const override { return findFileAnyCase(configPath_); }
     std::string areaName() const override { return findFileAnyCase(areaPath_); }
@@ -81,10 +77,19 @@ private:
     std::optional<FileIdentity> areaIdentity_;
 };
 
+// A read that failed says why; a file that shrank since it was opened
+// failed no read.
+[[noreturn]] void recordNotRead(const std::string& areaName, std::int64_t number, const Error& error) {
+    const std::string record = "record " + std::to_string(number);
+    failWithDetail(fileDetail(areaName, error ? record + " could not be read: " + errorText(error)
+                                              : record + " could not be read whole (the file shrank)"),
+                   msgArReadFailed, static_cast<long>(number));
+}
+
 TosserConfig loadTosserConfig(TosserSource& tosser) {
     TosserConfig config;
-    if (const int error = tosser.readConfig(config))
-        failWithDetail(tosserFileDetail(tosser.configName(), error), msgCfOpenFailed);
+    if (const Error error = tosser.readConfig(config))
+        failWithDetail(fileDetail(tosser.configName(), error), msgCfOpenFailed);
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
         failWithDetail(fileDetail(tosser.configName(), std::string("written by another version of Imail")),
@@ -121,22 +126,35 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vect
     return rules.keep(area, exclusionsUsed, block);
 }
 
+namespace {
+
+SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress);
+
+}  // namespace
+
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
-    TosserFiles files;
-    return selectAreas(settings, files, progress);
+    progress.action("Checking imail.cf");
+    TosserFiles files(configPath());
+    return selectFrom(settings, files, progress);
 }
 
 SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
+    progress.action("Checking imail.cf");
+    return selectFrom(settings, tosser, progress);
+}
+
+namespace {
+
+SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
-    progress.action("Checking imail.cf");
     selected.config = loadTosserConfig(tosser);
     selected.configFile = tosser.configIdentity();
 
     progress.action("Reading IMAIL.AR");
     const AreaRecordSource* file = nullptr;
-    if (const int error = tosser.openAreas(file))
-        failWithDetail(tosserFileDetail(tosser.areaName(), error), msgArOpenFailed);
+    if (const Error error = tosser.openAreas(file))
+        failWithDetail(fileDetail(tosser.areaName(), error), msgArOpenFailed);
     selected.areaFile = tosser.areaIdentity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
@@ -153,14 +171,11 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     AreaRules rules(settings);
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
-        const std::size_t got = file->readRecords(first, wanted, block.get());
+        std::size_t got = 0;
+        const Error error = file->readRecords(first, wanted, block.get(), got);
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got)
-                failWithDetail(fileDetail(tosser.areaName(), "record " + std::to_string(number) +
-                                                                 " could not be read whole (the file shrank or a "
-                                                                 "read failed)"),
-                               msgArReadFailed, static_cast<long>(number));
+            if (i >= got) recordNotRead(tosser.areaName(), number, error);
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
@@ -175,5 +190,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
                          "no area of " + std::to_string(count) + " in IMAIL.AR was kept; the output holds only its header");
     return selected;
 }
+
+}  // namespace
 
 }  // namespace arecon

@@ -14,17 +14,17 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-int TosserBytes::readConfig(TosserConfig& config) {
-    if (!config_) return ENOENT;
+Error TosserBytes::readConfig(TosserConfig& config) {
+    if (!config_) return systemError(ENOENT, configName());
     config = decodeTosserConfigBytes(bytesOf(*config_));
-    return 0;
+    return {};
 }
 
-int TosserBytes::openAreas(const AreaRecordSource*& areas) {
-    if (!areas_) return ENOENT;
+Error TosserBytes::openAreas(const AreaRecordSource*& areas) {
+    if (!areas_) return systemError(ENOENT, areaName());
     records_ = AreaBytes(bytesOf(*areas_));
     areas = &records_;
-    return 0;
+    return {};
 }
 
 }  // namespace arecon

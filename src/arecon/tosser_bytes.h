@@ -18,8 +18,8 @@ public:
     TosserBytes(std::optional<std::string_view> config, std::optional<std::string_view> areas)
         : config_(config), areas_(areas) {}
 
-    [[nodiscard]] int readConfig(TosserConfig& config) override;
-    [[nodiscard]] int openAreas(const AreaRecordSource*& areas) override;
+    Error readConfig(TosserConfig& config) override;
+    Error openAreas(const AreaRecordSource*& areas) override;
     std::string configName() const override { return "IMAIL.CF"; }
     std::string areaName() const override { return "IMAIL.AR"; }
 

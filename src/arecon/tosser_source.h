@@ -1,7 +1,7 @@
 // The tosser's two files as the selection pass reads them: from the
 // directory that IMAIL names for a run, or from bytes in memory for the
-// tests and the fuzzer. Both answer with errno values, so that every
-// message about them is made in one place.
+// tests and the fuzzer. Neither throws: each answers with an error value,
+// so that every message about them is made in one place.
 #pragma once
 
 #include "tosser/area_record_source.h"
@@ -17,12 +17,9 @@ class TosserSource {
 public:
     virtual ~TosserSource() = default;
 
-    // 0 or an errno value; EINVAL for something that is not a regular
-    // file. May throw Failure when it cannot tell where the file is.
-    [[nodiscard]] virtual int readConfig(TosserConfig& config) = 0;
-    // The area records, readable until the source goes; 0 or an errno
-    // value as readConfig.
-    [[nodiscard]] virtual int openAreas(const AreaRecordSource*& areas) = 0;
+    virtual Error readConfig(TosserConfig& config) = 0;
+    // The area records, readable until the source goes.
+    virtual Error openAreas(const AreaRecordSource*& areas) = 0;
 
     // The files as the messages name them.
     virtual std::string configName() const = 0;

@@ -4,8 +4,9 @@
 #include "arecon/messages.h"
 #include "arecon/output_check.h"
 #include "tosser/area_types.h"
+#include "arecon/output_target.h"
 #include "util/atomic_file.h"
-#include "util/file_error.h"
+#include "arecon/error_text.h"
 #include "util/io.h"
 
 #include <algorithm>
@@ -30,8 +31,7 @@ constexpr std::uint8_t primaryAka = 1;
 
 // The files a run reads, which its output must never overwrite.
 struct InputFiles {
-    std::vector<FileIdentity> identities;
-    std::vector<std::string> names;
+    std::vector<RunInput> files;
 
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
         add(settings.controlFile, "ARECON.CTL");
@@ -39,9 +39,7 @@ struct InputFiles {
         add(selected.areaFile, "IMAIL.AR");
     }
     void add(const std::optional<FileIdentity>& identity, const char* name) {
-        if (!identity) return;
-        identities.push_back(*identity);
-        names.emplace_back(name);
+        if (identity) files.push_back({*identity, name});
     }
 };
 
@@ -55,12 +53,8 @@ public:
                std::string* kept)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            if (const int error = file_.open(path, inputs.identities)) {
-                const std::string reason = error == refusedInputFile
-                                               ? "the same file as " + inputs.names[file_.refusedInput()]
-                                               : errorText(error);
-                failWithDetail(fileDetail(path, reason), msgOutfileOpenFailed, reason.c_str());
-            }
+            if (const Error error = openOutputFile(file_, path, inputs.files))
+                failWithDetail(fileDetail(path, errorText(error)), msgOutfileOpenFailed, errorText(error).c_str());
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
@@ -114,7 +108,7 @@ public:
             return;
         }
         flush();
-        if (const int error = file_.commit()) writeFailed(error);
+        if (const Error error = file_.commit()) writeFailed(error);
     }
 
 private:
@@ -137,12 +131,12 @@ private:
     }
 
     void flush() {
-        if (const int error = file_.write(written())) writeFailed(error);
+        if (const Error error = file_.write(written())) writeFailed(error);
         size_ = 0;
         lineStart_ = 0;
     }
 
-    [[noreturn]] void writeFailed(int error) const {
+    [[noreturn]] void writeFailed(const Error& error) const {
         failWithDetail(fileDetail(path_, error), msgOutfileWriteFailed, path_.c_str(),
                        errorText(error).c_str());
     }

@@ -11,11 +11,13 @@ std::int64_t AreaBytes::recordCount() const { return static_cast<std::int64_t>(b
 
 std::int64_t AreaBytes::trailingBytes() const { return static_cast<std::int64_t>(bytes_.size() % areaRecordSize); }
 
-std::size_t AreaBytes::readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const {
-    if (first < 0 || first >= recordCount()) return 0;
-    const std::size_t got = std::min(count, static_cast<std::size_t>(recordCount() - first));
-    if (got > 0) std::memcpy(buffer, bytes_.data() + static_cast<std::size_t>(first) * areaRecordSize, got * areaRecordSize);
-    return got;
+Error AreaBytes::readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const {
+    whole = 0;
+    if (first < 0 || first >= recordCount()) return {};
+    whole = std::min(count, static_cast<std::size_t>(recordCount() - first));
+    if (whole > 0)
+        std::memcpy(buffer, bytes_.data() + static_cast<std::size_t>(first) * areaRecordSize, whole * areaRecordSize);
+    return {};
 }
 
 }  // namespace arecon

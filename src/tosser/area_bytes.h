@@ -16,7 +16,7 @@ public:
 
     std::int64_t recordCount() const override;
     std::int64_t trailingBytes() const override;
-    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const override;
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override;
 
 private:
     std::span<const std::uint8_t> bytes_;

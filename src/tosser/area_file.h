@@ -16,18 +16,18 @@ namespace arecon {
 
 class AreaFile final : public AreaRecordSource {
 public:
-    // 0 or an errno value (see openLockedForReading); EFBIG for a file of
-    // more records than a record number can count.
-    [[nodiscard]] int open(const std::string& path);
+    // Refuses what openLockedForReading refuses; EFBIG for a file of more
+    // records than a record number can count.
+    Error open(const std::string& path);
 
     std::int64_t recordCount() const override { return recordCount_; }
     std::int64_t trailingBytes() const override { return trailingBytes_; }
     // The file that was opened, whatever name led to it.
     FileIdentity identity() const { return identity_; }
 
-    // Counts only the records still held by the file after the read: one
-    // that shrank no longer holds what was read from its end.
-    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const override;
+    // Counts as whole only the records still held by the file after the
+    // read: one that shrank no longer holds what was read from its end.
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override;
 
 private:
     UniqueFd fd_;

@@ -3,6 +3,8 @@
 // through this and cannot tell which it has.
 #pragma once
 
+#include "util/error.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +19,11 @@ public:
     // Bytes after the last whole record, which no record holds.
     virtual std::int64_t trailingBytes() const = 0;
     // Reads records first .. first + count - 1 into buffer (room for that
-    // many). Returns how many of them arrived whole: fewer than count only
-    // when the file shrank or a read failed.
-    virtual std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const = 0;
+    // many); `whole` says how many of them arrived whole. Fewer than count
+    // arrive where the file shrank, which is no error, or where a read
+    // failed, which is returned.
+    virtual Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                              std::size_t& whole) const = 0;
 };
 
 }  // namespace arecon
