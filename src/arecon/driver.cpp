@@ -175,7 +175,7 @@ int runArecon(const RunOptions& options) {
     const auto err = options.err ? options.err : [](std::string_view text) { writeTo(STDERR_FILENO, text); };
     // A run of its own process: a signal must not leave a temporary output
     // file or a broken terminal behind.
-    std::optional<SignalCleanup> cleanup;
+    std::optional<InterruptCleanup> cleanup;
     ConsoleSession session;
     // Off a terminal nothing is drawn: the panel is kept but never shown,
     // and its messages are told line by line on standard error.

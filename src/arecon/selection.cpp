@@ -2,8 +2,7 @@
 
 #include "arecon/error_text.h"
 #include "arecon/messages.h"
-#include "tosser/area_file.h"
-#include "tosser/tosser_config.h"
+#include "tosser/tosser_files.h"
 #include "tosser/area_types.h"
 #include "util/path.h"
 #include "util/process_text.h"
@@ -42,40 +41,6 @@ std::string configPath() {
     // The separator is always added: a doubled one is harmless here.
     return *imail + "/imail.cf";
 }
-
-// The files in the directory that IMAIL names, each read once and under
-// its shared lock; the area file stays open, and locked, until every
-// record has been read.
-class TosserFiles final : public TosserSource {
-public:
-    // imail.cf beside imail.ar.
-    explicit TosserFiles(std::string configPath)
-        : configPath_(std::move(configPath)), areaPath_(configPath_.substr(0, configPath_.size() - 2) + "ar") {}
-
-    Error readConfig(TosserConfig& config) override {
-        FileIdentity identity;
-        Error error = readTosserConfig(configPath_, config, &identity);
-        if (!error) configIdentity_ = identity;
-        return error;
-    }
-    Error openAreas(const AreaRecordSource*& areas) override {
-        if (Error error = file_.open(areaPath_)) return error;
-        areaIdentity_ = file_.identity();
-        areas = &file_;
-        return {};
-    }
-    std::string configName() const override { return findFileAnyCase(configPath_); }
-    std::string areaName() const override { return findFileAnyCase(areaPath_); }
-    std::optional<FileIdentity> configIdentity() const override { return configIdentity_; }
-    std::optional<FileIdentity> areaIdentity() const override { return areaIdentity_; }
-
-private:
-    std::string configPath_;
-    std::string areaPath_;
-    AreaFile file_;
-    std::optional<FileIdentity> configIdentity_;
-    std::optional<FileIdentity> areaIdentity_;
-};
 
 // A read that failed says why; a file that shrank since it was opened
 // failed no read.
@@ -152,27 +117,26 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     selected.configFile = tosser.configIdentity();
 
     progress.action("Reading IMAIL.AR");
-    const AreaRecordSource* file = nullptr;
-    if (const Error error = tosser.openAreas(file))
+    if (const Error error = tosser.openAreas())
         failWithDetail(fileDetail(tosser.areaName(), error), msgArOpenFailed);
     selected.areaFile = tosser.areaIdentity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
-    if (file->trailingBytes() > 0)
+    if (tosser.trailingBytes() > 0)
         progress.warning("Warning: IMAIL.AR ends in a partial record",
-                         fileDetail(tosser.areaName(), std::to_string(file->trailingBytes()) +
+                         fileDetail(tosser.areaName(), std::to_string(tosser.trailingBytes()) +
                                                           " bytes after the last whole record are ignored"));
 
     // Each record is judged and kept from the bytes of one read. The block
     // is no larger than the file: a small one costs no mebibyte.
-    const std::int64_t count = file->recordCount();
+    const std::int64_t count = tosser.recordCount();
     const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(count, recordsPerBlock));
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
     AreaRules rules(settings);
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
         std::size_t got = 0;
-        const Error error = file->readRecords(first, wanted, block.get(), got);
+        const Error error = tosser.readRecords(first, wanted, block.get(), got);
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
             if (i >= got) recordNotRead(tosser.areaName(), number, error);

@@ -5,7 +5,7 @@
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
 #include "arecon/progress.h"
-#include "arecon/tosser_source.h"
+#include "tosser/tosser_source.h"
 
 #include <vector>
 
