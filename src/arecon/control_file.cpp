@@ -1,16 +1,15 @@
 #include "arecon/control_file.h"
 
 #include "arecon/line_source.h"
+#include "arecon/error_text.h"
 #include "arecon/messages.h"
 #include "arecon/template_check.h"
 #include "util/ascii.h"
-#include "arecon/error_text.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/path.h"
 #include "util/unique_fd.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>

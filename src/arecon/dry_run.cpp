@@ -1,13 +1,12 @@
 #include "arecon/dry_run.h"
 
+#include "arecon/error_text.h"
 #include "arecon/messages.h"
 #include "util/ascii.h"
-#include "arecon/error_text.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/unique_fd.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -2,12 +2,10 @@
 
 #include "arecon/error_text.h"
 #include "arecon/messages.h"
-#include "tosser/tosser_files.h"
 #include "tosser/area_types.h"
+#include "tosser/tosser_files.h"
 #include "util/path.h"
 #include "util/process_text.h"
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -93,23 +91,6 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vect
 
 namespace {
 
-SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress);
-
-}  // namespace
-
-SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
-    progress.action("Checking imail.cf");
-    TosserFiles files(configPath());
-    return selectFrom(settings, files, progress);
-}
-
-SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
-    progress.action("Checking imail.cf");
-    return selectFrom(settings, tosser, progress);
-}
-
-namespace {
-
 SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
@@ -156,5 +137,18 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
 }
 
 }  // namespace
+
+SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
+    // Shown before IMAIL is looked at, as the failure to find it belongs
+    // to this step.
+    progress.action("Checking imail.cf");
+    TosserFiles files(configPath());
+    return selectFrom(settings, files, progress);
+}
+
+SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
+    progress.action("Checking imail.cf");
+    return selectFrom(settings, tosser, progress);
+}
 
 }  // namespace arecon

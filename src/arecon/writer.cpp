@@ -1,12 +1,12 @@
 #include "arecon/writer.h"
 
 #include "arecon/identity.h"
+#include "arecon/error_text.h"
 #include "arecon/messages.h"
 #include "arecon/output_check.h"
-#include "tosser/area_types.h"
 #include "arecon/output_target.h"
+#include "tosser/area_types.h"
 #include "util/atomic_file.h"
-#include "arecon/error_text.h"
 #include "util/io.h"
 
 #include <algorithm>
@@ -53,8 +53,12 @@ public:
                std::string* kept)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            if (const Error error = openOutputFile(file_, path, inputs.files))
-                failWithDetail(fileDetail(path, errorText(error)), msgOutfileOpenFailed, errorText(error).c_str());
+            // The reason is the same on both lines: an output another
+            // program holds is "in use", not a lock of this program's kind.
+            if (const Error error = openOutputFile(file_, path, inputs.files)) {
+                const std::string reason = errorText(error);
+                failWithDetail(fileDetail(path, reason), msgOutfileOpenFailed, reason.c_str());
+            }
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
