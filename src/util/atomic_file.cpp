@@ -14,20 +14,6 @@
 
 namespace arecon {
 
-AtomicFile::~AtomicFile() { discard(); }
-
-void AtomicFile::discard() {
-    if (!temporaryPath_.empty()) removeTemporary(temporaryPath_, fd_);
-    fd_.reset();
-    temporaryPath_.clear();
-}
-
-void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
-    discard();
-    fd_ = std::move(fd);
-    targetPath_ = path;
-}
-
 Error AtomicFile::openReplacing(const std::string& target) {
     discard();
     if (target.empty()) return systemError(ENOENT, target);

@@ -65,20 +65,6 @@ Error moveIntoPlace(UniqueFd& fd, const std::string& temporary, const std::strin
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { discard(); }
-
-void AtomicFile::discard() {
-    if (!temporaryPath_.empty()) removeTemporary(temporaryPath_, fd_);
-    fd_.reset();
-    temporaryPath_.clear();
-}
-
-void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
-    discard();
-    fd_ = std::move(fd);
-    targetPath_ = path;
-}
-
 // The system keeps no owner or permission bits to carry over here.
 Error AtomicFile::keepOwnerAndMode() { return {}; }
 
