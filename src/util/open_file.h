@@ -14,10 +14,13 @@
 namespace arecon {
 
 enum class OpenFor {
-    reading,             // every other reader and writer may have it open too
-    readingWithoutWriters,  // no other program may hold it open for writing (the
-                            // share modes of Windows; elsewhere the caller locks)
-    writing,             // an existing file, neither created nor followed if a link
+    // Every other reader and writer may have it open too.
+    reading,
+    // No other program may hold it open for writing: the share modes of
+    // Windows; elsewhere the caller takes a lock.
+    readingWithoutWriters,
+    // An existing file, neither created nor followed if it is a link.
+    writing,
 };
 
 // Opens the file and asks what it is: a directory is EISDIR, as on every
