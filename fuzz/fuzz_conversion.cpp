@@ -25,9 +25,11 @@
 #include "arecon/conversion.h"
 #include "arecon/driver.h"
 #include "arecon/messages.h"
-#include "arecon/tosser_bytes.h"
+#include "arecon/selection.h"
+#include "support/tosser_bytes.h"
 #include "arecon/writer.h"
 #include "screen/console/cell_grid.h"
+#include "tosser/area_record.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,7 +51,7 @@
 namespace {
 
 constexpr std::string_view separator = "\n=8<=\n";
-constexpr std::size_t areaRecordSize = 2228;
+using arecon::areaRecordSize;
 // Enough records for every path through selection, sort and writer (a
 // one-digit counter wraps after ten areas; the largest seed holds 15); more
 // only make each run slower.

@@ -1,5 +1,6 @@
 #include "tosser/area_file.h"
 
+#include "support/error_checks.h"
 #include "support/lock_process.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
@@ -43,6 +44,14 @@ bool holdsRecords(const std::uint8_t* buffer, const std::vector<std::uint8_t>& f
                       file.begin() + static_cast<std::ptrdiff_t>(first * areaRecordSize));
 }
 
+// How many records arrive whole; no read in these tests fails.
+std::size_t wholeRecords(const AreaFile& file, std::int64_t first, std::size_t count, std::uint8_t* buffer) {
+    std::size_t whole = 0;
+    const Error error = file.readRecords(first, count, buffer, whole);
+    EXPECT_FALSE(error) << error;
+    return whole;
+}
+
 // The descriptors of this process open on path, and how each was opened:
 // the AreaFile shows neither, yet whether it keeps one, and whether it
 // could write through it, is what another process sees.
@@ -77,13 +86,13 @@ TEST_F(OpenedAreaFile, CountsWholeRecordsOnlyAndReadsThemInOrder) {
     EXPECT_EQ(file.recordCount(), 3);
     EXPECT_EQ(file.trailingBytes(), 100);
     std::vector<std::uint8_t> buffer(3 * areaRecordSize);
-    ASSERT_EQ(file.readRecords(0, 3, buffer.data()), 3u);
+    ASSERT_EQ(wholeRecords(file, 0, 3, buffer.data()), 3u);
     EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0, 3));
     // The 100 bytes after the last whole record are no record.
-    EXPECT_EQ(file.readRecords(3, 1, buffer.data()), 0u);
+    EXPECT_EQ(wholeRecords(file, 3, 1, buffer.data()), 0u);
     // A read that runs into them keeps the whole records before.
     std::fill(buffer.begin(), buffer.end(), 0);
-    EXPECT_EQ(file.readRecords(2, 2, buffer.data()), 1u);
+    EXPECT_EQ(wholeRecords(file, 2, 2, buffer.data()), 1u);
     EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 2));
 }
 
@@ -93,11 +102,11 @@ TEST_F(OpenedAreaFile, ReadsRecordsFromAnyPlaceInAnyOrder) {
     ASSERT_EQ(file.recordCount(), 7);
     std::array<std::uint8_t, areaRecordSize> buffer{};
     for (const std::int64_t n : {5, 0, 6, 2}) {
-        ASSERT_EQ(file.readRecords(n, 1, buffer.data()), 1u) << "record " << n;
+        ASSERT_EQ(wholeRecords(file, n, 1, buffer.data()), 1u) << "record " << n;
         EXPECT_TRUE(holdsRecords(buffer.data(), bytes, static_cast<std::size_t>(n))) << "record " << n;
     }
     std::vector<std::uint8_t> two(2 * areaRecordSize);
-    ASSERT_EQ(file.readRecords(4, 2, two.data()), 2u);
+    ASSERT_EQ(wholeRecords(file, 4, 2, two.data()), 2u);
     EXPECT_TRUE(holdsRecords(two.data(), bytes, 4, 2));
 }
 
@@ -107,9 +116,9 @@ TEST_F(OpenedAreaFile, LargeReadsArriveWhole) {
     const auto bytes = numberedRecords(1000, 7);
     ASSERT_NO_FATAL_FAILURE(open(bytes));
     std::vector<std::uint8_t> buffer(1000 * areaRecordSize);
-    ASSERT_EQ(file.readRecords(0, 1000, buffer.data()), 1000u);
+    ASSERT_EQ(wholeRecords(file, 0, 1000, buffer.data()), 1000u);
     EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0, 1000));
-    ASSERT_EQ(file.readRecords(470, 530, buffer.data()), 530u);
+    ASSERT_EQ(wholeRecords(file, 470, 530, buffer.data()), 530u);
     EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 470, 530));
 }
 
@@ -118,7 +127,7 @@ TEST_F(OpenedAreaFile, EmptyFileHoldsNoRecords) {
     EXPECT_EQ(file.recordCount(), 0);
     EXPECT_EQ(file.trailingBytes(), 0);
     std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u);
+    EXPECT_EQ(wholeRecords(file, 0, 1, buffer.data()), 0u);
 }
 
 // The file shrinks while it is open: only records still whole in it count,
@@ -145,7 +154,7 @@ TEST_F(OpenedAreaFile, RecordsTheFileNoLongerHoldsWholeDoNotCount) {
         ASSERT_NO_FATAL_FAILURE(open(bytes));
         std::filesystem::resize_file(path, c.size);
         std::vector<std::uint8_t> buffer(c.count * areaRecordSize);
-        const std::size_t arrived = file.readRecords(c.first, c.count, buffer.data());
+        const std::size_t arrived = wholeRecords(file, c.first, c.count, buffer.data());
         EXPECT_EQ(arrived, c.arrived) << "size " << c.size << ", records " << c.first << " + " << c.count;
         if (arrived == c.arrived) {
             EXPECT_TRUE(holdsRecords(buffer.data(), bytes, static_cast<std::size_t>(c.first), arrived));
@@ -164,16 +173,16 @@ TEST_F(OpenedAreaFile, CountStaysAsItWasAtTheOpenWhenTheFileGrows) {
 TEST_F(OpenedAreaFile, PlacesOutsideTheFileGiveNothing) {
     ASSERT_NO_FATAL_FAILURE(open(numberedRecords(3)));
     std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(file.readRecords(9, 1, buffer.data()), 0u);   // past the end
-    EXPECT_EQ(file.readRecords(-2, 1, buffer.data()), 0u);  // no such place
-    EXPECT_EQ(file.readRecords(0, 0, buffer.data()), 0u);
+    EXPECT_EQ(wholeRecords(file, 9, 1, buffer.data()), 0u);   // past the end
+    EXPECT_EQ(wholeRecords(file, -2, 1, buffer.data()), 0u);  // no such place
+    EXPECT_EQ(wholeRecords(file, 0, 0, buffer.data()), 0u);
 }
 
 TEST(AreaFile, FileNeverOpenedGivesNothing) {
     const AreaFile file;
     EXPECT_EQ(file.recordCount(), 0);
     std::array<std::uint8_t, areaRecordSize> buffer{};
-    EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u);
+    EXPECT_EQ(wholeRecords(file, 0, 1, buffer.data()), 0u);
 }
 
 TEST(AreaFile, FilesThatCannotBeOpenedGiveTheirError) {
@@ -185,14 +194,14 @@ TEST(AreaFile, FilesThatCannotBeOpenedGiveTheirError) {
     ASSERT_EQ(::mkfifo((dir / "fifo.ar").c_str(), 0600), 0);
     struct OpenCase {
         std::string path;
-        int error;
+        Error error;
     };
     const OpenCase cases[] = {
-        {dir / "missing.ar", ENOENT},
-        {dir / "IMAIL.AR", EISDIR},
-        {dir / "fifo.ar", EINVAL},  // refused, not waited for
-        {dir / "plain/IMAIL.AR", ENOTDIR},
-        {dir / std::string(300, 'y'), ENAMETOOLONG},
+        {dir / "missing.ar", systemError(ENOENT)},
+        {dir / "IMAIL.AR", systemError(EISDIR)},
+        {dir / "fifo.ar", refused(Refusal::notRegularFile)},  // refused, not waited for
+        {dir / "plain/IMAIL.AR", systemError(ENOTDIR)},
+        {dir / std::string(300, 'y'), systemError(ENAMETOOLONG)},
     };
     for (const OpenCase& c : cases) {
         // What an earlier open of the same object counted must not outlive
@@ -203,7 +212,7 @@ TEST(AreaFile, FilesThatCannotBeOpenedGiveTheirError) {
         EXPECT_EQ(file.recordCount(), 0) << c.path.substr(0, 80);
         EXPECT_EQ(file.trailingBytes(), 0) << c.path.substr(0, 80);
         std::array<std::uint8_t, areaRecordSize> buffer{};
-        EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << c.path.substr(0, 80);
+        EXPECT_EQ(wholeRecords(file, 0, 1, buffer.data()), 0u) << c.path.substr(0, 80);
         EXPECT_TRUE(accessModesOn(dir / "GOOD.AR").empty()) << c.path.substr(0, 80);
     }
 }
@@ -229,7 +238,7 @@ TEST(AreaFile, FoundWhateverTheCaseOfItsName) {
     ASSERT_EQ(file.open(dir / "imail.ar"), 0);
     EXPECT_EQ(file.recordCount(), 1);
     std::array<std::uint8_t, areaRecordSize> buffer{};
-    ASSERT_EQ(file.readRecords(0, 1, buffer.data()), 1u);
+    ASSERT_EQ(wholeRecords(file, 0, 1, buffer.data()), 1u);
     EXPECT_TRUE(holdsRecords(buffer.data(), bytes, 0));
 }
 
@@ -278,7 +287,7 @@ TEST(AreaFile, OpenRefusedForALockHoldsNothing) {
             ASSERT_TRUE(writer.locked()) << lockKindName(kind);
             ASSERT_EQ(file.open(path), EWOULDBLOCK) << lockKindName(kind);
             std::array<std::uint8_t, areaRecordSize> buffer{};
-            EXPECT_EQ(file.readRecords(0, 1, buffer.data()), 0u) << lockKindName(kind);
+            EXPECT_EQ(wholeRecords(file, 0, 1, buffer.data()), 0u) << lockKindName(kind);
         }
         EXPECT_TRUE(accessModesOn(path).empty()) << lockKindName(kind);
         EXPECT_TRUE(anotherProcessGets(path, LockKind::fcntlWrite)) << lockKindName(kind);
@@ -347,7 +356,7 @@ TEST(AreaFile, LargestCountableFileOpensAndOneRecordMoreIsRefused) {
         EXPECT_EQ(file.recordCount(), INT32_MAX);
         EXPECT_EQ(file.trailingBytes(), 5);
         std::array<std::uint8_t, areaRecordSize> buffer{};
-        ASSERT_EQ(file.readRecords(last, 1, buffer.data()), 1u);
+        ASSERT_EQ(wholeRecords(file, last, 1, buffer.data()), 1u);
         EXPECT_TRUE(holdsRecords(buffer.data(), record, 0));
     }
     std::filesystem::resize_file(path, (static_cast<std::uintmax_t>(INT32_MAX) + 1) * areaRecordSize);

@@ -100,7 +100,7 @@ TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
         for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive})
             probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
     };
-    convertAreas(settings, tosserFiles(), progress);
+    convertAreas(settings, nullptr, progress);
     ASSERT_EQ(probes.size(), 20u);
     for (const Probe& probe : probes)
         EXPECT_TRUE(probe.granted) << lockKindName(probe.kind) << " refused while area " << probe.record

@@ -1,9 +1,13 @@
 #include "util/atomic_file.h"
 
+#include "arecon/messages.h"
+#include "arecon/output_target.h"
+#include "support/error_checks.h"
+
 #include "support/lock_process.h"
 #include "support/standard_output.h"
 #include "support/temp_dir.h"
-#include "util/file_error.h"
+#include "util/temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +47,12 @@ unsigned modeOf(const std::string& path) {
     return status.st_mode & 0777;
 }
 
-// Writes text to path the whole way: open, write, commit. 0 or the errno
-// of the step that failed.
-int replaceWith(const std::string& path, std::string_view text) {
+// Writes text to path the whole way, as the output's policy allows: open,
+// write, commit. The error of the step that failed.
+Error replaceWith(const std::string& path, std::string_view text) {
     AtomicFile file;
-    if (const int error = file.open(path)) return error;
-    if (const int error = file.write(text)) return error;
+    if (Error error = openOutputFile(file, path)) return error;
+    if (Error error = file.write(text)) return error;
     return file.commit();
 }
 
@@ -86,7 +90,7 @@ TEST(AtomicFile, TargetChangesOnlyWhenTheNewFileIsCommitted) {
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");
     AtomicFile file;
-    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(openOutputFile(file, dir / "msgarea.ctl"), 0);
     ASSERT_EQ(file.write("new"), 0);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
     // The temporary lies beside the target, so the rename cannot cross file
@@ -104,7 +108,7 @@ TEST(AtomicFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     writeWholeFile(dir / "msgarea.ctl", "old");
     try {
         AtomicFile file;
-        ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+        ASSERT_EQ(openOutputFile(file, dir / "msgarea.ctl"), 0);
         ASSERT_EQ(file.write(std::string(100000, 'x')), 0);
         throw std::runtime_error("the run ends");
     } catch (const std::runtime_error&) {
@@ -130,7 +134,7 @@ TEST(AtomicFile, ReadOnlyTargetIsRefusedLikeADirectOpen) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     writeWholeFile(dir / "msgarea.ctl", "old");
     ASSERT_EQ(::chmod((dir / "msgarea.ctl").c_str(), 0444), 0);
-    const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new"); });
+    const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new").systemCode; });
     EXPECT_EQ(error, EACCES);
     EXPECT_STREQ(std::strerror(error), "Permission denied");
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
@@ -144,7 +148,7 @@ TEST(AtomicFile, DirectoryThatMayNotBeWrittenGivesPermissionDenied) {
     writeWholeFile(dir / "locked/msgarea.ctl", "old");
     ASSERT_EQ(::chmod((dir / "locked/msgarea.ctl").c_str(), 0666), 0);
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
-    const int error = asOrdinaryUser([&] { return replaceWith(dir / "locked/msgarea.ctl", "new"); });
+    const int error = asOrdinaryUser([&] { return replaceWith(dir / "locked/msgarea.ctl", "new").systemCode; });
     EXPECT_EQ(error, EACCES);
     EXPECT_EQ(readWholeFile(dir / "locked/msgarea.ctl"), "old");
     EXPECT_EQ(entries(dir / "locked"), std::vector<std::string>{"msgarea.ctl"});
@@ -152,9 +156,9 @@ TEST(AtomicFile, DirectoryThatMayNotBeWrittenGivesPermissionDenied) {
 
 TEST(AtomicFile, MissingDirectoryGivesNoSuchFileOrDirectory) {
     TempDir dir;
-    const int error = replaceWith(dir / "missing/msgarea.ctl", "new");
+    const Error error = replaceWith(dir / "missing/msgarea.ctl", "new");
     EXPECT_EQ(error, ENOENT);
-    EXPECT_STREQ(std::strerror(error), "No such file or directory");
+    EXPECT_EQ(errorText(error), "No such file or directory");
     EXPECT_EQ(replaceWith("", "new"), ENOENT);
 }
 
@@ -174,7 +178,7 @@ TEST(AtomicFile, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     std::filesystem::create_symlink(dir / "link.ctl", dir / "link2.ctl");  // a chain, absolute
 
     AtomicFile file;
-    ASSERT_EQ(file.open(dir / "link2.ctl"), 0);
+    ASSERT_EQ(openOutputFile(file, dir / "link2.ctl"), 0);
     EXPECT_EQ(file.targetPath(), dir / "sub/real.ctl");
     EXPECT_EQ(std::filesystem::path(file.temporaryPath()).parent_path(), std::filesystem::path(dir / "sub"));
     ASSERT_EQ(file.write("new"), 0);
@@ -227,8 +231,9 @@ TEST(AtomicFile, DevicesPipesAndSocketsAreRefusedWithoutOpeningThem) {
                                     dir / "socket", dir / "zero-link"}) {
         SCOPED_TRACE(path);
         AtomicFile file;
-        EXPECT_EQ(file.open(path), refusedNotRegularFile);
-        EXPECT_EQ(errorText(refusedNotRegularFile), "not a regular file");
+        const Error error = openOutputFile(file, path);
+        EXPECT_EQ(error, Refusal::notRegularFile);
+        EXPECT_EQ(errorText(error), "not a regular file");
     }
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"fifo", "socket", "zero-link"}));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
@@ -242,7 +247,7 @@ TEST(AtomicFile, StandardOutputIsWrittenDirectlyWhateverItIs) {
         {
             const StandardOutputTo pipe(ends[1]);
             AtomicFile file;
-            ASSERT_EQ(file.open(path), 0);
+            ASSERT_EQ(openOutputFile(file, path), 0);
             EXPECT_TRUE(file.temporaryPath().empty());
             EXPECT_EQ(file.write("through the pipe"), 0);
             EXPECT_EQ(file.commit(), 0);
@@ -260,10 +265,10 @@ TEST(AtomicFile, StandardOutputIsWrittenDirectlyWhateverItIs) {
         {
             const StandardOutputTo device(full);
             AtomicFile file;
-            ASSERT_EQ(file.open(path), 0);
-            const int error = file.write("text");
+            ASSERT_EQ(openOutputFile(file, path), 0);
+            const Error error = file.write("text");
             EXPECT_EQ(error, ENOSPC);
-            EXPECT_STREQ(std::strerror(error), "No space left on device");
+            EXPECT_EQ(errorText(error), "No space left on device");
         }
         ::close(full);
     }
@@ -301,12 +306,12 @@ TEST(AtomicFile, LinkInASharedDirectoryIsFollowedOnlyWhenItsOwnerIsTrusted) {
         std::filesystem::create_symlink(dir / "root-only", link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-        const int result = replaceWith(link, "new");
+        const Error result = replaceWith(link, "new");
         if (c.followed) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(readWholeFile(dir / "root-only"), "new");
         } else {
-            EXPECT_EQ(result, refusedForeignLink);
+            EXPECT_EQ(result, Refusal::foreignLink);
             EXPECT_EQ(readWholeFile(dir / "root-only"), "root's file");
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -324,12 +329,13 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefusedThroughAnyName) {
     struct stat other {};
     ASSERT_EQ(::stat((dir / "IMAIL.AR").c_str(), &ar), 0);
     ASSERT_EQ(::stat((dir / "other").c_str(), &other), 0);
-    const FileIdentity inputs[] = {identityOf(other), identityOf(ar)};
+    const RunInput inputs[] = {{identityOf(other), "other"}, {identityOf(ar), "IMAIL.AR"}};
     for (const char* name : {"IMAIL.AR", "hard-link", "soft-link"}) {
         SCOPED_TRACE(name);
         AtomicFile file;
-        EXPECT_EQ(file.open(dir / name, inputs), refusedInputFile);
-        EXPECT_EQ(file.refusedInput(), 1u);
+        const Error error = openOutputFile(file, dir / name, inputs);
+        EXPECT_EQ(error, Refusal::inputFile);
+        EXPECT_EQ(errorText(error), "the same file as IMAIL.AR");
     }
     EXPECT_EQ(readWholeFile(dir / "IMAIL.AR"), "the tosser's areas");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"IMAIL.AR", "hard-link", "other", "soft-link"}));
@@ -358,7 +364,7 @@ TEST(AtomicFile, OwnerThatCannotBeKeptLeavesTheOldFile) {
     // name.
     ASSERT_EQ(::chmod((dir / "msgarea.ctl").c_str(), 0666), 0);
     if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user, made as root";
-    const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new") == refusedOwnerNotKept; });
+    const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new").is(Refusal::ownerNotKept); });
     EXPECT_EQ(error, 1);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
@@ -367,7 +373,7 @@ TEST(AtomicFile, OwnerThatCannotBeKeptLeavesTheOldFile) {
 TEST(AtomicFile, TemporaryIsLockedForAsLongAsItExists) {
     TempDir dir;
     AtomicFile file;
-    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(openOutputFile(file, dir / "msgarea.ctl"), 0);
     ASSERT_EQ(file.write("new"), 0);
     EXPECT_FALSE(testing::anotherProcessGets(file.temporaryPath(), testing::LockKind::flockExclusive));
     // Another run that cleans up leaves it alone.
@@ -407,7 +413,7 @@ TEST(AtomicFile, TemporariesOfDeadRunsAreRemovedAndNothingElse) {
 TEST(AtomicFile, FailedRenameRemovesTheTemporary) {
     TempDir dir;
     AtomicFile file;
-    ASSERT_EQ(file.open(dir / "msgarea.ctl"), 0);
+    ASSERT_EQ(openOutputFile(file, dir / "msgarea.ctl"), 0);
     ASSERT_EQ(file.write("new"), 0);
     // Something else takes the name meanwhile; a file cannot replace it.
     std::filesystem::create_directory(dir / "msgarea.ctl");

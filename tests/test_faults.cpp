@@ -5,6 +5,7 @@
 // and never damage the previous output.
 #include "arecon/driver.h"
 #include "screen/console/cell_grid.h"
+#include "tosser/area_record.h"
 #include "support/directory_entries.h"
 #include "support/panel_fields.h"
 #include "support/same_text.h"
@@ -192,7 +193,6 @@ struct Shrink {
 // shrink between two reads of the one pass over it.
 class AreaFileShrinks : public FaultTest, public ::testing::WithParamInterface<Shrink> {
 protected:
-    static constexpr std::size_t recordSize = 2228;
     static constexpr int areaCount = 1000;
 
     void SetUp() override {
@@ -222,7 +222,7 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     EXPECT_EQ(exitCode, 3);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
-                       std::to_string(GetParam().record) + " could not be read whole (the file shrank or a read failed)\n");
+                       std::to_string(GetParam().record) + " could not be read whole (the file shrank)\n");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
@@ -230,10 +230,10 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AreaFileShrinks,
     ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)", 470},
-                      Shrink{"ToTheEndOfTheFirstBlock", 470 * 2228, "Error: could not read IMAIL.AR (record 470)", 470},
-                      Shrink{"IntoARecordOfTheSecondBlock", 600 * 2228 + 100,
+                      Shrink{"ToTheEndOfTheFirstBlock", 470 * areaRecordSize, "Error: could not read IMAIL.AR (record 470)", 470},
+                      Shrink{"IntoARecordOfTheSecondBlock", 600 * areaRecordSize + 100,
                              "Error: could not read IMAIL.AR (record 600)", 600},
-                      Shrink{"ByTheLastRecord", 999 * 2228, "Error: could not read IMAIL.AR (record 999)", 999}),
+                      Shrink{"ByTheLastRecord", 999 * areaRecordSize, "Error: could not read IMAIL.AR (record 999)", 999}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the pass has read the file, nothing done to it changes the output:

@@ -22,7 +22,7 @@ using testing::writeWholeFile;
 int terminatedChild(void (*prepare)(const std::string&), const std::string& path) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const SignalCleanup cleanup;
+        const InterruptCleanup cleanup;
         prepare(path);
         ::raise(SIGTERM);
         ::_exit(0);

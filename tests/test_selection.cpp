@@ -1,7 +1,7 @@
 #include "arecon/selection.h"
 
 #include "arecon/messages.h"
-#include "arecon/tosser_bytes.h"
+#include "support/tosser_bytes.h"
 #include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"

@@ -35,7 +35,7 @@ Ended endChildWith(int signalNumber, const std::string& pending, const std::stri
     if (pid == 0) {
         const int fd = ::open(restoreFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (installed) {
-            static SignalCleanup cleanup;
+            static InterruptCleanup cleanup;
         }
         if (!registerPendingRemoval(pending)) ::_exit(90);
         registerTerminalRestore(fd, "restored");
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSign
                              return std::string(sigabbrev_np(info.param));
                          });
 
-TEST(SignalCleanup, WithoutTheHandlersNothingIsUndone) {
+TEST(InterruptCleanup, WithoutTheHandlersNothingIsUndone) {
     TempDir dir;
     const std::string pending = dir / "pending.tmp";
     writeWholeFile(pending, "half");
@@ -81,13 +81,13 @@ TEST(SignalCleanup, WithoutTheHandlersNothingIsUndone) {
     EXPECT_EQ(readWholeFile(dir / "terminal"), "");
 }
 
-TEST(SignalCleanup, ClearedRegistrationsAreNotUndone) {
+TEST(InterruptCleanup, ClearedRegistrationsAreNotUndone) {
     TempDir dir;
     const std::string kept = dir / "kept";
     writeWholeFile(kept, "x");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        static SignalCleanup cleanup;
+        static InterruptCleanup cleanup;
         if (!registerPendingRemoval(kept)) ::_exit(90);
         clearPendingRemoval();
         ::raise(SIGINT);
@@ -99,17 +99,17 @@ TEST(SignalCleanup, ClearedRegistrationsAreNotUndone) {
     EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
-TEST(SignalCleanup, PathTooLongForTheHandlerIsRefused) {
+TEST(InterruptCleanup, PathTooLongForTheHandlerIsRefused) {
     EXPECT_FALSE(registerPendingRemoval(std::string(5000, 'x')));
     EXPECT_FALSE(registerPendingRemoval(""));
 }
 
 // A run started with a signal ignored (nohup) keeps it ignored.
-TEST(SignalCleanup, IgnoredSignalStaysIgnored) {
+TEST(InterruptCleanup, IgnoredSignalStaysIgnored) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGHUP, SIG_IGN);
-        static SignalCleanup cleanup;
+        static InterruptCleanup cleanup;
         ::raise(SIGHUP);
         ::_exit(0);
     }
@@ -139,14 +139,14 @@ bool echoesControlKeys(int fd) {
 // A suspend gives the terminal back (bytes and modes) before the process
 // stops; once continued, the process learns it was resumed, and nothing
 // about a window change it did not see.
-TEST(SignalCleanup, SuspendGivesTheTerminalBackAndTheResumeIsNoted) {
+TEST(InterruptCleanup, SuspendGivesTheTerminalBackAndTheResumeIsNoted) {
     int master = -1;
     int slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ASSERT_TRUE(echoesControlKeys(slave));
     const pid_t pid = ::fork();
     if (pid == 0) {
-        static SignalCleanup cleanup;
+        static InterruptCleanup cleanup;
         termios own{};
         ::tcgetattr(slave, &own);
         termios run = own;
@@ -172,14 +172,14 @@ TEST(SignalCleanup, SuspendGivesTheTerminalBackAndTheResumeIsNoted) {
 }
 
 // Every ending signal puts the terminal's own modes back.
-TEST(SignalCleanup, EndingSignalsPutTheTerminalModesBack) {
+TEST(InterruptCleanup, EndingSignalsPutTheTerminalModesBack) {
     for (const int signalNumber : endingSignals) {
         int master = -1;
         int slave = -1;
         ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            static SignalCleanup cleanup;
+            static InterruptCleanup cleanup;
             termios own{};
             ::tcgetattr(slave, &own);
             termios run = own;
@@ -198,8 +198,8 @@ TEST(SignalCleanup, EndingSignalsPutTheTerminalModesBack) {
     }
 }
 
-TEST(SignalCleanup, AWindowChangeIsNotedOnce) {
-    const SignalCleanup cleanup;
+TEST(InterruptCleanup, AWindowChangeIsNotedOnce) {
+    const InterruptCleanup cleanup;
     takeTerminalEvents();
     ::raise(SIGWINCH);
     const TerminalEvents first = takeTerminalEvents();

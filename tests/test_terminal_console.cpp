@@ -455,7 +455,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
     const int signalNumber = GetParam();
     EXPECT_EXIT(
         {
-            const SignalCleanup cleanup;
+            const InterruptCleanup cleanup;
             Sink sink;
             TerminalOptions options = optionsFor(sink, {80, 25});
             options.fd = STDERR_FILENO;
@@ -490,7 +490,7 @@ TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
     const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
     EXPECT_EXIT(
         {
-            const SignalCleanup cleanup;
+            const InterruptCleanup cleanup;
             Sink sink;
             TerminalOptions options = optionsFor(sink, {80, 25});
             options.fd = STDERR_FILENO;
@@ -704,7 +704,7 @@ TEST(TerminalModes, ControlKeysAreNotEchoedWhileThePanelIsDrawn) {
 TEST(TerminalSignalsAfterRestore, WriteNothingOnceTheDisplayIsGivenBack) {
     EXPECT_EXIT(
         {
-            const SignalCleanup cleanup;
+            const InterruptCleanup cleanup;
             Sink sink;
             TerminalOptions options = optionsFor(sink, {80, 25});
             options.fd = STDERR_FILENO;

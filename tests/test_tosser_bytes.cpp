@@ -2,7 +2,7 @@
 // pass over the same bytes on disk: the same areas kept, the same things
 // told to the panel, the same failures, only the files named otherwise.
 #include "arecon/selection.h"
-#include "arecon/tosser_bytes.h"
+#include "support/tosser_bytes.h"
 
 #include "arecon/messages.h"
 #include "support/fixture_areas.h"
@@ -10,11 +10,12 @@
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
 #include "support/temp_dir.h"
-#include "tosser/area_bytes.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -194,9 +195,10 @@ TEST(TosserBytes, MissingFilesFailAsMissingFilesDo) {
 }
 
 // Reads past the end give what the bytes hold and no more, as a file's do.
-TEST(AreaBytes, ReadsWholeRecordsWithinTheBytes) {
+TEST(TosserBytes, ReadsWholeRecordsWithinTheBytes) {
     const std::string records = areaFileOf({area("A"), area("B"), area("C")}) + "xyz";
-    const AreaBytes bytes({reinterpret_cast<const std::uint8_t*>(records.data()), records.size()});
+    TosserBytes bytes(std::nullopt, records);
+    ASSERT_FALSE(bytes.openAreas());
     EXPECT_EQ(bytes.recordCount(), 3);
     EXPECT_EQ(bytes.trailingBytes(), 3);
     struct Read {
@@ -206,7 +208,9 @@ TEST(AreaBytes, ReadsWholeRecordsWithinTheBytes) {
     };
     for (const Read& r : {Read{0, 3, 3}, Read{1, 5, 2}, Read{2, 1, 1}, Read{3, 1, 0}, Read{-1, 2, 0}, Read{0, 0, 0}}) {
         std::vector<std::uint8_t> buffer(std::max<std::size_t>(r.count, 1) * areaRecordSize, 0xEE);
-        ASSERT_EQ(bytes.readRecords(r.first, r.count, buffer.data()), r.got) << r.first << " " << r.count;
+        std::size_t got = 0;
+        ASSERT_FALSE(bytes.readRecords(r.first, r.count, buffer.data(), got));
+        ASSERT_EQ(got, r.got) << r.first << " " << r.count;
         for (std::size_t i = 0; i < r.got; ++i)
             EXPECT_EQ(std::memcmp(buffer.data() + i * areaRecordSize,
                                   records.data() + (static_cast<std::size_t>(r.first) + i) * areaRecordSize,
@@ -216,6 +220,59 @@ TEST(AreaBytes, ReadsWholeRecordsWithinTheBytes) {
         if (r.got < r.count) {
             EXPECT_EQ(buffer[r.got * areaRecordSize], 0xEE);
         }
+    }
+}
+
+// Records that stop arriving at `lost`: with `error` as a read that failed
+// says, without as a file that shrank meanwhile.
+class LosingRecords final : public TosserSource {
+public:
+    LosingRecords(TosserBytes& bytes, std::int64_t lost, Error error)
+        : bytes_(bytes), lost_(lost), error_(std::move(error)) {}
+
+    Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
+    Error openAreas() override { return bytes_.openAreas(); }
+    std::int64_t recordCount() const override { return bytes_.recordCount(); }
+    std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                      std::size_t& whole) const override {
+        static_cast<void>(bytes_.readRecords(first, count, buffer, whole));
+        if (first + static_cast<std::int64_t>(whole) <= lost_) return {};
+        whole = static_cast<std::size_t>(std::max<std::int64_t>(lost_ - first, 0));
+        return error_;
+    }
+    std::string configName() const override { return bytes_.configName(); }
+    std::string areaName() const override { return bytes_.areaName(); }
+
+private:
+    TosserBytes& bytes_;
+    std::int64_t lost_;
+    Error error_;
+};
+
+TEST(TosserSource, AFailedReadIsToldApartFromAFileThatShrank) {
+    const std::string config = bytesOf(fixture::encodeTosserConfig(5, 0, {}));
+    const std::string records = areaFileOf({area("A"), area("B"), area("C")});
+    struct Case {
+        Error error;
+        const char* detail;
+    };
+    for (const Case& c : {Case{systemError(EIO), "/IMAIL.AR: record 1 could not be read: Input/output error"},
+                          Case{{}, "/IMAIL.AR: record 1 could not be read whole (the file shrank)"}}) {
+        TosserBytes bytes(config, records);
+        LosingRecords losing(bytes, 1, c.error);
+        RecordingProgress progress;
+        try {
+            selectAreas(settingsFrom(""), losing, progress);
+            ADD_FAILURE() << "the pass did not stop";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.id, msgArReadFailed);
+            EXPECT_EQ(failure.text, "Error: could not read IMAIL.AR (record 1)");
+            EXPECT_EQ(failure.detail, std::filesystem::current_path().string() + c.detail);
+        }
+        // The record before the lost one was judged and shown.
+        ASSERT_EQ(progress.areas.size(), 1u);
+        EXPECT_EQ(progress.areas[0].tag, "A");
     }
 }
 

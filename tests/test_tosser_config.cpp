@@ -1,5 +1,6 @@
 #include "tosser/tosser_config.h"
 
+#include "support/error_checks.h"
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/temp_dir.h"
@@ -129,16 +130,16 @@ TEST_F(TosserConfigTest, FilesThatCannotBeReadGiveTheirErrorAndLeaveTheConfig) {
     ASSERT_EQ(::mkfifo((dir / "fifo.cf").c_str(), 0600), 0);
     struct ReadCase {
         std::string path;
-        int error;
+        Error error;
     };
     const ReadCase cases[] = {
-        {dir / "missing/imail.cf", ENOENT},  // no such directory
-        {dir / "imail.cf", ENOENT},          // no such file in it
-        {dir / "plain/imail.cf", ENOTDIR},   // a file where a directory belongs
-        {dir / "cfdir/imail.cf", EISDIR},
-        {dir / "fifo.cf", EINVAL},  // refused, not waited for
-        {std::string(5000, 'x') + "/imail.cf", ENAMETOOLONG},
-        {dir.path() + "/" + std::string(300, 'y') + "/imail.cf", ENAMETOOLONG},
+        {dir / "missing/imail.cf", systemError(ENOENT)},  // no such directory
+        {dir / "imail.cf", systemError(ENOENT)},          // no such file in it
+        {dir / "plain/imail.cf", systemError(ENOTDIR)},   // a file where a directory belongs
+        {dir / "cfdir/imail.cf", systemError(EISDIR)},
+        {dir / "fifo.cf", refused(Refusal::notRegularFile)},  // refused, not waited for
+        {std::string(5000, 'x') + "/imail.cf", systemError(ENAMETOOLONG)},
+        {dir.path() + "/" + std::string(300, 'y') + "/imail.cf", systemError(ENAMETOOLONG)},
     };
     for (const ReadCase& c : cases) {
         config = untouched();

@@ -6,7 +6,7 @@
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/template_fill.h"
-#include "arecon/tosser_bytes.h"
+#include "support/tosser_bytes.h"
 #include "support/recording_progress.h"
 #include "support/same_text.h"
 #include "support/standard_output.h"

@@ -1,5 +1,7 @@
 #include "tosser_fixture.h"
 
+#include "tosser/area_record.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -9,7 +11,6 @@ namespace arecon::fixture {
 
 namespace {
 
-constexpr std::size_t recordSize = 2228;
 constexpr std::size_t configSize = 12632;
 
 void putText(std::vector<std::uint8_t>& record, std::size_t offset, std::size_t fieldSize, const std::string& text) {
@@ -25,15 +26,17 @@ void put16(std::vector<std::uint8_t>& block, std::size_t offset, std::uint16_t v
 }  // namespace
 
 std::vector<std::uint8_t> encodeAreaRecord(const AreaSpec& area) {
-    std::vector<std::uint8_t> record(recordSize, 0);
-    putText(record, 0, 51, area.tag);
-    putText(record, 51, 176 - 51, area.description);
-    record[176] = area.group;
-    record[177] = area.originAka;
-    record[178] = area.seenByAka;
-    record[228] = area.typeByte;
-    putText(record, 230, 310 - 230, area.path);
-    record[310] = area.areaFlags;
+    using namespace areaField;
+    std::vector<std::uint8_t> record(areaRecordSize, 0);
+    putText(record, tag, tagEnd - tag, area.tag);
+    putText(record, description, descriptionEnd - description, area.description);
+    record[group] = area.group;
+    record[originAka] = area.originAka;
+    record[seenByAka] = area.seenByAka;
+    record[typeByte] = area.typeByte;
+    putText(record, path, pathEnd - path, area.path);
+    // In the path's room: a path past 80 characters gives up this byte.
+    record[areaFlags] = area.areaFlags;
     return record;
 }
 

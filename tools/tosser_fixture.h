@@ -23,8 +23,9 @@ struct AkaSpec {
     std::uint16_t zone = 0, net = 0, node = 0, point = 0;
 };
 
-// One 2228-byte record. Texts are copied as given, cut at their field's
-// end; a field filled to its end keeps no terminating zero.
+// One record of the decoder's layout (tosser/area_record.h). Texts are
+// copied as given, cut at their room's end; a text filled to its end keeps
+// no terminating zero.
 std::vector<std::uint8_t> encodeAreaRecord(const AreaSpec& area);
 // One 12632-byte IMAIL.CF record of the given structure version.
 std::vector<std::uint8_t> encodeTosserConfig(std::uint8_t versionMajor, std::uint8_t versionMinor,

@@ -4,13 +4,11 @@
 #include "arecon/messages.h"
 #include "arecon/template_check.h"
 #include "util/ascii.h"
-#include "util/file_error.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/path.h"
 #include "util/unique_fd.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -453,20 +451,14 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
 }
 
 ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
-    // Without waiting: opening a pipe for reading waits for a writer.
-    const UniqueFd file(openForReading(path));
+    UniqueFd file;
     struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0) {
-        const int error = errno;
-        failControlFileOpen(path, error);
-    }
-    if (S_ISDIR(status.st_mode)) failControlFileOpen(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) failControlFileOpen(path, refusedNotRegularFile);
+    if (const Error error = openRegularFile(path, OpenFor::reading, file, &status)) failControlFileOpen(path, error);
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
-    if (const int error = readToEnd(file.get(), bytes); error != 0 && bytes.empty())
+    if (const Error error = systemError(readToEnd(file.get(), bytes), path); error && bytes.empty())
         failControlFileOpen(path, error);
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.

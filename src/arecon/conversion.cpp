@@ -11,7 +11,7 @@ namespace arecon {
 ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
                             std::string* kept) {
     if (!settings.outputPath) failNoOutputLine(settings.path);
-    SelectedAreas selected = selectAreas(settings, *tosser, progress);
+    SelectedAreas selected = tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
     tosser.reset();
     markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);

@@ -4,7 +4,7 @@
 
 #include "arecon/control_file.h"
 #include "arecon/progress.h"
-#include "arecon/tosser_source.h"
+#include "tosser/tosser_source.h"
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +19,9 @@ struct ConvertedAreas {
 };
 
 // Refuses settings that name no output file, before any other file is
-// read; then selects the tosser's areas, sorts them and writes them. The
+// read; then selects the tosser's areas (from `tosser`, or when it is null
+// from the files in the directory that IMAIL names), sorts them and writes
+// them. The
 // tosser's files are closed, and their locks given back, once the areas are
 // selected: the tosser waits for no write, and on Windows an output that is
 // one of them is refused by name, not found in use. With `kept`, the

@@ -11,7 +11,6 @@
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
-#include "util/file_error.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
@@ -52,7 +51,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     markPhase("control file");
     if (options.dryRun) {
         std::string text;
-        report.details = convertAreas(settings, tosserFiles(), progress, &text).details;
+        report.details = convertAreas(settings, nullptr, progress, &text).details;
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
         if (settings.illegalCommands > 0) {
@@ -60,7 +59,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
             report.failure = illegalCommandsFound(settings.illegalCommands, settings.firstIllegalLine);
         }
     } else {
-        ConvertedAreas converted = convertAreas(settings, tosserFiles(), progress);
+        ConvertedAreas converted = convertAreas(settings, nullptr, progress);
         report.details = std::move(converted.details);
         report.summary = areasWritten(converted.count, absolutePath(*settings.outputPath));
     }
@@ -153,7 +152,7 @@ int runArecon(const RunOptions& options) {
     const auto err = options.err ? options.err : [](std::string_view text) { writeTo(STDERR_FILENO, text); };
     // A run of its own process: a signal must not leave a temporary output
     // file or a broken terminal behind.
-    std::optional<SignalCleanup> cleanup;
+    std::optional<InterruptCleanup> cleanup;
     ConsoleSession session;
     // Off a terminal nothing is drawn: the panel is kept but never shown,
     // and its messages are told line by line on standard error.

@@ -2,12 +2,10 @@
 
 #include "arecon/messages.h"
 #include "util/ascii.h"
-#include "util/file_error.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/unique_fd.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -89,14 +87,13 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 }
 
 std::string readCurrentOutput(const std::string& path) {
-    UniqueFd fd(openForReading(path));
-    if (!fd && errno == ENOENT) return {};
+    UniqueFd fd;
+    Error error = openRegularFile(path, OpenFor::reading, fd);
     // A stream or a device holds no earlier output to compare with, and
     // reading one could wait, or never end.
-    struct stat status {};
-    if (fd && ::fstat(fd.get(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return {};
+    if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
-    const int error = !fd ? errno : readToEnd(fd.get(), bytes);
+    if (!error) error = systemError(readToEnd(fd.get(), bytes), path);
     if (error) failOutputOpen(path, error);
     return bytes;
 }

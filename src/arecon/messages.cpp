@@ -4,7 +4,6 @@
 // directory".
 #include "arecon/messages.h"
 
-#include "util/file_error.h"
 #include "util/path.h"
 
 #include <cerrno>
@@ -25,12 +24,26 @@ std::string lineNote(unsigned line) { return " (line " + std::to_string(line) + 
 
 }  // namespace
 
+std::string errorText(const Error& error) {
+    switch (error.refusal) {
+    case Refusal::none: return systemErrorText(error.systemCode);
+    case Refusal::notRegularFile: return "not a regular file";
+    case Refusal::foreignLink: return "a symbolic link in a shared directory that another user made; not followed";
+    case Refusal::inputFile:
+        return error.path.empty() ? "the same file as an input of the run" : "the same file as " + error.path;
+    case Refusal::ownerNotKept: return "the new file cannot be given the old one's owner and group";
+    case Refusal::readOnly: return "read-only";
+    case Refusal::unrepresentableName: return "a name the file system cannot hold";
+    }
+    return systemErrorText(error.systemCode);
+}
+
 std::string fileDetail(const std::string& path, const std::string& reason) {
     return absolutePath(path) + ": " + reason;
 }
 
-std::string fileDetail(const std::string& path, int error) {
-    return fileDetail(path, error == EWOULDBLOCK ? std::string("locked by another process") : errorText(error));
+std::string fileDetail(const std::string& path, const Error& error) {
+    return fileDetail(path, error.is(EWOULDBLOCK) ? std::string("locked by another process") : errorText(error));
 }
 
 std::string illegalCommandText(unsigned line) { return "Illegal command in ARECON.CTL" + lineNote(line); }
@@ -56,7 +69,7 @@ void failNoDefaultBlock() { throw Failure(msgNoDefaultBlock, noDefaultBlockText(
 void failControlFileNotFound(const std::vector<std::string>& tried) {
     std::string places;
     for (const std::string& place : tried) places += (places.empty() ? "" : ", ") + place;
-    const std::string reason = errorText(ENOENT);
+    const std::string reason = errorText(systemError(ENOENT));
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", reason, "tried " + places + ": " + reason);
 }
 
@@ -64,7 +77,7 @@ void failControlFileOpen(const std::string& path, const std::string& reason) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", reason, fileDetail(path, reason));
 }
 
-void failControlFileOpen(const std::string& path, int error) {
+void failControlFileOpen(const std::string& path, const Error& error) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", errorText(error), fileDetail(path, error));
 }
 
@@ -95,26 +108,27 @@ void failAreaFileOpen(std::string detail) {
     throw Failure(msgArOpenFailed, "Error: could not open IMAIL.AR", std::move(detail));
 }
 
-void failAreaFileRead(const std::string& path, std::int64_t record) {
-    throw Failure(msgArReadFailed, "Error: could not read IMAIL.AR (record " + std::to_string(record) + ")",
-                  fileDetail(path, "record " + std::to_string(record) +
-                                       " could not be read whole (the file shrank or a read failed)"));
+void failAreaFileRead(const std::string& path, std::int64_t record, const Error& error) {
+    // A read that failed says why; a file that shrank since it was opened
+    // failed no read.
+    const std::string what = "record " + std::to_string(record);
+    throw Failure(msgArReadFailed, "Error: could not read IMAIL.AR (" + what + ")",
+                  fileDetail(path, error ? what + " could not be read: " + errorText(error)
+                                         : what + " could not be read whole (the file shrank)"));
 }
 
 void failOutputOpen(const std::string& path, const std::string& reason) {
     failWithReason(msgOutfileOpenFailed, "Could not open outfile", reason, fileDetail(path, reason));
 }
 
-void failOutputOpen(const std::string& path, int error) {
+void failOutputOpen(const std::string& path, const Error& error) {
     failWithReason(msgOutfileOpenFailed, "Could not open outfile", errorText(error), fileDetail(path, error));
 }
 
-void failOutputWrite(const std::string& path, int error) {
+void failOutputWrite(const std::string& path, const Error& error) {
     // The line names the file once, as the detail does: made absolute.
     failWithReason(msgOutfileWriteFailed, "Could not write outfile " + path, errorText(error), fileDetail(path, error),
                    "Could not write outfile");
 }
-
-std::string sameFileAs(std::string_view inputName) { return "the same file as " + std::string(inputName); }
 
 }  // namespace arecon

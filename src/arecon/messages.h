@@ -8,6 +8,8 @@
 // util gives for a file it refuses are its own (util/file_error.cpp).
 #pragma once
 
+#include "util/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -57,7 +59,10 @@ struct Failure : std::exception {
 // A file and why it failed, as a detail says it: the path made absolute,
 // then the system's reason (a lock held by another process said in those
 // words).
-std::string fileDetail(const std::string& path, int error);
+std::string fileDetail(const std::string& path, const Error& error);
+// The words for an error of the layers below: the system's for its own
+// errors, ours for a refusal.
+std::string errorText(const Error& error);
 std::string fileDetail(const std::string& path, const std::string& reason);
 
 // The fatal messages' texts where a check of a failure needs them.
@@ -73,7 +78,7 @@ std::string noMemoryText();
 [[noreturn]] void failBufferOverflow(unsigned line, std::string detail);
 [[noreturn]] void failNoDefaultBlock();
 [[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
-[[noreturn]] void failControlFileOpen(const std::string& path, int error);
+[[noreturn]] void failControlFileOpen(const std::string& path, const Error& error);
 [[noreturn]] void failControlFileOpen(const std::string& path, const std::string& reason);
 [[noreturn]] void failNoOutputLine(const std::string& controlPath);
 
@@ -82,14 +87,12 @@ std::string noMemoryText();
 [[noreturn]] void failTosserConfigOpen(std::string detail);
 [[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);
 [[noreturn]] void failAreaFileOpen(std::string detail);
-[[noreturn]] void failAreaFileRead(const std::string& path, std::int64_t record);
+[[noreturn]] void failAreaFileRead(const std::string& path, std::int64_t record, const Error& error);
 
 // The output file.
-[[noreturn]] void failOutputOpen(const std::string& path, int error);
+[[noreturn]] void failOutputOpen(const std::string& path, const Error& error);
 [[noreturn]] void failOutputOpen(const std::string& path, const std::string& reason);
-[[noreturn]] void failOutputWrite(const std::string& path, int error);
-// The refusal of an output file that is one of the run's inputs.
-std::string sameFileAs(std::string_view inputName);
+[[noreturn]] void failOutputWrite(const std::string& path, const Error& error);
 
 // The panel's actions, as its action line shows them.
 namespace action {

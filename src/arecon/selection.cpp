@@ -1,13 +1,10 @@
 #include "arecon/selection.h"
 
 #include "arecon/messages.h"
-#include "tosser/area_file.h"
-#include "tosser/tosser_config.h"
 #include "tosser/area_types.h"
+#include "tosser/tosser_files.h"
 #include "util/path.h"
 #include "util/process_text.h"
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,11 +32,6 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
     return patterns;
 }
 
-// The tosser layer says EINVAL for anything that is not a regular file.
-std::string tosserFileDetail(const std::string& name, int error) {
-    return error == EINVAL ? fileDetail(name, std::string("not a regular file")) : fileDetail(name, error);
-}
-
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failNoImailVariable();
@@ -47,44 +39,10 @@ std::string tosserConfigPath() {
     return *imail + "/imail.cf";
 }
 
-// The files in the directory that IMAIL names, each read once and under
-// its shared lock; the area file stays open, and locked, until every
-// record has been read.
-class TosserFiles final : public TosserSource {
-public:
-    int readConfig(TosserConfig& config) override {
-        tosserConfigPath_ = tosserConfigPath();
-        FileIdentity identity;
-        const int error = readTosserConfig(tosserConfigPath_, config, &identity);
-        if (error == 0) tosserConfigIdentity_ = identity;
-        return error;
-    }
-    int openAreas(const AreaRecordSource*& areas) override {
-        // imail.cf becomes imail.ar.
-        areaPath_ = tosserConfigPath();
-        areaPath_.replace(areaPath_.size() - 2, 2, "ar");
-        if (const int error = file_.open(areaPath_)) return error;
-        areaIdentity_ = file_.identity();
-        areas = &file_;
-        return 0;
-    }
-    std::string configName() const override { return findFileAnyCase(tosserConfigPath_); }
-    std::string areaName() const override { return findFileAnyCase(areaPath_); }
-    std::optional<FileIdentity> configIdentity() const override { return tosserConfigIdentity_; }
-    std::optional<FileIdentity> areaIdentity() const override { return areaIdentity_; }
-
-private:
-    std::string tosserConfigPath_;
-    std::string areaPath_;
-    AreaFile file_;
-    std::optional<FileIdentity> tosserConfigIdentity_;
-    std::optional<FileIdentity> areaIdentity_;
-};
-
 TosserConfig loadTosserConfig(TosserSource& tosser) {
     TosserConfig config;
-    if (const int error = tosser.readConfig(config))
-        failTosserConfigOpen(tosserFileDetail(tosser.configName(), error));
+    if (const Error error = tosser.readConfig(config))
+        failTosserConfigOpen(fileDetail(tosser.configName(), error));
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
         failWrongStructVersion(tosser.configName(), int{expectedVersionMajor}, int{config.versionMajor},
@@ -120,42 +78,35 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vect
     return rules.keep(area, exclusionsUsed, block);
 }
 
-SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
-    TosserFiles files;
-    return selectAreas(settings, files, progress);
-}
+namespace {
 
-std::unique_ptr<TosserSource> tosserFiles() { return std::make_unique<TosserFiles>(); }
-
-SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
+SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
-    progress.action(action::checkingTosserConfig);
     selected.tosserConfig = loadTosserConfig(tosser);
     selected.tosserConfigFile = tosser.configIdentity();
 
     progress.action(action::readingAreaFile);
-    const AreaRecordSource* file = nullptr;
-    if (const int error = tosser.openAreas(file))
-        failAreaFileOpen(tosserFileDetail(tosser.areaName(), error));
+    if (const Error error = tosser.openAreas()) failAreaFileOpen(fileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
-    if (file->trailingBytes() > 0)
-        progress.warning(partialRecordWarning(), partialRecordDetail(tosser.areaName(), file->trailingBytes()));
+    if (tosser.trailingBytes() > 0)
+        progress.warning(partialRecordWarning(), partialRecordDetail(tosser.areaName(), tosser.trailingBytes()));
 
     // Each record is judged and kept from the bytes of one read. The block
     // is no larger than the file: a small one costs no mebibyte.
-    const std::int64_t count = file->recordCount();
+    const std::int64_t count = tosser.recordCount();
     const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(count, recordsPerBlock));
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
     AreaRules rules(settings);
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
-        const std::size_t got = file->readRecords(first, wanted, block.get());
+        std::size_t got = 0;
+        const Error error = tosser.readRecords(first, wanted, block.get(), got);
         for (std::size_t i = 0; i < wanted; ++i) {
             const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got) failAreaFileRead(tosser.areaName(), number);
+            if (i >= got) failAreaFileRead(tosser.areaName(), number, error);
             const AreaRecord area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
             progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
@@ -168,6 +119,21 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     if (selected.areas.empty())
         progress.warning(noAreaConvertedWarning(), noAreaConvertedDetail(count));
     return selected;
+}
+
+}  // namespace
+
+SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress) {
+    // Shown before IMAIL is looked at, as the failure to find it belongs
+    // to this step.
+    progress.action(action::checkingTosserConfig);
+    TosserFiles files(tosserConfigPath());
+    return selectFrom(settings, files, progress);
+}
+
+SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
+    progress.action(action::checkingTosserConfig);
+    return selectFrom(settings, tosser, progress);
 }
 
 }  // namespace arecon

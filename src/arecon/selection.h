@@ -5,9 +5,8 @@
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
 #include "arecon/progress.h"
-#include "arecon/tosser_source.h"
+#include "tosser/tosser_source.h"
 
-#include <memory>
 #include <vector>
 
 namespace arecon {
@@ -17,9 +16,6 @@ namespace arecon {
 SelectedAreas selectAreas(const ControlSettings& settings, Progress& progress);
 // The same pass over the tosser's files wherever they come from.
 SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser, Progress& progress);
-// IMAIL.CF and IMAIL.AR in the directory that IMAIL names, read when the
-// pass asks for them.
-std::unique_ptr<TosserSource> tosserFiles();
 
 // The rules that decide which areas go into the output and which
 // [matcharea block takes each, the excludearea and [matcharea patterns

@@ -3,9 +3,9 @@
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
 #include "arecon/output_check.h"
+#include "arecon/output_target.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
-#include "util/file_error.h"
 #include "util/io.h"
 
 #include <algorithm>
@@ -30,8 +30,7 @@ constexpr std::uint8_t primaryAka = 1;
 
 // The files a run reads, which its output must never overwrite.
 struct InputFiles {
-    std::vector<FileIdentity> identities;
-    std::vector<std::string> names;
+    std::vector<RunInput> files;
 
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
         add(settings.controlFile, "ARECON.CTL");
@@ -39,9 +38,7 @@ struct InputFiles {
         add(selected.areaFile, "IMAIL.AR");
     }
     void add(const std::optional<FileIdentity>& identity, const char* name) {
-        if (!identity) return;
-        identities.push_back(*identity);
-        names.emplace_back(name);
+        if (identity) files.push_back({*identity, name});
     }
 };
 
@@ -55,10 +52,9 @@ public:
                std::string* kept)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            if (const int error = file_.open(path, inputs.identities)) {
-                if (error == refusedInputFile) failOutputOpen(path, sameFileAs(inputs.names[file_.refusedInput()]));
-                failOutputOpen(path, errorText(error));
-            }
+            // The reason is the same on both lines: an output another
+            // program holds is "in use", not a lock of this program's kind.
+            if (const Error error = openOutputFile(file_, path, inputs.files)) failOutputOpen(path, errorText(error));
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
@@ -117,7 +113,7 @@ public:
             return;
         }
         flush();
-        if (const int error = file_.commit()) writeFailed(error);
+        if (const Error error = file_.commit()) writeFailed(error);
     }
 
 private:
@@ -140,13 +136,12 @@ private:
     }
 
     void flush() {
-        if (const int error = file_.write(written())) writeFailed(error);
+        if (const Error error = file_.write(written())) writeFailed(error);
         size_ = 0;
         lineStart_ = 0;
     }
 
-    [[noreturn]] void writeFailed(int error) const {
-        failOutputWrite(path_, error);
+    [[noreturn]] void writeFailed(const Error& error) const { failOutputWrite(path_, error); }
     }
 
     const std::string& path_;

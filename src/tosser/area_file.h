@@ -1,10 +1,10 @@
-// IMAIL.AR: records of 2228 bytes, back to back, no header. It is opened
+// IMAIL.AR: records of areaRecordSize bytes, back to back, no header. It is opened
 // once and read once, front to back, in large blocks; the lock taken at
 // the open is held until the file is closed.
 #pragma once
 
 #include "tosser/area_record.h"
-#include "tosser/area_record_source.h"
+#include "util/error.h"
 #include "util/file_identity.h"
 #include "util/unique_fd.h"
 
@@ -14,20 +14,24 @@
 
 namespace arecon {
 
-class AreaFile final : public AreaRecordSource {
+class AreaFile {
 public:
-    // 0 or an errno value (see openLockedForReading); EFBIG for a file of
-    // more records than a record number can count.
-    [[nodiscard]] int open(const std::string& path);
+    // Refuses what openLockedForReading refuses; EFBIG for a file of more
+    // records than a record number can count.
+    Error open(const std::string& path);
 
-    std::int64_t recordCount() const override { return recordCount_; }
-    std::int64_t trailingBytes() const override { return trailingBytes_; }
+    // Whole records in the file when it was opened.
+    std::int64_t recordCount() const { return recordCount_; }
+    // Bytes after the last whole record, which no record holds.
+    std::int64_t trailingBytes() const { return trailingBytes_; }
     // The file that was opened, whatever name led to it.
     FileIdentity identity() const { return identity_; }
 
-    // Counts only the records still held by the file after the read: one
-    // that shrank no longer holds what was read from its end.
-    std::size_t readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer) const override;
+    // Reads records first .. first + count - 1 into buffer (room for that
+    // many). Counts as whole only the records still held by the file after
+    // the read: one that shrank no longer holds what was read from its
+    // end. The error is that of a read that failed.
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const;
 
 private:
     UniqueFd fd_;

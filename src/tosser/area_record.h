@@ -1,7 +1,9 @@
 // One record of the tosser's area file, read in place from its
-// little-endian byte layout. Texts are bounded by their place in the
-// record, so a record without terminating zeros can never make a field run
-// into the next one.
+// little-endian byte layout. A text ends at its first zero or where its
+// room ends: the tag and the description at the next field, so neither
+// runs into another; the path only at the record's end, so a path without
+// its zero past 80 characters takes the flags byte, which lies in its
+// room, as one of its characters.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,21 @@ namespace arecon {
 
 inline constexpr std::size_t areaRecordSize = 2228;
 
+// Where each field lies; the texts' rooms end before their End.
+namespace areaField {
+inline constexpr std::size_t tag = 0;
+inline constexpr std::size_t tagEnd = 51;  // 50 characters and the zero
+inline constexpr std::size_t description = 51;
+inline constexpr std::size_t descriptionEnd = 176;
+inline constexpr std::size_t group = 176;
+inline constexpr std::size_t originAka = 177;
+inline constexpr std::size_t seenByAka = 178;
+inline constexpr std::size_t typeByte = 228;
+inline constexpr std::size_t path = 230;
+inline constexpr std::size_t pathEnd = areaRecordSize;
+inline constexpr std::size_t areaFlags = 310;
+}  // namespace areaField
+
 // Views into the record's bytes: valid while those bytes are.
 struct AreaRecord {
     std::string_view tag;          // offset 0, at most 50 characters
@@ -21,7 +38,7 @@ struct AreaRecord {
     std::uint8_t originAka = 0;    // offset 177, 1-based AKA number
     std::uint8_t seenByAka = 0;    // offset 178, 1-based AKA number
     std::uint8_t typeByte = 0;     // offset 228
-    std::string_view path;         // offset 230, up to the record's end
+    std::string_view path;         // offset 230, up to the record's end (over the flags)
     std::uint8_t areaFlags = 0;    // offset 310
 };
 

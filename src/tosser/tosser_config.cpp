@@ -39,19 +39,16 @@ TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
     return decodeTosserConfig(raw);
 }
 
-int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
+Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
     UniqueFd fd;
-    if (const int error = openLockedForReading(path, fd)) return error;
-    if (identity) {
-        struct stat info {};
-        if (::fstat(fd.get(), &info) != 0) return errno;
-        *identity = identityOf(fd.get(), info);
-    }
+    struct stat info {};
+    if (Error error = openLockedForReading(path, fd, &info)) return error;
+    if (identity) *identity = identityOf(fd.get(), info);
     std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
-    if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return error;
+    if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return systemError(error, path);
     config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
-    return 0;
+    return {};
 }
 
 }  // namespace arecon

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "util/error.h"
 #include "util/file_identity.h"
 
 namespace arecon {
@@ -37,9 +38,9 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
 TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes);
 
 // Reads the file at path (found whatever its case on disk) under a shared
-// lock and decodes it as decodeTosserConfigBytes does. 0 or an errno value
-// (see openLockedForReading). With `identity`, the file that was read is
+// lock and decodes it as decodeTosserConfigBytes does; refuses what
+// openLockedForReading refuses. With `identity`, the file that was read is
 // named there.
-[[nodiscard]] int readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity = nullptr);
+Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity = nullptr);
 
 }  // namespace arecon

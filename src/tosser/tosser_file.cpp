@@ -1,10 +1,10 @@
 #include "tosser/tosser_file.h"
 
+#include "util/open_file.h"
 #include "util/path.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -26,18 +26,16 @@ bool lockForReading(int fd) {
 
 }  // namespace
 
-int openLockedForReading(const std::string& path, UniqueFd& fd) {
+Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
     fd.reset();
-    UniqueFd opened(::open(findFileAnyCase(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!opened) return errno;
-    struct stat info {};
-    if (::fstat(opened.get(), &info) != 0) return errno;
-    if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    const std::string found = findFileAnyCase(path);
+    UniqueFd opened;
+    if (Error error = openRegularFile(found, OpenFor::readingWithoutWriters, opened, status)) return error;
     // A refused file is let go at once: a descriptor kept open would hold
     // the lock taken so far and could still read past the writer's lock.
-    if (!lockForReading(opened.get())) return EWOULDBLOCK;
+    if (!lockForReading(opened.get())) return systemError(EWOULDBLOCK, found);
     fd = std::move(opened);
-    return 0;
+    return {};
 }
 
 }  // namespace arecon

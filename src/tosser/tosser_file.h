@@ -4,7 +4,10 @@
 // writer that locks is kept out.
 #pragma once
 
+#include "util/error.h"
 #include "util/unique_fd.h"
+
+#include <sys/stat.h>
 
 #include <string>
 
@@ -12,10 +15,9 @@ namespace arecon {
 
 // Opens the file read-only (a file the sysop made read-only still
 // converts) under a shared lock, its name found whatever its case on disk.
-// Non-blocking, so a FIFO in its place is refused instead of hanging the
-// run. Returns 0, or an errno value: the open's own, EISDIR or EINVAL for
-// something that is not a regular file, EWOULDBLOCK when another process
-// holds it locked for writing.
-[[nodiscard]] int openLockedForReading(const std::string& path, UniqueFd& fd);
+// Refuses what openRegularFile refuses, without waiting; EWOULDBLOCK when
+// another process holds it locked for writing. With `status`, what the
+// system said of the open file.
+Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status = nullptr);
 
 }  // namespace arecon

@@ -11,12 +11,12 @@ namespace arecon {
 
 // While it lives, an ending event first undoes what is registered, then
 // ends the process as it would have ended.
-class SignalCleanup {
+class InterruptCleanup {
 public:
-    SignalCleanup();
-    ~SignalCleanup();
-    SignalCleanup(const SignalCleanup&) = delete;
-    SignalCleanup& operator=(const SignalCleanup&) = delete;
+    InterruptCleanup();
+    ~InterruptCleanup();
+    InterruptCleanup(const InterruptCleanup&) = delete;
+    InterruptCleanup& operator=(const InterruptCleanup&) = delete;
 };
 
 // The file an ending event must remove before the process ends. Paths

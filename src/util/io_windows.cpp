@@ -27,6 +27,12 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 // The ends of a file or of a pipe whose writer has gone are no errors.
 bool isEnd(DWORD error) { return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE; }
 
+// A transfer fails with a system error, never with a refusal of a name.
+int errnoOf(DWORD code) {
+    const Error error = windowsError(code);
+    return error.systemCode != 0 || !error ? error.systemCode : EIO;
+}
+
 }  // namespace
 
 int readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& got) {
@@ -44,7 +50,7 @@ int readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& go
         if (!::ReadFile(handle, bytes + got, wanted, &n, &at)) {
             const DWORD error = ::GetLastError();
             if (isEnd(error)) break;
-            return errnoFromWindowsError(error);
+            return errnoOf(error);
         }
         if (n == 0) break;
         got += n;
@@ -60,7 +66,7 @@ int readToEnd(int fd, std::string& bytes) {
         DWORD n = 0;
         if (!::ReadFile(handle, chunk, sizeof chunk, &n, nullptr)) {
             const DWORD error = ::GetLastError();
-            return isEnd(error) ? 0 : errnoFromWindowsError(error);
+            return isEnd(error) ? 0 : errnoOf(error);
         }
         if (n == 0) return 0;
         bytes.append(chunk, n);
@@ -75,7 +81,7 @@ int writeToConsole(HANDLE console, std::string_view text) {
     while (!rest.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return lastErrorAsErrno();
+        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return errnoOf(::GetLastError());
         if (n == 0) return EIO;
         rest.remove_prefix(n);
     }
@@ -91,7 +97,7 @@ int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), chunkLimit));
-        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return lastErrorAsErrno();
+        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return errnoOf(::GetLastError());
         if (n == 0) return EIO;
         bytes.remove_prefix(n);
     }

@@ -1,14 +1,32 @@
-// Opening a file by its name, for the readers above this layer that take
-// the file as it is, without locks of their own.
+// Opening a file that must be a regular file, by its name, without ever
+// waiting: a pipe without a writer in the file's place would otherwise
+// hang the run, and a terminal never becomes the controlling one. Every
+// file the program opens by name, to read or to probe, is opened here.
 #pragma once
+
+#include "util/error.h"
+#include "util/unique_fd.h"
+
+#include <sys/stat.h>
 
 #include <string>
 
 namespace arecon {
 
-// Opens the file for reading only, never waiting (a pipe without a writer)
-// and never making it the controlling terminal. Returns the descriptor,
-// or -1 with errno set: EISDIR for a folder, as on every system.
-int openForReading(const std::string& path);
+enum class OpenFor {
+    // Every other reader and writer may have it open too.
+    reading,
+    // No other program may hold it open for writing: the share modes of
+    // Windows; elsewhere the caller takes a lock.
+    readingWithoutWriters,
+    // An existing file, neither created nor followed if it is a link.
+    writing,
+};
+
+// Opens the file and asks what it is: a directory is EISDIR, as on every
+// system, anything else that is no regular file Refusal::notRegularFile,
+// and neither is kept open. With `status`, what the system said of the
+// open file. The error names `path`.
+Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
 }  // namespace arecon

@@ -1,6 +1,7 @@
-// By its wide name, so that any name the file system holds can be opened,
-// and shared with every other reader and writer, as the C library's own
-// open shares it.
+// By its wide name, so that any name the file system holds can be opened.
+// Shared with every other reader and writer, as the C library's own open
+// shares it, unless writers are to be kept out: then the share mode is the
+// lock, as the tosser itself uses it.
 #include "util/open_file.h"
 
 #include "util/windows_error.h"
@@ -14,26 +15,56 @@
 
 namespace arecon {
 
-int openForReading(const std::string& path) {
+namespace {
+
+struct OpenMode {
+    DWORD access;
+    DWORD sharing;
+    int flags;  // the C library's, for the descriptor
+};
+
+OpenMode modeFor(OpenFor purpose) {
+    constexpr DWORD everyone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    switch (purpose) {
+    case OpenFor::readingWithoutWriters: return {GENERIC_READ, FILE_SHARE_READ, _O_RDONLY | _O_BINARY};
+    // As the replacement will need it: written, then deleted by its rename.
+    case OpenFor::writing: return {GENERIC_WRITE | DELETE, everyone, _O_WRONLY | _O_BINARY};
+    case OpenFor::reading: break;
+    }
+    return {GENERIC_READ, everyone, _O_RDONLY | _O_BINARY};
+}
+
+}  // namespace
+
+Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    fd.reset();
     const std::wstring name = wideName(path);
-    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const OpenMode mode = modeFor(purpose);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), mode.access, mode.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A folder cannot be opened this way; the system says only "access denied".
         const DWORD attributes = ::GetFileAttributesW(name.c_str());
-        errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                    ? EISDIR
-                    : errnoFromWindowsError(error);
-        return -1;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return systemError(EISDIR, path);
+        return windowsError(error, path);
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
+    // A device (NUL, CON) or a pipe under the file's name is no file.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        errno = EMFILE;
+        return refused(Refusal::notRegularFile, path);
     }
-    return fd;
+    UniqueFd opened(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), mode.flags));
+    if (!opened) {
+        ::CloseHandle(handle);
+        return systemError(EMFILE, path);
+    }
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) return lastSystemError(path);
+    if (status) *status = info;
+    fd = std::move(opened);
+    return {};
 }
 
 }  // namespace arecon

@@ -75,7 +75,7 @@ sigset_t endingSet() {
 
 }  // namespace
 
-SignalCleanup::SignalCleanup() {
+InterruptCleanup::InterruptCleanup() {
     const SignalsDeferred deferred;
     if (installedCount++ > 0) return;
     struct sigaction action {};
@@ -106,7 +106,7 @@ SignalCleanup::SignalCleanup() {
     }
 }
 
-SignalCleanup::~SignalCleanup() {
+InterruptCleanup::~InterruptCleanup() {
     const SignalsDeferred deferred;
     if (--installedCount > 0) return;
     for (std::size_t i = 0; i < endingSignals.size(); ++i) sigaction(endingSignals[i], &previousActions[i], nullptr);

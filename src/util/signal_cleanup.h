@@ -1,7 +1,7 @@
 // What the process must undo when a signal ends it: the terminal is given
 // back (cursor shown, colours reset) and a half-written temporary file is
 // removed, so Ctrl-C leaves neither a broken terminal nor litter. The driver
-// owns the handlers (SignalCleanup); the console and the output file
+// owns the handlers (InterruptCleanup); the console and the output file
 // register what they need undone, whether or not handlers are installed
 // (in-process runs in tests have none).
 #pragma once
@@ -21,7 +21,7 @@ namespace arecon {
 inline constexpr std::array<int, 10> endingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                                      SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
-// SignalCleanup (util/interrupt_cleanup.h) handles the ending signals.
+// InterruptCleanup (util/interrupt_cleanup.h) handles the ending signals.
 // Signals the process was started with ignored stay ignored (a run under
 // nohup keeps running after a hang-up). SIGPIPE is ignored, so a terminal
 // or pipe that went away makes writes fail instead of ending the run

@@ -66,14 +66,14 @@ BOOL WINAPI endRun(DWORD event) {
 ControlEventsDeferred::ControlEventsDeferred() { controlLock().lock(); }
 ControlEventsDeferred::~ControlEventsDeferred() { controlLock().unlock(); }
 
-SignalCleanup::SignalCleanup() {
+InterruptCleanup::InterruptCleanup() {
     const ControlEventsDeferred deferred;
     // A console whose Ctrl-C was switched off for this process (start /b,
     // a parent that ignores it) keeps it so: only the handler is added.
     if (installedCount++ == 0) ::SetConsoleCtrlHandler(endRun, TRUE);
 }
 
-SignalCleanup::~SignalCleanup() {
+InterruptCleanup::~InterruptCleanup() {
     const ControlEventsDeferred deferred;
     if (--installedCount == 0) ::SetConsoleCtrlHandler(endRun, FALSE);
 }

@@ -1,4 +1,4 @@
-#include "util/file_error.h"
+#include "util/error.h"
 
 #include <cstring>
 

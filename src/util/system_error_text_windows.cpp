@@ -1,7 +1,7 @@
 // The C library's texts are those of Unix ("Is a directory") or none at
 // all ("Unknown error" for a file another program holds); a Windows user
 // is told in the words of Windows.
-#include "util/file_error.h"
+#include "util/error.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "util/windows_error.h"
 
-#include "util/file_error.h"
-
 #include <windows.h>
 
 #include <cerrno>
 
 namespace arecon {
 
-int errnoFromWindowsError(unsigned long error) {
+namespace {
+
+int errnoOf(unsigned long error) {
     switch (error) {
     case ERROR_SUCCESS: return 0;
     case ERROR_FILE_NOT_FOUND:
@@ -16,9 +16,9 @@ int errnoFromWindowsError(unsigned long error) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME: return ENOENT;
-    // Characters no name may hold here (a '?' or a '*', say).
+    // Characters no name may hold here, told as a refusal (a '?' or a '*', say).
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: return refusedUnrepresentableName;
+    case ERROR_BAD_PATHNAME: return -1;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_CANNOT_MAKE: return EACCES;
@@ -44,6 +44,14 @@ int errnoFromWindowsError(unsigned long error) {
     }
 }
 
-int lastErrorAsErrno() { return errnoFromWindowsError(::GetLastError()); }
+}  // namespace
+
+Error windowsError(unsigned long code, std::string path) {
+    const int error = errnoOf(code);
+    if (error < 0) return refused(Refusal::unrepresentableName, std::move(path));
+    return systemError(error, std::move(path));
+}
+
+Error lastWindowsError(std::string path) { return windowsError(::GetLastError(), std::move(path)); }
 
 }  // namespace arecon

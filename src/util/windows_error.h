@@ -3,13 +3,17 @@
 // the messages already know.
 #pragma once
 
+#include "util/error.h"
+
+#include <string>
+
 namespace arecon {
 
-// The errno value for a Win32 error code (GetLastError()), or a refusal of
-// file_error.h for a name the file system cannot hold; EIO for the codes
-// that have no closer one.
-int errnoFromWindowsError(unsigned long error);
+// The error for a Win32 error code (GetLastError()): an errno value, or a
+// refusal for a name the file system cannot hold; EIO for the codes that
+// have no closer one.
+Error windowsError(unsigned long code, std::string path = {});
 // The same for the calling thread's last error.
-int lastErrorAsErrno();
+Error lastWindowsError(std::string path = {});
 
 }  // namespace arecon

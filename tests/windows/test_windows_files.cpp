@@ -3,11 +3,14 @@
 // the errors told as the POSIX build tells them, and the program's own
 // directory.
 #include "arecon/driver.h"
+#include "arecon/messages.h"
+#include "arecon/output_target.h"
+#include "support/error_checks.h"
 #include "tosser/tosser_file.h"
 #include "util/atomic_file.h"
-#include "util/file_error.h"
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/temporary_file.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
@@ -87,7 +90,7 @@ struct HolderCase {
     const char* name;
     DWORD access;
     DWORD share;
-    int expected;  // what opening the tosser's file then returns
+    Error expected;  // what opening the tosser's file then returns
 };
 
 class TosserFileBesideAnotherOpener : public ::testing::TestWithParam<HolderCase> {};
@@ -101,17 +104,17 @@ TEST_P(TosserFileBesideAnotherOpener, OpensOnlyWhileNobodyWrites) {
     ASSERT_NE(other.handle, INVALID_HANDLE_VALUE) << ::GetLastError();
     UniqueFd fd;
     EXPECT_EQ(openLockedForReading(path, fd), c.expected);
-    EXPECT_EQ(static_cast<bool>(fd), c.expected == 0);
+    EXPECT_EQ(static_cast<bool>(fd), !c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Openers, TosserFileBesideAnotherOpener,
-    ::testing::Values(HolderCase{"AReaderLikeItself", GENERIC_READ, FILE_SHARE_READ, 0},
-                      HolderCase{"AReaderThatSharesEverything", GENERIC_READ, shareAll, 0},
-                      HolderCase{"AWriterThatSharesEverything", GENERIC_WRITE, shareAll, EWOULDBLOCK},
+    ::testing::Values(HolderCase{"AReaderLikeItself", GENERIC_READ, FILE_SHARE_READ, {}},
+                      HolderCase{"AReaderThatSharesEverything", GENERIC_READ, shareAll, {}},
+                      HolderCase{"AWriterThatSharesEverything", GENERIC_WRITE, shareAll, systemError(EWOULDBLOCK)},
                       HolderCase{"ATosserWritingItsFile", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, EWOULDBLOCK},
-                      HolderCase{"AReaderThatSharesNothing", GENERIC_READ, 0, EWOULDBLOCK}),
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, systemError(EWOULDBLOCK)},
+                      HolderCase{"AReaderThatSharesNothing", GENERIC_READ, 0, systemError(EWOULDBLOCK)}),
     [](const ::testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 TEST(TosserFile, WhileOpenNoWriterGetsInButReadersDo) {
@@ -138,11 +141,11 @@ TEST(TosserFile, WhatIsNoFileIsRefusedWithThePosixBuildsErrors) {
     writeWhole(dir / "IMAIL.CF", "config");
     struct Case {
         std::string path;
-        int expected;
+        Error expected;
     };
-    for (const Case& c : {Case{dir / "IMAIL.AR", EISDIR}, Case{dir / "MISSING.AR", ENOENT},
-                          Case{dir / "missing\\IMAIL.AR", ENOENT}, Case{"NUL", EINVAL},
-                          Case{dir / "imail.cf", 0}}) {
+    for (const Case& c : {Case{dir / "IMAIL.AR", systemError(EISDIR)}, Case{dir / "MISSING.AR", systemError(ENOENT)},
+                          Case{dir / "missing\\IMAIL.AR", systemError(ENOENT)},
+                          Case{"NUL", refused(Refusal::notRegularFile)}, Case{dir / "imail.cf", {}}}) {
         UniqueFd fd;
         EXPECT_EQ(openLockedForReading(c.path, fd), c.expected) << c.path;
     }
@@ -184,7 +187,7 @@ TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
     writeWhole(target, "old text\r\n");
     {
         AtomicFile file;
-        ASSERT_EQ(file.open(target), 0);
+        ASSERT_EQ(openOutputFile(file, target), 0);
         EXPECT_NE(file.temporaryPath(), "");
         EXPECT_EQ(file.write("new\ntext\n"), 0);
         // A reader sees the old file until the commit.
@@ -202,7 +205,7 @@ TEST(AtomicFile, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
         if (existed) writeWhole(target, "kept");
         {
             AtomicFile file;
-            ASSERT_EQ(file.open(target), 0);
+            ASSERT_EQ(openOutputFile(file, target), 0);
             ASSERT_EQ(file.write("half"), 0);
         }
         EXPECT_EQ(entriesOf(dir.path()), existed ? std::vector<std::string>{"out.ctl"} : std::vector<std::string>{});
@@ -221,13 +224,13 @@ TEST(AtomicFile, RefusesWhatCannotBeReplacedWithItsReason) {
     fs::create_directory(dir / "folder");
     struct Case {
         std::string path;
-        int expected;
+        Error expected;
     };
-    for (const Case& c : {Case{readOnly, refusedReadOnly}, Case{dir / "folder", EISDIR},
-                          Case{dir / "no\\such\\dir\\out.ctl", ENOENT}, Case{"", ENOENT},
-                          Case{dir / "what?.ctl", refusedUnrepresentableName}}) {
+    for (const Case& c : {Case{readOnly, refused(Refusal::readOnly)}, Case{dir / "folder", systemError(EISDIR)},
+                          Case{dir / "no\\such\\dir\\out.ctl", systemError(ENOENT)}, Case{"", systemError(ENOENT)},
+                          Case{dir / "what?.ctl", refused(Refusal::unrepresentableName)}}) {
         AtomicFile file;
-        EXPECT_EQ(file.open(c.path), c.expected) << c.path;
+        EXPECT_EQ(openOutputFile(file, c.path), c.expected) << c.path;
     }
     EXPECT_EQ(readWhole(readOnly), "mine");
     ::SetFileAttributesW(wideName(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -239,7 +242,7 @@ TEST(AtomicFile, NulIsWrittenDirectlyAndEveryOtherDeviceNameRefused) {
     for (const std::string& nul :
          {std::string("NUL"), std::string("nul.ctl"), dir / "Nul", std::string("\\\\.\\NUL")}) {
         AtomicFile file;
-        ASSERT_EQ(file.open(nul), 0) << nul;
+        ASSERT_EQ(openOutputFile(file, nul), 0) << nul;
         EXPECT_EQ(file.temporaryPath(), "");
         EXPECT_EQ(file.write("gone"), 0);
         EXPECT_EQ(file.commit(), 0);
@@ -247,7 +250,7 @@ TEST(AtomicFile, NulIsWrittenDirectlyAndEveryOtherDeviceNameRefused) {
     for (const std::string& device : {std::string("CON"), std::string("aux"), dir / "con.ctl", dir / "COM1",
                                       std::string("lpt9.txt"), std::string("PRN "), std::string("\\\\.\\COM1")}) {
         AtomicFile file;
-        EXPECT_EQ(file.open(device), refusedNotRegularFile) << device;
+        EXPECT_EQ(openOutputFile(file, device), Refusal::notRegularFile) << device;
     }
     EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
 }
@@ -256,24 +259,25 @@ TEST(AtomicFile, AnInputOfTheRunIsRefusedByWhateverNameItIsGiven) {
     WindowsTempDir dir;
     writeWhole(dir / "IMAIL.AR", "records");
     writeWhole(dir / "IMAIL.CF", "config");
-    std::vector<FileIdentity> inputs;
+    std::vector<RunInput> inputs;
     for (const char* name : {"IMAIL.CF", "IMAIL.AR"}) {
         UniqueFd fd;
         ASSERT_EQ(openLockedForReading(dir / name, fd), 0);
         struct stat status {};
         ASSERT_EQ(::fstat(fd.get(), &status), 0);
-        inputs.push_back(identityOf(fd.get(), status));
-        EXPECT_NE(inputs.back(), FileIdentity{}) << name;
+        inputs.push_back({identityOf(fd.get(), status), name});
+        EXPECT_NE(inputs.back().identity, FileIdentity{}) << name;
     }
-    EXPECT_NE(inputs[0], inputs[1]);
+    EXPECT_NE(inputs[0].identity, inputs[1].identity);
     for (const std::string& name : {dir / "IMAIL.AR", dir / "imail.ar", dir.path() + "\\.\\sub\\..\\Imail.Ar"}) {
         fs::create_directories(dir / "sub");
         AtomicFile file;
-        EXPECT_EQ(file.open(name, inputs), refusedInputFile) << name;
-        EXPECT_EQ(file.refusedInput(), 1u) << name;
+        const Error error = openOutputFile(file, name, inputs);
+        EXPECT_EQ(error, Refusal::inputFile) << name;
+        EXPECT_EQ(errorText(error), "the same file as IMAIL.AR") << name;
     }
     AtomicFile other;
-    EXPECT_EQ(other.open(dir / "MSGAREA.CTL", inputs), 0);
+    EXPECT_EQ(openOutputFile(other, dir / "MSGAREA.CTL", inputs), 0);
     EXPECT_EQ(readWhole(dir / "IMAIL.AR"), "records");
 }
 
@@ -295,7 +299,7 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
     ASSERT_NE(running.handle, INVALID_HANDLE_VALUE);
     {
         AtomicFile file;
-        ASSERT_EQ(file.open(target), 0);
+        ASSERT_EQ(openOutputFile(file, target), 0);
         // This run's own temporary is live too while it is written.
         EXPECT_EQ(removeStaleTemporaries(target), 0u);
         EXPECT_TRUE(fs::exists(file.temporaryPath()));
@@ -324,7 +328,7 @@ TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
         const Holder other(target, c.access, c.share);
         ASSERT_NE(other.handle, INVALID_HANDLE_VALUE);
         AtomicFile file;
-        const int error = file.open(target);
+        const Error error = openOutputFile(file, target);
         EXPECT_EQ(error, EWOULDBLOCK) << c.access << " " << c.share;
         EXPECT_EQ(errorText(error), "in use by another program");
     }
@@ -334,28 +338,29 @@ TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
 
 TEST(FileErrors, AreToldInTheWordsOfWindows) {
     struct Case {
-        int error;
+        Error error;
         const char* text;
     };
-    for (const Case& c : {Case{EWOULDBLOCK, "in use by another program"}, Case{EISDIR, "is a folder"},
-                          Case{refusedReadOnly, "read-only"}, Case{ENOENT, "no such file or folder"},
-                          Case{refusedUnrepresentableName, "a name the file system cannot hold"}})
+    for (const Case& c : {Case{systemError(EWOULDBLOCK), "in use by another program"},
+                          Case{systemError(EISDIR), "is a folder"}, Case{refused(Refusal::readOnly), "read-only"},
+                          Case{systemError(ENOENT), "no such file or folder"},
+                          Case{refused(Refusal::unrepresentableName), "a name the file system cannot hold"}})
         EXPECT_EQ(errorText(c.error), c.text) << c.error;
 }
 
 TEST(WindowsErrors, AreToldAsTheErrnoValuesThePosixBuildReports) {
     struct Case {
         DWORD error;
-        int expected;
+        Error expected;
     };
-    for (const Case& c : {Case{ERROR_SUCCESS, 0}, Case{ERROR_FILE_NOT_FOUND, ENOENT},
-                          Case{ERROR_PATH_NOT_FOUND, ENOENT}, Case{ERROR_ACCESS_DENIED, EACCES},
-                          Case{ERROR_SHARING_VIOLATION, EWOULDBLOCK}, Case{ERROR_LOCK_VIOLATION, EWOULDBLOCK},
-                          Case{ERROR_DISK_FULL, ENOSPC}, Case{ERROR_HANDLE_DISK_FULL, ENOSPC},
-                          Case{ERROR_FILE_EXISTS, EEXIST}, Case{ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
-                          Case{ERROR_BROKEN_PIPE, EPIPE}, Case{ERROR_CRC, EIO},
-                          Case{ERROR_INVALID_NAME, refusedUnrepresentableName}})
-        EXPECT_EQ(errnoFromWindowsError(c.error), c.expected) << c.error;
+    for (const Case& c : {Case{ERROR_SUCCESS, {}}, Case{ERROR_FILE_NOT_FOUND, systemError(ENOENT)},
+                          Case{ERROR_PATH_NOT_FOUND, systemError(ENOENT)}, Case{ERROR_ACCESS_DENIED, systemError(EACCES)},
+                          Case{ERROR_SHARING_VIOLATION, systemError(EWOULDBLOCK)}, Case{ERROR_LOCK_VIOLATION, systemError(EWOULDBLOCK)},
+                          Case{ERROR_DISK_FULL, systemError(ENOSPC)}, Case{ERROR_HANDLE_DISK_FULL, systemError(ENOSPC)},
+                          Case{ERROR_FILE_EXISTS, systemError(EEXIST)}, Case{ERROR_FILENAME_EXCED_RANGE, systemError(ENAMETOOLONG)},
+                          Case{ERROR_BROKEN_PIPE, systemError(EPIPE)}, Case{ERROR_CRC, systemError(EIO)},
+                          Case{ERROR_INVALID_NAME, refused(Refusal::unrepresentableName)}})
+        EXPECT_EQ(windowsError(c.error), c.expected) << c.error;
 }
 
 TEST(ExecutableDirectory, IsWhereTheRunningProgramLies) {

@@ -2,6 +2,8 @@
 // the system as UTF-16, whatever the system's code pages.
 #include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "arecon/output_target.h"
+#include "support/error_checks.h"
 #include "util/atomic_file.h"
 #include "util/open_file.h"
 #include "util/io.h"
@@ -58,11 +60,11 @@ TEST_P(NamedFolder, AFileIsWrittenReadAndReplacedUnderTheName) {
     const std::string file = joinPath(folder(), name + " \xc3\xa9.ctl");
     for (const char* text : {"first", "second"}) {
         AtomicFile output;
-        ASSERT_EQ(output.open(file), 0);
+        ASSERT_EQ(openOutputFile(output, file), 0);
         ASSERT_EQ(output.write(text), 0);
         ASSERT_EQ(output.commit(), 0);
-        const UniqueFd input(openForReading(file));
-        ASSERT_TRUE(input);
+        UniqueFd input;
+        ASSERT_EQ(openRegularFile(file, OpenFor::reading, input), 0);
         std::string bytes;
         ASSERT_EQ(readToEnd(input.get(), bytes), 0);
         EXPECT_EQ(bytes, text);
@@ -99,7 +101,7 @@ TEST_P(NamedFolder, TheControlFileIsLookedForBesideTheProgramThenInProgramData) 
     const std::string shared = programData + "\\ARECON\\arecon.ctl";
     {
         AtomicFile file;
-        ASSERT_EQ(file.open(shared), 0);
+        ASSERT_EQ(openOutputFile(file, shared), 0);
         ASSERT_EQ(file.commit(), 0);
     }
     ControlLookup lookup = findControlFile(std::nullopt, program, configurationDirectory());
@@ -108,7 +110,7 @@ TEST_P(NamedFolder, TheControlFileIsLookedForBesideTheProgramThenInProgramData) 
     EXPECT_EQ(lookup.tried, (std::vector<std::string>{program + "\\ARECON.CTL", shared}));
     {
         AtomicFile file;
-        ASSERT_EQ(file.open(program + "\\ARECON.CTL"), 0);
+        ASSERT_EQ(openOutputFile(file, program + "\\ARECON.CTL"), 0);
         ASSERT_EQ(file.commit(), 0);
     }
     lookup = findControlFile(std::nullopt, program, configurationDirectory());

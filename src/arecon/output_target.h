@@ -1,0 +1,49 @@
+// What the output file may be: the program's policy on what it replaces.
+// Each rule here guards a user's files from a run that was pointed at the
+// wrong name, or from another user who planted one.
+#pragma once
+
+#include "util/atomic_file.h"
+#include "util/error.h"
+#include "util/file_identity.h"
+#include "util/unique_fd.h"
+
+#include <span>
+#include <string>
+
+namespace arecon {
+
+// A file the run reads, which its output must never overwrite.
+struct RunInput {
+    FileIdentity identity;
+    std::string name;  // as the messages name it
+};
+
+struct OutputTarget {
+    UniqueFd direct;   // written as it is, when set: a standard stream, the null device
+    std::string path;  // otherwise the file to replace, links resolved
+};
+
+// A target that is a symbolic link keeps the link: the file it points to
+// is replaced. A link in a sticky, world-writable directory is followed
+// only when it belongs to this user or to the directory's owner, as the
+// kernel's protected-symlinks rule would have it (Refusal::foreignLink).
+// This process's standard output or error (as /dev/stdout names it) is
+// written directly; any other target that exists and is no regular file
+// is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
+// never opened, so a pipe cannot hang the run. A target that is one of
+// `inputs` is refused (Refusal::inputFile, naming the input). An existing
+// regular file that may not be written is refused with the error the
+// direct open would give.
+Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
+
+// The output opened as its policy allows.
+inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
+    OutputTarget target;
+    if (Error error = chooseOutputTarget(path, inputs, target)) return error;
+    if (!target.direct) return file.openReplacing(target.path);
+    file.openDirect(std::move(target.direct), path);
+    return {};
+}
+
+}  // namespace arecon

@@ -1,0 +1,44 @@
+// What went wrong with a file below the application: the system's own
+// error number or one of this program's refusals, and the file it
+// concerns. Nothing below the application throws; each call that can fail
+// returns one of these, empty on success, and the application alone puts
+// it into words.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace arecon {
+
+// The program's own decisions, which the system would not have made.
+enum class Refusal : std::uint8_t {
+    none,
+    notRegularFile,       // a pipe, socket or device where a file belongs
+    foreignLink,          // a link another user planted in a shared directory
+    inputFile,            // the output would overwrite one of the run's inputs
+    ownerNotKept,         // a replaced file could not keep its owner and group
+    readOnly,             // a file marked read-only where the system keeps no permissions
+    unrepresentableName,  // characters the file system does not allow in a name
+};
+
+struct [[nodiscard]] Error {
+    int systemCode = 0;                // errno's value; 0 for a refusal
+    Refusal refusal = Refusal::none;
+    // The file concerned; for Refusal::inputFile, the input the target
+    // turned out to be.
+    std::string path;
+
+    explicit operator bool() const { return systemCode != 0 || refusal != Refusal::none; }
+    bool is(int code) const { return refusal == Refusal::none && systemCode == code; }
+    bool is(Refusal why) const { return refusal == why; }
+};
+
+inline Error systemError(int code, std::string path = {}) { return {code, Refusal::none, std::move(path)}; }
+inline Error refused(Refusal why, std::string path = {}) { return {0, why, std::move(path)}; }
+// errno's value now, for the file at path.
+Error lastSystemError(std::string path = {});
+
+// The words for an errno value, as the system's users know them.
+std::string systemErrorText(int code);
+
+}  // namespace arecon

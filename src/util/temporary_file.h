@@ -1,0 +1,29 @@
+// The temporary file that a replacement is written to: beside its target,
+// so the rename stays on one volume, named ".NAME.<16 hex digits>.tmp",
+// created exclusively, held locked (or, on Windows, undeletable) for as
+// long as it exists, and registered so that an interruption removes it.
+#pragma once
+
+#include "util/error.h"
+#include "util/unique_fd.h"
+
+#include <cstddef>
+#include <string>
+
+namespace arecon {
+
+// Creates the temporary of `target` with the permission bits `mode` (less
+// the umask) and registers it for removal. On success `fd` holds it open
+// and locked and `path` names it.
+Error createTemporaryBeside(const std::string& target, unsigned mode, UniqueFd& fd, std::string& path);
+
+// Removes the temporary while `fd` still holds it, so that no other run
+// takes it for a dead run's, and forgets its registration.
+void removeTemporary(const std::string& path, UniqueFd& fd);
+
+// Removes the temporaries of `target` that no live run holds: those of
+// runs that died would otherwise pile up until the disk is full. Returns
+// how many were removed.
+std::size_t removeStaleTemporaries(const std::string& target);
+
+}  // namespace arecon
