@@ -158,13 +158,13 @@ std::string headerWith(arecon::LineEnds lineEnds) {
 class CheckedProgress final : public arecon::Progress {
 public:
     void action(std::string_view text) override { require(!text.empty(), "an empty action"); }
-    void resetProgress() override { expectedDone_ = 0; }
-    void areaDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
-        require(done == expectedDone_ && done < total, "areas reported out of order or beyond their count");
-        expectedDone_ = done + 1;
+    void startCount() override { reported_ = 0; }
+    void areasDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
+        require(done > reported_ && done <= total, "areas reported out of order or beyond their count");
+        reported_ = done;
     }
-    void message(std::string_view text) override { require(!text.empty(), "an empty message"); }
-    std::int64_t reported() const { return expectedDone_; }
+    void message(std::string_view text, std::string_view) override { require(!text.empty(), "an empty message"); }
+    std::int64_t reported() const { return reported_; }
 
     static void require(bool condition, const char* what) {
         if (condition) return;
@@ -173,7 +173,7 @@ public:
     }
 
 private:
-    std::int64_t expectedDone_ = 0;
+    std::int64_t reported_ = 0;
 };
 
 // The passes as the driver chains them, on the bytes themselves.

@@ -1,5 +1,6 @@
 #include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "arecon/line_printer.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/process_text.h"

@@ -40,11 +40,4 @@ struct ControlLookup {
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
                               const std::string& configDirectory);
 
-// The directory of the running executable, as the kernel knows it.
-std::string executableDirectory();
-
-// A line for standard error or the log: bytes below 0x20 and 0x7F as
-// escapes, so that no data byte reaches a terminal raw.
-std::string escapeControlBytes(std::string_view text);
-
 }  // namespace arecon

@@ -163,8 +163,9 @@ std::vector<std::string> OutputCheck::report(Progress& progress) const {
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
-        progress.message("Warning: " + std::to_string(found.count) + " " + kindTexts[k].summary + ", first in " +
-                         found.firstTag);
+        const std::string text =
+            "Warning: " + std::to_string(found.count) + " " + kindTexts[k].summary + ", first in " + found.firstTag;
+        progress.message(text, {});
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back("  ... and " + std::to_string(found.count - found.listed.size()) + " more");

@@ -141,7 +141,7 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (file->trailingBytes() > 0)
-        progress.warning("Warning: IMAIL.AR ends in a partial record",
+        progress.message("Warning: IMAIL.AR ends in a partial record",
                          fileDetail(tosser.areaName(), std::to_string(file->trailingBytes()) +
                                                           " bytes after the last whole record are ignored"));
 
@@ -154,24 +154,27 @@ SelectedAreas selectAreas(const ControlSettings& settings, TosserSource& tosser,
     for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
         const std::size_t got = file->readRecords(first, wanted, block.get());
-        for (std::size_t i = 0; i < wanted; ++i) {
-            const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got)
-                failWithDetail(fileDetail(tosser.areaName(), "record " + std::to_string(number) +
-                                                                 " could not be read whole (the file shrank or a "
-                                                                 "read failed)"),
-                               msgArReadFailed, static_cast<long>(number));
-            const AreaRecord area = decodeAreaRecord(
+        AreaRecord area;
+        for (std::size_t i = 0; i < got; ++i) {
+            area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
-            progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
             std::uint32_t chosen = Area::noBlock;
             if (rules.keep(area, &selected.exclusionsUsed, chosen))
-                selected.add(area, static_cast<std::int32_t>(number), chosen);
+                selected.add(area, static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), chosen);
         }
+        // The panel follows the pass a block at a time; what was judged is
+        // shown, also when the block came short.
+        const std::int64_t judged = first + static_cast<std::int64_t>(got);
+        if (got > 0) progress.areasDone(judged, count, {area.tag, storageTypeName(area.typeByte), area.group});
+        if (got < wanted)
+            failWithDetail(fileDetail(tosser.areaName(), "record " + std::to_string(judged) +
+                                                             " could not be read whole (the file shrank or a "
+                                                             "read failed)"),
+                           msgArReadFailed, static_cast<long>(judged));
     }
     selected.recordCount = count;
     if (selected.areas.empty())
-        progress.warning("Warning: no area converted",
+        progress.message("Warning: no area converted",
                          "no area of " + std::to_string(count) + " in IMAIL.AR was kept; the output holds only its header");
     return selected;
 }

@@ -4,7 +4,7 @@
 
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
-#include "arecon/progress.h"
+#include "util/progress.h"
 #include "arecon/tosser_source.h"
 
 #include <vector>

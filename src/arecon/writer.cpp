@@ -20,6 +20,8 @@ namespace {
 
 // Output is gathered and handed to the system in pieces of about this size.
 constexpr std::size_t outputChunk = std::size_t{1} << 18;
+// The watcher is told how far the pass has come after this many areas.
+constexpr std::size_t areasPerReport = 512;
 
 // An area that names no address (AKA number 0) gets the system's primary
 // address for @MATRIX and @SEENBY: the BBS's Origin line needs an address
@@ -237,7 +239,7 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
 std::vector<std::string> writeControlFile(const ControlSettings& settings, const SelectedAreas& selected,
                                           Progress& progress, std::string* dryRunText) {
     progress.action("Writing CTL file");
-    progress.resetProgress();
+    progress.startCount();
 
     if (!settings.outputPath)
         failWithDetail("the control file has no msgareactl command", msgOutfileOpenFailed,
@@ -266,7 +268,6 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
         const std::string_view tag = area.tag();
-        progress.areaDone(static_cast<std::int64_t>(i), total, {tag, area.typeByte, area.group});
 
         // A group's closing text is charged to its last area, its opening
         // text to its first.
@@ -318,6 +319,9 @@ std::vector<std::string> writeControlFile(const ControlSettings& settings, const
         }
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
+        if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
+            progress.areasDone(static_cast<std::int64_t>(i + 1), total,
+                               {tag, storageTypeName(area.typeByte), area.group});
     }
     out.commit();
     std::vector<std::string> details = check.report(progress);

@@ -8,6 +8,7 @@
 #include "util/file_error.h"
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/path.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
