@@ -15,7 +15,9 @@ struct RunOptions {
     // Where ARECON.CTL is looked for; empty: the directory of the running
     // executable, symbolic links resolved.
     std::string programDirectory;
-    TextConsole* console = nullptr;         // null: chosen from the environment
+    // The screen the panel is drawn on; null: chosen from the environment,
+    // and none off a terminal, where the run reports in lines only.
+    TextConsole* console = nullptr;
     std::optional<std::string> configPath;  // -c: no search at all
     std::string configDirectory;            // empty: the installation's
     bool dryRun = false;
