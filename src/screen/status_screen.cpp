@@ -33,8 +33,8 @@ std::string padded(std::string_view text, std::size_t width) {
     return result;
 }
 
-// The per-area fields are redrawn for every area of a large system, so
-// they are padded on the stack rather than in a new string each time.
+// The per-area fields are redrawn for every block of a large system's
+// areas, so they are padded on the stack rather than in a new string.
 void writePadded(TextConsole& console, std::string_view text, std::size_t width, int row, int column) {
     text = text.substr(0, textLimit);
     width = std::min(width, textLimit);
