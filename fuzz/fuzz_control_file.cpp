@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t lineCount;
         explicit WarningCheck(std::size_t lines) : lineCount(lines) {}
         void action(std::string_view) override {}
-        void resetProgress() override {}
-        void areaDone(std::int64_t, std::int64_t, const arecon::AreaShown&) override {}
-        void message(std::string_view text) override {
+        void startCount() override {}
+        void areasDone(std::int64_t, std::int64_t, const arecon::AreaShown&) override {}
+        void message(std::string_view text, std::string_view) override {
             require(text.size() <= messageLineLimit, "warning longer than the message line");
             // An unknown command, a value taken in part or a template line
             // the BBS would not take: each names its line.

@@ -161,21 +161,21 @@ std::string headerWith(arecon::LineEnds lineEnds) {
 class CheckedProgress final : public arecon::Progress {
 public:
     void action(std::string_view text) override { require(!text.empty(), "an empty action"); }
-    void resetProgress() override {
+    void startCount() override {
         requireAllReported();
-        expectedDone_ = 0;
+        reported_ = 0;
         total_ = -1;
     }
-    void areaDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
-        require(done == expectedDone_ && done < total, "areas reported out of order or beyond their count");
+    void areasDone(std::int64_t done, std::int64_t total, const arecon::AreaShown&) override {
+        require(done > reported_ && done <= total, "areas reported out of order or beyond their count");
         require(total_ < 0 || total == total_, "a pass's count changed while it ran");
-        expectedDone_ = done + 1;
+        reported_ = done;
         total_ = total;
     }
-    void message(std::string_view text) override { require(!text.empty(), "an empty message"); }
-    std::int64_t reported() const { return expectedDone_; }
+    void message(std::string_view text, std::string_view) override { require(!text.empty(), "an empty message"); }
+    std::int64_t reported() const { return reported_; }
     void requireAllReported() const {
-        require(total_ < 0 || expectedDone_ == total_, "areas walked but not reported");
+        require(total_ < 0 || reported_ == total_, "areas walked but not reported");
     }
 
     static void require(bool condition, const char* what) {
@@ -185,7 +185,7 @@ public:
     }
 
 private:
-    std::int64_t expectedDone_ = 0;
+    std::int64_t reported_ = 0;
     std::int64_t total_ = -1;  // the count of the pass in hand, once it reported
 };
 

@@ -1,5 +1,6 @@
 #include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "arecon/line_printer.h"
 #include "arecon/messages.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"

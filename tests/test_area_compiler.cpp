@@ -507,12 +507,11 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
         const std::string path = write(control(c.groupPrefix, c.templateText), {area}, std::string(c.name) + ".ctl",
                                        progress);
         std::vector<Warned> warned;
-        for (std::size_t i = 0; i < progress.messages.size() && i < progress.details.size(); ++i) {
+        for (std::size_t i = 0; i < progress.messages.size(); ++i) {
             const std::string prefix = "ARECON.CTL:" + std::to_string(warnedLine(progress.messages[i])) + ": ";
             EXPECT_EQ(progress.details[i].rfind(prefix, 0), 0u) << progress.details[i];
             warned.emplace_back(warnedLine(progress.messages[i]), progress.details[i].substr(prefix.size()));
         }
-        EXPECT_EQ(progress.messages.size(), progress.details.size());
         EXPECT_EQ(warned, c.warned);
         firstLines.push_back(static_cast<unsigned>(std::count(faulty.begin(), faulty.end(), '\n')));
         faulty += readWholeFile(path);

@@ -65,9 +65,10 @@ struct Probe {
 
 TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwards) {
     writeTosser(numberedAreas(1000));
-    // The first record, both sides of the boundary between two reads, and
-    // the last record, after which the pass only returns.
-    const std::vector<std::int64_t> probedRecords = {0, 469, 470, 999};
+    // The pass reports each block of 470 records done: after the first
+    // read, between the second and the third, and after the last record,
+    // after which the pass only returns.
+    const std::vector<std::int64_t> probedRecords = {470, 940, 1000};
     const LockKind writers[] = {LockKind::fcntlWrite, LockKind::fcntlWriteFromTheEnd, LockKind::flockExclusive};
     std::vector<Probe> probes;
     progress.onArea = [&](const RecordedArea& shown) {
@@ -82,7 +83,7 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
     for (const Probe& probe : probes)
         EXPECT_FALSE(probe.granted) << lockKindName(probe.kind)
                                     << (probe.kind == LockKind::fcntlRead ? " refused" : " granted")
-                                    << " while record " << probe.record << " was in hand";
+                                    << " when " << probe.record << " records were done";
 
     for (const LockKind kind : writers)
         EXPECT_TRUE(anotherProcessGets(arPath, kind)) << lockKindName(kind) << " after the pass";
@@ -101,7 +102,8 @@ TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
             probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
     };
     convertAreas(settings, nullptr, progress);
-    ASSERT_EQ(probes.size(), 20u);
+    // Ten areas are one report of the writing pass, made while it writes.
+    ASSERT_EQ(probes.size(), 2u);
     for (const Probe& probe : probes)
         EXPECT_TRUE(probe.granted) << lockKindName(probe.kind) << " refused while area " << probe.record
                                    << " was written";
@@ -110,7 +112,7 @@ TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
 TEST_F(AreaLockTest, APassThatFailsLetsGoOfTheFileToo) {
     writeTosser(numberedAreas(1000));
     progress.onArea = [&](const RecordedArea& shown) {
-        if (shown.done == 10) std::filesystem::resize_file(arPath, 600 * areaRecordSize);
+        if (shown.done == 470) std::filesystem::resize_file(arPath, 600 * areaRecordSize);
     };
     try {
         selectAreas(settings, progress);

@@ -46,7 +46,7 @@ TerminalFacts console(ScreenSize size, bool noColor = false, std::optional<std::
 }
 
 constexpr auto terminal = ConsoleKind::terminal;
-constexpr auto grid = ConsoleKind::cellGrid;
+constexpr auto noScreen = ConsoleKind::noScreen;
 constexpr auto buffer = ConsoleKind::consoleBuffer;
 
 class DecideConsoleTest : public ::testing::TestWithParam<ChoiceCase> {};
@@ -68,22 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                    caps(terminal, true, true, {80, 25})},
         ChoiceCase{"LargeTerminalKeepsItsSize", facts(true, "screen", false, true, {132, 43}),
                    caps(terminal, true, true, {132, 43})},
-        ChoiceCase{"DumbTerminal", facts(true, "dumb", false, true, {80, 25}), caps(grid, true, false, {80, 25})},
-        ChoiceCase{"NoTerm", facts(true, std::nullopt, false, true, {80, 25}), caps(grid, true, false, {80, 25})},
-        ChoiceCase{"EmptyTerm", facts(true, "", false, true, {80, 25}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"DumbTerminal", facts(true, "dumb", false, true, {80, 25}), caps(noScreen, true, false, {80, 25})},
+        ChoiceCase{"NoTerm", facts(true, std::nullopt, false, true, {80, 25}), caps(noScreen, true, false, {80, 25})},
+        ChoiceCase{"EmptyTerm", facts(true, "", false, true, {80, 25}), caps(noScreen, true, false, {80, 25})},
         ChoiceCase{"NoColor", facts(true, "xterm", true, true, {80, 25}), caps(terminal, true, false, {80, 25})},
         ChoiceCase{"CLocaleTerminal", facts(true, "xterm", false, false, {80, 25}),
                    caps(terminal, false, true, {80, 25})},
-        ChoiceCase{"NotATerminal", facts(false, "xterm", false, true, {0, 0}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"NotATerminal", facts(false, "xterm", false, true, {0, 0}), caps(noScreen, true, false, {80, 25})},
         ChoiceCase{"PipeInACLocale", facts(false, std::nullopt, false, false, {0, 0}),
-                   caps(grid, false, false, {80, 25})},
+                   caps(noScreen, false, false, {80, 25})},
         ChoiceCase{"SizeUnknownMeans80By25", facts(true, "xterm", false, true, {0, 0}),
                    caps(terminal, true, true, {80, 25})},
         ChoiceCase{"HalfKnownSizeMeans80By25", facts(true, "xterm", false, true, {120, 0}),
                    caps(terminal, true, true, {80, 25})},
         // Too narrow or too short for the panel: the final panel as text instead.
-        ChoiceCase{"SixtyColumns", facts(true, "xterm", false, true, {60, 25}), caps(grid, true, false, {80, 25})},
-        ChoiceCase{"TwentyRows", facts(true, "xterm", false, true, {80, 20}), caps(grid, true, false, {80, 25})},
+        ChoiceCase{"SixtyColumns", facts(true, "xterm", false, true, {60, 25}), caps(noScreen, true, false, {80, 25})},
+        ChoiceCase{"TwentyRows", facts(true, "xterm", false, true, {80, 20}), caps(noScreen, true, false, {80, 25})},
         ChoiceCase{"SmallestThatFits", facts(true, "xterm", false, false, {71, 21}),
                    caps(terminal, false, true, {71, 21})},
         // Colours only where the description names at least eight.
@@ -96,21 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"NoColorBeatsTheDescription", facts(true, "xterm-256color", true, true, {80, 25}, true, 256),
                    caps(terminal, true, false, {80, 25})},
         ChoiceCase{"TermWithoutDescription", facts(true, "no-such-terminal", false, true, {80, 25}, false, 0),
-                   caps(grid, true, false, {80, 25})},
+                   caps(noScreen, true, false, {80, 25})},
         // A console screen buffer takes the PC's attributes as they are.
         ChoiceCase{"ConsoleBuffer", console({80, 25}), caps(buffer, false, true, {80, 25})},
         ChoiceCase{"LargeConsoleKeepsItsSize", console({120, 50}), caps(buffer, false, true, {120, 50})},
         ChoiceCase{"ConsoleWithNoColor", console({80, 25}, true), caps(buffer, false, false, {80, 25})},
         ChoiceCase{"ConsoleWithATermSetIsStillTheConsole", console({80, 25}, false, "xterm"),
                    caps(buffer, false, true, {80, 25})},
-        ChoiceCase{"ConsoleTooSmallForThePanel", console({70, 25}), caps(grid, false, false, {80, 25})},
+        ChoiceCase{"ConsoleTooSmallForThePanel", console({70, 25}), caps(noScreen, false, false, {80, 25})},
         ChoiceCase{"ConsoleRedirected",
                    [] {
                        TerminalFacts f = console({0, 0});
                        f.stdoutIsTerminal = false;
                        return f;
                    }(),
-                   caps(grid, false, false, {80, 25})}),
+                   caps(noScreen, false, false, {80, 25})}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The environment this process runs in, as probeTerminal reads it.
@@ -177,16 +177,13 @@ TEST_F(EnvironmentFixture, ProbeTakesTheCharacterSetFromTheLocaleAndLeavesTheLoc
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
 }
 
-TEST_F(EnvironmentFixture, OutputThatIsNotATerminalGetsThePlainConsoleAndTheStderrEcho) {
+TEST_F(EnvironmentFixture, OutputThatIsNotATerminalGetsNoConsole) {
     if (::isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal here";
     set("TERM", "xterm");
     const TerminalFacts f = probeTerminal();
     EXPECT_FALSE(f.stdoutIsTerminal);
     EXPECT_EQ(f.size.columns, 0);
-    const ConsoleSession session = openConsole();
-    ASSERT_NE(session.console, nullptr);
-    EXPECT_TRUE(session.echoMessagesToStderr);
-    EXPECT_EQ(session.console->startDrawing().columns, 80);
+    EXPECT_EQ(openConsole(), nullptr);
 }
 
 }  // namespace

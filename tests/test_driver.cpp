@@ -1,4 +1,5 @@
 #include "arecon/driver.h"
+#include "arecon/line_printer.h"
 #include "screen/console/cell_grid.h"
 #include "support/fixture_areas.h"
 #include "support/imail_variable.h"
@@ -65,9 +66,20 @@ TEST_F(LookupFixture, NothingFoundListsEveryPlaceTried) {
     EXPECT_EQ(lookup.tried, (std::vector<std::string>{program + "/ARECON.CTL", config + "/arecon.ctl"}));
 }
 
-TEST(ExecutableDirectory, IsWhereTheRunningExecutableReallyLies) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(executableDirectory(), self.substr(0, self.rfind('/')));
+// Off a screen only the messages are told, each as its line the moment
+// it comes: the panel's text whole, then the detail, no control byte raw.
+TEST(LinePrinter, WritesEachMessageAsItsLineAndNothingElse) {
+    std::string written;
+    LinePrinter printer([&written](std::string_view line) { written += line; });
+    printer.action("Reading IMAIL.AR");
+    printer.startCount();
+    printer.areasDone(470, 1000, {"AREA.469", "Squish", 1});
+    EXPECT_EQ(written, "");
+    printer.message("Warning: IMAIL.AR ends in a partial record", "/imail/IMAIL.AR\x1b: 300 bytes are ignored");
+    EXPECT_EQ(written,
+              "arecon: Warning: IMAIL.AR ends in a partial record: /imail/IMAIL.AR\\x1b: 300 bytes are ignored\n");
+    printer.message("Error: could not read IMAIL.AR (record 2)", {});
+    EXPECT_TRUE(written.ends_with("are ignored\narecon: Error: could not read IMAIL.AR (record 2)\n")) << written;
 }
 
 TEST(EscapeControlBytes, WritesEveryControlByteAsAnEscape) {

@@ -215,8 +215,9 @@ protected:
 };
 
 TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
-    // The first area shown: the first block has been read, the rest not.
-    TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size, 10, "AREA.0 ");
+    // The first block's last area shown: the first block of 470 records has
+    // been read and judged, the rest not.
+    TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size, 10, "AREA.469 ");
     const int exitCode = runTruncating(console);
     ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, 3);
@@ -383,6 +384,32 @@ TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
 
 // ---- Ctrl-C in the middle of a long run ---------------------------------
 
+// Whether a process is stopped, waiting a few seconds for it to be.
+bool heldStill(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Whether a signal waits for a process, waiting a few seconds for it to.
+bool signalPending(pid_t pid, int signal) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        std::istringstream status(readWholeFile("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
+            if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 // 200,000 areas: long enough that the writing pass is still going when
 // the interrupt comes. Written once for the whole suite.
 class Interrupted : public FaultTest {
@@ -491,16 +518,33 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
     ASSERT_EQ(started.status, 0) << started.output;
     ASSERT_TRUE(watch.wait()) << "the writing pass never began";
-    // The panel reaches the terminal a few times a second: the interrupt
-    // waits until the pane shows the writing pass.
+    // The program, the one child of the pane's shell.
+    const std::string paneShell = tmux.run("display -p -t run '#{pane_pid}'").trimmed();
+    const pid_t arecon =
+        std::stoi("0" + readWholeFile("/proc/" + paneShell + "/task/" + paneShell + "/children"));
+    ASSERT_GT(arecon, 0) << "the program is not running";
+    // The panel reaches the terminal a few times a second: the pane is
+    // looked at with the program held still, until it shows the writing
+    // pass, so that the pass cannot end between the look and the Ctrl-C.
     CommandResult screen;
     const auto showing = [&](const char* text) {
         screen = tmux.run("capture-pane -p -t run");
         return screen.output.find(text) != std::string::npos;
     };
-    testing::waitUntil([&] { return showing("Writing CTL file"); });
-    // Ctrl-C typed on the terminal: the line discipline sends SIGINT.
+    // Each look is made with the program stopped; it is left stopped once
+    // the pane shows the writing pass.
+    testing::waitUntil([&] {
+        if (::kill(arecon, SIGSTOP) != 0 || !heldStill(arecon)) return true;
+        if (showing("Writing CTL file")) return true;
+        ::kill(arecon, SIGCONT);
+        return false;
+    });
+    ASSERT_TRUE(heldStill(arecon)) << "the program ended before the interrupt";
+    // Ctrl-C typed on the terminal: the line discipline sends SIGINT, which
+    // waits until the program goes on, inside the writing pass.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
+    EXPECT_TRUE(signalPending(arecon, SIGINT));
+    ASSERT_EQ(::kill(arecon, SIGCONT), 0);
 
     testing::waitUntil([&] { return showing("exit status"); });
     // 128 + 2: ended by SIGINT, as the shell reports it.

@@ -63,5 +63,10 @@ TEST(FindFileAnyCase, NameWithoutDirectoryIsLookedForInTheCurrentOne) {
     EXPECT_EQ(found, "ARECON.CTL");
 }
 
+TEST(ExecutableDirectory, IsWhereTheRunningExecutableReallyLies) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(executableDirectory(), self.substr(0, self.rfind('/')));
+}
+
 }  // namespace
 }  // namespace arecon

@@ -64,8 +64,24 @@ struct SelectionTest : ::testing::Test {
     std::vector<Kept> select() {
         progress = RecordingProgress();
         const SelectedAreas selected = selectAreas(settings, progress);
-        EXPECT_EQ(selected.recordCount, static_cast<std::int64_t>(progress.areas.size()));
+        expectEveryRecordReported(selected.recordCount);
         return kept(selected);
+    }
+    // The pass tells how far it has come a block at a time, ever further,
+    // and ends with every record of the file.
+    void expectEveryRecordReported(std::int64_t count) const {
+        if (count == 0) {
+            EXPECT_TRUE(progress.areas.empty());
+            return;
+        }
+        ASSERT_FALSE(progress.areas.empty());
+        std::int64_t before = 0;
+        for (const testing::RecordedArea& report : progress.areas) {
+            EXPECT_GT(report.done, before);
+            EXPECT_EQ(report.total, count);
+            before = report.done;
+        }
+        EXPECT_EQ(progress.areas.back().done, count);
     }
     // Runs the pass expecting it to stop with message id. The pass only
     // throws: showing the message is the driver's part.
@@ -100,7 +116,11 @@ FromMemory selectFromMemory(const std::string& commands, const std::vector<AreaS
     TosserBytes tosser(config, records);
     FromMemory result;
     const SelectedAreas selected = selectAreas(settingsFrom(commands), tosser, result.progress);
-    EXPECT_EQ(selected.recordCount, static_cast<std::int64_t>(result.progress.areas.size()));
+    // Told a block at a time, ending with the file's last record.
+    if (selected.recordCount == 0)
+        EXPECT_TRUE(result.progress.areas.empty());
+    else
+        EXPECT_EQ(result.progress.areas.back().done, selected.recordCount);
     result.kept = kept(selected);
     result.exclusionsUsed = selected.exclusionsUsed;
     return result;
@@ -170,9 +190,10 @@ TEST(SelectionRules, SkippedRecordsAreShownAsTheyAreWalked) {
         "convertautoadded yes\n", {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20),
                                    area("DELETED.AUTO", 1, 0x02, 0x61), area("ALLBITS", 1, 0x02, 0xBF),
                                    area("LAST.DELETED", 3, 0x91, 0x21)});
-    ASSERT_EQ(selected.progress.areas.size(), 5u);
+    ASSERT_EQ(selected.progress.areas.size(), 1u);
+    EXPECT_EQ(selected.progress.areas.back().done, 5);
     EXPECT_EQ(selected.progress.areas.back().tag, "LAST.DELETED");
-    EXPECT_EQ(selected.progress.areas.back().typeByte, 0x91);
+    EXPECT_EQ(selected.progress.areas.back().type, "SDM");
     EXPECT_EQ(selected.progress.areas.back().group, 3);
 }
 
@@ -235,8 +256,9 @@ TEST_F(SelectionTest, KeptAreasCarryEveryFieldTheWriterNeeds) {
     EXPECT_EQ(second.typeByte, 0x92);
     EXPECT_EQ(second.originAka, 255);
     EXPECT_EQ(second.seenByAka, 9);
-    EXPECT_EQ(progress.areas.back().done, 12346);
-    EXPECT_EQ(progress.areas.back().total, 12347);
+    expectEveryRecordReported(12347);
+    EXPECT_EQ(progress.areas.back().tag, "NEXT");
+    EXPECT_EQ(progress.areas.back().type, "Squish");
 }
 
 // The areas' texts are read from a block that is reused and freed; what
@@ -322,7 +344,8 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
         out.write(reinterpret_cast<const char*>(bytes.data()), 300);
     }
     EXPECT_EQ(select(), (std::vector<Kept>{{"A", 1, 0}, {"B", 1, 1}}));
-    EXPECT_EQ(progress.areas.size(), 2u);
+    ASSERT_EQ(progress.areas.size(), 1u);
+    EXPECT_EQ(progress.areas.back().done, 2);
     // The run goes on, warned of the bytes it ignores.
     EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
     EXPECT_EQ(progress.details,
@@ -439,36 +462,55 @@ TEST_F(SelectionTest, ImailThatNamesAFileStopsThePass) {
     expectFailure(msgCfOpenFailed, "Error: could not open IMAIL.CF");
 }
 
+// The reports a pass over `count` records gives when it ends at record
+// `end`: one after each block of 470, the last for the record before `end`.
+std::vector<std::int64_t> blockEnds(std::int64_t end) {
+    std::vector<std::int64_t> ends;
+    for (std::int64_t next = 470; next < end; next += 470) ends.push_back(next);
+    if (end > 0) ends.push_back(end);
+    return ends;
+}
+
+std::vector<std::int64_t> reportedDone(const RecordingProgress& progress) {
+    std::vector<std::int64_t> done;
+    for (const testing::RecordedArea& report : progress.areas) done.push_back(report.done);
+    return done;
+}
+
 // Records are read a block of 470 at a time, each block checked once
 // against the file's size after its read. A shrink therefore stops the
 // pass at the first record missing from the first block read after it;
-// records of a block read before it were whole when read, and count.
+// records of a block read before it were whole when read, and count. The
+// file shrinks when the pass reports a block done, between two reads.
 TEST_F(SelectionTest, AreaFileThatShrinksStopsAtTheFirstRecordMissingFromALaterRead) {
     struct ShrinkCase {
         const char* name;
-        std::int64_t shownWhenShrinking;
+        std::int64_t doneWhenShrinking;
         std::uintmax_t newSize;
         std::int64_t firstMissing;  // -1: the pass completes
     };
     constexpr std::uintmax_t r = areaRecordSize;
     const ShrinkCase cases[] = {
-        {"NextBlockReadShort", 100, 600 * r, 600},
-        {"NextBlockCutInsideARecord", 100, 600 * r + 100, 600},
-        {"NextBlockLosesItsLastByte", 100, 940 * r - 1, 939},
-        {"ShrunkToWhereTheNextBlockBegins", 100, 470 * r, 470},
-        {"ShrunkIntoTheBlockInHand", 100, 300 * r, 470},
-        {"ShrunkToNothing", 0, 0, 470},
-        {"LastBlockReadShort", 500, 950 * r, 950},
-        {"ShrunkWhileTheSecondBlockIsJudged", 500, 600 * r, 940},
-        {"ShrunkAfterTheLastRead", 950, 10 * r, -1},
+        {"NextBlockReadShort", 470, 600 * r, 600},
+        {"NextBlockCutInsideARecord", 470, 600 * r + 100, 600},
+        {"NextBlockLosesItsLastByte", 470, 940 * r - 1, 939},
+        {"ShrunkToWhereTheNextBlockBegins", 470, 470 * r, 470},
+        {"ShrunkIntoTheBlockJustJudged", 470, 300 * r, 470},
+        {"ShrunkToNothing", 470, 0, 470},
+        {"LastBlockReadShort", 940, 950 * r, 950},
+        {"ShrunkIntoTheSecondBlockAfterItsRead", 940, 600 * r, 940},
+        {"ShrunkAfterTheLastRead", 1000, 10 * r, -1},
     };
     for (const ShrinkCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeTosser(numberedAreas(1000));
         const std::string arPath = dir / "IMAIL.AR";
         progress = RecordingProgress();
+        bool shrunk = false;
         progress.onArea = [&](const testing::RecordedArea& shown) {
-            if (shown.done == c.shownWhenShrinking) std::filesystem::resize_file(arPath, c.newSize);
+            if (shown.done != c.doneWhenShrinking) return;
+            std::filesystem::resize_file(arPath, c.newSize);
+            shrunk = true;
         };
         std::int64_t stoppedAt = -1;
         try {
@@ -476,24 +518,25 @@ TEST_F(SelectionTest, AreaFileThatShrinksStopsAtTheFirstRecordMissingFromALaterR
             EXPECT_EQ(selected.areas.size(), 1000u);
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.id, msgArReadFailed);
-            stoppedAt = static_cast<std::int64_t>(progress.areas.size());
+            stoppedAt = progress.areas.empty() ? 0 : progress.areas.back().done;
             EXPECT_EQ(failure.text, "Error: could not read IMAIL.AR (record " + std::to_string(stoppedAt) + ")");
         }
+        EXPECT_TRUE(shrunk);
         EXPECT_EQ(stoppedAt, c.firstMissing);
-        // Every record before was shown, in order; the missing one never
+        // Every record before the missing one was judged and reported, a
+        // block at a time, the last one with it; the missing one never
         // passed for an area.
-        const std::size_t shown = c.firstMissing < 0 ? 1000u : static_cast<std::size_t>(c.firstMissing);
-        ASSERT_EQ(progress.areas.size(), shown);
-        for (std::size_t i = 0; i < shown; ++i) {
-            ASSERT_EQ(progress.areas[i].done, static_cast<std::int64_t>(i));
-            ASSERT_EQ(progress.areas[i].total, 1000);
-            ASSERT_EQ(progress.areas[i].tag, "AREA" + std::to_string(i));
+        EXPECT_EQ(reportedDone(progress), blockEnds(c.firstMissing < 0 ? 1000 : c.firstMissing));
+        for (const testing::RecordedArea& report : progress.areas) {
+            ASSERT_EQ(report.total, 1000);
+            ASSERT_EQ(report.tag, "AREA" + std::to_string(report.done - 1));
         }
     }
 }
 
 // Files around the size of one read: every record judged once, in file
-// order, counted against the whole.
+// order, counted against the whole, and reported once per block with the
+// last record of the block.
 TEST_F(SelectionTest, EveryRecordIsJudgedOnceInFileOrder) {
     for (const int count : {1, 469, 470, 471, 940, 1000}) {
         SCOPED_TRACE(count);
@@ -507,13 +550,13 @@ TEST_F(SelectionTest, EveryRecordIsJudgedOnceInFileOrder) {
         }
         writeTosser(areas);
         EXPECT_EQ(select(), expected);
-        ASSERT_EQ(progress.areas.size(), static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const auto& shown = progress.areas[static_cast<std::size_t>(i)];
-            ASSERT_EQ(shown.done, i);
-            ASSERT_EQ(shown.total, count);
-            ASSERT_EQ(shown.tag, "AREA" + std::to_string(i));
-            ASSERT_EQ(shown.group, i % 7);
+        EXPECT_EQ(reportedDone(progress), blockEnds(count));
+        for (const testing::RecordedArea& report : progress.areas) {
+            const std::int64_t last = report.done - 1;
+            ASSERT_EQ(report.total, count);
+            ASSERT_EQ(report.tag, "AREA" + std::to_string(last));
+            ASSERT_EQ(report.group, last % 7);
+            ASSERT_EQ(report.type, last % 3 != 0 || last + 1 == count ? "Squish" : "Unknown");
         }
     }
 }

@@ -6,21 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace arecon {
 namespace {
-
-using namespace std::chrono_literals;
-
-// The clock stands still unless the test moves it.
-struct ManualClock {
-    std::chrono::steady_clock::time_point now{};
-    StatusPanel::Clock function() {
-        return [this] { return now; };
-    }
-};
 
 struct Panel {
     CellGrid grid{{80, 25}};
@@ -28,67 +17,65 @@ struct Panel {
     Panel() { setupPanel(screen, grid, programTitle, programCopyright); }
 };
 
-std::string tagField(const CellGrid& grid) {
-    std::string text = grid.rowBytes(10).substr(18, 74 - 18);
+std::string field(const CellGrid& grid, int row) {
+    std::string text = grid.rowBytes(row).substr(18, 74 - 18);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
 
-// The same run drawn through the panel, whose clock never moves, and area
-// by area: the screens end alike, the bar full.
-TEST(StatusPanel, EndsAsIfEveryAreaHadBeenDrawn) {
-    for (const std::int64_t total : {1, 7, 49, 50, 51, 1000, 12345}) {
-        ManualClock clock;
-        Panel throttled;
-        StatusPanel panel(throttled.screen, clock.function());
-        Panel direct;
-        for (std::int64_t done = 0; done < total; ++done) {
-            const std::string tag = "AREA." + std::to_string(done);
-            const AreaShown area{tag, static_cast<std::uint8_t>(done % 16), static_cast<std::uint8_t>(done % 256)};
-            panel.areaDone(done, total, area);
-            updateArea(direct.screen, total, done, area);
+std::string tagOf(std::int64_t number) { return "AREA." + std::to_string(number); }
+
+// The same pass told to the panel a block at a time and drawn on a screen
+// area by area: the screens end alike, showing the pass's last area, the
+// bar full, whatever the block and the count.
+TEST(StatusPanel, ToldABlockAtATimeEndsAsIfEveryAreaHadBeenDrawn) {
+    for (const std::int64_t block : {1, 7, 470, 512}) {
+        for (const std::int64_t total : {1, 7, 49, 50, 51, 1000, 12345}) {
+            SCOPED_TRACE("block " + std::to_string(block) + ", total " + std::to_string(total));
+            Panel told;
+            StatusPanel panel(told.screen);
+            Panel direct;
+            panel.startCount();
+            for (std::int64_t done = 0; done < total; ++done) {
+                const std::string tag = tagOf(done);
+                const auto group = static_cast<std::uint8_t>(done % 256);
+                updateArea(direct.screen, total, done, {tag, "Squish", group});
+                if ((done + 1) % block == 0 || done + 1 == total) panel.areasDone(done + 1, total, {tag, "Squish", group});
+            }
+            panel.action("Done!");
+            showAction(direct.screen, "Done!");
+            for (int row = 0; row < 25; ++row) ASSERT_EQ(told.grid.rowBytes(row), direct.grid.rowBytes(row)) << row;
+            EXPECT_EQ(told.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2'));
+            EXPECT_EQ(field(told.grid, 10), tagOf(total - 1));
         }
-        panel.action("Done!");
-        showAction(direct.screen, "Done!");
-        for (int row = 0; row < 25; ++row)
-            ASSERT_EQ(throttled.grid.rowBytes(row), direct.grid.rowBytes(row)) << "total " << total << " row " << row;
-        EXPECT_EQ(throttled.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2')) << "total " << total;
     }
 }
 
-TEST(StatusPanel, AreaInHandIsDrawnWhenTheIntervalHasPassed) {
-    ManualClock clock;
+// Each report is drawn when it comes: the bar as far as the pass has come,
+// the last area of the block in hand.
+TEST(StatusPanel, EachReportIsDrawnAtOnce) {
     Panel p;
-    StatusPanel panel(p.screen, clock.function());
-    // 1000 areas: twenty share each place of the bar.
-    panel.areaDone(0, 1000, {"FIRST", 0x02, 1});
-    EXPECT_EQ(tagField(p.grid), "FIRST");
-    panel.areaDone(1, 1000, {"SECOND", 0x02, 1});
-    EXPECT_EQ(tagField(p.grid), "FIRST") << "drawn before its time";
-    clock.now += StatusPanel::areaInterval;
-    panel.areaDone(2, 1000, {"THIRD", 0x02, 1});
-    EXPECT_EQ(tagField(p.grid), "THIRD");
+    StatusPanel panel(p.screen);
+    panel.areasDone(470, 1000, {"BLOCK.END", "JAM", 7});
+    EXPECT_EQ(field(p.grid, 10), "BLOCK.END");
+    EXPECT_EQ(field(p.grid, 11), "JAM");
+    EXPECT_EQ(field(p.grid, 12), "007");
+    // Area 469 of 1000 fills the bar to its 24th cell.
+    EXPECT_EQ(p.grid.rowBytes(8).substr(18, 50), std::string(24, '\xB2') + std::string(26, '\xB1'));
+    panel.startCount();
+    EXPECT_EQ(p.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB1'));
 }
 
-// Whatever comes next on the panel (an action, a message, a new pass, the
-// end of the run) shows the last area first.
-TEST(StatusPanel, LastAreaIsShownBeforeAnythingElse) {
-    const std::function<void(StatusPanel&)> nextSteps[] = {
-        [](StatusPanel& panel) { panel.action("Sorting areas..."); },
-        [](StatusPanel& panel) { panel.message("Error: could not read IMAIL.AR (record 2)"); },
-        [](StatusPanel& panel) { panel.resetProgress(); },
-        [](StatusPanel& panel) { panel.drawPending(); },
-    };
-    for (const auto& next : nextSteps) {
-        ManualClock clock;
-        Panel p;
-        StatusPanel panel(p.screen, clock.function());
-        panel.areaDone(0, 1000, {"FIRST", 0x02, 1});
-        panel.areaDone(1, 1000, {"LAST", 0x01, 7});
-        next(panel);
-        EXPECT_EQ(tagField(p.grid), "LAST");
-        EXPECT_EQ(p.grid.rowBytes(12).substr(18, 3), "007");
-    }
+// The message line takes the text; the detail is for the lines after the
+// run, not for the panel.
+TEST(StatusPanel, MessagesShowTheirTextAndNotTheirDetail) {
+    Panel p;
+    StatusPanel panel(p.screen);
+    panel.message("Error: could not read IMAIL.AR (record 2)", "/imail/IMAIL.AR: record 2 could not be read whole");
+    EXPECT_EQ(field(p.grid, 15), "Error: could not read IMAIL.AR (record 2)");
+    panel.message("Warning: second", {});
+    EXPECT_EQ(field(p.grid, 15), "Warning: second");
+    EXPECT_EQ(field(p.grid, 16), "Error: could not read IMAIL.AR (record 2)");
 }
 
 }  // namespace

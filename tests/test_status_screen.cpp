@@ -4,6 +4,7 @@
 
 #include "screen/console/cell_grid.h"
 #include "tosser/area_record.h"
+#include "tosser/area_types.h"
 
 #include <gtest/gtest.h>
 
@@ -39,19 +40,20 @@ std::string attributes(const CellGrid& grid, int row) {
     return text;
 }
 
-// Owns the tag that the shown area only views.
+// Owns the tag that the shown area only views; the type is named as the
+// tosser's type byte names it.
 struct TestArea {
     std::string tag;
     std::uint8_t group = 0;
-    std::uint8_t typeByte = 0;
-    operator AreaShown() const { return {tag, typeByte, group}; }
+    std::string_view type;
+    operator AreaShown() const { return {tag, type, group}; }
 };
 
 TestArea areaOf(std::string tag, std::uint8_t group, std::uint8_t typeByte) {
     TestArea area;
     area.tag = std::move(tag);
     area.group = group;
-    area.typeByte = typeByte;
+    area.type = storageTypeName(typeByte);
     return area;
 }
 
@@ -208,15 +210,6 @@ TEST_F(PanelFixture, MessagesMoveDownOneRow) {
 
     showMessageLine(screen, "third");
     EXPECT_EQ(row(16), rowOf(80, {{4, frameMiddle}, {18, "second"}}));
-}
-
-TEST_F(PanelFixture, EveryMessageIsHandedWholeToTheEcho) {
-    std::vector<std::string> echoed;
-    screen.messageEcho = [&echoed](std::string_view text) { echoed.emplace_back(text); };
-    const std::string longText(120, 'L');
-    showMessageLine(screen, "short");
-    showMessageLine(screen, longText);
-    EXPECT_EQ(echoed, (std::vector<std::string>{"short", longText}));
 }
 
 TEST_F(PanelFixture, TextsKeepTheBuffersLimitOf255Characters) {

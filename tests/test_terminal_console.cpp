@@ -429,7 +429,7 @@ TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
     constexpr std::int32_t total = 100000;
     for (std::int32_t done = 0; done < total; ++done) {
         const std::string tag = "AREA." + std::to_string(done);
-        updateArea(screen, total, done, {tag, 0x02, static_cast<std::uint8_t>(done % 256)});
+        updateArea(screen, total, done, {tag, "Squish", static_cast<std::uint8_t>(done % 256)});
     }
     showAction(screen, "Done!");
     restoreCursor(screen);
@@ -530,10 +530,10 @@ void drawRunStart(StatusScreen& screen, TextConsole& console) {
     setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
     showMessageLine(screen, "First message");
-    for (int done = 0; done < 4; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", 0x12, 7});
+    for (int done = 0; done < 4; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
 }
 void drawRunRest(StatusScreen& screen) {
-    updateArea(screen, 10, 9, {"LAST.AREA", 0x02, 9});
+    updateArea(screen, 10, 9, {"LAST.AREA", "Squish", 9});
     showAction(screen, "Done!");
 }
 
@@ -630,7 +630,7 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
 
         movable.size = small;
         movable.pending.resized = true;
-        updateArea(screen, 10, 5, {"WHILE.SMALL", 0x02, 5});
+        updateArea(screen, 10, 5, {"WHILE.SMALL", "Squish", 5});
         console.flush();
         StrictTerminal tooSmall(small.columns, small.rows);
         tooSmall.feed(sink.take());
@@ -649,7 +649,7 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
         CellGrid drawn({80, 25});
         StatusScreen referenceScreen;
         drawRunStart(referenceScreen, drawn);
-        updateArea(referenceScreen, 10, 5, {"WHILE.SMALL", 0x02, 5});
+        updateArea(referenceScreen, 10, 5, {"WHILE.SMALL", "Squish", 5});
         drawRunRest(referenceScreen);
         StrictTerminal terminal(90, 25);
         terminal.feed(sink.take());

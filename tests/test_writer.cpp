@@ -789,6 +789,15 @@ TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
         expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
     }
     EXPECT_TRUE(sameText(write(), expected));
+    // The pass is reported a block of 512 areas at a time, and at its end,
+    // each time with the last area written.
+    std::vector<std::int64_t> done;
+    for (const testing::RecordedArea& report : progress.areas) {
+        done.push_back(report.done);
+        EXPECT_EQ(report.total, 3000);
+        EXPECT_EQ(report.tag, "AREA" + std::to_string(report.done - 1));
+    }
+    EXPECT_EQ(done, (std::vector<std::int64_t>{512, 1024, 1536, 2048, 2560, 3000}));
 }
 
 TEST_F(WriterTest, AreasAreWrittenAndShownInTheSelectionsOrder) {
@@ -799,17 +808,14 @@ TEST_F(WriterTest, AreasAreWrittenAndShownInTheSelectionsOrder) {
     EXPECT_EQ(write({2, 0}), header + dos("C Description of C\n\nA Description of A\n\n"));
     EXPECT_EQ(progress.actions, std::vector<std::string>{"Writing CTL file"});
     EXPECT_EQ(progress.resets, 1);
-    ASSERT_EQ(progress.areas.size(), 2u);
-    EXPECT_EQ(progress.areas[0].done, 0);
+    // Fewer areas than a block: one report, at the end, with the last area
+    // written.
+    ASSERT_EQ(progress.areas.size(), 1u);
+    EXPECT_EQ(progress.areas[0].done, 2);
     EXPECT_EQ(progress.areas[0].total, 2);
-    EXPECT_EQ(progress.areas[0].tag, "C");
-    EXPECT_EQ(progress.areas[0].typeByte, 0xA1);
-    EXPECT_EQ(progress.areas[0].group, 3);
-    EXPECT_EQ(progress.areas[1].done, 1);
-    EXPECT_EQ(progress.areas[1].total, 2);
-    EXPECT_EQ(progress.areas[1].tag, "A");
-    EXPECT_EQ(progress.areas[1].typeByte, 0x02);
-    EXPECT_EQ(progress.areas[1].group, 1);
+    EXPECT_EQ(progress.areas[0].tag, "A");
+    EXPECT_EQ(progress.areas[0].type, "Squish");
+    EXPECT_EQ(progress.areas[0].group, 1);
 }
 
 // Most of a record is room for its path; a path that fills it is written
@@ -832,11 +838,16 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
     settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
     for (int i = 0; i < 3000; ++i) add("AREA" + std::to_string(i));
     writeWholeFile(*settings.outputPath, "old contents");
-    // Late enough that more than one chunk has gone to the new file.
-    progress.onArea = [](const testing::RecordedArea& area) {
-        if (area.done == 2500) throw std::runtime_error("stopped");
+    // At the fifth block of 512 areas: late enough that more than one
+    // chunk has gone to the new file.
+    bool stopped = false;
+    progress.onArea = [&stopped](const testing::RecordedArea& area) {
+        if (area.done != 2560) return;
+        stopped = true;
+        throw std::runtime_error("stopped");
     };
     EXPECT_THROW(writeAreaFile(settings, select(fileOrder()), progress), std::runtime_error);
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
     EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
 }

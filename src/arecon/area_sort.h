@@ -3,7 +3,7 @@
 
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
-#include "arecon/progress.h"
+#include "util/progress.h"
 
 #include <vector>
 

@@ -340,7 +340,7 @@ void tellNotes(Reader& reader, Progress& progress) {
     std::stable_sort(reader.notes.begin(), reader.notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
     for (const TemplateNote& note : reader.notes)
-        progress.warning(note.summary, controlFileNoteDetail(reader.path, note.line, note.detail));
+        progress.message(note.summary, controlFileNoteDetail(reader.path, note.line, note.detail));
     reader.notes.clear();
 }
 

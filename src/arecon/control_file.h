@@ -3,7 +3,7 @@
 
 #include "arecon/group_table.h"
 #include "arecon/patterns.h"
-#include "arecon/progress.h"
+#include "util/progress.h"
 #include "arecon/template_fill.h"
 #include "util/file_identity.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "arecon/control_file.h"
-#include "arecon/progress.h"
+#include "util/progress.h"
 #include "tosser/tosser_source.h"
 
 #include <cstddef>

@@ -4,10 +4,9 @@
 #include "arecon/control_file.h"
 #include "arecon/conversion.h"
 #include "arecon/dry_run.h"
+#include "arecon/line_printer.h"
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
-#include "arecon/selection.h"
-#include "screen/console/cell_grid.h"
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
@@ -18,9 +17,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -71,34 +69,79 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
 
 void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
 
-// The line a message gets beyond the panel: the panel's text whole, then
-// the detail, no control byte raw.
-std::string reportLine(std::string_view text, std::string_view detail) {
-    std::string line = "arecon: " + escapeControlBytes(text);
-    if (!detail.empty()) line += ": " + escapeControlBytes(detail);
-    return line;
+using LineSink = std::function<void(std::string_view)>;
+
+// The passes and what ended them, told to `progress`; the lines of the
+// output's warnings, listed one by one, go to `write` after them. A failure
+// is shown whole on the panel, if there is one; its line gives the system's
+// reason once, after the detail.
+int convertAndReport(const RunOptions& options, Progress& progress, Progress* panel, Progress& lines,
+                     const LineSink& write, std::string& summary) {
+    RunReport report;
+    int exitCode = 0;
+    try {
+        convert(options, progress, report);
+    } catch (const Failure& failure) {
+        try {
+            if (panel) panel->message(failure.text, failure.detail);
+            lines.message(failure.head, failure.detail);
+        } catch (...) {
+        }
+        exitCode = 3;
+    } catch (const std::bad_alloc&) {
+        // Memory that runs out anywhere ends the run like the other errors.
+        try {
+            progress.message(noMemoryText(), {});
+        } catch (...) {
+        }
+        exitCode = 3;
+    }
+    for (const std::string& detail : report.details) {
+        const std::size_t text = detail.find_first_not_of(' ');
+        write(reportLine(text == std::string::npos ? detail : detail.substr(text), {}) + "\n");
+    }
+    if (exitCode == 0 && report.exitCode != 0) {
+        progress.message(report.failure, {});
+        exitCode = report.exitCode;
+    }
+    summary = std::move(report.summary);
+    return exitCode;
 }
 
-// The panel, and each message also told as a line of its own.
-class ReportingProgress : public Progress {
+// The panel, and the line of each message kept for after it.
+class PanelWithLines final : public Progress {
 public:
-    ReportingProgress(StatusPanel& panel, std::function<void(std::string)> tell)
-        : panel_(panel), tell_(std::move(tell)) {}
+    PanelWithLines(Progress& panel, Progress& lines) : panel_(panel), lines_(lines) {}
     void action(std::string_view text) override { panel_.action(text); }
-    void resetProgress() override { panel_.resetProgress(); }
-    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
-        panel_.areaDone(done, total, area);
+    void startCount() override { panel_.startCount(); }
+    void areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) override {
+        panel_.areasDone(done, total, last);
     }
-    void message(std::string_view text) override { warning(text, {}); }
-    void warning(std::string_view text, std::string_view detail) override {
-        panel_.message(text);
-        tell_(reportLine(text, detail));
+    void message(std::string_view text, std::string_view detail) override {
+        panel_.message(text, detail);
+        lines_.message(text, detail);
     }
 
 private:
-    StatusPanel& panel_;
-    std::function<void(std::string)> tell_;
+    Progress& panel_;
+    Progress& lines_;
 };
+
+// On a screen the panel shows the run, and the lines of its messages wait
+// until the panel is done with the screen.
+int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, std::string& summary) {
+    std::vector<std::string> held;
+    const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
+    StatusScreen screen;
+    StatusPanel panel(screen);
+    LinePrinter lines(hold);
+    PanelWithLines progress(panel, lines);
+    setupPanel(screen, console, programTitle, programCopyright);
+    const int exitCode = convertAndReport(options, progress, &panel, lines, hold, summary);
+    restoreCursor(screen);
+    for (const std::string& line : held) err(line);
+    return exitCode;
+}
 
 }  // namespace
 
@@ -124,95 +167,30 @@ ControlLookup findControlFile(const std::optional<std::string>& given, const std
     return lookup;
 }
 
-std::string escapeControlBytes(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\t') {
-            escaped += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            escaped += "\\x";
-            escaped.push_back(hex[byte >> 4]);
-            escaped.push_back(hex[byte & 15]);
-        } else if (byte == '\\' && std::filesystem::path::preferred_separator != '\\') {
-            // Doubled, so that no escape can be mistaken for text; on
-            // Windows it separates the parts of every path and stays single.
-            escaped += "\\\\";
-        } else {
-            escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
-
 int runArecon(const RunOptions& options) {
     const auto out = options.out ? options.out : [](std::string_view text) { writeTo(STDOUT_FILENO, text); };
     const auto err = options.err ? options.err : [](std::string_view text) { writeTo(STDERR_FILENO, text); };
     // A run of its own process: a signal must not leave a temporary output
     // file or a broken terminal behind.
     std::optional<InterruptCleanup> cleanup;
-    ConsoleSession session;
-    // Off a terminal nothing is drawn: the panel is kept but never shown,
-    // and its messages are told line by line on standard error.
-    CellGrid unseen{ScreenSize{80, 25}};
+    std::unique_ptr<TextConsole> opened;
     TextConsole* console = options.console;
-    bool onTerminal = false;
     if (!console) {
         cleanup.emplace();
-        session = openConsole();
-        onTerminal = !session.echoMessagesToStderr;
-        console = onTerminal ? session.console.get() : &unseen;
+        opened = openConsole();
+        console = opened.get();
     }
-    StatusScreen screen;
-    // On a terminal the lines wait below the panel until the run ends.
-    std::vector<std::string> heldLines;
-    const auto tell = [&](std::string line) {
-        line.push_back('\n');
-        if (onTerminal)
-            heldLines.push_back(std::move(line));
-        else
-            err(line);
-    };
-    StatusPanel panel(screen);
-    ReportingProgress progress(panel, tell);
-    RunReport report;
+    std::string summary;
     int exitCode = 0;
-    try {
-        setupPanel(screen, *console, programTitle, programCopyright);
-        convert(options, progress, report);
-    } catch (const Failure& failure) {
-        // The panel shows the message whole, the line gives the system's
-        // reason once, after the detail.
-        try {
-            panel.message(failure.text);
-            tell(reportLine(failure.head, failure.detail));
-        } catch (...) {
-        }
-        exitCode = 3;
-    } catch (const std::bad_alloc&) {
-        // Memory that runs out anywhere ends the run like the other errors.
-        try {
-            progress.message(noMemoryText());
-        } catch (...) {
-        }
-        exitCode = 3;
+    if (console) {
+        exitCode = runOnScreen(options, *console, err, summary);
+    } else {
+        LinePrinter printer(err);
+        exitCode = convertAndReport(options, printer, nullptr, printer, err, summary);
     }
-    for (const std::string& detail : report.details) {
-        const std::size_t text = detail.find_first_not_of(' ');
-        tell(reportLine(text == std::string::npos ? detail : detail.substr(text), {}));
-    }
-    if (exitCode == 0 && report.exitCode != 0) {
-        progress.message(report.failure);
-        exitCode = report.exitCode;
-    }
-    panel.drawPending();
-    restoreCursor(screen);
-    for (const std::string& line : heldLines) err(line);
     // A dry run tells what it would change even when it found illegal
     // commands.
-    if (!report.summary.empty() && !options.quiet) out(escapeControlBytes(report.summary) + "\n");
+    if (!summary.empty() && !options.quiet) out(escapeControlBytes(summary) + "\n");
     if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }

@@ -15,7 +15,9 @@ struct RunOptions {
     // Where ARECON.CTL is looked for; empty: the directory of the running
     // executable, symbolic links resolved.
     std::string programDirectory;
-    TextConsole* console = nullptr;         // null: chosen from the environment
+    // The screen the panel is drawn on; null: chosen from the environment,
+    // and none off a terminal, where the run reports in lines only.
+    TextConsole* console = nullptr;
     std::optional<std::string> controlPath;  // -c: no search at all
     std::string configurationDirectory;      // empty: the installation's
     bool dryRun = false;
@@ -39,12 +41,5 @@ struct ControlLookup {
 
 ControlLookup findControlFile(const std::optional<std::string>& given, const std::string& programDirectory,
                               const std::string& configurationDirectory);
-
-// The directory of the running executable, as the kernel knows it.
-std::string executableDirectory();
-
-// A line for standard error or the log: bytes below 0x20 and 0x7F as
-// escapes, so that no data byte reaches a terminal raw.
-std::string escapeControlBytes(std::string_view text);
 
 }  // namespace arecon

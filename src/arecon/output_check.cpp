@@ -176,7 +176,7 @@ std::vector<std::string> OutputCheck::report(Progress& progress) const {
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
-        progress.message(outputFaultWarning(found.count, kindTexts[k].summary, found.firstTag));
+        progress.message(outputFaultWarning(found.count, kindTexts[k].summary, found.firstTag), {});
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back(moreOutputFaults(found.count - found.listed.size()));

@@ -3,7 +3,7 @@
 // The output itself is never changed.
 #pragma once
 
-#include "arecon/progress.h"
+#include "util/progress.h"
 #include "tosser/tosser_config.h"
 
 #include <array>

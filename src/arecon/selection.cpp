@@ -92,7 +92,7 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (tosser.trailingBytes() > 0)
-        progress.warning(partialRecordWarning(), partialRecordDetail(tosser.areaName(), tosser.trailingBytes()));
+        progress.message(partialRecordWarning(), partialRecordDetail(tosser.areaName(), tosser.trailingBytes()));
 
     // Each record is judged and kept from the bytes of one read. The block
     // is no larger than the file: a small one costs no mebibyte.
@@ -104,20 +104,23 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
         std::size_t got = 0;
         const Error error = tosser.readRecords(first, wanted, block.get(), got);
-        for (std::size_t i = 0; i < wanted; ++i) {
-            const std::int64_t number = first + static_cast<std::int64_t>(i);
-            if (i >= got) failAreaFileRead(tosser.areaName(), number, error);
-            const AreaRecord area = decodeAreaRecord(
+        AreaRecord area;
+        for (std::size_t i = 0; i < got; ++i) {
+            area = decodeAreaRecord(
                 std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
-            progress.areaDone(number, count, {area.tag, area.typeByte, area.group});
             std::uint32_t chosen = Area::noBlock;
             if (rules.keep(area, &selected.exclusionsUsed, chosen))
-                selected.add(area, static_cast<std::int32_t>(number), chosen);
+                selected.add(area, static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), chosen);
         }
+        // The panel follows the pass a block at a time; what was judged is
+        // shown, also when the block came short.
+        const std::int64_t judged = first + static_cast<std::int64_t>(got);
+        if (got > 0) progress.areasDone(judged, count, {area.tag, storageTypeName(area.typeByte), area.group});
+        if (got < wanted) failAreaFileRead(tosser.areaName(), judged, error);
     }
     selected.recordCount = count;
     if (selected.areas.empty())
-        progress.warning(noAreaConvertedWarning(), noAreaConvertedDetail(count));
+        progress.message(noAreaConvertedWarning(), noAreaConvertedDetail(count));
     return selected;
 }
 

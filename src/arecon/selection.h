@@ -4,8 +4,8 @@
 
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
-#include "arecon/progress.h"
 #include "tosser/tosser_source.h"
+#include "util/progress.h"
 
 #include <vector>
 

@@ -20,6 +20,8 @@ namespace {
 
 // Output is gathered and handed to the system in pieces of about this size.
 constexpr std::size_t outputChunk = std::size_t{1} << 18;
+// The watcher is told how far the pass has come after this many areas.
+constexpr std::size_t areasPerReport = 512;
 
 // An area that names no address (AKA number 0) gets the system's primary
 // address for @MATRIX and @SEENBY: the BBS's Origin line needs an address
@@ -142,7 +144,6 @@ private:
     }
 
     [[noreturn]] void writeFailed(const Error& error) const { failOutputWrite(path_, error); }
-    }
 
     const std::string& path_;
     std::string* kept_;
@@ -309,7 +310,7 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
 std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
                                        Progress& progress, std::string* dryRunText) {
     progress.action(action::writingAreaFile);
-    progress.resetProgress();
+    progress.startCount();
 
     // A dry run is for looking: it lists every fault, and every pattern
     // that took no area (a typo, or lower case for tags in upper case).
@@ -325,7 +326,6 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     for (std::size_t i = 0; i < areas.size(); ++i) {
         const Area& area = areas[i];
         const std::string_view tag = area.tag();
-        progress.areaDone(static_cast<std::int64_t>(i), total, {tag, area.typeByte, area.group});
 
         // A group's closing text is charged to its last area, its opening
         // text to its first.
@@ -342,6 +342,9 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
         filler.write(out, area);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
+        if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
+            progress.areasDone(static_cast<std::int64_t>(i + 1), total,
+                               {tag, storageTypeName(area.typeByte), area.group});
     }
     out.commit();
     std::vector<std::string> details = check.report(progress);

@@ -1,7 +1,5 @@
 #include "screen/status_screen.h"
 
-#include "tosser/area_types.h"
-
 #include <algorithm>
 #include <array>
 
@@ -82,7 +80,6 @@ void showAction(StatusScreen& screen, std::string_view text) {
 }
 
 void showMessageLine(StatusScreen& screen, std::string_view text) {
-    if (screen.messageEcho) screen.messageEcho(text);
     screen.previousMessageText = std::move(screen.messageText);
     screen.messageText = padded(text, fieldWidth);
     screen.console->setAttribute(attrValue);
@@ -98,12 +95,12 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
     const int column = valueColumn(screen);
     console.setAttribute(attrValue);
     console.writeText(padded(area.tag, 51), 10, column);
-    console.writeText(padded(storageTypeName(area.typeByte), 11), 11, column);
+    console.writeText(padded(area.type, 11), 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
     const int filled = barFilled(total, done);
     if (filled == 0) return;
-    // The whole stretch from the start: a caller that skips areas (the
-    // throttled panel, a bar of fewer than 50 areas) leaves no holes.
+    // The whole stretch from the start: a caller that skips areas (a pass
+    // told a block at a time, a bar of fewer than 50 areas) leaves no holes.
     static constexpr std::array<char, barCells> blocks = [] {
         std::array<char, barCells> cells{};
         cells.fill('\xB2');

@@ -3,11 +3,10 @@
 // console contract and cannot tell which back-end is beneath it.
 #pragma once
 
-#include "arecon/progress.h"
 #include "screen/console/text_console.h"
+#include "util/progress.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +19,6 @@ struct StatusScreen {
     std::string actionText;
     std::string messageText;
     std::string previousMessageText;
-    // When set, every text shown on the message line is also handed here
-    // whole (runs without a terminal report it on standard error).
-    std::function<void(std::string_view)> messageEcho;
 };
 
 // What the message line says when a signal ends the run on a terminal.

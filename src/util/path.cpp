@@ -4,9 +4,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace arecon {
 
@@ -56,6 +58,13 @@ std::string findFileAnyCase(const std::string& path) {
     while (const dirent* entry = ::readdir(dir.get()))
         if (equalsIgnoringAsciiCase(entry->d_name, name)) return prefix + entry->d_name;
     return path;
+}
+
+std::string executableDirectory() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return {};
+    return directoryOf(std::string(buffer.data(), static_cast<std::size_t>(n)));
 }
 
 }  // namespace arecon

@@ -25,4 +25,8 @@ bool entryExists(const std::string& path);
 // that opening it reports the system's error.
 std::string findFileAnyCase(const std::string& path);
 
+// The directory of the running executable, as the system knows it; "" when
+// it cannot be asked.
+std::string executableDirectory();
+
 }  // namespace arecon

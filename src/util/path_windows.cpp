@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
 
 namespace arecon {
 
@@ -42,5 +43,21 @@ bool entryExists(const std::string& path) {
 
 // The file system finds a name in any case by itself.
 std::string findFileAnyCase(const std::string& path) { return path; }
+
+std::string executableDirectory() {
+    // Long paths are allowed by the system; the buffer grows until the
+    // whole name fits.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return directoryOf(narrowName(buffer));
+        }
+        if (buffer.size() >= 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 }  // namespace arecon

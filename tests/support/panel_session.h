@@ -22,9 +22,9 @@ inline void drawPanelSession(TextConsole& console) {
     // goes on at the start of the next rows, where the second line lands.
     showMessageLine(screen, std::string(200, 'M') + std::string(55, 'N'));
 
-    for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", 0x12, 7});
+    for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
     const std::string longTag(50, 'T');
-    updateArea(screen, 3, 3, {longTag, 0x0F, 255});
+    updateArea(screen, 3, 3, {longTag, "Passthrough", 255});
     restoreCursor(screen);
 }
 

@@ -2,7 +2,7 @@
 // no panel.
 #pragma once
 
-#include "arecon/progress.h"
+#include "util/progress.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,11 +11,13 @@
 
 namespace arecon::testing {
 
+// One report of how far a pass has come: `done` of `total`, and the last
+// area handled.
 struct RecordedArea {
     std::int64_t done = 0;
     std::int64_t total = 0;
     std::string tag;
-    std::uint8_t typeByte = 0;
+    std::string type;
     std::uint8_t group = 0;
 };
 
@@ -23,20 +25,19 @@ class RecordingProgress : public Progress {
 public:
     std::vector<std::string> actions;
     std::vector<std::string> messages;
-    std::vector<std::string> details;  // of the warnings, in their order
-    std::vector<RecordedArea> areas;
+    std::vector<std::string> details;  // of the messages, in their order
+    std::vector<RecordedArea> areas;  // every report of the areas done
     int resets = 0;
-    // Called after each area is recorded: a test can act while a pass runs.
+    // Called after each report is recorded: a test can act while a pass runs.
     std::function<void(const RecordedArea&)> onArea;
 
     void action(std::string_view text) override { actions.emplace_back(text); }
-    void resetProgress() override { ++resets; }
-    void areaDone(std::int64_t done, std::int64_t total, const AreaShown& area) override {
-        areas.push_back({done, total, std::string(area.tag), area.typeByte, area.group});
+    void startCount() override { ++resets; }
+    void areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) override {
+        areas.push_back({done, total, std::string(last.tag), std::string(last.type), last.group});
         if (onArea) onArea(areas.back());
     }
-    void message(std::string_view text) override { messages.emplace_back(text); }
-    void warning(std::string_view text, std::string_view detail) override {
+    void message(std::string_view text, std::string_view detail) override {
         messages.emplace_back(text);
         details.emplace_back(detail);
     }

@@ -147,7 +147,8 @@ void resizeWindow(const ScreenBuffer& buffer, SHORT columns, SHORT rows, SHORT t
 }
 
 void drawAreas(StatusScreen& screen, int from, int to) {
-    for (int done = from; done < to; ++done) updateArea(screen, 20, done, {"AREA." + std::to_string(done), 0x12, 7});
+    for (int done = from; done < to; ++done)
+        updateArea(screen, 20, done, {"AREA." + std::to_string(done), "Squish", 7});
 }
 
 TEST(WindowsConsole, APanelFollowsTheResizedWindowAndAsksForRoomBelowItsSize) {

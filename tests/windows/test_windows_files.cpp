@@ -10,6 +10,7 @@
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/path.h"
 #include "util/temporary_file.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"

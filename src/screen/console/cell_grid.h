@@ -1,6 +1,5 @@
 // An in-memory screen of cells. It is the shadow screen of the terminal
-// back-end, the screen of every run that has no terminal, and the screen
-// that tests draw on.
+// back-end and the screen that tests draw on.
 #pragma once
 
 #include "screen/console/text_console.h"

@@ -1,6 +1,5 @@
 #include "screen/console/console_choice.h"
 
-#include "screen/console/plain_console.h"
 #include "util/ascii.h"
 
 #include <string>
@@ -33,22 +32,12 @@ ConsoleCapabilities decideConsole(const TerminalFacts& facts) {
         caps.colour = !facts.noColor && facts.colours >= 8;
         caps.size = size;
     } else {
-        // Every other run draws on an 80 x 25 grid and shows it as text at
-        // the end.
-        caps.kind = ConsoleKind::cellGrid;
+        // Every other run draws nothing and reports in lines of text.
+        caps.kind = ConsoleKind::noScreen;
         caps.colour = false;
         caps.size = {80, 25};
     }
     return caps;
-}
-
-ConsoleSession openPlainConsole(const ConsoleCapabilities& caps) {
-    ConsoleSession session;
-    PlainOptions options;
-    options.utf8 = caps.utf8;
-    session.console = std::make_unique<PlainConsole>(std::move(options), caps.size);
-    session.echoMessagesToStderr = true;
-    return session;
 }
 
 }  // namespace arecon

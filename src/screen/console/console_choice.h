@@ -30,10 +30,11 @@ struct TerminalFacts {
     ScreenSize size{0, 0};            // 0 x 0 when the terminal cannot be asked
 };
 
-enum class ConsoleKind { terminal, cellGrid, consoleBuffer };
+// noScreen: nothing is drawn; the run reports in lines of text.
+enum class ConsoleKind { terminal, consoleBuffer, noScreen };
 
 struct ConsoleCapabilities {
-    ConsoleKind kind = ConsoleKind::cellGrid;
+    ConsoleKind kind = ConsoleKind::noScreen;
     bool utf8 = false;
     bool colour = false;
     ScreenSize size{80, 25};
@@ -48,16 +49,9 @@ TerminalFacts probeTerminal();
 // its spellings.
 bool namesUtf8(std::string_view codeset);
 
-struct ConsoleSession {
-    std::unique_ptr<TextConsole> console;
-    // Runs without a terminal also report each message line on stderr.
-    bool echoMessagesToStderr = false;
-};
-
-// The back-end the facts of this process choose; each platform's build
-// has its own.
-ConsoleSession openConsole();
-// The console of a run without a screen to draw on, the same everywhere.
-ConsoleSession openPlainConsole(const ConsoleCapabilities& caps);
+// The back-end the facts of this process choose, or null when there is no
+// screen to draw on (a pipe, a file, a dumb terminal, a window too small);
+// each platform's build has its own.
+std::unique_ptr<TextConsole> openConsole();
 
 }  // namespace arecon

@@ -43,28 +43,23 @@ TerminalFacts probeTerminal() {
     return facts;
 }
 
-ConsoleSession openConsole() {
+std::unique_ptr<TextConsole> openConsole() {
     const ConsoleCapabilities caps = decideConsole(probeTerminal());
-    ConsoleSession session;
-    if (caps.kind == ConsoleKind::terminal) {
-        TerminalOptions options;
-        options.size = caps.size;
-        options.utf8 = caps.utf8;
-        options.colour = caps.colour;
-        options.handleSignals = true;
-        options.takeTerminalModes = true;
-        options.events = takeTerminalEvents;
-        options.probeSize = [] {
-            winsize window{};
-            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return ScreenSize{0, 0};
-            return ScreenSize{window.ws_col, window.ws_row};
-        };
-        options.minimumSize = panelMinimumSize;
-        session.console = std::make_unique<TerminalConsole>(std::move(options));
-    } else {
-        session = openPlainConsole(caps);
-    }
-    return session;
+    if (caps.kind != ConsoleKind::terminal) return nullptr;
+    TerminalOptions options;
+    options.size = caps.size;
+    options.utf8 = caps.utf8;
+    options.colour = caps.colour;
+    options.handleSignals = true;
+    options.takeTerminalModes = true;
+    options.events = takeTerminalEvents;
+    options.probeSize = [] {
+        winsize window{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return ScreenSize{0, 0};
+        return ScreenSize{window.ws_col, window.ws_row};
+    };
+    options.minimumSize = panelMinimumSize;
+    return std::make_unique<TerminalConsole>(std::move(options));
 }
 
 }  // namespace arecon

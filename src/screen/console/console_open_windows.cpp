@@ -29,9 +29,9 @@ TerminalFacts probeTerminal() {
     return facts;
 }
 
-ConsoleSession openConsole() {
+std::unique_ptr<TextConsole> openConsole() {
     const ConsoleCapabilities caps = decideConsole(probeTerminal());
-    if (caps.kind != ConsoleKind::consoleBuffer) return openPlainConsole(caps);
+    if (caps.kind != ConsoleKind::consoleBuffer) return nullptr;
     WindowsConsoleOptions options;
     options.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     options.size = caps.size;
@@ -39,9 +39,7 @@ ConsoleSession openConsole() {
     options.handleSignals = true;
     options.followWindow = true;
     options.minimumSize = panelMinimumSize;
-    ConsoleSession session;
-    session.console = std::make_unique<WindowsConsole>(options);
-    return session;
+    return std::make_unique<WindowsConsole>(options);
 }
 
 }  // namespace arecon
