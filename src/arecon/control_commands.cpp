@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace arecon {
 
@@ -129,27 +130,29 @@ void doMatchArea(ControlReader& reader, Argument argument) {
     }
 }
 
-void doSortBy(ControlReader& reader, Argument argument) {
-    for (const auto& [word, mode] : {std::pair{"tag", SortMode::tag}, std::pair{"group", SortMode::group},
-                                     std::pair{"grouptag", SortMode::groupTag}}) {
+// A word of a closed set, in any case: the value it stands for; any other
+// word makes the command illegal.
+template <typename Value, std::size_t count>
+Value oneWordOf(ControlReader& reader, Argument argument, const std::pair<std::string_view, Value> (&words)[count],
+                std::string_view allowed) {
+    for (const auto& [word, value] : words) {
         if (equalsIgnoringAsciiCase(argument, word)) {
             noteCase(reader, argument, word);
-            reader.settings.sortMode = mode;
-            return;
+            return value;
         }
     }
-    reader.illegal(notOneOf(argument, "tag, group or grouptag"));
+    reader.illegal(notOneOf(argument, allowed));
+}
+
+void doSortBy(ControlReader& reader, Argument argument) {
+    static constexpr std::pair<std::string_view, SortMode> words[] = {
+        {"tag", SortMode::tag}, {"group", SortMode::group}, {"grouptag", SortMode::groupTag}};
+    reader.settings.sortMode = oneWordOf(reader, argument, words, "tag, group or grouptag");
 }
 
 void doLineEnds(ControlReader& reader, Argument argument) {
-    for (const auto& [word, ends] : {std::pair{"crlf", LineEnds::crlf}, std::pair{"lf", LineEnds::lf}}) {
-        if (equalsIgnoringAsciiCase(argument, word)) {
-            noteCase(reader, argument, word);
-            reader.settings.lineEnds = ends;
-            return;
-        }
-    }
-    reader.illegal(notOneOf(argument, "crlf or lf"));
+    static constexpr std::pair<std::string_view, LineEnds> words[] = {{"crlf", LineEnds::crlf}, {"lf", LineEnds::lf}};
+    reader.settings.lineEnds = oneWordOf(reader, argument, words, "crlf or lf");
 }
 
 void doExcludeArea(ControlReader& reader, Argument argument) {

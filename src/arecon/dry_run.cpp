@@ -34,13 +34,6 @@ std::string_view nextWord(std::string_view& line) {
     return word;
 }
 
-bool sameWord(std::string_view word, std::string_view lowerCase) {
-    if (word.size() != lowerCase.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (asciiLower(word[i]) != lowerCase[i]) return false;
-    return true;
-}
-
 std::vector<AreaText> areasOf(std::string_view text) {
     std::vector<AreaText> areas;
     bool open = false;
@@ -51,13 +44,13 @@ std::vector<AreaText> areasOf(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view rest = line;
         const std::string_view first = nextWord(rest);
-        if (sameWord(first, "msgarea")) {
+        if (equalsIgnoringAsciiCase(first, "msgarea")) {
             areas.push_back({std::string(nextWord(rest)), {}});
             open = true;
         }
         if (!open) continue;
         areas.back().text.append(line).push_back('\n');
-        if (sameWord(first, "end") && sameWord(nextWord(rest), "msgarea")) open = false;
+        if (equalsIgnoringAsciiCase(first, "end") && equalsIgnoringAsciiCase(nextWord(rest), "msgarea")) open = false;
     }
     return areas;
 }

@@ -31,13 +31,6 @@ std::string_view nextWord(std::string_view& text) {
     return word;
 }
 
-bool sameWord(std::string_view word, std::string_view lower) {
-    if (word.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (asciiLower(word[i]) != lower[i]) return false;
-    return true;
-}
-
 struct KindText {
     const char* summary;  // for the panel, with a count
     const char* detail;   // for standard error, after the tag
@@ -56,7 +49,7 @@ constexpr KindText kindTexts[outputFaultKinds] = {
 
 void OutputCheck::checkStatement(std::string_view statement) {
     const std::string_view keyword = nextWord(statement);
-    if (sameWord(keyword, "msgarea")) {
+    if (equalsIgnoringAsciiCase(keyword, "msgarea")) {
         const std::string_view name = nextWord(statement);
         if (name.empty()) {
             fault(OutputFault::emptyName, {});
@@ -64,7 +57,7 @@ void OutputCheck::checkStatement(std::string_view statement) {
         }
         if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
         if (seenBefore(hashMore(divisionsHash_, name))) fault(OutputFault::repeatedName, name);
-    } else if (sameWord(keyword, "desc") || sameWord(keyword, "description")) {
+    } else if (equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description")) {
         // A plain loop: find_first_of searches the set once per character.
         for (const char c : statement) {
             if (c == ';' || c == '%') {
@@ -72,10 +65,10 @@ void OutputCheck::checkStatement(std::string_view statement) {
                 break;
             }
         }
-    } else if (sameWord(keyword, "msgdivisionbegin")) {
+    } else if (equalsIgnoringAsciiCase(keyword, "msgdivisionbegin")) {
         divisions_.push_back(asciiUpperCased(nextWord(statement)));
         hashDivisions();
-    } else if (sameWord(keyword, "msgdivisionend")) {
+    } else if (equalsIgnoringAsciiCase(keyword, "msgdivisionend")) {
         if (!divisions_.empty()) divisions_.pop_back();
         hashDivisions();
     }
@@ -88,15 +81,15 @@ std::optional<StaticLine> OutputCheck::judgeStaticLine(std::string_view line) {
     while (!statement.empty() && isBlank(statement.front())) statement.remove_prefix(1);
     std::string_view rest = statement;
     const std::string_view keyword = nextWord(rest);
-    if (sameWord(keyword, "msgarea") || sameWord(keyword, "msgdivisionbegin") ||
-        sameWord(keyword, "msgdivisionend")) {
+    if (equalsIgnoringAsciiCase(keyword, "msgarea") || equalsIgnoringAsciiCase(keyword, "msgdivisionbegin") ||
+        equalsIgnoringAsciiCase(keyword, "msgdivisionend")) {
         judged.checkedEachTime = true;
         return judged;
     }
     // As checkLine finds them, in its order.
     if (line.size() > longestLine)
         judged.findings.push_back({OutputFault::longLine, std::to_string(line.size()) + " characters"});
-    if ((sameWord(keyword, "desc") || sameWord(keyword, "description")) &&
+    if ((equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description")) &&
         rest.find_first_of(";%") != std::string_view::npos)
         judged.findings.push_back({OutputFault::cutDescription, std::string(rest)});
     if (judged.findings.empty()) return std::nullopt;
@@ -111,8 +104,8 @@ bool OutputCheck::mayBeStatement(std::string_view head) {
     const std::string_view keyword = nextWord(rest);
     // Nothing or a word up to the end: what follows may make the keyword.
     if (keyword.size() == head.size()) return true;
-    return sameWord(keyword, "msgarea") || sameWord(keyword, "desc") || sameWord(keyword, "description") ||
-           sameWord(keyword, "msgdivisionbegin") || sameWord(keyword, "msgdivisionend");
+    return equalsIgnoringAsciiCase(keyword, "msgarea") || equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description") ||
+           equalsIgnoringAsciiCase(keyword, "msgdivisionbegin") || equalsIgnoringAsciiCase(keyword, "msgdivisionend");
 }
 
 void OutputCheck::expectAreas(std::size_t count) {
