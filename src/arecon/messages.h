@@ -113,7 +113,10 @@ std::string partialRecordWarning();
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes);
 std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
-std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::string_view firstTag);
+// The output check's kinds of fault (output_check.h), told with their count.
+enum class OutputFault : std::uint8_t;
+std::string outputFaultWarning(std::size_t count, OutputFault kind, std::string_view firstTag);
+std::string outputFaultDetail(OutputFault kind);
 std::string moreOutputFaults(std::size_t count);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
