@@ -128,6 +128,27 @@ TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
     EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
 }
 
+// A cut IMAIL.CF is read with a warning and the run goes on; an empty one
+// stops the run before the output is touched.
+TEST_F(OptionsRun, ShortTosserConfigIsWarnedOfAndAnEmptyOneStopsTheRun) {
+    const std::string config = dir / "imail/IMAIL.CF";
+    fixture::writeFile(config, readWholeFile(config).substr(0, 1000));
+    const CommandResult shortRun = run("");
+    EXPECT_EQ(shortRun.exitCode, 0) << err;
+    EXPECT_EQ(shortRun.output, summary(output));
+    EXPECT_EQ(err, "arecon: Warning: IMAIL.CF lacks 11632 bytes: " + config +
+                       ": the file holds 1000 of the record's 12632 bytes; the missing ones are read as zeros\n");
+
+    writeWholeFile(output, std::string(previousOutput));
+    fixture::writeFile(config, std::string());
+    const CommandResult emptyRun = run("");
+    EXPECT_EQ(emptyRun.exitCode, 3);
+    EXPECT_EQ(emptyRun.output, "");
+    EXPECT_EQ(err, "arecon: Error: IMAIL.CF is empty: " + config +
+                       ": the file is empty; the tosser's configuration is not in it\n");
+    expectOutputUntouched();
+}
+
 struct NoRun {
     const char* name;
     std::string arguments;

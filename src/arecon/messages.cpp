@@ -95,6 +95,11 @@ void failTosserConfigOpen(std::string detail) {
     throw Failure(msgCfOpenFailed, "Error: could not open IMAIL.CF", std::move(detail));
 }
 
+void failTosserConfigEmpty(const std::string& path) {
+    throw Failure(msgCfOpenFailed, "Error: IMAIL.CF is empty",
+                  fileDetail(path, std::string("the file is empty; the tosser's configuration is not in it")));
+}
+
 void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor) {
     // The minor part as two digits at least: 4.3 is 4.03.
     const std::string minorDigits = (minor >= 0 && minor < 10 ? "0" : "") + std::to_string(minor);

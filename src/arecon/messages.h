@@ -85,6 +85,7 @@ std::string noMemoryText();
 // The tosser's files: `detail` as fileDetail gives it.
 [[noreturn]] void failNoImailVariable();
 [[noreturn]] void failTosserConfigOpen(std::string detail);
+[[noreturn]] void failTosserConfigEmpty(const std::string& path);
 [[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);
 [[noreturn]] void failAreaFileOpen(std::string detail);
 [[noreturn]] void failAreaFileRead(const std::string& path, std::int64_t record, const Error& error);
@@ -111,6 +112,8 @@ std::string controlFileWarning(std::string_view what, unsigned line);
 std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail);
 std::string partialRecordWarning();
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes);
+std::string shortTosserConfigWarning(std::size_t missingBytes);
+std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize);
 std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
 // The output check's kinds of fault (output_check.h), told with their count.

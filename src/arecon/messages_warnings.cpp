@@ -23,6 +23,15 @@ std::string partialRecordDetail(const std::string& path, std::int64_t trailingBy
     return fileDetail(path, std::to_string(trailingBytes) + " bytes after the last whole record are ignored");
 }
 
+std::string shortTosserConfigWarning(std::size_t missingBytes) {
+    return "Warning: IMAIL.CF lacks " + std::to_string(missingBytes) + (missingBytes == 1 ? " byte" : " bytes");
+}
+
+std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize) {
+    return fileDetail(path, "the file holds " + std::to_string(held) + " of the record's " +
+                                std::to_string(recordSize) + " bytes; the missing ones are read as zeros");
+}
+
 std::string noAreaConvertedWarning() { return "Warning: no area converted"; }
 
 std::string noAreaConvertedDetail(std::int64_t records) {
