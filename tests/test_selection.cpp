@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -446,16 +445,15 @@ private:
     std::filesystem::path saved_;
 };
 
-// An empty IMAIL names the root directory, not the current one.
-TEST_F(SelectionTest, EmptyImailNamesTheRootDirectory) {
-    for (const auto& entry : std::filesystem::directory_iterator("/"))
-        if (entry.path().filename().string().size() == 8 &&
-            strncasecmp(entry.path().filename().c_str(), "imail.cf", 8) == 0)
-            GTEST_SKIP() << "this system has its own " << entry.path();
+// An empty IMAIL is said to be empty: neither the root directory nor the
+// current one, which holds the tosser's files here, is read.
+TEST_F(SelectionTest, EmptyImailIsSaidToBeEmpty) {
     writeTosser({area("A")});
     const WorkingDirectory here(dir.path());
     imail.set("");
-    expectFailure(msgCfOpenFailed, "Error: could not open IMAIL.CF");
+    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
+                  std::string("set IMAIL to the tosser's directory"));
+    EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 
 TEST_F(SelectionTest, FilesThatCannotBeOpenedStopThePass) {

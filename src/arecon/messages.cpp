@@ -91,6 +91,11 @@ void failNoImailVariable() {
                   "set IMAIL to the tosser's directory");
 }
 
+void failEmptyImailVariable() {
+    throw Failure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
+                  "set IMAIL to the tosser's directory");
+}
+
 void failTosserConfigOpen(std::string detail) {
     throw Failure(msgCfOpenFailed, "Error: could not open IMAIL.CF", std::move(detail));
 }

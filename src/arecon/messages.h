@@ -84,6 +84,7 @@ std::string noMemoryText();
 
 // The tosser's files: `detail` as fileDetail gives it.
 [[noreturn]] void failNoImailVariable();
+[[noreturn]] void failEmptyImailVariable();
 [[noreturn]] void failTosserConfigOpen(std::string detail);
 [[noreturn]] void failTosserConfigEmpty(const std::string& path);
 [[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);

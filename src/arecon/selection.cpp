@@ -35,6 +35,8 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failNoImailVariable();
+    // Set but empty would name imail.cf at the root, a file no tosser keeps.
+    if (imail->empty()) failEmptyImailVariable();
     // The separator is always added: a doubled one is harmless here.
     return *imail + "/imail.cf";
 }
