@@ -163,8 +163,10 @@ ControlNote divisionEndedNotBegun();
 
 // The run's summary on standard output, and what ends a dry run.
 struct AreaChanges;
-// One line: the counts, then the names of each kind.
+// A dry run's summary line, then its areas one a line, each marked added,
+// removed or changed.
 std::string describeChanges(const AreaChanges& changes, const std::string& path);
+std::vector<std::string> listChanges(const AreaChanges& changes);
 std::string areasWritten(std::size_t count, const std::string& path);
 std::string controlFileUsed(const std::string& path);
 std::string illegalCommandsFound(unsigned count, unsigned firstLine);
