@@ -315,30 +315,30 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
     const std::string plain = "MsgArea @MAXTAG\n  Tag @AREATAG\n  Path @AREAPATH\n  Desc @AREADESC\n"
                               "  Origin @MATRIX @SEENBY\nEnd MsgArea\n";
     const Case cases[] = {
-        {"LongLine", plain, std::string(120, 'd'), 1, "Warning: 1 lines over 119",
+        {"LongLine", plain, std::string(120, 'd'), 1, "Warning: 1 line over 119",
          [](const Compilation& c) {
              EXPECT_EQ(c.exitCode, 1);
              EXPECT_NE(c.output.find("Unknown statement"), std::string::npos) << c.output;
          }},
         {"DottedName", "MsgArea FIDO.@AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
-         "Warning: 1 area names with '.'",
+         "Warning: 1 area name with '.'",
          [](const Compilation& c) {
              EXPECT_EQ(c.exitCode, 1);
              EXPECT_NE(c.output.find("Invalid character ('.')"), std::string::npos) << c.output;
          }},
         {"EmptyName", "MsgArea\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
-         "Warning: 1 empty area names",
+         "Warning: 1 empty area name,",
          [](const Compilation& c) {
              ASSERT_EQ(c.dump.size(), 2u) << c.output;
              EXPECT_EQ(c.dump[1].name, "");
          }},
         {"RepeatedName", "MsgArea 0\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
-         "Warning: 1 area names used before",
+         "Warning: 1 area name used before",
          [](const Compilation& c) {
              ASSERT_EQ(c.dump.size(), 2u) << c.output;
              EXPECT_EQ(c.dump[0].name, c.dump[1].name);
          }},
-        {"CutDescription", plain, "Tips; tricks 100%", 1, "Warning: 1 descriptions with ';' or '%'",
+        {"CutDescription", plain, "Tips; tricks 100%", 1, "Warning: 1 description with ';' or '%'",
          [](const Compilation& c) {
              ASSERT_EQ(c.dump.size(), 2u) << c.output;
              EXPECT_EQ(c.dump[1].description, "Tips");
@@ -823,7 +823,7 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
             const World& world = worlds[w];
             SCOPED_TRACE("world " + std::to_string(batch * perBatch + static_cast<int>(w)) + "\n" +
                          ::testing::PrintToString(world.messages) + "\n" + world.output);
-            const bool longLines = hasMessage(world, "lines over 119");
+            const bool longLines = hasMessage(world, " over 119 characters");
             complaintsSeen += static_cast<int>(complaints[w].size());
             if (world.messages.empty()) ++cleanWorlds; else ++warnedWorlds;
             for (const std::string& m : world.messages) {
@@ -844,7 +844,7 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
             for (const std::string& complaint : complaints[w]) {
                 const unsigned outputLine = static_cast<unsigned>(std::stoul(complaint.substr(complaint.rfind('@') + 1)));
                 if (complaint.find("Invalid character ('.')") != std::string::npos) {
-                    EXPECT_TRUE(hasMessage(world, "area names with '.'")) << complaint;
+                    EXPECT_TRUE(hasMessage(world, " with '.'")) << complaint;
                     continue;
                 }
                 if (complaint.find("Error creating area") != std::string::npos) {
@@ -895,12 +895,12 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                                            << compiledAs << "'";
                 };
                 differs("name", name, got.name,
-                        hasMessage(world, "area names with '.'") || hasMessage(world, "empty area names") ||
-                            hasMessage(world, "area names used before"));
+                        hasMessage(world, " with '.'") || hasMessage(world, " empty area name") ||
+                            hasMessage(world, " used before"));
                 differs("tag", tag, got.tag, warnedAt(t.tagLines));
                 differs("path", path, got.path, warnedAt(t.pathLines));
                 differs("description", desc, got.description,
-                        warnedAt(t.descLines) || hasMessage(world, "descriptions with ';' or '%'"));
+                        warnedAt(t.descLines) || hasMessage(world, " with ';' or '%'"));
             }
             if (world.messages.empty()) {
                 EXPECT_TRUE(complaints[w].empty());

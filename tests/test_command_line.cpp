@@ -85,10 +85,11 @@ TEST(CommandLine, ParsesAfreshOnEveryCall) {
     EXPECT_EQ(parseCommandLine({"arecon"}).dryRun, false);
 }
 
-TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheControlFileAndTheExitCodes) {
+TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheFilesAndTheExitCodes) {
     const std::string help = helpText();
     for (const char* expected : {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "-h, --help", "-V, --version",
-                                 "ARECON.CTL", "Exit status: 0", " 2 ", " 3 "})
+                                 "ARECON.CTL", "Exit status: 0", " 2 ", " 3 ", "IMAIL environment variable",
+                                 "IMAIL.CF", "IMAIL.AR"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(help.find(joinPath(configurationDirectory(), "arecon.ctl")), std::string::npos);
 }

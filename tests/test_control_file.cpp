@@ -304,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string blockOf(std::size_t characters) {
     std::string text;
-    while (text.size() + 100 <= characters) text += std::string(99, 'x') + "\n";
-    if (text.size() < characters) text += std::string(characters - text.size() - 1, 'y') + "\n";
+    while (text.size() + 100 <= characters) text.append(99, 'x').append("\n");
+    if (text.size() < characters) text.append(characters - text.size() - 1, 'y').append("\n");
     return text;
 }
 
@@ -409,6 +409,13 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"CommandWordAlone", withDefault("\n\nexcludearea\n"), illegal(3), nullptr},
         CtlCase{"TabInsteadOfBlank", withDefault("sortby\ttag\n"), illegal(1), nullptr},
         CtlCase{"WordFollowedOnlyByTabs", withDefault("sortby\t\t\n"), illegal(1), nullptr},
+        // The word runs to the first blank, tabs and all: an unknown word.
+        CtlCase{"TabThenBlankMakesOneUnknownWord", withDefault("acskey\t0 Normal\nsortby\tx group\n"), readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_FALSE(s.acsKey[0]);
+                    EXPECT_EQ(s.sortMode, SortMode::none);
+                },
+                {warningFor(1), warningFor(2)}},
         CtlCase{"TrailingBracketBackslashAndBlanksTrimmed", withDefault("msgareactl out.ctl \\ ] \\\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }},
         CtlCase{"TrailingTabIsKept", withDefault("msgareactl out.ctl\t\n"), readsWell,
@@ -537,6 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "1: groupsuffix: no blank after the command word"},
         DetailCase{"AfterTwoTemplateBlocks", twoBlocks + "frobnicate now\ncounterlength 9\n", illegal(9),
                    "9: counterlength: '9' is not a number from 1 to 6", {"8: unknown command 'frobnicate'"}},
+        DetailCase{"TabInTheCommandWord", "acskey\t0 Normal\ncounterlength 9\n", illegal(2),
+                   "2: counterlength: '9' is not a number from 1 to 6",
+                   {"1: unknown command 'acskey\t0' (a tab does not end a command word; a blank does)"}},
         DetailCase{"AfterALineReadInPieces", "excludearea " + std::string(600, 'a') + "\nsortby x\n", illegal(1),
                    "1: " + std::string(101, 'a') + ": no blank after the command word"},
         DetailCase{"BlockNeverClosed", twoBlocks + "\n[matcharea FIDO.*\nx\n", missingEndMatch(9),

@@ -88,6 +88,35 @@ TEST(EscapeControlBytes, WritesEveryControlByteAsAnEscape) {
               "\\x1b[31m\\x7f\\x0a\\t\\x0d\\x00\\\\\xe9");
 }
 
+// C1 controls as bytes and as UTF-8, and the characters that reorder a
+// line on a terminal; the rest of UTF-8 and lone high bytes pass.
+TEST(EscapeControlBytes, WritesC1ControlsAndBidirectionalFormattingEscaped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"C1Bytes", "a\x80" "b\x9b[2J\x9f", "a\\x80b\\x9b[2J\\x9f"},
+        {"HighBytesAboveC1Pass", "caf\xe9 \xa0\xff", "caf\xe9 \xa0\xff"},
+        {"C1AsUtf8", "\xc2\x80x\xc2\x9b[2J\xc2\x9f", "\\u0080x\\u009b[2J\\u009f"},
+        {"Utf8NextToC1Passes", "\xc2\xa0\xc3\xa9\xc4\x80\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xc4\x80\xe2\x82\xac"},
+        {"FourByteUtf8Passes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"Overrides", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae",
+         "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+        {"Isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"Marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        {"NeighboursPass", "\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b",
+         "\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b"},
+        {"TagReversed", "FIDO\xe2\x80\xaeLIAM", "FIDO\\u202eLIAM"},
+        // Cut sequences are bytes: their C1 continuation bytes are escaped.
+        {"CutSequence", "\xe2\x80", "\xe2\\x80"},
+        {"OverlongC1", "\xc1\x9b", "\xc1\\x9b"},
+        {"SurrogateIsNoCharacter", "\xed\xa0\x80", "\xed\xa0\\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escapeControlBytes(c.text), c.escaped) << c.name;
+}
+
 struct RunFixture : ::testing::Test {
     TempDir dir;
     CellGrid grid{ScreenSize{80, 25}};

@@ -57,10 +57,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "MsgArea A\n y\nMsgArea D\nMsgArea E\nMsgArea C\n", {"D", "E"}, {"B"}, {"A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DescribeChanges, GivesCountsThenNamesOfEachKindPresent) {
-    EXPECT_EQ(describeChanges({}, "/o.ctl"), "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas");
-    EXPECT_EQ(describeChanges({{"A", "B"}, {}, {"C"}}, "/o.ctl"),
-              "dry run, /o.ctl not replaced: would add 2, remove 0, change 1 areas; added: A B; changed: C");
+// The areas compare without their line ends; a change of line ends is told
+// of its own, as every line it touches changes.
+TEST(CompareAreas, TellsAChangeOfLineEnds) {
+    struct LineEndsCase {
+        const char* name;
+        std::string current, next;
+        LineEndsChange expected;
+    };
+    const std::string lf = "; head\nMsgArea A\n Path x\nEnd MsgArea\n";
+    const std::string crlf = "; head\r\nMsgArea A\r\n Path x\r\nEnd MsgArea\r\n";
+    const std::string mixed = "; head\r\nMsgArea A\n Path x\r\nEnd MsgArea\r\n";
+    const LineEndsCase cases[] = {
+        {"LfToCrLf", lf, crlf, LineEndsChange::toCrLf},
+        {"CrLfToLf", crlf, lf, LineEndsChange::toLf},
+        {"SameCrLf", crlf, crlf, LineEndsChange::none},
+        {"SameLf", lf, lf, LineEndsChange::none},
+        {"OneLineOfAMixedFile", mixed, crlf, LineEndsChange::toCrLf},
+        {"MixedToLf", mixed, lf, LineEndsChange::toLf},
+        {"NoCurrentFile", "", crlf, LineEndsChange::none},
+        {"CurrentWithoutALineBreak", "; x", lf, LineEndsChange::none},
+    };
+    for (const LineEndsCase& c : cases) {
+        const AreaChanges changes = compareAreas(c.current, c.next);
+        EXPECT_EQ(changes.lineEnds, c.expected) << c.name;
+        // The area itself is the same wherever the current file holds it.
+        EXPECT_EQ(changes.added.empty(), c.current.find("MsgArea") != std::string::npos) << c.name;
+        EXPECT_TRUE(changes.changed.empty()) << c.name;
+    }
+}
+
+TEST(DescribeChanges, GivesCountsAndLineEndsThenEachAreaOnALineOfItsOwn) {
+    AreaChanges none;
+    EXPECT_EQ(describeChanges(none, "/o.ctl"), "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas");
+    EXPECT_TRUE(listChanges(none).empty());
+
+    AreaChanges some{{"A", "B"}, {"R"}, {"C"}, LineEndsChange::none};
+    EXPECT_EQ(describeChanges(some, "/o.ctl"), "dry run, /o.ctl not replaced: would add 2, remove 1, change 1 areas");
+    EXPECT_EQ(listChanges(some),
+              (std::vector<std::string>{"  added: A", "  added: B", "  removed: R", "  changed: C"}));
+
+    AreaChanges ends;
+    ends.lineEnds = LineEndsChange::toCrLf;
+    EXPECT_EQ(describeChanges(ends, "/o.ctl"),
+              "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas, and change the line ends to CR LF");
+    ends.lineEnds = LineEndsChange::toLf;
+    EXPECT_EQ(describeChanges(ends, "/o.ctl"),
+              "dry run, /o.ctl not replaced: would add 0, remove 0, change 0 areas, and change the line ends to LF");
 }
 
 }  // namespace

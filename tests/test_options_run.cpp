@@ -128,6 +128,27 @@ TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
     EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
 }
 
+// A cut IMAIL.CF is read with a warning and the run goes on; an empty one
+// stops the run before the output is touched.
+TEST_F(OptionsRun, ShortTosserConfigIsWarnedOfAndAnEmptyOneStopsTheRun) {
+    const std::string config = dir / "imail/IMAIL.CF";
+    fixture::writeFile(config, readWholeFile(config).substr(0, 1000));
+    const CommandResult shortRun = run("");
+    EXPECT_EQ(shortRun.exitCode, 0) << err;
+    EXPECT_EQ(shortRun.output, summary(output));
+    EXPECT_EQ(err, "arecon: Warning: IMAIL.CF lacks 11632 bytes: " + config +
+                       ": the file holds 1000 of the record's 12632 bytes; the missing ones are read as zeros\n");
+
+    writeWholeFile(output, std::string(previousOutput));
+    fixture::writeFile(config, std::string());
+    const CommandResult emptyRun = run("");
+    EXPECT_EQ(emptyRun.exitCode, 3);
+    EXPECT_EQ(emptyRun.output, "");
+    EXPECT_EQ(err, "arecon: Error: IMAIL.CF is empty: " + config +
+                       ": the file is empty; the tosser's configuration is not in it\n");
+    expectOutputUntouched();
+}
+
 struct NoRun {
     const char* name;
     std::string arguments;
@@ -213,9 +234,13 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
     for (const char* option : {"-n", "--dry-run"}) {
         const CommandResult result = run(option);
         EXPECT_EQ(result.exitCode, 0) << option << err;
-        EXPECT_EQ(result.output, "dry run, " + output +
-                                     " not replaced: would add 2, remove 1, change 1 areas; added: NEW_AREA "
-                                     "ALSO_NEW; removed: LOCAL_CHAT; changed: FIDO_SYSOP" + found + "\n")
+        EXPECT_EQ(result.output, "dry run, " + output + " not replaced: would add 2, remove 1, change 1 areas" +
+                                     found +
+                                     "\n"
+                                     "  added: NEW_AREA\n"
+                                     "  added: ALSO_NEW\n"
+                                     "  removed: LOCAL_CHAT\n"
+                                     "  changed: FIDO_SYSOP\n")
             << option;
         EXPECT_EQ(err, "") << option;
         EXPECT_TRUE(sameText(readWholeFile(output), converted)) << option;
@@ -246,9 +271,8 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     const std::string file = fs::canonical(control).string();
     const CommandResult dry = run("--dry-run");
     EXPECT_EQ(dry.exitCode, 3) << err;
-    EXPECT_EQ(dry.output, "dry run, " + output +
-                              " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP.x "
-                              "LOCAL_CHAT.x NETMAIL.x" + found + "\n");
+    EXPECT_EQ(dry.output, "dry run, " + output + " not replaced: would add 3, remove 0, change 0 areas" + found +
+                              "\n  added: FIDO_SYSOP.x\n  added: LOCAL_CHAT.x\n  added: NETMAIL.x\n");
     EXPECT_EQ(err,
               "arecon: Illegal command in ARECON.CTL (line 2): " + file +
                   ":2: sortby: 'nothing' is not tag, group or grouptag\n"
@@ -283,10 +307,23 @@ TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
     fs::remove(output);
     const CommandResult result = run("-n");
     EXPECT_EQ(result.exitCode, 0) << err;
-    EXPECT_EQ(result.output, "dry run, " + output +
-                                 " not replaced: would add 3, remove 0, change 0 areas; added: FIDO_SYSOP "
-                                 "LOCAL_CHAT NETMAIL" + found + "\n");
+    EXPECT_EQ(result.output, "dry run, " + output + " not replaced: would add 3, remove 0, change 0 areas" + found +
+                                 "\n  added: FIDO_SYSOP\n  added: LOCAL_CHAT\n  added: NETMAIL\n");
     EXPECT_TRUE(entriesOf(dir / "out").empty());
+}
+
+// Switching the line ends changes every line of the file, though no area.
+TEST_F(OptionsRun, DryRunTellsAChangeOfLineEnds) {
+    ASSERT_EQ(run("-q").exitCode, 0) << err;
+    const std::string control = dir / "bin/ARECON.CTL";
+    writeWholeFile(control, "msgareactl " + output + "\nlineends lf" + areaTemplate);
+    ASSERT_EQ(run("-q").exitCode, 0) << err;
+    writeWholeFile(control, "msgareactl " + output + "\nlineends crlf" + areaTemplate);
+    const CommandResult result = run("-n");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, "dry run, " + output +
+                                 " not replaced: would add 0, remove 0, change 0 areas, and change the line ends "
+                                 "to CR LF" + found + "\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // mangle, and how the faults found are told.
 #include "arecon/output_check.h"
 
+#include "arecon/messages.h"
+
 #include "support/recording_progress.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,16 @@ using Counts = std::array<std::size_t, outputFaultKinds>;
 
 // The counts as the panel's messages tell them, one per kind found.
 Counts countsOf(const OutputCheck& check) {
-    // Words of each kind's message, in OutputFault's order.
-    constexpr std::array<std::string_view, outputFaultKinds> kindWords = {
-        " lines over 119 characters", " empty area names", " area names with '.'",
-        " area names used before",    " descriptions with",  " empty origin or seen-by",
-    };
+    // Words of each kind's message after a count of one and of more, in
+    // OutputFault's order.
+    constexpr std::array<std::pair<std::string_view, std::string_view>, outputFaultKinds> kindWords = {{
+        {" line over 119 characters", " lines over 119 characters"},
+        {" empty area name,", " empty area names,"},
+        {" area name with '.'", " area names with '.'"},
+        {" area name used before", " area names used before"},
+        {" description with", " descriptions with"},
+        {" empty origin or seen-by address,", " empty origin or seen-by addresses,"},
+    }};
     RecordingProgress progress;
     static_cast<void>(check.report(progress));
     Counts counts{};
@@ -35,8 +42,9 @@ Counts countsOf(const OutputCheck& check) {
         int used = 0;
         EXPECT_EQ(std::sscanf(message.c_str(), "Warning: %zu%n", &count, &used), 1) << message;
         std::size_t kinds = 0;
+        const std::string_view rest = std::string_view(message).substr(static_cast<std::size_t>(used));
         for (std::size_t k = 0; k < outputFaultKinds; ++k) {
-            if (std::string_view(message).substr(static_cast<std::size_t>(used)).starts_with(kindWords[k])) {
+            if (rest.starts_with(count == 1 ? kindWords[k].first : kindWords[k].second)) {
                 counts[k] = count;
                 ++kinds;
             }
@@ -144,12 +152,36 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     const std::vector<std::string> details = check.report(progress);
     EXPECT_EQ(progress.messages,
               (std::vector<std::string>{"Warning: 23 area names with '.', refused by the BBS, first in T0",
-                                        "Warning: 1 descriptions with ';' or '%', cut there, first in LONELY"}));
+                                        "Warning: 1 description with ';' or '%', cut there, first in LONELY"}));
     ASSERT_EQ(details.size(), 22u);
     EXPECT_EQ(details[0], "  T0: area name with '.', refused by the BBS (N.0)");
     EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
     EXPECT_EQ(details[20], "  ... and 3 more");
     EXPECT_EQ(details[21], "  LONELY: description with ';' or '%', cut there (50% off)");
+}
+
+// Each kind's warning agrees in number with its count.
+TEST(OutputCheck, WarningsAgreeInNumberWithTheirCount) {
+    struct Case {
+        OutputFault kind;
+        std::size_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {OutputFault::longLine, 1, "Warning: 1 line over 119 characters, split by the BBS, first in T"},
+        {OutputFault::longLine, 2, "Warning: 2 lines over 119 characters, split by the BBS, first in T"},
+        {OutputFault::emptyName, 1, "Warning: 1 empty area name, first in T"},
+        {OutputFault::emptyName, 3, "Warning: 3 empty area names, first in T"},
+        {OutputFault::dottedName, 1, "Warning: 1 area name with '.', refused by the BBS, first in T"},
+        {OutputFault::dottedName, 11, "Warning: 11 area names with '.', refused by the BBS, first in T"},
+        {OutputFault::repeatedName, 1, "Warning: 1 area name used before, first in T"},
+        {OutputFault::repeatedName, 2, "Warning: 2 area names used before, first in T"},
+        {OutputFault::cutDescription, 1, "Warning: 1 description with ';' or '%', cut there, first in T"},
+        {OutputFault::cutDescription, 2, "Warning: 2 descriptions with ';' or '%', cut there, first in T"},
+        {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address, first in T"},
+        {OutputFault::emptyAddress, 2, "Warning: 2 empty origin or seen-by addresses, first in T"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outputFaultWarning(c.count, c.kind, "T"), c.expected);
 }
 
 TEST(OutputCheck, NothingFoundTellsNothing) {

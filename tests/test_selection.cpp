@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -359,6 +358,51 @@ TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {
     }
 }
 
+// A file cut short is read as far as it goes and warned of with the bytes
+// it lacks; an empty one holds no version and is called empty.
+TEST(SelectionRules, ShortOrEmptyTosserConfig) {
+    const std::string whole = testing::bytesOf(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+    const std::string records = testing::areaFileOf({area("A")});
+    struct ConfigCase {
+        std::size_t size;
+        std::string warning;  // empty: none
+        std::string detail;
+    };
+    const ConfigCase cases[] = {
+        {tosserConfigSize, "", ""},
+        {tosserConfigSize - 1, "Warning: IMAIL.CF lacks 1 byte",
+         "IMAIL.CF: the file holds 12631 of the record's 12632 bytes; the missing ones are read as zeros"},
+        {45, "Warning: IMAIL.CF lacks 12587 bytes",
+         "IMAIL.CF: the file holds 45 of the record's 12632 bytes; the missing ones are read as zeros"},
+    };
+    for (const ConfigCase& c : cases) {
+        TosserBytes tosser(std::string_view(whole).substr(0, c.size), records);
+        RecordingProgress progress;
+        const SelectedAreas selected = selectAreas(settingsFrom(""), tosser, progress);
+        EXPECT_EQ(kept(selected), (std::vector<Kept>{{"A", 1, 0}})) << c.size;
+        if (c.warning.empty()) {
+            EXPECT_TRUE(progress.messages.empty()) << c.size;
+            continue;
+        }
+        ASSERT_EQ(progress.messages.size(), 1u) << c.size;
+        EXPECT_EQ(progress.messages[0], c.warning);
+        EXPECT_TRUE(progress.details[0].ends_with(c.detail)) << progress.details[0];
+    }
+
+    TosserBytes empty(std::string_view(), records);
+    RecordingProgress progress;
+    try {
+        selectAreas(settingsFrom(""), empty, progress);
+        ADD_FAILURE() << "the pass did not stop";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.id, msgCfOpenFailed);
+        EXPECT_EQ(failure.text, "Error: IMAIL.CF is empty");
+        EXPECT_TRUE(failure.detail.ends_with("IMAIL.CF: the file is empty; the tosser's configuration is not in it"))
+            << failure.detail;
+    }
+    EXPECT_TRUE(progress.messages.empty());
+}
+
 TEST_F(SelectionTest, RefusesOtherStructureVersions) {
     struct VersionCase {
         std::uint8_t major, minor;
@@ -401,16 +445,15 @@ private:
     std::filesystem::path saved_;
 };
 
-// An empty IMAIL names the root directory, not the current one.
-TEST_F(SelectionTest, EmptyImailNamesTheRootDirectory) {
-    for (const auto& entry : std::filesystem::directory_iterator("/"))
-        if (entry.path().filename().string().size() == 8 &&
-            strncasecmp(entry.path().filename().c_str(), "imail.cf", 8) == 0)
-            GTEST_SKIP() << "this system has its own " << entry.path();
+// An empty IMAIL is said to be empty: neither the root directory nor the
+// current one, which holds the tosser's files here, is read.
+TEST_F(SelectionTest, EmptyImailIsSaidToBeEmpty) {
     writeTosser({area("A")});
     const WorkingDirectory here(dir.path());
     imail.set("");
-    expectFailure(msgCfOpenFailed, "Error: could not open IMAIL.CF");
+    expectFailure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
+                  std::string("set IMAIL to the tosser's directory"));
+    EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 
 TEST_F(SelectionTest, FilesThatCannotBeOpenedStopThePass) {

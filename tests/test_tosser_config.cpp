@@ -101,6 +101,7 @@ TEST_F(TosserConfigTest, ShortFileReadsWithTheRestAsZeros) {
     EXPECT_EQ(config.versionMajor, 5);
     EXPECT_EQ(config.versionMinor, 1);
     EXPECT_EQ(config.aka(1), (AkaAddress{0xAAAA, 0xAAAA, 0, 0}));
+    EXPECT_EQ(config.bytesHeld, 45u);
     for (int n = 2; n <= 255; ++n) ASSERT_EQ(config.aka(static_cast<std::uint8_t>(n)), AkaAddress{}) << "AKA " << n;
 }
 
@@ -110,6 +111,7 @@ TEST_F(TosserConfigTest, EmptyFileReadsAsVersionZero) {
     EXPECT_EQ(config.versionMajor, 0);
     EXPECT_EQ(config.versionMinor, 0);
     EXPECT_EQ(config.aka(1), AkaAddress{});
+    EXPECT_EQ(config.bytesHeld, 0u);
 }
 
 // Bytes after the record are no part of it.
@@ -121,6 +123,7 @@ TEST_F(TosserConfigTest, LongerFileReadsItsFirstRecordOnly) {
     EXPECT_EQ(config.versionMinor, 2);
     EXPECT_EQ(config.aka(1), (AkaAddress{1, 2, 3, 4}));
     EXPECT_EQ(config.aka(255), AkaAddress{});
+    EXPECT_EQ(config.bytesHeld, tosserConfigSize);
 }
 
 TEST_F(TosserConfigTest, FilesThatCannotBeReadGiveTheirErrorAndLeaveTheConfig) {
@@ -132,14 +135,19 @@ TEST_F(TosserConfigTest, FilesThatCannotBeReadGiveTheirErrorAndLeaveTheConfig) {
         std::string path;
         Error error;
     };
+    // Built by appending: GCC 12 warns falsely of a long temporary added to.
+    std::string tooLongName(5000, 'x');
+    tooLongName += "/imail.cf";
+    std::string tooLongPart = dir.path() + "/";
+    tooLongPart.append(300, 'y').append("/imail.cf");
     const ReadCase cases[] = {
         {dir / "missing/imail.cf", systemError(ENOENT)},  // no such directory
         {dir / "imail.cf", systemError(ENOENT)},          // no such file in it
         {dir / "plain/imail.cf", systemError(ENOTDIR)},   // a file where a directory belongs
         {dir / "cfdir/imail.cf", systemError(EISDIR)},
         {dir / "fifo.cf", refused(Refusal::notRegularFile)},  // refused, not waited for
-        {std::string(5000, 'x') + "/imail.cf", systemError(ENAMETOOLONG)},
-        {dir.path() + "/" + std::string(300, 'y') + "/imail.cf", systemError(ENAMETOOLONG)},
+        {tooLongName, systemError(ENAMETOOLONG)},
+        {tooLongPart, systemError(ENAMETOOLONG)},
     };
     for (const ReadCase& c : cases) {
         config = untouched();

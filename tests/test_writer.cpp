@@ -682,10 +682,10 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
         EXPECT_EQ(progress.messages,
                   (std::vector<std::string>{
                       "Warning: 2 lines over 119 characters, split by the BBS, first in LONG",
-                      "Warning: 1 area names with '.', refused by the BBS, first in FIDO.X",
-                      "Warning: 1 area names used before, first in good",
-                      "Warning: 1 descriptions with ';' or '%', cut there, first in SEMI",
-                      "Warning: 1 empty origin or seen-by addresses, first in NOADDR",
+                      "Warning: 1 area name with '.', refused by the BBS, first in FIDO.X",
+                      "Warning: 1 area name used before, first in good",
+                      "Warning: 1 description with ';' or '%', cut there, first in SEMI",
+                      "Warning: 1 empty origin or seen-by address, first in NOADDR",
                   }))
             << "with '" << lineEnds << "'";
         EXPECT_EQ(details, (std::vector<std::string>{

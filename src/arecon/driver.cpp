@@ -30,6 +30,7 @@ namespace {
 // What a run tells the user beyond the panel.
 struct RunReport {
     std::string summary;  // one line, without its newline
+    std::vector<std::string> listed;  // a dry run's areas, one a line after the summary
     std::vector<std::string> details;  // the output's warnings, listed one by one
     int exitCode = 0;
     std::string failure;  // why a run that went through failed
@@ -51,7 +52,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         std::string text;
         report.details = convertAreas(settings, nullptr, progress, &text).details;
         const std::string path = absolutePath(*settings.outputPath);
-        report.summary = describeChanges(compareAreas(readCurrentOutput(path), text), path);
+        const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
+        report.summary = describeChanges(changes, path);
+        report.listed = listChanges(changes);
         if (settings.illegalCommands > 0) {
             report.exitCode = 3;
             report.failure = illegalCommandsFound(settings.illegalCommands, settings.firstIllegalLine);
@@ -76,7 +79,7 @@ using LineSink = std::function<void(std::string_view)>;
 // is shown whole on the panel, if there is one; its line gives the system's
 // reason once, after the detail.
 int convertAndReport(const RunOptions& options, Progress& progress, Progress* panel, Progress& lines,
-                     const LineSink& write, std::string& summary) {
+                     const LineSink& write, std::vector<std::string>& summary) {
     RunReport report;
     int exitCode = 0;
     try {
@@ -104,7 +107,8 @@ int convertAndReport(const RunOptions& options, Progress& progress, Progress* pa
         progress.message(report.failure, {});
         exitCode = report.exitCode;
     }
-    summary = std::move(report.summary);
+    if (!report.summary.empty()) summary.push_back(std::move(report.summary));
+    for (std::string& line : report.listed) summary.push_back(std::move(line));
     return exitCode;
 }
 
@@ -129,7 +133,8 @@ private:
 
 // On a screen the panel shows the run, and the lines of its messages wait
 // until the panel is done with the screen.
-int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, std::string& summary) {
+int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err,
+                std::vector<std::string>& summary) {
     std::vector<std::string> held;
     const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
     StatusScreen screen;
@@ -180,7 +185,7 @@ int runArecon(const RunOptions& options) {
         opened = openConsole();
         console = opened.get();
     }
-    std::string summary;
+    std::vector<std::string> summary;
     int exitCode = 0;
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
@@ -190,7 +195,8 @@ int runArecon(const RunOptions& options) {
     }
     // A dry run tells what it would change even when it found illegal
     // commands.
-    if (!summary.empty() && !options.quiet) out(escapeControlBytes(summary) + "\n");
+    if (!options.quiet)
+        for (const std::string& line : summary) out(escapeControlBytes(line) + "\n");
     if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }

@@ -55,6 +55,30 @@ std::vector<AreaText> areasOf(std::string_view text) {
     return areas;
 }
 
+// Whether text has a line ending in LF alone, and one ending in CR LF.
+struct LineEndsFound {
+    bool lf = false;
+    bool crlf = false;
+};
+
+LineEndsFound lineEndsOf(std::string_view text) {
+    LineEndsFound found;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        (at > 0 && text[at - 1] == '\r' ? found.crlf : found.lf) = true;
+        if (found.lf && found.crlf) break;
+    }
+    return found;
+}
+
+// The areas are compared without their line ends, which are told apart.
+LineEndsChange lineEndsChange(std::string_view currentText, std::string_view newText) {
+    const LineEndsFound current = lineEndsOf(currentText);
+    const LineEndsFound next = lineEndsOf(newText);
+    if (next.crlf && !next.lf && current.lf) return LineEndsChange::toCrLf;
+    if (next.lf && !next.crlf && current.crlf) return LineEndsChange::toLf;
+    return LineEndsChange::none;
+}
+
 }  // namespace
 
 AreaChanges compareAreas(std::string_view currentText, std::string_view newText) {
@@ -76,6 +100,7 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
     std::map<std::string, bool, std::less<>> reported;
     for (const AreaText& area : current)
         if (!inNext.count(area.name) && reported.emplace(area.name, true).second) changes.removed.push_back(area.name);
+    changes.lineEnds = lineEndsChange(currentText, newText);
     return changes;
 }
 

@@ -3,16 +3,22 @@
 // `End MsgArea` line (or to the next area).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace arecon {
 
+// The line ends the new text would bring to a current file that has lines
+// ending otherwise: every such line changes, though no area does.
+enum class LineEndsChange : std::uint8_t { none, toCrLf, toLf };
+
 struct AreaChanges {
     std::vector<std::string> added;    // in the new text's order
     std::vector<std::string> removed;  // in the current file's order
     std::vector<std::string> changed;  // same name, other text; new order
+    LineEndsChange lineEnds = LineEndsChange::none;
 };
 
 AreaChanges compareAreas(std::string_view currentText, std::string_view newText);

@@ -14,7 +14,9 @@ bool isHelpOperand(std::string_view) { return false; }
 std::string helpText() {
     return "Usage: arecon [OPTION]...\n"
            "Convert the area list of an Imail 1.70 tosser into a Maximus 3.0 message-area\n"
-           "control file, as the control file ARECON.CTL describes.\n"
+           "control file, as the control file ARECON.CTL describes. IMAIL.CF and IMAIL.AR\n"
+           "(any case) are read from the directory that the IMAIL environment variable\n"
+           "names, which every run needs (IMAIL=/path/to/imail).\n"
            "\n"
            "  -c, --config=FILE  read the control file FILE\n"
            "  -n, --dry-run      convert completely but replace nothing; report the areas\n"

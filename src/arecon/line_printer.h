@@ -12,8 +12,11 @@
 
 namespace arecon {
 
-// A line for standard error or the log: bytes below 0x20 and 0x7F as
-// escapes, so that no data byte reaches a terminal raw.
+// A line for standard error or the log, with no data byte reaching a
+// terminal raw: bytes below 0x20, 0x7F and 0x80-0x9F outside a UTF-8
+// character as \xhh (a tab as \t), and the UTF-8 characters that are C1
+// controls or bidirectional formatting characters as \uhhhh. Other
+// bytes, UTF-8 or not, pass as they are.
 std::string escapeControlBytes(std::string_view text);
 
 // The line of one message, without its newline.

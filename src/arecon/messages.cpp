@@ -91,8 +91,18 @@ void failNoImailVariable() {
                   "set IMAIL to the tosser's directory");
 }
 
+void failEmptyImailVariable() {
+    throw Failure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
+                  "set IMAIL to the tosser's directory");
+}
+
 void failTosserConfigOpen(std::string detail) {
     throw Failure(msgCfOpenFailed, "Error: could not open IMAIL.CF", std::move(detail));
+}
+
+void failTosserConfigEmpty(const std::string& path) {
+    throw Failure(msgCfOpenFailed, "Error: IMAIL.CF is empty",
+                  fileDetail(path, std::string("the file is empty; the tosser's configuration is not in it")));
 }
 
 void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor) {

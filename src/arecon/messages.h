@@ -84,7 +84,9 @@ std::string noMemoryText();
 
 // The tosser's files: `detail` as fileDetail gives it.
 [[noreturn]] void failNoImailVariable();
+[[noreturn]] void failEmptyImailVariable();
 [[noreturn]] void failTosserConfigOpen(std::string detail);
+[[noreturn]] void failTosserConfigEmpty(const std::string& path);
 [[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);
 [[noreturn]] void failAreaFileOpen(std::string detail);
 [[noreturn]] void failAreaFileRead(const std::string& path, std::int64_t record, const Error& error);
@@ -111,9 +113,14 @@ std::string controlFileWarning(std::string_view what, unsigned line);
 std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail);
 std::string partialRecordWarning();
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes);
+std::string shortTosserConfigWarning(std::size_t missingBytes);
+std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize);
 std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
-std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::string_view firstTag);
+// The output check's kinds of fault (output_check.h), told with their count.
+enum class OutputFault : std::uint8_t;
+std::string outputFaultWarning(std::size_t count, OutputFault kind, std::string_view firstTag);
+std::string outputFaultDetail(OutputFault kind);
 std::string moreOutputFaults(std::size_t count);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
@@ -156,8 +163,10 @@ ControlNote divisionEndedNotBegun();
 
 // The run's summary on standard output, and what ends a dry run.
 struct AreaChanges;
-// One line: the counts, then the names of each kind.
+// A dry run's summary line, then its areas one a line, each marked added,
+// removed or changed.
 std::string describeChanges(const AreaChanges& changes, const std::string& path);
+std::vector<std::string> listChanges(const AreaChanges& changes);
 std::string areasWritten(std::size_t count, const std::string& path);
 std::string controlFileUsed(const std::string& path);
 std::string illegalCommandsFound(unsigned count, unsigned firstLine);

@@ -46,7 +46,13 @@ ControlNote neitherYesNorNo(std::string_view argument) {
             "convertautoadded " + quoted(argument) + " is neither yes nor no: taken as no, which changes nothing"};
 }
 
-ControlNote unknownCommand(std::string_view word) { return {"unknown command", "unknown command " + quoted(word)}; }
+ControlNote unknownCommand(std::string_view word) {
+    // Only a blank ends the word, so a tab and what follows it up to the
+    // first blank are part of it; stored files keep that reading.
+    const bool tab = word.find('\t') != std::string_view::npos;
+    return {"unknown command",
+            "unknown command " + quoted(word) + (tab ? " (a tab does not end a command word; a blank does)" : "")};
+}
 
 std::string inEveryArea() { return "in every area"; }
 

@@ -17,24 +17,21 @@ std::string illegalCommandsFound(unsigned count, unsigned firstLine) {
            " in ARECON.CTL; a run stops at the first (line " + std::to_string(firstLine) + ")";
 }
 
-namespace {
-
-std::string nameList(const std::vector<std::string>& names) {
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : " ") + name;
-    return list;
-}
-
-}  // namespace
-
 std::string describeChanges(const AreaChanges& changes, const std::string& path) {
     std::string line = "dry run, " + path + " not replaced: would add " + std::to_string(changes.added.size()) +
                        ", remove " + std::to_string(changes.removed.size()) + ", change " +
                        std::to_string(changes.changed.size()) + " areas";
-    if (!changes.added.empty()) line += "; added: " + nameList(changes.added);
-    if (!changes.removed.empty()) line += "; removed: " + nameList(changes.removed);
-    if (!changes.changed.empty()) line += "; changed: " + nameList(changes.changed);
+    if (changes.lineEnds == LineEndsChange::toCrLf) line += ", and change the line ends to CR LF";
+    if (changes.lineEnds == LineEndsChange::toLf) line += ", and change the line ends to LF";
     return line;
+}
+
+std::vector<std::string> listChanges(const AreaChanges& changes) {
+    std::vector<std::string> lines;
+    for (const std::string& name : changes.added) lines.push_back("  added: " + name);
+    for (const std::string& name : changes.removed) lines.push_back("  removed: " + name);
+    for (const std::string& name : changes.changed) lines.push_back("  changed: " + name);
+    return lines;
 }
 
 std::string optionTakesNoArgument(std::string_view longName) {

@@ -2,6 +2,8 @@
 // and, with its detail, on a line of its own.
 #include "arecon/messages.h"
 
+#include "arecon/output_check.h"
+
 #include "util/path.h"
 
 namespace arecon {
@@ -21,15 +23,52 @@ std::string partialRecordDetail(const std::string& path, std::int64_t trailingBy
     return fileDetail(path, std::to_string(trailingBytes) + " bytes after the last whole record are ignored");
 }
 
+std::string shortTosserConfigWarning(std::size_t missingBytes) {
+    return "Warning: IMAIL.CF lacks " + std::to_string(missingBytes) + (missingBytes == 1 ? " byte" : " bytes");
+}
+
+std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize) {
+    return fileDetail(path, "the file holds " + std::to_string(held) + " of the record's " +
+                                std::to_string(recordSize) + " bytes; the missing ones are read as zeros");
+}
+
 std::string noAreaConvertedWarning() { return "Warning: no area converted"; }
 
 std::string noAreaConvertedDetail(std::int64_t records) {
     return "no area of " + std::to_string(records) + " in IMAIL.AR was kept; the output holds only its header";
 }
 
-std::string outputFaultWarning(std::size_t count, std::string_view kinds, std::string_view firstTag) {
-    return "Warning: " + std::to_string(count) + " " + std::string(kinds) + ", first in " + std::string(firstTag);
+namespace {
+
+struct OutputFaultText {
+    const char* one;    // after a count of 1, and after the tag on standard error
+    const char* many;   // after any other count
+    const char* detail;
+};
+
+constexpr OutputFaultText outputFaultTexts[outputFaultKinds] = {
+    {"line over 119 characters, split by the BBS", "lines over 119 characters, split by the BBS",
+     "line over 119 characters, split by the BBS"},
+    {"empty area name", "empty area names", "empty area name, no one can select the area"},
+    {"area name with '.', refused by the BBS", "area names with '.', refused by the BBS",
+     "area name with '.', refused by the BBS"},
+    {"area name used before", "area names used before", "area name used before"},
+    {"description with ';' or '%', cut there", "descriptions with ';' or '%', cut there",
+     "description with ';' or '%', cut there"},
+    {"empty origin or seen-by address", "empty origin or seen-by addresses", "empty origin or seen-by address"},
+};
+
+const OutputFaultText& textOf(OutputFault kind) { return outputFaultTexts[static_cast<std::size_t>(kind)]; }
+
+}  // namespace
+
+std::string outputFaultWarning(std::size_t count, OutputFault kind, std::string_view firstTag) {
+    const OutputFaultText& text = textOf(kind);
+    return "Warning: " + std::to_string(count) + " " + (count == 1 ? text.one : text.many) + ", first in " +
+           std::string(firstTag);
 }
+
+std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }
 
 std::string moreOutputFaults(std::size_t count) { return "  ... and " + std::to_string(count) + " more"; }
 

@@ -31,19 +31,6 @@ std::string_view nextWord(std::string_view& text) {
     return word;
 }
 
-struct KindText {
-    const char* summary;  // for the panel, with a count
-    const char* detail;   // for standard error, after the tag
-};
-
-constexpr KindText kindTexts[outputFaultKinds] = {
-    {"lines over 119 characters, split by the BBS", "line over 119 characters, split by the BBS"},
-    {"empty area names", "empty area name, no one can select the area"},
-    {"area names with '.', refused by the BBS", "area name with '.', refused by the BBS"},
-    {"area names used before", "area name used before"},
-    {"descriptions with ';' or '%', cut there", "description with ';' or '%', cut there"},
-    {"empty origin or seen-by addresses", "empty origin or seen-by address"},
-};
 
 }  // namespace
 
@@ -159,7 +146,7 @@ void OutputCheck::fault(OutputFault kind, std::string_view detail) {
     Kind& found = kinds_[static_cast<std::size_t>(kind)];
     if (found.count == 0) found.firstTag = tag_;
     if (found.count++ >= listLimit_) return;
-    std::string line = tag_ + ": " + kindTexts[static_cast<std::size_t>(kind)].detail;
+    std::string line = tag_ + ": " + outputFaultDetail(kind);
     if (!detail.empty()) line.append(" (").append(detail).append(")");
     found.listed.push_back(std::move(line));
 }
@@ -169,7 +156,7 @@ std::vector<std::string> OutputCheck::report(Progress& progress) const {
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
-        progress.message(outputFaultWarning(found.count, kindTexts[k].summary, found.firstTag), {});
+        progress.message(outputFaultWarning(found.count, static_cast<OutputFault>(k), found.firstTag), {});
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back(moreOutputFaults(found.count - found.listed.size()));

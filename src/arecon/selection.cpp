@@ -35,14 +35,23 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failNoImailVariable();
+    // Set but empty would name imail.cf at the root, a file no tosser keeps.
+    if (imail->empty()) failEmptyImailVariable();
     // The separator is always added: a doubled one is harmless here.
     return *imail + "/imail.cf";
 }
 
-TosserConfig loadTosserConfig(TosserSource& tosser) {
+TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
     TosserConfig config;
     if (const Error error = tosser.readConfig(config))
         failTosserConfigOpen(fileDetail(tosser.configName(), error));
+    // An empty file holds no version to compare: it is no other version's.
+    if (config.bytesHeld == 0) failTosserConfigEmpty(tosser.configName());
+    // A cut file is read as far as it goes, as a partial record of the area
+    // file is, but not in silence: the addresses it lacks read as 0:0/0.0.
+    if (config.bytesHeld < tosserConfigSize)
+        progress.message(shortTosserConfigWarning(tosserConfigSize - config.bytesHeld),
+                         shortTosserConfigDetail(tosser.configName(), config.bytesHeld, tosserConfigSize));
     // Only the major part tells an incompatible layout; every 5.xx is read.
     if (config.versionMajor != expectedVersionMajor)
         failWrongStructVersion(tosser.configName(), int{expectedVersionMajor}, int{config.versionMajor},
@@ -83,7 +92,7 @@ namespace {
 SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
-    selected.tosserConfig = loadTosserConfig(tosser);
+    selected.tosserConfig = loadTosserConfig(tosser, progress);
     selected.tosserConfigFile = tosser.configIdentity();
 
     progress.action(action::readingAreaFile);

@@ -35,8 +35,11 @@ TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> 
 
 TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, tosserConfigSize> raw{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), raw.size()), raw.begin());
-    return decodeTosserConfig(raw);
+    const std::size_t held = std::min(bytes.size(), raw.size());
+    std::copy_n(bytes.begin(), held, raw.begin());
+    TosserConfig config = decodeTosserConfig(raw);
+    config.bytesHeld = held;
+    return config;
 }
 
 Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {

@@ -27,6 +27,9 @@ struct TosserConfig {
     std::uint8_t versionMajor = 0;  // byte 2
     std::uint8_t versionMinor = 0;  // byte 3
     std::array<AkaAddress, 255> akas{};  // 8-byte entries from offset 41
+    // Bytes of the record the file held: fewer where it was cut short
+    // (the rest read as zeros), none where it is empty.
+    std::size_t bytesHeld = tosserConfigSize;
     // The entry for a 1-based AKA number 1..255; number 0 names none.
     AkaAddress aka(std::uint8_t number) const { return number == 0 ? AkaAddress{} : akas[number - 1u]; }
 };
@@ -34,7 +37,8 @@ struct TosserConfig {
 TosserConfig decodeTosserConfig(std::span<const std::uint8_t, tosserConfigSize> raw);
 // The file's bytes, as many as it has: a short file leaves the rest zero,
 // so the address entries it does not hold read as 0:0/0.0 rather than as
-// garbage; bytes past the record are not looked at.
+// garbage, and says how many it held; bytes past the record are not looked
+// at.
 TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes);
 
 // Reads the file at path (found whatever its case on disk) under a shared
