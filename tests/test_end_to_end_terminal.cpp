@@ -282,9 +282,10 @@ protected:
     // The program in a pane of its own; the shell around it survives the
     // keys that end the program and writes its exit status.
     void start(int columns, int rows) {
-        const std::string inner = "trap : INT QUIT; cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
-                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; echo \\$? > " +
-                                  (dir / "exit-code") + "; exec sleep 120";
+        // The terminal's settings are kept before and after the program.
+        const std::string inner = "trap : INT QUIT; cd " + dir.path() + " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
+                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; code=\\$?; stty -g > " +
+                                  (dir / "stty-after") + "; echo \\$code > " + (dir / "exit-code") + "; exec sleep 120";
         ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                             " -s panel \"" + inner + "\"")
                       .status,
@@ -354,6 +355,26 @@ TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
     for (std::size_t row = 19; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << whole;
     EXPECT_EQ(paneFlags(), "1 1");
     EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
+}
+
+TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    ASSERT_EQ(tmux->run("send-keys -t panel -l qzxkeys013").status, 0);
+    ASSERT_EQ(tmux->run("send-keys -t panel Enter").status, 0);
+    ASSERT_EQ(tmux->run("send-keys -t panel -l jvwtyped").status, 0);
+    throttle.stop();
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "0\n");
+    std::string whole;
+    for (const std::string& row : screen()) whole += row + "\n";
+    EXPECT_EQ(whole.find("qzxkeys"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("jvwtyped"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("Action  : Done!"), std::string::npos) << whole;
+    const std::string before = readWholeFile(dir / "stty-before");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(readWholeFile(dir / "stty-after"), before);
 }
 
 TEST_F(PanelRun, SigquitGivesCursorAndWrapBack) {

@@ -60,8 +60,10 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
     lastFlush_ = options_.clock();
     if (options_.takeTerminalModes && ::tcgetattr(options_.fd, &savedModes_) == 0) {
         runModes_ = savedModes_;
-        // Ctrl-C would otherwise print "^C" into the panel.
-        runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        // Typed keys would otherwise land in the panel: Ctrl-C as "^C",
+        // any other key as itself. What is typed stays in the input queue
+        // for the shell; only its echo is held back.
+        runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOCTL);
         modesTaken_ = true;
         if (options_.handleSignals) registerTerminalModes(options_.fd, savedModes_);
         takeModes();

@@ -36,7 +36,8 @@ struct TerminalOptions {
     std::chrono::milliseconds flushInterval{33};
     // Register what a signal handler must give back to the terminal.
     bool handleSignals = false;
-    // Switch off the echo of control keys (ECHOCTL) on `fd` for the run.
+    // Switch off the echo of typed keys (ECHO, ECHONL, ECHOCTL) on `fd` for
+    // the run; the modes found are put back exactly at its end.
     bool takeTerminalModes = false;
     // Where suspends and window changes are learnt, between two drawing
     // operations; none when empty.
