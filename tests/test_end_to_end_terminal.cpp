@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -156,6 +157,45 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     EXPECT_EQ(shown, summary);
     const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
     EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + summaryRows) + " 1\n");
+}
+
+// A warning longer than the message field: the panel shows its start, cut
+// with a mark, and the frame stands cell by cell, nothing beside it.
+TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    testing::writeTosser(dir / "imail", {{"REGION.SYSOPS.NET", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
+    testing::writeWholeFile(dir / "ARECON.CTL",
+                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
+    ASSERT_GE(rows.size(), 20u);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    std::string rule;
+    for (int i = 0; i < 69; ++i) rule += "═";
+    // The lines told below the panel may have scrolled it up.
+    const auto top = static_cast<std::size_t>(
+        std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    ASSERT_LE(top, 2u) << whole;
+    ASSERT_GE(rows.size(), top + 18) << whole;
+    for (std::size_t row = 0; row < top; ++row) EXPECT_EQ(rows[row], "") << whole;
+    for (std::size_t row = top + 1; row <= top + 15; ++row) {
+        const std::vector<std::string> g = glyphs(rows[row]);
+        ASSERT_EQ(g.size(), 75u) << "row " << row << ":\n" << whole;
+        EXPECT_EQ(cells(g, 0, 5), "    ║") << "row " << row;
+        EXPECT_EQ(g[74], "║") << "row " << row;
+        EXPECT_EQ(g[73], " ") << "row " << row;
+    }
+    EXPECT_EQ(rows[top + 16], "    ╚" + rule + "╝") << whole;
+    const std::string warning = "Warning: 1 area names with '.', refused by the BBS, first in REGION.SYSOPS.NET";
+    EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 65), "Message : " + warning.substr(0, 52) + "...") << whole;
+    // The whole warning is told below the panel.
+    const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
+    EXPECT_NE(joined.find("\narecon: " + warning + "\n"), std::string::npos) << joined;
 }
 
 struct PipeCase {

@@ -21,6 +21,10 @@ struct StatusScreen {
     std::string previousMessageText;
 };
 
+// The cells of a value field, from its column to one blank before the
+// frame's right border; what is longer is cut there.
+inline constexpr std::size_t fieldRoom = 55;
+
 // What the message line says when a signal ends the run on a terminal.
 inline constexpr std::string_view interruptedText = "Interrupted; the previous output file is kept";
 
