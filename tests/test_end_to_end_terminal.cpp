@@ -417,6 +417,25 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     EXPECT_EQ(readWholeFile(dir / "stty-after"), before);
 }
 
+// The run ends while the window is too small: the summary starts on a line
+// of its own below the request for room.
+TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
+    throttle.stop();
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "0\n");
+    const std::vector<std::string> rows = lines(tmux->run("capture-pane -p -J -t panel").output);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    ASSERT_GE(rows.size(), 2u) << whole;
+    EXPECT_EQ(rows[0], "Please make the window at least 71x21") << whole;
+    EXPECT_TRUE(std::regex_match(rows[1], std::regex("[0-9]+ areas written to .*"))) << whole;
+}
+
 TEST_F(PanelRun, SigquitGivesCursorAndWrapBack) {
     start(80, 25);
     Throttle throttle(pid());

@@ -108,6 +108,9 @@ void TerminalConsole::restoreDisplay() {
     if (options_.colour) out += coloursReset;
     out += autoWrapOn;
     if (cursorPlaced_ && !paused_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    // What follows the run starts on a line of its own, not at the end of
+    // the line asking for more room.
+    if (paused_) out += "\r\n";
     out += cursorShow;
     send(out);
     if (modesApplied_ && inForeground()) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
