@@ -30,10 +30,22 @@ struct sigaction previousPipeAction;
 constexpr std::array<int, 3> terminalSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousTerminalActions[terminalSignals.size()];
 
+// Whether the terminal on fd is this process's to write to: a run stopped
+// by Ctrl-Z, or put in the background, has handed it to the shell or to
+// another job, and a write or a change of modes would stop it again
+// ("Stopped (tty output)") or draw over what the terminal shows now. What
+// is not a terminal has no foreground and is always written.
+// tcgetpgrp() and getpgrp() are both safe in a handler.
+bool ownsTerminal(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    return foreground == -1 || foreground == ::getpgrp();
+}
+
 // write() and tcsetattr() are both safe in a handler.
 void handTerminalBack() {
-    if (restoreLength > 0) static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
-    if (modesFd >= 0) ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
+    if (restoreLength > 0 && ownsTerminal(restoreFd))
+        static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
+    if (modesFd >= 0 && ownsTerminal(modesFd)) ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
 }
 
 extern "C" void undoAndReraise(int signalNumber) {
@@ -41,7 +53,7 @@ extern "C" void undoAndReraise(int signalNumber) {
     if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
     // writeAll only calls write(), which a handler may.
-    if (interrupted && noticeLength > 0 && restoreLength > 0)
+    if (interrupted && noticeLength > 0 && restoreLength > 0 && ownsTerminal(restoreFd))
         static_cast<void>(writeAll(restoreFd, {noticeBuffer, noticeLength}));
     handTerminalBack();
     // SA_RESETHAND has put the default action back: the raised signal,

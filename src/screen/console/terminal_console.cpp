@@ -112,8 +112,11 @@ void TerminalConsole::restoreDisplay() {
     // the line asking for more room.
     if (paused_) out += "\r\n";
     out += cursorShow;
-    send(out);
-    if (modesApplied_ && inForeground()) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    // In the background the terminal is another job's; the suspend that
+    // put the run there gave it back already.
+    const bool foreground = inForeground();
+    if (foreground) send(out);
+    if (modesApplied_ && foreground) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
     modesApplied_ = false;
     if (options_.handleSignals) {
         clearTerminalRestore();
@@ -202,7 +205,9 @@ void TerminalConsole::flush() {
     if (restored_) return;
     takeEvents();
     lastFlush_ = options_.clock();
-    if (paused_) return;
+    // A run continued in the background draws nothing: the terminal is the
+    // shell's; the resume that brings it to the foreground repaints all.
+    if (paused_ || !inForeground()) return;
     std::string out = changes();
     if (grid_.cursorVisible() && !cursorVisibleShown_) {
         out += cursorShow;
