@@ -478,6 +478,10 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
         EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
         EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+        // An interruption says so in one line, the other signals say
+        // nothing: the shell or cron tells them by the exit status.
+        const bool interruption = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+        EXPECT_EQ(result.err, interruption ? "arecon: Interrupted; the previous output file is kept\n" : "");
     }
 }
 

@@ -71,6 +71,39 @@ INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSign
                              return std::string(sigabbrev_np(info.param));
                          });
 
+// Without a panel, an interruption writes its line to standard error;
+// another ending signal and a run with a panel's notice write none there.
+TEST(InterruptCleanup, AnInterruptionWithoutAPanelTellsItsLineOnStandardError) {
+    struct Case {
+        int signal;
+        bool panel;
+        const char* expected;
+    };
+    for (const Case c : {Case{SIGINT, false, "line\n"}, Case{SIGTERM, false, "line\n"}, Case{SIGHUP, false, "line\n"},
+                         Case{SIGQUIT, false, ""}, Case{SIGUSR1, false, ""}, Case{SIGTERM, true, ""}}) {
+        SCOPED_TRACE(sigabbrev_np(c.signal));
+        TempDir dir;
+        const std::string errFile = dir / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDERR_FILENO);
+            static InterruptCleanup cleanup;
+            registerInterruptLine("line\n");
+            if (c.panel) {
+                registerTerminalRestore(::open("/dev/null", O_WRONLY), "restored");
+                registerInterruptNotice("interrupted;");
+            }
+            ::raise(c.signal);
+            ::_exit(91);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+        EXPECT_EQ(readWholeFile(errFile), c.expected);
+    }
+}
+
 TEST(InterruptCleanup, WithoutTheHandlersNothingIsUndone) {
     TempDir dir;
     const std::string pending = dir / "pending.tmp";

@@ -185,8 +185,10 @@ int runArecon(const RunOptions& options) {
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
     } else {
+        if (cleanup) registerInterruptLine(reportLine(interruptedText, {}) + "\n");
         LinePrinter printer(err);
         exitCode = convertAndReport(options, printer, nullptr, printer, err, summary);
+        if (cleanup) registerInterruptLine({});
     }
     // A dry run tells what it would change even when it found illegal
     // commands.

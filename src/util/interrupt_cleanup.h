@@ -25,6 +25,12 @@ public:
 [[nodiscard]] bool registerPendingRemoval(std::string_view path);
 void clearPendingRemoval();
 
+// The line (at most 255 bytes, copied) written to standard error when an
+// interruption (Ctrl-C, SIGTERM, a hang-up; on Windows Ctrl-C, Ctrl-Break,
+// the console's closing) ends a run that shows no panel, so a run killed
+// from cron says why it stopped. Empty: nothing is written.
+void registerInterruptLine(std::string_view line);
+
 // Past a file-size limit a write must fail and be reported, not end the
 // process with its temporary output left behind.
 void keepRunningPastFileSizeLimit();

@@ -19,6 +19,8 @@ std::size_t restoreLength = 0;
 int restoreFd = -1;
 char noticeBuffer[256];
 std::size_t noticeLength = 0;
+char lineBuffer[256];
+std::size_t lineLength = 0;
 termios savedModes;
 int modesFd = -1;
 volatile sig_atomic_t resizedFlag = 0;
@@ -52,9 +54,14 @@ extern "C" void undoAndReraise(int signalNumber) {
     const int savedErrno = errno;
     if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-    // writeAll only calls write(), which a handler may.
-    if (interrupted && noticeLength > 0 && restoreLength > 0 && ownsTerminal(restoreFd))
-        static_cast<void>(writeAll(restoreFd, {noticeBuffer, noticeLength}));
+    // writeAll only calls write(), which a handler may. The panel's
+    // message line tells the interruption on a terminal, one line on
+    // standard error tells it elsewhere.
+    if (interrupted && noticeLength > 0 && restoreLength > 0) {
+        if (ownsTerminal(restoreFd)) static_cast<void>(writeAll(restoreFd, {noticeBuffer, noticeLength}));
+    } else if (interrupted && lineLength > 0) {
+        static_cast<void>(writeAll(STDERR_FILENO, {lineBuffer, lineLength}));
+    }
     handTerminalBack();
     // SA_RESETHAND has put the default action back: the raised signal,
     // delivered when this handler returns, ends the process as intended.
@@ -143,6 +150,12 @@ void registerInterruptNotice(std::string_view bytes) {
     const SignalsDeferred deferred;
     noticeLength = std::min(bytes.size(), sizeof noticeBuffer);
     if (noticeLength > 0) std::memcpy(noticeBuffer, bytes.data(), noticeLength);
+}
+
+void registerInterruptLine(std::string_view line) {
+    const SignalsDeferred deferred;
+    lineLength = std::min(line.size(), sizeof lineBuffer);
+    if (lineLength > 0) std::memcpy(lineBuffer, line.data(), lineLength);
 }
 
 void registerTerminalModes(int fd, const termios& modes) {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -29,6 +30,8 @@ HANDLE removalHandle = INVALID_HANDLE_VALUE;
 ConsoleRestore consoleRestore;
 bool consoleRegistered = false;
 int installedCount = 0;
+char lineBuffer[256];
+DWORD lineLength = 0;
 
 void giveConsoleBack(bool interrupted) {
     if (!consoleRegistered) return;
@@ -57,6 +60,10 @@ BOOL WINAPI endRun(DWORD event) {
                         ::SetFileInformationByHandle(removalHandle, FileDispositionInfo, &disposition,
                                                      sizeof disposition);
     if (!marked && removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
+    if (interrupted && !consoleRegistered && lineLength > 0) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), lineBuffer, lineLength, &written, nullptr);
+    }
     giveConsoleBack(interrupted);
     ::ExitProcess(controlCExit);
 }
@@ -96,6 +103,12 @@ void clearPendingRemoval() {
 void registerPendingRemovalHandle(HANDLE handle) {
     const ControlEventsDeferred deferred;
     removalHandle = handle;
+}
+
+void registerInterruptLine(std::string_view line) {
+    const ControlEventsDeferred deferred;
+    lineLength = static_cast<DWORD>(std::min(line.size(), sizeof lineBuffer));
+    if (lineLength > 0) std::memcpy(lineBuffer, line.data(), lineLength);
 }
 
 // Windows has no signal for a file-size limit: a write past a quota fails
