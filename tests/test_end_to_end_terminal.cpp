@@ -323,7 +323,7 @@ protected:
     // keys that end the program and writes its exit status.
     void start(int columns, int rows) {
         // The terminal's settings are kept before and after the program.
-        const std::string inner = "trap : INT QUIT; cd " + dir.path() + " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
+        const std::string inner = "trap : INT QUIT; ulimit -c 0; cd " + dir.path() + " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
                                   (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; code=\\$?; stty -g > " +
                                   (dir / "stty-after") + "; echo \\$code > " + (dir / "exit-code") + "; exec sleep 120";
         ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -436,16 +436,27 @@ TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
     EXPECT_TRUE(std::regex_match(rows[1], std::regex("[0-9]+ areas written to .*"))) << whole;
 }
 
-TEST_F(PanelRun, SigquitGivesCursorAndWrapBack) {
-    start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-    EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
-    throttle.stop();
-    ASSERT_EQ(::kill(pid(), SIGQUIT), 0);
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
-    EXPECT_EQ(exitCode(), "131\n");
-    EXPECT_EQ(paneFlags(), "1 1");
+// The signals that end the process and are no interruption, faults and
+// real-time signals among them: the terminal is given back (cursor, wrap,
+// modes), and the run still ends by the signal, as the shell's status shows.
+TEST_F(PanelRun, EndingSignalsGiveCursorWrapAndModesBack) {
+    for (const int signal : {SIGQUIT, SIGSEGV, SIGABRT, SIGRTMIN + 2}) {
+        SCOPED_TRACE(strsignal(signal));
+        start(80, 25);
+        {
+            Throttle throttle(pid());
+            ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+            EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
+        }
+        ASSERT_EQ(::kill(pid(), signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+        EXPECT_EQ(exitCode(), std::to_string(128 + signal) + "\n");
+        EXPECT_EQ(paneFlags(), "1 1");
+        EXPECT_EQ(readWholeFile(dir / "stty-after"), readWholeFile(dir / "stty-before"));
+        EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
+        ASSERT_EQ(tmux->run("kill-session -t panel").status, 0);
+        for (const char* name : {"pid", "exit-code", "stty-before", "stty-after"}) std::filesystem::remove(dir / name);
+    }
 }
 
 TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {

@@ -466,8 +466,11 @@ private:
 };
 
 TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
-    // Every signal whose default is to end the process.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    // Every signal whose default is to end the process and that can be
+    // caught, the faults and real-time signals among them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                             SIGABRT, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGPWR, SIGIO, SIGSTKFLT,
+                             SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         CreationWatch watch(outputDirectory);
         bool interrupted = false;

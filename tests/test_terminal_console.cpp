@@ -27,6 +27,12 @@
 namespace arecon {
 namespace {
 
+// The signal's short name; the real-time signals have none of their own.
+std::string signalName(int signalNumber) {
+    const char* name = sigabbrev_np(signalNumber);
+    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Understands exactly the sequences the back-end may send: cursor position,
@@ -469,7 +475,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
         ::testing::KilledBySignal(signalNumber), "^\x1b\\[0m\x1b\\[\\?7h\x1b\\[25;1H\x1b\\[\\?25h$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals()));
 
 std::string regexQuoted(std::string_view text) {
     std::string quoted;
@@ -488,7 +494,7 @@ class PanelSignals : public ::testing::TestWithParam<int> {};
 TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
     const int signalNumber = GetParam();
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-    const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + "     ";
+    const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + std::string(10, ' ');
     const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
     EXPECT_EXIT(
         {
@@ -506,10 +512,31 @@ TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
         ::testing::KilledBySignal(signalNumber), "^" + regexQuoted((interrupted ? notice : "") + restore) + "$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals),
+INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+                             return signalName(info.param);
                          });
+
+// After the rename the new output is in place, and the notice says so.
+TEST(PanelSignalsAfterReplace, AnInterruptionSaysTheNewOutputIsInPlace) {
+    const std::string notice =
+        "\x1b[16;19H\x1b[97;40m" + std::string(interruptedAfterReplaceText) + std::string(11, ' ');
+    const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
+    EXPECT_EXIT(
+        {
+            const InterruptCleanup cleanup;
+            Sink sink;
+            TerminalOptions options = optionsFor(sink, {80, 25});
+            options.fd = STDERR_FILENO;
+            options.handleSignals = true;
+            TerminalConsole console(std::move(options));
+            StatusScreen screen;
+            setupPanel(screen, console, programTitle, programCopyright);
+            noteOutputInPlace();
+            ::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^" + regexQuoted(notice + restore) + "$");
+}
 
 // A terminal the test can resize and suspend: the events and the size the
 // console asks for.

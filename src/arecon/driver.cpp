@@ -177,6 +177,7 @@ int runArecon(const RunOptions& options) {
     TextConsole* console = options.console;
     if (!console) {
         cleanup.emplace();
+        noteOutputInPlace(false);
         opened = openConsole();
         console = opened.get();
     }
@@ -185,7 +186,9 @@ int runArecon(const RunOptions& options) {
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
     } else {
-        if (cleanup) registerInterruptLine(reportLine(interruptedText, {}) + "\n");
+        if (cleanup)
+            registerInterruptLine(reportLine(interruptedText, {}) + "\n",
+                                  reportLine(interruptedAfterReplaceText, {}) + "\n");
         LinePrinter printer(err);
         exitCode = convertAndReport(options, printer, nullptr, printer, err, summary);
         if (cleanup) registerInterruptLine({});

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int frameWidth = 71;
 constexpr int barCells = 50;
-constexpr std::size_t fieldWidth = 50;
 
 constexpr std::uint8_t attrCopyright = 0x02;
 constexpr std::uint8_t attrFrame = 0x03;
@@ -71,7 +70,8 @@ void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view tit
     console.writeText("Group   :", 12, labels);
     console.writeText("Action  :", 14, labels);
     console.writeText("Message :", 15, labels);
-    console.setInterruptNotice(padded(interruptedText, fieldWidth), 15, valueColumn(screen));
+    console.setInterruptNotice(padded(interruptedText, fieldRoom), 15, valueColumn(screen));
+    console.setInterruptNoticeAfterReplace(padded(interruptedAfterReplaceText, fieldRoom));
 }
 
 void showAction(StatusScreen& screen, std::string_view text) {

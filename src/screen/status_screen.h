@@ -27,6 +27,8 @@ inline constexpr std::size_t fieldRoom = 55;
 
 // What the message line says when a signal ends the run on a terminal.
 inline constexpr std::string_view interruptedText = "Interrupted; the previous output file is kept";
+// ... and when it comes after the new output replaced the old.
+inline constexpr std::string_view interruptedAfterReplaceText = "Interrupted; the new output file is in place";
 
 int panelLeft(const StatusScreen& screen);
 int labelColumn(const StatusScreen& screen);

@@ -124,6 +124,11 @@ void TerminalConsole::restoreDisplay() {
     }
 }
 
+void TerminalConsole::setInterruptNoticeAfterReplace(std::string_view text) {
+    noticeAfterReplaceText_ = text;
+    registerSignalBytes();
+}
+
 void TerminalConsole::setInterruptNotice(std::string_view text, int row, int column) {
     noticeText_ = text;
     noticeRow_ = row;
@@ -147,17 +152,18 @@ void TerminalConsole::takeModes() {
 void TerminalConsole::registerSignalBytes() {
     if (!options_.handleSignals || restored_) return;
     registerTerminalRestore(options_.fd, signalRestoreSequence());
-    std::string notice;
     const int row = noticeRow_;
     const int column = noticeColumn_ + shift_;
-    if (!paused_ && !noticeText_.empty() && row >= 0 && row < physical_.rows && column >= 0) {
+    const auto noticeOf = [&](std::string_view text) {
+        std::string notice;
+        if (paused_ || text.empty() || row < 0 || row >= physical_.rows || column < 0) return notice;
         appendCursorTo(notice, row, column);
         if (options_.colour) notice += sgrForAttribute(noticeAttribute);
         const auto room = static_cast<std::size_t>(std::max(physical_.columns - 1 - column, 0));
-        for (const char c : std::string_view(noticeText_).substr(0, room))
-            appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
-    }
-    registerInterruptNotice(notice);
+        for (const char c : text.substr(0, room)) appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
+        return notice;
+    };
+    registerInterruptNotice(noticeOf(noticeText_), noticeOf(noticeAfterReplaceText_));
 }
 
 bool TerminalConsole::takeEvents() {

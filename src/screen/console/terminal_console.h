@@ -70,6 +70,7 @@ public:
     void setCursorPosition(int row, int column) override;
     void restoreDisplay() override;
     void setInterruptNotice(std::string_view text, int row, int column) override;
+    void setInterruptNoticeAfterReplace(std::string_view text) override;
 
     // Sends whatever differs from the terminal now, regardless of the clock.
     void flush();
@@ -115,6 +116,7 @@ private:
     termios savedModes_{};
     termios runModes_{};
     std::string noticeText_;
+    std::string noticeAfterReplaceText_;
     int noticeRow_ = 0;
     int noticeColumn_ = 0;
     bool restored_ = false;
