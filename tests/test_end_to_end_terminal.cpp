@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -401,6 +404,15 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     start(80, 25);
     Throttle throttle(pid());
     ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    // Each continue of the throttle repaints the whole panel, which would
+    // cover an echo; the terminal's own modes tell it while the run goes.
+    const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
+    const int ttyFd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(ttyFd, 0) << tty;
+    termios during{};
+    ASSERT_EQ(::tcgetattr(ttyFd, &during), 0);
+    ::close(ttyFd);
+    EXPECT_EQ(during.c_lflag & (ECHO | ECHONL | ECHOCTL), 0u) << "echo left on while the panel is drawn";
     ASSERT_EQ(tmux->run("send-keys -t panel -l qzxkeys013").status, 0);
     ASSERT_EQ(tmux->run("send-keys -t panel Enter").status, 0);
     ASSERT_EQ(tmux->run("send-keys -t panel -l jvwtyped").status, 0);
