@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -158,6 +162,45 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + summaryRows) + " 1\n");
 }
 
+// A warning longer than the message field: the panel shows its start, cut
+// with a mark, and the frame stands cell by cell, nothing beside it.
+TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    testing::writeTosser(dir / "imail", {{"REGION.SYSOPS.NET", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
+    testing::writeWholeFile(dir / "ARECON.CTL",
+                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
+    ASSERT_GE(rows.size(), 20u);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    std::string rule;
+    for (int i = 0; i < 69; ++i) rule += "═";
+    // The lines told below the panel may have scrolled it up.
+    const auto top = static_cast<std::size_t>(
+        std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    ASSERT_LE(top, 2u) << whole;
+    ASSERT_GE(rows.size(), top + 18) << whole;
+    for (std::size_t row = 0; row < top; ++row) EXPECT_EQ(rows[row], "") << whole;
+    for (std::size_t row = top + 1; row <= top + 15; ++row) {
+        const std::vector<std::string> g = glyphs(rows[row]);
+        ASSERT_EQ(g.size(), 75u) << "row " << row << ":\n" << whole;
+        EXPECT_EQ(cells(g, 0, 5), "    ║") << "row " << row;
+        EXPECT_EQ(g[74], "║") << "row " << row;
+        EXPECT_EQ(g[73], " ") << "row " << row;
+    }
+    EXPECT_EQ(rows[top + 16], "    ╚" + rule + "╝") << whole;
+    const std::string warning = "Warning: 1 area names with '.', refused by the BBS, first in REGION.SYSOPS.NET";
+    EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 65), "Message : " + warning.substr(0, 52) + "...") << whole;
+    // The whole warning is told below the panel.
+    const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
+    EXPECT_NE(joined.find("\narecon: " + warning + "\n"), std::string::npos) << joined;
+}
+
 struct PipeCase {
     const char* name;
     const char* locale;
@@ -282,9 +325,10 @@ protected:
     // The program in a pane of its own; the shell around it survives the
     // keys that end the program and writes its exit status.
     void start(int columns, int rows) {
-        const std::string inner = "trap : INT QUIT; cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
-                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; echo \\$? > " +
-                                  (dir / "exit-code") + "; exec sleep 120";
+        // The terminal's settings are kept before and after the program.
+        const std::string inner = "trap : INT QUIT; ulimit -c 0; cd " + dir.path() + " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
+                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; code=\\$?; stty -g > " +
+                                  (dir / "stty-after") + "; echo \\$code > " + (dir / "exit-code") + "; exec sleep 120";
         ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                             " -s panel \"" + inner + "\"")
                       .status,
@@ -356,16 +400,75 @@ TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
     EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
 }
 
-TEST_F(PanelRun, SigquitGivesCursorAndWrapBack) {
+TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     start(80, 25);
     Throttle throttle(pid());
     ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-    EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
+    // Each continue of the throttle repaints the whole panel, which would
+    // cover an echo; the terminal's own modes tell it while the run goes.
+    const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
+    const int ttyFd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY);
+    ASSERT_GE(ttyFd, 0) << tty;
+    termios during{};
+    ASSERT_EQ(::tcgetattr(ttyFd, &during), 0);
+    ::close(ttyFd);
+    EXPECT_EQ(during.c_lflag & (ECHO | ECHONL | ECHOCTL), 0u) << "echo left on while the panel is drawn";
+    ASSERT_EQ(tmux->run("send-keys -t panel -l qzxkeys013").status, 0);
+    ASSERT_EQ(tmux->run("send-keys -t panel Enter").status, 0);
+    ASSERT_EQ(tmux->run("send-keys -t panel -l jvwtyped").status, 0);
     throttle.stop();
-    ASSERT_EQ(::kill(pid(), SIGQUIT), 0);
     ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
-    EXPECT_EQ(exitCode(), "131\n");
-    EXPECT_EQ(paneFlags(), "1 1");
+    EXPECT_EQ(exitCode(), "0\n");
+    std::string whole;
+    for (const std::string& row : screen()) whole += row + "\n";
+    EXPECT_EQ(whole.find("qzxkeys"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("jvwtyped"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("Action  : Done!"), std::string::npos) << whole;
+    const std::string before = readWholeFile(dir / "stty-before");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(readWholeFile(dir / "stty-after"), before);
+}
+
+// The run ends while the window is too small: the summary starts on a line
+// of its own below the request for room.
+TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
+    start(80, 25);
+    Throttle throttle(pid());
+    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
+    throttle.stop();
+    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_EQ(exitCode(), "0\n");
+    const std::vector<std::string> rows = lines(tmux->run("capture-pane -p -J -t panel").output);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    ASSERT_GE(rows.size(), 2u) << whole;
+    EXPECT_EQ(rows[0], "Please make the window at least 71x21") << whole;
+    EXPECT_TRUE(std::regex_match(rows[1], std::regex("[0-9]+ areas written to .*"))) << whole;
+}
+
+// The signals that end the process and are no interruption, faults and
+// real-time signals among them: the terminal is given back (cursor, wrap,
+// modes), and the run still ends by the signal, as the shell's status shows.
+TEST_F(PanelRun, EndingSignalsGiveCursorWrapAndModesBack) {
+    for (const int signal : {SIGQUIT, SIGSEGV, SIGABRT, SIGRTMIN + 2}) {
+        SCOPED_TRACE(strsignal(signal));
+        start(80, 25);
+        {
+            Throttle throttle(pid());
+            ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+            EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
+        }
+        ASSERT_EQ(::kill(pid(), signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+        EXPECT_EQ(exitCode(), std::to_string(128 + signal) + "\n");
+        EXPECT_EQ(paneFlags(), "1 1");
+        EXPECT_EQ(readWholeFile(dir / "stty-after"), readWholeFile(dir / "stty-before"));
+        EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
+        ASSERT_EQ(tmux->run("kill-session -t panel").status, 0);
+        for (const char* name : {"pid", "exit-code", "stty-before", "stty-after"}) std::filesystem::remove(dir / name);
+    }
 }
 
 TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {

@@ -466,8 +466,11 @@ private:
 };
 
 TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
-    // Every signal whose default is to end the process.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    // Every signal whose default is to end the process and that can be
+    // caught, the faults and real-time signals among them.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                             SIGABRT, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGPWR, SIGIO, SIGSTKFLT,
+                             SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         CreationWatch watch(outputDirectory);
         bool interrupted = false;
@@ -478,6 +481,10 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
         EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
         EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+        // An interruption says so in one line, the other signals say
+        // nothing: the shell or cron tells them by the exit status.
+        const bool interruption = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+        EXPECT_EQ(result.err, interruption ? "arecon: Interrupted; the previous output file is kept\n" : "");
     }
 }
 
@@ -552,6 +559,47 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;
 
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").trimmed(), "1") << "cursor left hidden";
+    EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
+}
+
+// Ctrl-Z, then `kill %1` in an interactive shell: the shell sends SIGTERM
+// and SIGCONT to the stopped job, which is no longer in the terminal's
+// foreground. The run ends at once, removes its temporary and writes
+// nothing to the terminal the shell now holds.
+TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal) {
+    if (!tmuxAvailable() || !testing::commandAvailable("bash")) GTEST_SKIP() << "tmux or bash is missing";
+    TmuxServer tmux;
+    writeWholeFile(dir / "run.sh", "echo $$ > " + (dir / "pid") + "; IMAIL=" + bigTosser() + " exec " + program + "\n");
+    const CommandResult started =
+        tmux.run("new-session -d -x 80 -y 25 -s run \"env PS1='$ ' bash --norc --noprofile -i\"");
+    ASSERT_EQ(started.status, 0) << started.output;
+    CreationWatch watch(outputDirectory);
+    ASSERT_EQ(tmux.run("send-keys -t run -l 'sh " + (dir / "run.sh") + "'").status, 0);
+    ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
+    ASSERT_TRUE(watch.wait()) << "the writing pass never began";
+    ASSERT_TRUE(testing::waitUntil([&] { return !readWholeFile(dir / "pid").empty(); }));
+    const pid_t arecon = std::stoi(readWholeFile(dir / "pid"));
+    // What Ctrl-Z sends: SIGTSTP to the foreground job.
+    ASSERT_EQ(::kill(-::getpgid(arecon), SIGTSTP), 0);
+    ASSERT_TRUE(heldStill(arecon)) << "the program ended before the suspend";
+    ASSERT_TRUE(testing::waitUntil([&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
+    ASSERT_EQ(tmux.run("send-keys -t run -l 'kill %1'").status, 0);
+    ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
+    // Gone, not stopped again: the shell has reaped it.
+    EXPECT_TRUE(testing::waitUntil([&] { return readWholeFile("/proc/" + std::to_string(arecon) + "/stat").empty(); },
+                                   std::chrono::seconds(5)));
+    ASSERT_EQ(tmux.run("send-keys -t run -l 'echo end of test'").status, 0);
+    ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
+    std::string screen;
+    testing::waitUntil([&] {
+        screen = tmux.run("capture-pane -p -t run").output;
+        return screen.find("\nend of test") != std::string::npos;
+    });
+    EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
+    EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag} #{wrap_flag}'").trimmed(), "1 1");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@
 
 namespace arecon {
 namespace {
+
+// The signal's short name; the real-time signals have none of their own.
+std::string signalName(int signalNumber) {
+    const char* name = sigabbrev_np(signalNumber);
+    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
+}
 
 using testing::readWholeFile;
 using testing::TempDir;
@@ -34,6 +41,9 @@ Ended endChildWith(int signalNumber, const std::string& pending, const std::stri
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(restoreFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // SEGV, ABRT and the other faults would dump a core.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (installed) {
             static InterruptCleanup cleanup;
         }
@@ -66,10 +76,49 @@ TEST_P(EndingSignal, RemovesThePendingFileAndRestoresBeforeEnding) {
     EXPECT_EQ(readWholeFile(dir / "terminal"), interrupted ? "interrupted;restored" : "restored");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSignals),
+INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+                             return signalName(info.param);
                          });
+
+// Without a panel, an interruption writes its line to standard error;
+// another ending signal and a run with a panel's notice write none there.
+TEST(InterruptCleanup, AnInterruptionWithoutAPanelTellsItsLineOnStandardError) {
+    struct Case {
+        int signal;
+        bool panel;
+        bool inPlace;  // the new output has replaced the old
+        const char* expected;
+    };
+    for (const Case c : {Case{SIGINT, false, false, "line\n"}, Case{SIGTERM, false, false, "line\n"},
+                         Case{SIGHUP, false, false, "line\n"}, Case{SIGHUP, false, true, "replaced\n"},
+                         Case{SIGQUIT, false, false, ""}, Case{SIGSEGV, false, true, ""}, Case{SIGUSR1, false, false, ""},
+                         Case{SIGTERM, true, false, ""}}) {
+        SCOPED_TRACE(signalName(c.signal));
+        TempDir dir;
+        const std::string errFile = dir / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDERR_FILENO);
+            static InterruptCleanup cleanup;
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            registerInterruptLine("line\n", "replaced\n");
+            noteOutputInPlace(c.inPlace);
+            if (c.panel) {
+                registerTerminalRestore(::open("/dev/null", O_WRONLY), "restored");
+                registerInterruptNotice("interrupted;");
+            }
+            ::raise(c.signal);
+            ::_exit(91);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+        EXPECT_EQ(readWholeFile(errFile), c.expected);
+    }
+}
 
 TEST(InterruptCleanup, WithoutTheHandlersNothingIsUndone) {
     TempDir dir;
@@ -173,7 +222,7 @@ TEST(InterruptCleanup, SuspendGivesTheTerminalBackAndTheResumeIsNoted) {
 
 // Every ending signal puts the terminal's own modes back.
 TEST(InterruptCleanup, EndingSignalsPutTheTerminalModesBack) {
-    for (const int signalNumber : endingSignals) {
+    for (const int signalNumber : endingSignals()) {
         int master = -1;
         int slave = -1;
         ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -191,8 +240,8 @@ TEST(InterruptCleanup, EndingSignalsPutTheTerminalModesBack) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << sigabbrev_np(signalNumber);
-        EXPECT_TRUE(echoesControlKeys(slave)) << sigabbrev_np(signalNumber);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalName(signalNumber);
+        EXPECT_TRUE(echoesControlKeys(slave)) << signalName(signalNumber);
         ::close(master);
         ::close(slave);
     }

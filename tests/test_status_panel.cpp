@@ -68,6 +68,34 @@ TEST(StatusPanel, EachReportIsDrawnAtOnce) {
 
 // The message line takes the text; the detail is for the lines after the
 // run, not for the panel.
+// The output check's warning is longer than the message field: the panel
+// shows its start, marked as cut, and every cell outside the fields is as
+// the frame drew it.
+TEST(StatusPanel, AWarningLongerThanTheFieldLeavesTheFrameIntactCellByCell) {
+    Panel before;
+    Panel p;
+    StatusPanel panel(p.screen);
+    panel.areasDone(3, 3, {std::string(80, 'T'), "Squish", 1});
+    panel.action(std::string(90, 'A'));
+    const std::string warning =
+        "Warning: 1 area names with '.', refused by the BBS, first in REGION.SYSOPS.AND.OTHERS.LONG";
+    panel.message(warning, "detail that has no room");
+    const std::string failure = "Could not write outfile /srv/bbs/maximus/etc/msgarea.ctl: File too large";
+    panel.message(failure, {});
+    EXPECT_EQ(field(p.grid, 15), failure.substr(0, 52) + "...");
+    EXPECT_EQ(field(p.grid, 16), warning.substr(0, 52) + "...");
+    // The fields' rows, from column 18 to one blank before the border.
+    const auto inField = [](int row, int column) {
+        return (row == 8 || row == 10 || row == 11 || row == 12 || row >= 14) && row <= 16 && column >= 18 &&
+               column < 73;
+    };
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            if (inField(row, column)) continue;
+            ASSERT_EQ(p.grid.cell(row, column), before.grid.cell(row, column)) << "row " << row << " column " << column;
+        }
+}
+
 TEST(StatusPanel, MessagesShowTheirTextAndNotTheirDetail) {
     Panel p;
     StatusPanel panel(p.screen);

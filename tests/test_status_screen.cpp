@@ -160,40 +160,38 @@ TEST(PanelOn132Columns, FrameTitleLabelsAndValuesMoveWithTheWidth) {
     EXPECT_EQ(grid.rowBytes(14), rowOf(132, {{30, frameMiddle}, {34, "Action  : Reading IMAIL.AR"}}));
     EXPECT_EQ(grid.rowBytes(42), std::string(132, ' '));
     EXPECT_EQ(grid.cell(14, 44).attribute, 15);
-    EXPECT_EQ(grid.cell(14, 93).attribute, 15);  // the 50th cell of the padded field
-    EXPECT_EQ(grid.cell(14, 94).attribute, 3);
+    EXPECT_EQ(grid.cell(14, 98).attribute, 15);  // the field's last cell
+    EXPECT_EQ(grid.cell(14, 99).attribute, 3);
 }
 
-TEST_F(PanelFixture, ShowActionPadsToFiftyAndClearsTheOldText) {
+TEST_F(PanelFixture, ShowActionPadsToTheFieldAndClearsTheOldText) {
+    showAction(screen, std::string(55, 'x'));
     showAction(screen, "Reading config...");
     EXPECT_EQ(row(14), rowOf(80, {{4, frameMiddle}, {8, "Action  : Reading config..."}}));
-    EXPECT_EQ(screen.actionText, "Reading config..." + std::string(33, ' '));
+    EXPECT_EQ(screen.actionText, "Reading config..." + std::string(38, ' '));
     showAction(screen, "");
     EXPECT_EQ(row(14), rowOf(80, {{4, frameMiddle}, {8, "Action  :"}}));
-    EXPECT_EQ(attributes(grid, 14).substr(18, 51), std::string(50, 'F') + "3");
+    // 55 cells from column 18, one blank of the frame's, the border.
+    EXPECT_EQ(attributes(grid, 14).substr(18, 57), std::string(55, 'F') + "33");
 }
 
-TEST_F(PanelFixture, ShowActionWritesLongTextsWhole) {
-    const std::string fifty(50, 'a');
-    showAction(screen, fifty);
-    EXPECT_EQ(screen.actionText, fifty);
-    EXPECT_EQ(attributes(grid, 14).substr(18, 51), std::string(50, 'F') + "3");
-
-    // 60 characters run over the frame's right edge at column 74.
-    const std::string sixty = std::string(56, 'b') + "WXYZ";
+// A text longer than its field is cut at the field's end, one blank before
+// the border, for every field: nothing runs over the frame or wraps.
+TEST_F(PanelFixture, LongTextsAreCutAtTheFieldAndTheFrameStays) {
+    const std::string sixty = std::string(55, 'b') + "WXYZ!";
     showAction(screen, sixty);
-    EXPECT_EQ(row(14), rowOf(80, {{4, frameMiddle}, {8, "Action  : " + sixty}}));
-    EXPECT_EQ(grid.cell(14, 74).character, 'W');
-    EXPECT_EQ(grid.cell(14, 77).character, 'Z');
-    EXPECT_EQ(grid.cell(14, 78).character, ' ');
-    EXPECT_EQ(screen.actionText, sixty);
-}
-
-TEST_F(PanelFixture, TextPastTheLastColumnGoesOnAtTheStartOfTheNextRow) {
-    const std::string text = std::string(62, 'm') + "NEXT";
-    showMessageLine(screen, text);
-    EXPECT_EQ(row(15), rowOf(80, {{4, frameMiddle}, {8, "Message : " + std::string(62, 'm')}}));
-    EXPECT_EQ(row(16).substr(0, 6), "NEXT\xBA ");
+    showMessageLine(screen, std::string(62, 'm') + "NEXT");
+    showMessageLine(screen, std::string(300, 'c'));
+    updateArea(screen, 5, 0, areaOf(std::string(70, 'T'), 1, 0x02));
+    EXPECT_EQ(screen.actionText, sixty.substr(0, 55));
+    EXPECT_EQ(screen.messageText, std::string(55, 'c'));
+    EXPECT_EQ(row(14), rowOf(80, {{4, frameMiddle}, {8, "Action  : " + sixty.substr(0, 55)}}));
+    EXPECT_EQ(row(15), rowOf(80, {{4, frameMiddle}, {8, "Message : " + std::string(55, 'c')}}));
+    EXPECT_EQ(row(16), rowOf(80, {{4, frameMiddle}, {18, std::string(55, 'm')}}));
+    EXPECT_EQ(row(10), rowOf(80, {{4, frameMiddle}, {8, "Areatag : " + std::string(55, 'T')}}));
+    EXPECT_EQ(row(17), rowOf(80, {{4, frameMiddle}}));
+    EXPECT_EQ(row(18), rowOf(80, {{4, frameBottom}}));
+    for (int r = 10; r <= 16; ++r) EXPECT_EQ(attributes(grid, r).substr(73, 2), "33") << r;
 }
 
 TEST_F(PanelFixture, MessagesMoveDownOneRow) {
@@ -206,18 +204,12 @@ TEST_F(PanelFixture, MessagesMoveDownOneRow) {
     EXPECT_EQ(row(15), rowOf(80, {{4, frameMiddle}, {8, "Message : second"}}));
     EXPECT_EQ(row(16), rowOf(80, {{4, frameMiddle}, {18, "first"}}));
     EXPECT_EQ(attributes(grid, 16).substr(18, 50), std::string(50, 'F'));
-    EXPECT_EQ(screen.previousMessageText, "first" + std::string(45, ' '));
+    EXPECT_EQ(screen.previousMessageText, "first" + std::string(50, ' '));
 
     showMessageLine(screen, "third");
     EXPECT_EQ(row(16), rowOf(80, {{4, frameMiddle}, {18, "second"}}));
 }
 
-TEST_F(PanelFixture, TextsKeepTheBuffersLimitOf255Characters) {
-    showAction(screen, std::string(300, 'a'));
-    EXPECT_EQ(screen.actionText, std::string(255, 'a'));
-    showMessageLine(screen, std::string(300, 'b'));
-    EXPECT_EQ(screen.messageText, std::string(255, 'b'));
-}
 
 TEST_F(PanelFixture, UpdateAreaShowsTagTypeAndGroup) {
     updateArea(screen, 5, 0, areaOf(std::string(50, 'T'), 255, 0x0F));

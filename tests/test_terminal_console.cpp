@@ -15,8 +15,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +26,12 @@
 
 namespace arecon {
 namespace {
+
+// The signal's short name; the real-time signals have none of their own.
+std::string signalName(int signalNumber) {
+    const char* name = sigabbrev_np(signalNumber);
+    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -467,7 +475,7 @@ TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
         ::testing::KilledBySignal(signalNumber), "^\x1b\\[0m\x1b\\[\\?7h\x1b\\[25;1H\x1b\\[\\?25h$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals()));
 
 std::string regexQuoted(std::string_view text) {
     std::string quoted;
@@ -486,7 +494,7 @@ class PanelSignals : public ::testing::TestWithParam<int> {};
 TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
     const int signalNumber = GetParam();
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-    const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + "     ";
+    const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + std::string(10, ' ');
     const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
     EXPECT_EXIT(
         {
@@ -504,10 +512,31 @@ TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
         ::testing::KilledBySignal(signalNumber), "^" + regexQuoted((interrupted ? notice : "") + restore) + "$");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals),
+INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+                             return signalName(info.param);
                          });
+
+// After the rename the new output is in place, and the notice says so.
+TEST(PanelSignalsAfterReplace, AnInterruptionSaysTheNewOutputIsInPlace) {
+    const std::string notice =
+        "\x1b[16;19H\x1b[97;40m" + std::string(interruptedAfterReplaceText) + std::string(11, ' ');
+    const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
+    EXPECT_EXIT(
+        {
+            const InterruptCleanup cleanup;
+            Sink sink;
+            TerminalOptions options = optionsFor(sink, {80, 25});
+            options.fd = STDERR_FILENO;
+            options.handleSignals = true;
+            TerminalConsole console(std::move(options));
+            StatusScreen screen;
+            setupPanel(screen, console, programTitle, programCopyright);
+            noteOutputInPlace();
+            ::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^" + regexQuoted(notice + restore) + "$");
+}
 
 // A terminal the test can resize and suspend: the events and the size the
 // console asks for.
@@ -657,27 +686,45 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
     }
 }
 
-// On a real terminal (a pseudo-terminal here) the echo of control keys is
-// off while the panel is drawn and back on when the display is given back.
-TEST(TerminalModes, ControlKeysAreNotEchoedWhileThePanelIsDrawn) {
+// On a real terminal (a pseudo-terminal here) no typed key is echoed while
+// the panel is drawn, and the modes found are given back exactly.
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+TEST(TerminalModes, TypedKeysAreNotEchoedWhileThePanelIsDrawnAndTheModesComeBackExactly) {
     int master = -1;
     int slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const auto echoesControlKeys = [slave] {
-        termios modes{};
-        ::tcgetattr(slave, &modes);
-        return (modes.c_lflag & ECHOCTL) != 0;
+    // Settings of the user's own, which the run must neither lose nor reset
+    // to a default.
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    before.c_lflag |= ECHO | ECHOCTL | ECHONL;
+    before.c_lflag &= ~static_cast<tcflag_t>(ECHOK);
+    before.c_cc[VERASE] = 0x08;
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &before), 0);
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    const auto modes = [slave] {
+        termios now{};
+        ::tcgetattr(slave, &now);
+        return now;
     };
-    ASSERT_TRUE(echoesControlKeys());
+    const auto echoes = [&] { return (modes().c_lflag & (ECHO | ECHONL | ECHOCTL)) != 0; };
     {
         Sink sink;
         TerminalOptions options = optionsFor(sink, {80, 25});
         options.fd = slave;
         options.takeTerminalModes = true;
         TerminalConsole console(std::move(options));
-        EXPECT_FALSE(echoesControlKeys());
+        EXPECT_FALSE(echoes());
+        // Only the echo changes.
+        termios expected = before;
+        expected.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOCTL);
+        EXPECT_TRUE(sameModes(modes(), expected));
         console.restoreDisplay();
-        EXPECT_TRUE(echoesControlKeys());
+        EXPECT_TRUE(sameModes(modes(), before));
     }
     {
         Sink sink;
@@ -688,15 +735,12 @@ TEST(TerminalModes, ControlKeysAreNotEchoedWhileThePanelIsDrawn) {
         movable.apply(options);
         TerminalConsole console(std::move(options));
         // A suspend's handler put the modes back; the resume takes them again.
-        termios given{};
-        ::tcgetattr(slave, &given);
-        given.c_lflag |= ECHOCTL;
-        ::tcsetattr(slave, TCSANOW, &given);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &before), 0);
         movable.pending.resumed = true;
         console.flush();
-        EXPECT_FALSE(echoesControlKeys());
+        EXPECT_FALSE(echoes());
     }  // the destructor gives the display back
-    EXPECT_TRUE(echoesControlKeys());
+    EXPECT_TRUE(sameModes(modes(), before));
     ::close(master);
     ::close(slave);
 }

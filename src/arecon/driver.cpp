@@ -182,6 +182,7 @@ int runArecon(const RunOptions& options) {
     TextConsole* console = options.console;
     if (!console) {
         cleanup.emplace();
+        noteOutputInPlace(false);
         opened = openConsole();
         console = opened.get();
     }
@@ -190,8 +191,12 @@ int runArecon(const RunOptions& options) {
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
     } else {
+        if (cleanup)
+            registerInterruptLine(reportLine(interruptedText, {}) + "\n",
+                                  reportLine(interruptedAfterReplaceText, {}) + "\n");
         LinePrinter printer(err);
         exitCode = convertAndReport(options, printer, nullptr, printer, err, summary);
+        if (cleanup) registerInterruptLine({});
     }
     // A dry run tells what it would change even when it found illegal
     // commands.

@@ -1,5 +1,7 @@
 #include "screen/status_panel.h"
 
+#include <string>
+
 namespace arecon {
 
 void StatusPanel::action(std::string_view text) { showAction(screen_, text); }
@@ -11,6 +13,14 @@ void StatusPanel::areasDone(std::int64_t done, std::int64_t total, const AreaSho
     updateArea(screen_, total, done - 1, last);
 }
 
-void StatusPanel::message(std::string_view text, std::string_view /*detail*/) { showMessageLine(screen_, text); }
+// A text longer than the field is cut with a mark that it goes on: the
+// whole of it is on standard error when the panel is gone.
+void StatusPanel::message(std::string_view text, std::string_view /*detail*/) {
+    if (text.size() <= fieldRoom) {
+        showMessageLine(screen_, text);
+        return;
+    }
+    showMessageLine(screen_, std::string(text.substr(0, fieldRoom - 3)) + "...");
+}
 
 }  // namespace arecon

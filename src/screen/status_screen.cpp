@@ -9,9 +9,6 @@ namespace {
 
 constexpr int frameWidth = 71;
 constexpr int barCells = 50;
-constexpr std::size_t fieldWidth = 50;
-// The action and message buffers hold at most this many characters.
-constexpr std::size_t textLimit = 255;
 
 constexpr std::uint8_t attrCopyright = 0x02;
 constexpr std::uint8_t attrFrame = 0x03;
@@ -26,8 +23,11 @@ std::string frameLine(char left, char fill, char right) {
     return line;
 }
 
+// Whatever a field is given ends inside the frame: a longer text would run
+// over the border, and past the screen's edge it would wrap and scroll the
+// panel.
 std::string padded(std::string_view text, std::size_t width) {
-    std::string result(text.substr(0, textLimit));
+    std::string result(text.substr(0, fieldRoom));
     if (result.size() < width) result.append(width - result.size(), ' ');
     return result;
 }
@@ -70,18 +70,19 @@ void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view tit
     console.writeText("Group   :", 12, labels);
     console.writeText("Action  :", 14, labels);
     console.writeText("Message :", 15, labels);
-    console.setInterruptNotice(padded(interruptedText, fieldWidth), 15, valueColumn(screen));
+    console.setInterruptNotice(padded(interruptedText, fieldRoom), 15, valueColumn(screen));
+    console.setInterruptNoticeAfterReplace(padded(interruptedAfterReplaceText, fieldRoom));
 }
 
 void showAction(StatusScreen& screen, std::string_view text) {
-    screen.actionText = padded(text, fieldWidth);
+    screen.actionText = padded(text, fieldRoom);
     screen.console->setAttribute(attrValue);
     screen.console->writeText(screen.actionText, 14, valueColumn(screen));
 }
 
 void showMessageLine(StatusScreen& screen, std::string_view text) {
     screen.previousMessageText = std::move(screen.messageText);
-    screen.messageText = padded(text, fieldWidth);
+    screen.messageText = padded(text, fieldRoom);
     screen.console->setAttribute(attrValue);
     screen.console->writeText(screen.messageText, 15, valueColumn(screen));
     screen.console->writeText(screen.previousMessageText, 16, valueColumn(screen));

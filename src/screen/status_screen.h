@@ -21,8 +21,14 @@ struct StatusScreen {
     std::string previousMessageText;
 };
 
+// The cells of a value field, from its column to one blank before the
+// frame's right border; what is longer is cut there.
+inline constexpr std::size_t fieldRoom = 55;
+
 // What the message line says when a signal ends the run on a terminal.
 inline constexpr std::string_view interruptedText = "Interrupted; the previous output file is kept";
+// ... and when it comes after the new output replaced the old.
+inline constexpr std::string_view interruptedAfterReplaceText = "Interrupted; the new output file is in place";
 
 int panelLeft(const StatusScreen& screen);
 int labelColumn(const StatusScreen& screen);

@@ -83,6 +83,7 @@ Error AtomicFile::commit() {
     }
     temporaryPath_.clear();
     clearPendingRemoval();
+    noteOutputInPlace();
     // The contents are on the disk already; a close that fails now cannot
     // undo the rename, and the new file is whole.
     fd_.reset();

@@ -93,6 +93,7 @@ Error AtomicFile::commit() {
     }
     temporaryPath_.clear();
     clearPendingRemoval();
+    noteOutputInPlace();
     fd_.reset();
     return {};
 }

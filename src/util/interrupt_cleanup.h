@@ -25,6 +25,17 @@ public:
 [[nodiscard]] bool registerPendingRemoval(std::string_view path);
 void clearPendingRemoval();
 
+// The line (at most 255 bytes, copied) written to standard error when an
+// interruption (Ctrl-C, SIGTERM, a hang-up; on Windows Ctrl-C, Ctrl-Break,
+// the console's closing) ends a run that shows no panel, so a run killed
+// from cron says why it stopped. Empty: nothing is written. `afterReplace`,
+// when not empty, is written instead once the new output is in place.
+void registerInterruptLine(std::string_view line, std::string_view afterReplace = {});
+
+// The new output has replaced the old: an interruption from now on tells
+// so instead of the old file being kept.
+void noteOutputInPlace(bool inPlace = true);
+
 // Past a file-size limit a write must fail and be reported, not end the
 // process with its temporary output left behind.
 void keepRunningPastFileSizeLimit();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,35 +15,72 @@ namespace arecon {
 namespace {
 
 // Changed only with the ending signals blocked, read only by the handler.
+// Each notice and line has a second form, told once the output is in
+// place; an empty second form means the first is told either way.
+struct Told {
+    char bytes[256];
+    std::size_t length = 0;
+    void set(std::string_view text) {
+        length = std::min(text.size(), sizeof bytes);
+        if (length > 0) std::memcpy(bytes, text.data(), length);
+    }
+};
 char restoreBuffer[256];
 std::size_t restoreLength = 0;
 int restoreFd = -1;
-char noticeBuffer[256];
-std::size_t noticeLength = 0;
+Told notice;
+Told noticeAfterReplace;
+Told line;
+Told lineAfterReplace;
+volatile sig_atomic_t outputInPlace = 0;
 termios savedModes;
 int modesFd = -1;
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t resumedFlag = 0;
 char removalBuffer[4096];
 int installedCount = 0;
-struct sigaction previousActions[endingSignals.size()];
+struct sigaction previousActions[NSIG];
+bool handled[NSIG];
 struct sigaction previousPipeAction;
 constexpr std::array<int, 3> terminalSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction previousTerminalActions[terminalSignals.size()];
 
+const Told& current(const Told& before, const Told& after) {
+    return outputInPlace && after.length > 0 ? after : before;
+}
+
+// Whether the terminal on fd is this process's to write to: a run stopped
+// by Ctrl-Z, or put in the background, has handed it to the shell or to
+// another job, and a write or a change of modes would stop it again
+// ("Stopped (tty output)") or draw over what the terminal shows now. What
+// is not a terminal has no foreground and is always written.
+// tcgetpgrp() and getpgrp() are both safe in a handler.
+bool ownsTerminal(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    return foreground == -1 || foreground == ::getpgrp();
+}
+
 // write() and tcsetattr() are both safe in a handler.
 void handTerminalBack() {
-    if (restoreLength > 0) static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
-    if (modesFd >= 0) ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
+    if (restoreLength > 0 && ownsTerminal(restoreFd))
+        static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
+    if (modesFd >= 0 && ownsTerminal(modesFd)) ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
 }
 
 extern "C" void undoAndReraise(int signalNumber) {
     const int savedErrno = errno;
     if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-    // writeAll only calls write(), which a handler may.
-    if (interrupted && noticeLength > 0 && restoreLength > 0)
-        static_cast<void>(writeAll(restoreFd, {noticeBuffer, noticeLength}));
+    // writeAll only calls write(), which a handler may. The panel's
+    // message line tells the interruption on a terminal, one line on
+    // standard error tells it elsewhere.
+    const Told& shown = current(notice, noticeAfterReplace);
+    const Told& told = current(line, lineAfterReplace);
+    if (interrupted && shown.length > 0 && restoreLength > 0) {
+        if (ownsTerminal(restoreFd)) static_cast<void>(writeAll(restoreFd, {shown.bytes, shown.length}));
+    } else if (interrupted && told.length > 0) {
+        static_cast<void>(writeAll(STDERR_FILENO, {told.bytes, told.length}));
+    }
     handTerminalBack();
     // SA_RESETHAND has put the default action back: the raised signal,
     // delivered when this handler returns, ends the process as intended.
@@ -65,15 +103,26 @@ extern "C" void noteResized(int) { resizedFlag = 1; }
 
 // The ending signals and the suspend: the handlers of all of them read the
 // registrations, so none may run while they change or while another runs.
-sigset_t endingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
-    sigaddset(&set, SIGTSTP);
+const sigset_t& endingSet() {
+    static const sigset_t set = [] {
+        sigset_t built;
+        sigemptyset(&built);
+        for (int signalNumber : endingSignals()) sigaddset(&built, signalNumber);
+        sigaddset(&built, SIGTSTP);
+        return built;
+    }();
     return set;
 }
 
 }  // namespace
+
+std::vector<int> endingSignals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGBUS,  SIGSEGV, SIGFPE,
+                                SIGILL,  SIGTRAP, SIGSYS,  SIGPWR,  SIGIO,   SIGSTKFLT};
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) signals.push_back(signalNumber);
+    return signals;
+}
 
 InterruptCleanup::InterruptCleanup() {
     const SignalsDeferred deferred;
@@ -82,10 +131,10 @@ InterruptCleanup::InterruptCleanup() {
     action.sa_handler = undoAndReraise;
     action.sa_mask = endingSet();
     action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
-        sigaction(endingSignals[i], nullptr, &previousActions[i]);
-        if (previousActions[i].sa_handler == SIG_IGN) continue;
-        sigaction(endingSignals[i], &action, nullptr);
+    for (const int signalNumber : endingSignals()) {
+        sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
+        handled[signalNumber] = previousActions[signalNumber].sa_handler != SIG_IGN;
+        if (handled[signalNumber]) sigaction(signalNumber, &action, nullptr);
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -109,7 +158,8 @@ InterruptCleanup::InterruptCleanup() {
 InterruptCleanup::~InterruptCleanup() {
     const SignalsDeferred deferred;
     if (--installedCount > 0) return;
-    for (std::size_t i = 0; i < endingSignals.size(); ++i) sigaction(endingSignals[i], &previousActions[i], nullptr);
+    for (const int signalNumber : endingSignals())
+        if (handled[signalNumber]) sigaction(signalNumber, &previousActions[signalNumber], nullptr);
     sigaction(SIGPIPE, &previousPipeAction, nullptr);
     for (std::size_t i = 0; i < terminalSignals.size(); ++i)
         sigaction(terminalSignals[i], &previousTerminalActions[i], nullptr);
@@ -127,10 +177,21 @@ void clearTerminalRestore() {
     restoreLength = 0;
 }
 
-void registerInterruptNotice(std::string_view bytes) {
+void registerInterruptNotice(std::string_view bytes, std::string_view afterReplace) {
     const SignalsDeferred deferred;
-    noticeLength = std::min(bytes.size(), sizeof noticeBuffer);
-    if (noticeLength > 0) std::memcpy(noticeBuffer, bytes.data(), noticeLength);
+    notice.set(bytes);
+    noticeAfterReplace.set(afterReplace);
+}
+
+void registerInterruptLine(std::string_view text, std::string_view afterReplace) {
+    const SignalsDeferred deferred;
+    line.set(text);
+    lineAfterReplace.set(afterReplace);
+}
+
+void noteOutputInPlace(bool inPlace) {
+    const SignalsDeferred deferred;
+    outputInPlace = inPlace ? 1 : 0;
 }
 
 void registerTerminalModes(int fd, const termios& modes) {
@@ -173,8 +234,7 @@ void clearPendingRemoval() {
 void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 SignalsDeferred::SignalsDeferred() {
-    const sigset_t set = endingSet();
-    sigprocmask(SIG_BLOCK, &set, &saved_);
+    sigprocmask(SIG_BLOCK, &endingSet(), &saved_);
 }
 
 SignalsDeferred::~SignalsDeferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

@@ -11,15 +11,18 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <array>
 #include <string_view>
+#include <vector>
 
 namespace arecon {
 
 // The signals whose default action ends the process and that a handler
-// can catch.
-inline constexpr std::array<int, 10> endingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
-                                                     SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// can catch: all of them but SIGXFSZ, which is ignored so that a write
+// past the file-size limit fails and is reported, and SIGPIPE, ignored
+// too. The faults (SEGV, BUS, FPE, ILL, ABRT, TRAP, SYS) are among them:
+// the handler cleans up and re-raises, so the core dump is still made.
+// The real-time signals are counted at run time.
+std::vector<int> endingSignals();
 
 // InterruptCleanup (util/interrupt_cleanup.h) handles the ending signals.
 // Signals the process was started with ignored stay ignored (a run under
@@ -36,8 +39,9 @@ void clearTerminalRestore();
 
 // Bytes (at most 255, copied) written to the terminal before the restore
 // bytes when SIGINT, SIGTERM or SIGHUP ends the run: the reason the
-// screen should tell when the prompt comes back.
-void registerInterruptNotice(std::string_view bytes);
+// screen should tell when the prompt comes back. `afterReplace`, when not
+// empty, is written instead once the output is in place.
+void registerInterruptNotice(std::string_view bytes, std::string_view afterReplace = {});
 
 // The terminal's own modes, put back on fd by every ending signal and by a
 // suspend; the terminal restore's fd is the one used.

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -29,6 +30,11 @@ HANDLE removalHandle = INVALID_HANDLE_VALUE;
 ConsoleRestore consoleRestore;
 bool consoleRegistered = false;
 int installedCount = 0;
+char lineBuffer[256];
+DWORD lineLength = 0;
+char lineAfterReplaceBuffer[256];
+DWORD lineAfterReplaceLength = 0;
+bool outputInPlace = false;
 
 void giveConsoleBack(bool interrupted) {
     if (!consoleRegistered) return;
@@ -57,6 +63,12 @@ BOOL WINAPI endRun(DWORD event) {
                         ::SetFileInformationByHandle(removalHandle, FileDispositionInfo, &disposition,
                                                      sizeof disposition);
     if (!marked && removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
+    const bool after = outputInPlace && lineAfterReplaceLength > 0;
+    if (interrupted && !consoleRegistered && (after ? lineAfterReplaceLength : lineLength) > 0) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), after ? lineAfterReplaceBuffer : lineBuffer,
+                    after ? lineAfterReplaceLength : lineLength, &written, nullptr);
+    }
     giveConsoleBack(interrupted);
     ::ExitProcess(controlCExit);
 }
@@ -96,6 +108,19 @@ void clearPendingRemoval() {
 void registerPendingRemovalHandle(HANDLE handle) {
     const ControlEventsDeferred deferred;
     removalHandle = handle;
+}
+
+void registerInterruptLine(std::string_view line, std::string_view afterReplace) {
+    const ControlEventsDeferred deferred;
+    lineLength = static_cast<DWORD>(std::min(line.size(), sizeof lineBuffer));
+    if (lineLength > 0) std::memcpy(lineBuffer, line.data(), lineLength);
+    lineAfterReplaceLength = static_cast<DWORD>(std::min(afterReplace.size(), sizeof lineAfterReplaceBuffer));
+    if (lineAfterReplaceLength > 0) std::memcpy(lineAfterReplaceBuffer, afterReplace.data(), lineAfterReplaceLength);
+}
+
+void noteOutputInPlace(bool inPlace) {
+    const ControlEventsDeferred deferred;
+    outputInPlace = inPlace;
 }
 
 // Windows has no signal for a file-size limit: a write past a quota fails

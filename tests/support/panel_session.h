@@ -18,8 +18,7 @@ inline void drawPanelSession(TextConsole& console) {
     setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
     showMessageLine(screen, "First message");
-    // Longer than the field and than the row: it runs over the frame and
-    // goes on at the start of the next rows, where the second line lands.
+    // Longer than the field and than the row: it is cut at the field.
     showMessageLine(screen, std::string(200, 'M') + std::string(55, 'N'));
 
     for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});

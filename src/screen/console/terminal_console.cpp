@@ -60,8 +60,10 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
     lastFlush_ = options_.clock();
     if (options_.takeTerminalModes && ::tcgetattr(options_.fd, &savedModes_) == 0) {
         runModes_ = savedModes_;
-        // Ctrl-C would otherwise print "^C" into the panel.
-        runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+        // Typed keys would otherwise land in the panel: Ctrl-C as "^C",
+        // any other key as itself. What is typed stays in the input queue
+        // for the shell; only its echo is held back.
+        runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOCTL);
         modesTaken_ = true;
         if (options_.handleSignals) registerTerminalModes(options_.fd, savedModes_);
         takeModes();
@@ -106,14 +108,25 @@ void TerminalConsole::restoreDisplay() {
     if (options_.colour) out += coloursReset;
     out += autoWrapOn;
     if (cursorPlaced_ && !paused_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    // What follows the run starts on a line of its own, not at the end of
+    // the line asking for more room.
+    if (paused_) out += "\r\n";
     out += cursorShow;
-    send(out);
-    if (modesApplied_ && inForeground()) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    // In the background the terminal is another job's; the suspend that
+    // put the run there gave it back already.
+    const bool foreground = inForeground();
+    if (foreground) send(out);
+    if (modesApplied_ && foreground) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
     modesApplied_ = false;
     if (options_.handleSignals) {
         clearTerminalRestore();
         clearTerminalModes();
     }
+}
+
+void TerminalConsole::setInterruptNoticeAfterReplace(std::string_view text) {
+    noticeAfterReplaceText_ = text;
+    registerSignalBytes();
 }
 
 void TerminalConsole::setInterruptNotice(std::string_view text, int row, int column) {
@@ -139,17 +152,18 @@ void TerminalConsole::takeModes() {
 void TerminalConsole::registerSignalBytes() {
     if (!options_.handleSignals || restored_) return;
     registerTerminalRestore(options_.fd, signalRestoreSequence());
-    std::string notice;
     const int row = noticeRow_;
     const int column = noticeColumn_ + shift_;
-    if (!paused_ && !noticeText_.empty() && row >= 0 && row < physical_.rows && column >= 0) {
+    const auto noticeOf = [&](std::string_view text) {
+        std::string notice;
+        if (paused_ || text.empty() || row < 0 || row >= physical_.rows || column < 0) return notice;
         appendCursorTo(notice, row, column);
         if (options_.colour) notice += sgrForAttribute(noticeAttribute);
         const auto room = static_cast<std::size_t>(std::max(physical_.columns - 1 - column, 0));
-        for (const char c : std::string_view(noticeText_).substr(0, room))
-            appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
-    }
-    registerInterruptNotice(notice);
+        for (const char c : text.substr(0, room)) appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
+        return notice;
+    };
+    registerInterruptNotice(noticeOf(noticeText_), noticeOf(noticeAfterReplaceText_));
 }
 
 bool TerminalConsole::takeEvents() {
@@ -197,7 +211,9 @@ void TerminalConsole::flush() {
     if (restored_) return;
     takeEvents();
     lastFlush_ = options_.clock();
-    if (paused_) return;
+    // A run continued in the background draws nothing: the terminal is the
+    // shell's; the resume that brings it to the foreground repaints all.
+    if (paused_ || !inForeground()) return;
     std::string out = changes();
     if (grid_.cursorVisible() && !cursorVisibleShown_) {
         out += cursorShow;

@@ -36,7 +36,8 @@ struct TerminalOptions {
     std::chrono::milliseconds flushInterval{33};
     // Register what a signal handler must give back to the terminal.
     bool handleSignals = false;
-    // Switch off the echo of control keys (ECHOCTL) on `fd` for the run.
+    // Switch off the echo of typed keys (ECHO, ECHONL, ECHOCTL) on `fd` for
+    // the run; the modes found are put back exactly at its end.
     bool takeTerminalModes = false;
     // Where suspends and window changes are learnt, between two drawing
     // operations; none when empty.
@@ -69,6 +70,7 @@ public:
     void setCursorPosition(int row, int column) override;
     void restoreDisplay() override;
     void setInterruptNotice(std::string_view text, int row, int column) override;
+    void setInterruptNoticeAfterReplace(std::string_view text) override;
 
     // Sends whatever differs from the terminal now, regardless of the clock.
     void flush();
@@ -114,6 +116,7 @@ private:
     termios savedModes_{};
     termios runModes_{};
     std::string noticeText_;
+    std::string noticeAfterReplaceText_;
     int noticeRow_ = 0;
     int noticeColumn_ = 0;
     bool restored_ = false;

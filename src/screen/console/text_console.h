@@ -36,6 +36,8 @@ public:
     // The text a back-end that can be interrupted shows at (row, column),
     // in attribute 15, if a signal ends the run while it draws.
     virtual void setInterruptNotice(std::string_view /*text*/, int /*row*/, int /*column*/) {}
+    // The notice's text once the new output is in place, at the same cell.
+    virtual void setInterruptNoticeAfterReplace(std::string_view /*text*/) {}
 };
 
 }  // namespace arecon
