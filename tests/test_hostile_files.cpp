@@ -4,6 +4,7 @@
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
 #include "arecon/dry_run.h"
+#include "arecon/output_target.h"
 #include "fault_test.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +81,65 @@ TEST_F(HostileFiles, LinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
     ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
     EXPECT_EQ(run().exitCode, 0);
     EXPECT_NE(readWholeFile(rootOnly).find("MsgArea FIDO.SYSOP"), std::string::npos);
+}
+
+// A link to a directory, planted by another user in a shared directory,
+// on the way to the output: neither the writing run nor the dry run goes
+// through it, whether or not the file behind it exists.
+TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string rootOnly = dir / "root-only";
+    fs::create_directory(rootOnly);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    const std::string planted = shared + "/bbs";
+    fs::create_symlink(rootOnly, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+    const std::string target = planted + "/msgarea.ctl";
+    writeControl(target);
+    const std::string refusal = "arecon: Could not open outfile: " + target +
+                                ": a symbolic link in a shared directory that another user made; not followed\n";
+    const std::string secret = "MsgArea ROOTS.SECRET\r\n";
+
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over root's file" : "where there is none");
+        fs::remove(rootOnly + "/msgarea.ctl");
+        if (exists) writeWholeFile(rootOnly + "/msgarea.ctl", secret);
+        for (const char* mode : {"writing", "--dry-run"}) {
+            SCOPED_TRACE(mode);
+            ProgramOptions options;
+            options.patience = refusalPatience;
+            if (std::string(mode) != "writing") options.arguments = {mode};
+            const ProgramRun result = run(options);
+            EXPECT_EQ(result.exitCode, 3);
+            // The dry run converts before it reads the output, and warns
+            // of what it converted: the refusal comes among those lines.
+            if (std::string(mode) == "writing")
+                EXPECT_EQ(result.err, refusal);
+            else
+                EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+            // No summary, and not a name read from root's file.
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.find("ROOTS.SECRET"), std::string::npos) << result.err;
+            EXPECT_EQ(entriesOf(rootOnly), exists ? std::vector<std::string>{"msgarea.ctl"} : std::vector<std::string>{});
+            if (exists) {
+                EXPECT_EQ(readWholeFile(rootOnly + "/msgarea.ctl"), secret);
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(planted));
+
+    // The same link made by the user who runs the program is followed.
+    ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
+    ProgramOptions dry;
+    dry.arguments = {"--dry-run"};
+    const ProgramRun looked = run(dry);
+    EXPECT_EQ(looked.exitCode, 0) << looked.err;
+    EXPECT_EQ(entriesOf(rootOnly), std::vector<std::string>{});
+    EXPECT_EQ(run().exitCode, 0);
+    EXPECT_NE(readWholeFile(rootOnly + "/msgarea.ctl").find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 
 // Something that is no file, at the output's name or at the control
@@ -232,6 +293,38 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
         ASSERT_EQ(readWholeFile(output), whole) << "pair " << pair;
         ASSERT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"}) << "pair " << pair;
     }
+}
+
+TEST(ResolveOutputPath, FollowsEveryLinkOnThePathAPartAtATime) {
+    testing::TempDir dir;
+    const std::string base = dir.path();
+    fs::create_directory(base + "/real");
+    fs::create_symlink("real", base + "/up");
+    fs::create_symlink(base + "/up", base + "/chain");
+    fs::create_symlink("real/../real", base + "/winding");
+    fs::create_symlink("up/file", base + "/file-link");
+    fs::create_symlink("loop", base + "/loop");
+    const struct {
+        std::string path;
+        std::string resolved;
+    } cases[] = {
+        {base + "/up/f", base + "/real/f"},
+        {base + "/chain/f", base + "/real/f"},
+        {base + "/winding/f", base + "/real/f"},
+        {base + "/real/../chain/./f", base + "/real/f"},
+        {base + "/file-link", base + "/real/file"},
+        // No link on the way: the name as it was written.
+        {base + "/real/../real/f", base + "/real/../real/f"},
+        {base + "/missing/up/f", base + "/missing/up/f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string resolved;
+        EXPECT_FALSE(resolveOutputPath(c.path, resolved));
+        EXPECT_EQ(resolved, c.resolved);
+    }
+    std::string resolved;
+    EXPECT_TRUE(resolveOutputPath(base + "/loop/f", resolved).is(ELOOP));
 }
 
 TEST(ReadCurrentOutput, ReadsAFileAndTakesAnythingElseForNoOutputWithoutWaiting) {

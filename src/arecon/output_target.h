@@ -24,10 +24,16 @@ struct OutputTarget {
     std::string path;  // otherwise the file to replace, links resolved
 };
 
+// The output's path with every symbolic link on it resolved, a part at a
+// time, directories included. A link in a sticky, world-writable
+// directory is followed only when it belongs to this user or to the
+// directory's owner, as the kernel's protected-symlinks rule would have
+// it (Refusal::foreignLink, naming the link). `path` itself when no link
+// was met. The writing run and the dry run both read the output by it.
+Error resolveOutputPath(const std::string& path, std::string& resolved);
+
 // A target that is a symbolic link keeps the link: the file it points to
-// is replaced. A link in a sticky, world-writable directory is followed
-// only when it belongs to this user or to the directory's owner, as the
-// kernel's protected-symlinks rule would have it (Refusal::foreignLink).
+// is replaced, the links followed as resolveOutputPath allows.
 // This process's standard output or error (as /dev/stdout names it) is
 // written directly; any other target that exists and is no regular file
 // is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),

@@ -85,6 +85,13 @@ Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
 
 }  // namespace
 
+// The rule concerns links in shared directories of POSIX systems; the
+// path is opened as it is.
+Error resolveOutputPath(const std::string& path, std::string& resolved) {
+    resolved = path;
+    return {};
+}
+
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
     if (path.empty()) return systemError(ENOENT, path);
     switch (deviceNameOf(fs::path(wideName(path)))) {
