@@ -235,6 +235,10 @@ TEST_F(HostileFiles, OutputOnTopOfAnInputIsRefusedAndTheInputKept) {
         {tosser + "/IMAIL.CF", "IMAIL.CF"},
         {dir / "areas-again", "IMAIL.AR"},
         {dir / "ARECON.CTL", "ARECON.CTL"},
+        // The tosser's files are found in any case: a name in another case
+        // would be read instead of them by every later run.
+        {tosser + "/imail.ar", "IMAIL.AR"},
+        {tosser + "/Imail.Cf", "IMAIL.CF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outputPath);
@@ -248,6 +252,32 @@ TEST_F(HostileFiles, OutputOnTopOfAnInputIsRefusedAndTheInputKept) {
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.CF"), config);
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.AR"), areas);
         EXPECT_EQ(entriesOf(tosser), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
+    }
+}
+
+// A tosser that writes its area file anew and renames it into place while
+// the run goes on: the name the output was given is still the tosser's
+// file, whichever file holds it at the moment.
+TEST_F(HostileFiles, InputRenamedIntoPlaceDuringTheRunIsNeverReplaced) {
+    const std::string areaFile = tosser + "/IMAIL.AR";
+    const std::string areas = readWholeFile(areaFile);
+    writeControl(areaFile);
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ProgramOptions options;
+        options.patience = refusalPatience;
+        options.imail = tosser;
+        options.whileRunning = [&](pid_t) {
+            for (int renamed = 0; renamed < 20; ++renamed) {
+                writeWholeFile(tosser + "/IMAIL.NEW", areas);
+                ASSERT_EQ(::rename((tosser + "/IMAIL.NEW").c_str(), areaFile.c_str()), 0);
+            }
+        };
+        const ProgramRun result = runProgram(program, options);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_NE(result.err.find(areaFile + ": the same file as IMAIL.AR"), std::string::npos) << result.err;
+        ASSERT_EQ(readWholeFile(areaFile), areas);
+        ASSERT_EQ(entriesOf(tosser), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
     }
 }
 
@@ -325,6 +355,27 @@ TEST(ResolveOutputPath, FollowsEveryLinkOnThePathAPartAtATime) {
     }
     std::string resolved;
     EXPECT_TRUE(resolveOutputPath(base + "/loop/f", resolved).is(ELOOP));
+}
+
+// The same judgement is made again right before the rename: an input
+// that took the output's name after the open is not replaced.
+TEST(OpenOutputFile, InputMovedToTheOutputsNameAfterTheOpenIsKept) {
+    testing::TempDir dir;
+    const std::string input = dir / "input";
+    const std::string output = dir / "output";
+    writeWholeFile(input, "the input\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(input.c_str(), &status), 0);
+    const RunInput inputs[] = {{identityOf(status), "IMAIL.AR", {}, false}};
+    AtomicFile file;
+    ASSERT_FALSE(openOutputFile(file, output, inputs));
+    ASSERT_FALSE(file.write("the output\n"));
+    ASSERT_EQ(::rename(input.c_str(), output.c_str()), 0);
+    const Error error = file.commit();
+    EXPECT_TRUE(error.is(Refusal::inputFile));
+    EXPECT_EQ(error.path, "IMAIL.AR");
+    EXPECT_EQ(readWholeFile(output), "the input\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"output"});
 }
 
 TEST(ReadCurrentOutput, ReadsAFileAndTakesAnythingElseForNoOutputWithoutWaiting) {

@@ -1,5 +1,6 @@
 #include "arecon/output_target.h"
 
+#include "util/ascii.h"
 #include "util/open_file.h"
 #include "util/path.h"
 
@@ -122,6 +123,32 @@ int standardStreamAt(const std::string& path) {
     return -1;
 }
 
+std::string lastPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool sameDirectory(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(directoryOf(one).empty() ? "." : directoryOf(one).c_str(), &first) == 0 &&
+           ::stat(directoryOf(other).empty() ? "." : directoryOf(other).c_str(), &second) == 0 &&
+           identityOf(first) == identityOf(second);
+}
+
+// The input that `target` names by its name: whatever file is there now,
+// the tosser reads it by that name on its next run.
+const RunInput* inputNamedBy(const std::string& target, std::span<const RunInput> inputs) {
+    for (const RunInput& input : inputs) {
+        if (input.path.empty()) continue;
+        const std::string name = lastPart(target);
+        const std::string inputName = lastPart(input.path);
+        const bool sameName = input.anyCase ? equalsIgnoringAsciiCase(name, inputName) : name == inputName;
+        if (sameName && sameDirectory(target, input.path)) return &input;
+    }
+    return nullptr;
+}
+
 // An existing target: a device cannot be replaced, and opening a pipe
 // without a reader would wait for one forever.
 Error judgeExisting(const std::string& target, const struct stat& status, std::span<const RunInput> inputs) {
@@ -138,6 +165,15 @@ Error judgeExisting(const std::string& target, const struct stat& status, std::s
 
 }  // namespace
 
+Error judgeReplacement(const std::string& target, std::span<const RunInput> inputs) {
+    if (const RunInput* input = inputNamedBy(target, inputs)) return refused(Refusal::inputFile, input->name);
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0) return {};
+    const auto input = std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const RunInput& run) { return run.identity == identityOf(status); });
+    return input != inputs.end() ? refused(Refusal::inputFile, input->name) : Error{};
+}
+
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
     if (path.empty()) return systemError(ENOENT, path);
     if (const int stream = standardStreamAt(path); stream >= 0) {
@@ -145,6 +181,7 @@ Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inpu
         return target.direct ? Error{} : lastSystemError(path);
     }
     if (Error error = resolveOutputPath(path, target.path)) return error;
+    if (const RunInput* input = inputNamedBy(target.path, inputs)) return refused(Refusal::inputFile, input->name);
     struct stat status {};
     if (::lstat(target.path.c_str(), &status) == 0) return judgeExisting(target.path, status, inputs);
     return errno == ENOENT ? Error{} : lastSystemError(target.path);

@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace arecon {
 
@@ -17,6 +18,12 @@ namespace arecon {
 struct RunInput {
     FileIdentity identity;
     std::string name;  // as the messages name it
+    // Where it was read, when known: a file of the same name in the same
+    // directory is the input too, even when a new file has taken its
+    // place since it was read. With anyCase, a name that differs only in
+    // case is the same: the tosser's files are found in any case.
+    std::string path;
+    bool anyCase = false;
 };
 
 struct OutputTarget {
@@ -38,16 +45,27 @@ Error resolveOutputPath(const std::string& path, std::string& resolved);
 // written directly; any other target that exists and is no regular file
 // is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
 // never opened, so a pipe cannot hang the run. A target that is one of
-// `inputs` is refused (Refusal::inputFile, naming the input). An existing
+// `inputs`, by identity or by name, is refused (Refusal::inputFile, naming
+// the input). An existing
 // regular file that may not be written is refused with the error the
 // direct open would give.
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
+
+// Refusal::inputFile when `target` (links resolved) is now one of `inputs`:
+// asked again right before the replacement, so that an input renamed into
+// the target's place after the open is not replaced.
+Error judgeReplacement(const std::string& target, std::span<const RunInput> inputs);
 
 // The output opened as its policy allows.
 inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
     OutputTarget target;
     if (Error error = chooseOutputTarget(path, inputs, target)) return error;
-    if (!target.direct) return file.openReplacing(target.path);
+    if (!target.direct) {
+        file.checkBeforeReplacing([resolved = target.path, runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())] {
+            return judgeReplacement(resolved, runInputs);
+        });
+        return file.openReplacing(target.path);
+    }
     file.openDirect(std::move(target.direct), path);
     return {};
 }

@@ -85,10 +85,12 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     selected.tosserConfig = loadTosserConfig(tosser);
     selected.tosserConfigFile = tosser.configIdentity();
+    selected.tosserConfigPath = tosser.configName();
 
     progress.action(action::readingAreaFile);
     if (const Error error = tosser.openAreas()) failAreaFileOpen(fileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
+    selected.areaPath = tosser.areaName();
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (tosser.trailingBytes() > 0)
