@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -279,6 +280,30 @@ TEST_F(HostileFiles, InputRenamedIntoPlaceDuringTheRunIsNeverReplaced) {
         ASSERT_EQ(readWholeFile(areaFile), areas);
         ASSERT_EQ(entriesOf(tosser), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
     }
+}
+
+// A second name of a tosser file in another case, made by a typo: the run
+// says which one it read and that the other exists.
+TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
+    for (const char* file : {"IMAIL.AR", "IMAIL.CF"}) {
+        SCOPED_TRACE(file);
+        std::string lower = file;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::copy_file(tosser + "/" + file, tosser + "/" + lower);
+        const ProgramRun result = run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find("Warning: two " + std::string(file) + " files differ only in case"),
+                  std::string::npos) << result.err;
+        const std::string names[] = {tosser + "/" + file, tosser + "/" + lower};
+        const bool upperRead = result.err.find(names[0] + ": read; " + names[1] + " also exists and is not") !=
+                               std::string::npos;
+        const bool lowerRead = result.err.find(names[1] + ": read; " + names[0] + " also exists and is not") !=
+                               std::string::npos;
+        EXPECT_TRUE(upperRead != lowerRead) << result.err;
+        fs::remove(tosser + "/" + lower);
+    }
+    // One name each: not a word of it.
+    EXPECT_EQ(run().err.find("differ only in case"), std::string::npos);
 }
 
 TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {

@@ -39,6 +39,13 @@ std::string tosserConfigPath() {
     return *imail + "/imail.cf";
 }
 
+// A file written by hand beside the tosser's own, in another case, would
+// be read silently instead of it, or be silently passed over.
+void warnOfCaseTwins(const std::string& used, std::string_view file, Progress& progress) {
+    for (const std::string& other : otherNamesAnyCase(used))
+        progress.message(caseTwinWarning(file), caseTwinDetail(used, other));
+}
+
 TosserConfig loadTosserConfig(TosserSource& tosser) {
     TosserConfig config;
     if (const Error error = tosser.readConfig(config))
@@ -86,11 +93,13 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     selected.tosserConfig = loadTosserConfig(tosser);
     selected.tosserConfigFile = tosser.configIdentity();
     selected.tosserConfigPath = tosser.configName();
+    warnOfCaseTwins(selected.tosserConfigPath, "IMAIL.CF", progress);
 
     progress.action(action::readingAreaFile);
     if (const Error error = tosser.openAreas()) failAreaFileOpen(fileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
     selected.areaPath = tosser.areaName();
+    warnOfCaseTwins(selected.areaPath, "IMAIL.AR", progress);
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (tosser.trailingBytes() > 0)
