@@ -306,6 +306,35 @@ TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
     EXPECT_EQ(run().err.find("differ only in case"), std::string::npos);
 }
 
+// The tosser's user makes its file a link to one it may not read: a root
+// run must not read it for them. The same for the control file.
+TEST_F(HostileFiles, LinkToAFileItsOwnerDoesNotOwnIsNotFollowedToRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    for (const std::string& input : {tosser + "/IMAIL.AR", tosser + "/IMAIL.CF", std::string(dir / "ARECON.CTL")}) {
+        SCOPED_TRACE(input);
+        const std::string rootOnly = dir / "root-only";
+        fs::rename(input, rootOnly);
+        ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+        fs::create_symlink(rootOnly, input);
+        ASSERT_EQ(::lchown(input.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+        const ProgramRun result = runWithin(refusalPatience);
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_NE(result.err.find(input + ": a symbolic link whose owner is neither this user nor the owner of the "
+                                          "file it points to; not followed"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
+
+        // The link of the file's owner, or of the user running, is followed.
+        ASSERT_EQ(::lchown(input.c_str(), 0, 0), 0);
+        const ProgramRun followed = run();
+        EXPECT_EQ(followed.exitCode, 0) << followed.err;
+        fs::remove(input);
+        fs::rename(rootOnly, input);
+        writeWholeFile(output, std::string(previousOutput));
+    }
+}
+
 TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {
     if (::geteuid() != 0) GTEST_SKIP() << "a run as root is what this is about";
     ASSERT_EQ(::chown(output.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
