@@ -329,7 +329,7 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefusedThroughAnyName) {
     struct stat other {};
     ASSERT_EQ(::stat((dir / "IMAIL.AR").c_str(), &ar), 0);
     ASSERT_EQ(::stat((dir / "other").c_str(), &other), 0);
-    const RunInput inputs[] = {{identityOf(other), "other"}, {identityOf(ar), "IMAIL.AR"}};
+    const RunInput inputs[] = {{identityOf(other), "other", {}, false}, {identityOf(ar), "IMAIL.AR", {}, false}};
     for (const char* name : {"IMAIL.AR", "hard-link", "soft-link"}) {
         SCOPED_TRACE(name);
         AtomicFile file;

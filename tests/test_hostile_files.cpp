@@ -4,6 +4,7 @@
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
 #include "arecon/dry_run.h"
+#include "arecon/output_target.h"
 #include "fault_test.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +82,65 @@ TEST_F(HostileFiles, LinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
     ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
     EXPECT_EQ(run().exitCode, 0);
     EXPECT_NE(readWholeFile(rootOnly).find("MsgArea FIDO.SYSOP"), std::string::npos);
+}
+
+// A link to a directory, planted by another user in a shared directory,
+// on the way to the output: neither the writing run nor the dry run goes
+// through it, whether or not the file behind it exists.
+TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string rootOnly = dir / "root-only";
+    fs::create_directory(rootOnly);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    const std::string planted = shared + "/bbs";
+    fs::create_symlink(rootOnly, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+    const std::string target = planted + "/msgarea.ctl";
+    writeControl(target);
+    const std::string refusal = "arecon: Could not open outfile: " + target +
+                                ": a symbolic link in a shared directory that another user made; not followed\n";
+    const std::string secret = "MsgArea ROOTS.SECRET\r\n";
+
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "over root's file" : "where there is none");
+        fs::remove(rootOnly + "/msgarea.ctl");
+        if (exists) writeWholeFile(rootOnly + "/msgarea.ctl", secret);
+        for (const char* mode : {"writing", "--dry-run"}) {
+            SCOPED_TRACE(mode);
+            ProgramOptions options;
+            options.patience = refusalPatience;
+            if (std::string(mode) != "writing") options.arguments = {mode};
+            const ProgramRun result = run(options);
+            EXPECT_EQ(result.exitCode, 3);
+            // The dry run converts before it reads the output, and warns
+            // of what it converted: the refusal comes among those lines.
+            if (std::string(mode) == "writing")
+                EXPECT_EQ(result.err, refusal);
+            else
+                EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+            // No summary, and not a name read from root's file.
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.find("ROOTS.SECRET"), std::string::npos) << result.err;
+            EXPECT_EQ(entriesOf(rootOnly), exists ? std::vector<std::string>{"msgarea.ctl"} : std::vector<std::string>{});
+            if (exists) {
+                EXPECT_EQ(readWholeFile(rootOnly + "/msgarea.ctl"), secret);
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(planted));
+
+    // The same link made by the user who runs the program is followed.
+    ASSERT_EQ(::lchown(planted.c_str(), 0, 0), 0);
+    ProgramOptions dry;
+    dry.arguments = {"--dry-run"};
+    const ProgramRun looked = run(dry);
+    EXPECT_EQ(looked.exitCode, 0) << looked.err;
+    EXPECT_EQ(entriesOf(rootOnly), std::vector<std::string>{});
+    EXPECT_EQ(run().exitCode, 0);
+    EXPECT_NE(readWholeFile(rootOnly + "/msgarea.ctl").find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 
 // Something that is no file, at the output's name or at the control
@@ -174,6 +236,10 @@ TEST_F(HostileFiles, OutputOnTopOfAnInputIsRefusedAndTheInputKept) {
         {tosser + "/IMAIL.CF", "IMAIL.CF"},
         {dir / "areas-again", "IMAIL.AR"},
         {dir / "ARECON.CTL", "ARECON.CTL"},
+        // The tosser's files are found in any case: a name in another case
+        // would be read instead of them by every later run.
+        {tosser + "/imail.ar", "IMAIL.AR"},
+        {tosser + "/Imail.Cf", "IMAIL.CF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outputPath);
@@ -187,6 +253,85 @@ TEST_F(HostileFiles, OutputOnTopOfAnInputIsRefusedAndTheInputKept) {
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.CF"), config);
         EXPECT_EQ(readWholeFile(tosser + "/IMAIL.AR"), areas);
         EXPECT_EQ(entriesOf(tosser), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
+    }
+}
+
+// A tosser that writes its area file anew and renames it into place while
+// the run goes on: the name the output was given is still the tosser's
+// file, whichever file holds it at the moment.
+TEST_F(HostileFiles, InputRenamedIntoPlaceDuringTheRunIsNeverReplaced) {
+    const std::string areaFile = tosser + "/IMAIL.AR";
+    const std::string areas = readWholeFile(areaFile);
+    writeControl(areaFile);
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ProgramOptions options;
+        options.patience = refusalPatience;
+        options.imail = tosser;
+        options.whileRunning = [&](pid_t) {
+            for (int renamed = 0; renamed < 20; ++renamed) {
+                writeWholeFile(tosser + "/IMAIL.NEW", areas);
+                ASSERT_EQ(::rename((tosser + "/IMAIL.NEW").c_str(), areaFile.c_str()), 0);
+            }
+        };
+        const ProgramRun result = runProgram(program, options);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_NE(result.err.find(areaFile + ": the same file as IMAIL.AR"), std::string::npos) << result.err;
+        ASSERT_EQ(readWholeFile(areaFile), areas);
+        ASSERT_EQ(entriesOf(tosser), (std::vector<std::string>{"IMAIL.AR", "IMAIL.CF"}));
+    }
+}
+
+// A second name of a tosser file in another case, made by a typo: the run
+// says which one it read and that the other exists.
+TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
+    for (const char* file : {"IMAIL.AR", "IMAIL.CF"}) {
+        SCOPED_TRACE(file);
+        std::string lower = file;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::copy_file(tosser + "/" + file, tosser + "/" + lower);
+        const ProgramRun result = run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find("Warning: two " + std::string(file) + " files differ only in case"),
+                  std::string::npos) << result.err;
+        const std::string names[] = {tosser + "/" + file, tosser + "/" + lower};
+        const bool upperRead = result.err.find(names[0] + ": read; " + names[1] + " also exists and is not") !=
+                               std::string::npos;
+        const bool lowerRead = result.err.find(names[1] + ": read; " + names[0] + " also exists and is not") !=
+                               std::string::npos;
+        EXPECT_TRUE(upperRead != lowerRead) << result.err;
+        fs::remove(tosser + "/" + lower);
+    }
+    // One name each: not a word of it.
+    EXPECT_EQ(run().err.find("differ only in case"), std::string::npos);
+}
+
+// The tosser's user makes its file a link to one it may not read: a root
+// run must not read it for them. The same for the control file.
+TEST_F(HostileFiles, LinkToAFileItsOwnerDoesNotOwnIsNotFollowedToRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    for (const std::string& input : {tosser + "/IMAIL.AR", tosser + "/IMAIL.CF", std::string(dir / "ARECON.CTL")}) {
+        SCOPED_TRACE(input);
+        const std::string rootOnly = dir / "root-only";
+        fs::rename(input, rootOnly);
+        ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+        fs::create_symlink(rootOnly, input);
+        ASSERT_EQ(::lchown(input.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+        const ProgramRun result = runWithin(refusalPatience);
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_NE(result.err.find(input + ": a symbolic link whose owner is neither this user nor the owner of the "
+                                          "file it points to; not followed"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
+
+        // The link of the file's owner, or of the user running, is followed.
+        ASSERT_EQ(::lchown(input.c_str(), 0, 0), 0);
+        const ProgramRun followed = run();
+        EXPECT_EQ(followed.exitCode, 0) << followed.err;
+        fs::remove(input);
+        fs::rename(rootOnly, input);
+        writeWholeFile(output, std::string(previousOutput));
     }
 }
 
@@ -232,6 +377,59 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
         ASSERT_EQ(readWholeFile(output), whole) << "pair " << pair;
         ASSERT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"}) << "pair " << pair;
     }
+}
+
+TEST(ResolveOutputPath, FollowsEveryLinkOnThePathAPartAtATime) {
+    testing::TempDir dir;
+    const std::string base = dir.path();
+    fs::create_directory(base + "/real");
+    fs::create_symlink("real", base + "/up");
+    fs::create_symlink(base + "/up", base + "/chain");
+    fs::create_symlink("real/../real", base + "/winding");
+    fs::create_symlink("up/file", base + "/file-link");
+    fs::create_symlink("loop", base + "/loop");
+    const struct {
+        std::string path;
+        std::string resolved;
+    } cases[] = {
+        {base + "/up/f", base + "/real/f"},
+        {base + "/chain/f", base + "/real/f"},
+        {base + "/winding/f", base + "/real/f"},
+        {base + "/real/../chain/./f", base + "/real/f"},
+        {base + "/file-link", base + "/real/file"},
+        // No link on the way: the name as it was written.
+        {base + "/real/../real/f", base + "/real/../real/f"},
+        {base + "/missing/up/f", base + "/missing/up/f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string resolved;
+        EXPECT_FALSE(resolveOutputPath(c.path, resolved));
+        EXPECT_EQ(resolved, c.resolved);
+    }
+    std::string resolved;
+    EXPECT_TRUE(resolveOutputPath(base + "/loop/f", resolved).is(ELOOP));
+}
+
+// The same judgement is made again right before the rename: an input
+// that took the output's name after the open is not replaced.
+TEST(OpenOutputFile, InputMovedToTheOutputsNameAfterTheOpenIsKept) {
+    testing::TempDir dir;
+    const std::string input = dir / "input";
+    const std::string output = dir / "output";
+    writeWholeFile(input, "the input\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(input.c_str(), &status), 0);
+    const RunInput inputs[] = {{identityOf(status), "IMAIL.AR", {}, false}};
+    AtomicFile file;
+    ASSERT_FALSE(openOutputFile(file, output, inputs));
+    ASSERT_FALSE(file.write("the output\n"));
+    ASSERT_EQ(::rename(input.c_str(), output.c_str()), 0);
+    const Error error = file.commit();
+    EXPECT_TRUE(error.is(Refusal::inputFile));
+    EXPECT_EQ(error.path, "IMAIL.AR");
+    EXPECT_EQ(readWholeFile(output), "the input\n");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"output"});
 }
 
 TEST(ReadCurrentOutput, ReadsAFileAndTakesAnythingElseForNoOutputWithoutWaiting) {

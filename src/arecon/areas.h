@@ -66,6 +66,8 @@ struct SelectedAreas {
     // written on top of one of them.
     std::optional<FileIdentity> tosserConfigFile;
     std::optional<FileIdentity> areaFile;
+    std::string tosserConfigPath;  // as found, in the tosser's directory
+    std::string areaPath;
 
     // Keeps the area of record `recordNumber`, copying its texts.
     void add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block = Area::noBlock);

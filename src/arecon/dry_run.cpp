@@ -1,6 +1,7 @@
 #include "arecon/dry_run.h"
 
 #include "arecon/messages.h"
+#include "arecon/output_target.h"
 #include "util/ascii.h"
 #include "util/io.h"
 #include "util/open_file.h"
@@ -105,8 +106,12 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 }
 
 std::string readCurrentOutput(const std::string& path) {
+    // The links the writing run would refuse to follow are not followed
+    // to read either.
+    std::string resolved;
+    if (Error error = resolveOutputPath(path, resolved)) failOutputOpen(path, error);
     UniqueFd fd;
-    Error error = openRegularFile(path, OpenFor::reading, fd);
+    Error error = openRegularFile(resolved, OpenFor::reading, fd);
     // A stream or a device holds no earlier output to compare with, and
     // reading one could wait, or never end.
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};

@@ -34,6 +34,8 @@ std::string errorText(const Error& error) {
     case Refusal::ownerNotKept: return "the new file cannot be given the old one's owner and group";
     case Refusal::readOnly: return "read-only";
     case Refusal::unrepresentableName: return "a name the file system cannot hold";
+    case Refusal::linkOwnerMismatch:
+        return "a symbolic link whose owner is neither this user nor the owner of the file it points to; not followed";
     }
     return systemErrorText(error.systemCode);
 }

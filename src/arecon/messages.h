@@ -112,6 +112,9 @@ inline constexpr std::string_view done = "Done!";
 std::string controlFileWarning(std::string_view what, unsigned line);
 std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail);
 std::string partialRecordWarning();
+// Two names of a tosser file that differ only in case: which one was read.
+std::string caseTwinWarning(std::string_view file);
+std::string caseTwinDetail(const std::string& used, const std::string& other);
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes);
 std::string shortTosserConfigWarning(std::size_t missingBytes);
 std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize);

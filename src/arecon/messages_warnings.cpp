@@ -19,6 +19,14 @@ std::string controlFileNoteDetail(std::string_view path, unsigned line, std::str
 
 std::string partialRecordWarning() { return "Warning: IMAIL.AR ends in a partial record"; }
 
+std::string caseTwinWarning(std::string_view file) {
+    return "Warning: two " + std::string(file) + " files differ only in case";
+}
+
+std::string caseTwinDetail(const std::string& used, const std::string& other) {
+    return fileDetail(used, "read; " + absolutePath(other) + " also exists and is not");
+}
+
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes) {
     return fileDetail(path, std::to_string(trailingBytes) + " bytes after the last whole record are ignored");
 }

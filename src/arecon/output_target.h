@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace arecon {
 
@@ -17,6 +18,12 @@ namespace arecon {
 struct RunInput {
     FileIdentity identity;
     std::string name;  // as the messages name it
+    // Where it was read, when known: a file of the same name in the same
+    // directory is the input too, even when a new file has taken its
+    // place since it was read. With anyCase, a name that differs only in
+    // case is the same: the tosser's files are found in any case.
+    std::string path;
+    bool anyCase = false;
 };
 
 struct OutputTarget {
@@ -24,24 +31,41 @@ struct OutputTarget {
     std::string path;  // otherwise the file to replace, links resolved
 };
 
+// The output's path with every symbolic link on it resolved, a part at a
+// time, directories included. A link in a sticky, world-writable
+// directory is followed only when it belongs to this user or to the
+// directory's owner, as the kernel's protected-symlinks rule would have
+// it (Refusal::foreignLink, naming the link). `path` itself when no link
+// was met. The writing run and the dry run both read the output by it.
+Error resolveOutputPath(const std::string& path, std::string& resolved);
+
 // A target that is a symbolic link keeps the link: the file it points to
-// is replaced. A link in a sticky, world-writable directory is followed
-// only when it belongs to this user or to the directory's owner, as the
-// kernel's protected-symlinks rule would have it (Refusal::foreignLink).
+// is replaced, the links followed as resolveOutputPath allows.
 // This process's standard output or error (as /dev/stdout names it) is
 // written directly; any other target that exists and is no regular file
 // is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
 // never opened, so a pipe cannot hang the run. A target that is one of
-// `inputs` is refused (Refusal::inputFile, naming the input). An existing
+// `inputs`, by identity or by name, is refused (Refusal::inputFile, naming
+// the input). An existing
 // regular file that may not be written is refused with the error the
 // direct open would give.
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
+
+// Refusal::inputFile when `target` (links resolved) is now one of `inputs`:
+// asked again right before the replacement, so that an input renamed into
+// the target's place after the open is not replaced.
+Error judgeReplacement(const std::string& target, std::span<const RunInput> inputs);
 
 // The output opened as its policy allows.
 inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
     OutputTarget target;
     if (Error error = chooseOutputTarget(path, inputs, target)) return error;
-    if (!target.direct) return file.openReplacing(target.path);
+    if (!target.direct) {
+        file.checkBeforeReplacing([resolved = target.path, runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())] {
+            return judgeReplacement(resolved, runInputs);
+        });
+        return file.openReplacing(target.path);
+    }
     file.openDirect(std::move(target.direct), path);
     return {};
 }

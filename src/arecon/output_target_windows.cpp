@@ -85,6 +85,17 @@ Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
 
 }  // namespace
 
+// The rule concerns links in shared directories of POSIX systems; the
+// path is opened as it is.
+Error resolveOutputPath(const std::string& path, std::string& resolved) {
+    resolved = path;
+    return {};
+}
+
+// Windows holds an input open against renames while it is read; the
+// open-time judgement stands.
+Error judgeReplacement(const std::string&, std::span<const RunInput>) { return {}; }
+
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
     if (path.empty()) return systemError(ENOENT, path);
     switch (deviceNameOf(fs::path(wideName(path)))) {

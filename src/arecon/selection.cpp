@@ -41,6 +41,13 @@ std::string tosserConfigPath() {
     return *imail + "/imail.cf";
 }
 
+// A file written by hand beside the tosser's own, in another case, would
+// be read silently instead of it, or be silently passed over.
+void warnOfCaseTwins(const std::string& used, std::string_view file, Progress& progress) {
+    for (const std::string& other : otherNamesAnyCase(used))
+        progress.message(caseTwinWarning(file), caseTwinDetail(used, other));
+}
+
 TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
     TosserConfig config;
     if (const Error error = tosser.readConfig(config))
@@ -94,10 +101,14 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     selected.tosserConfig = loadTosserConfig(tosser, progress);
     selected.tosserConfigFile = tosser.configIdentity();
+    selected.tosserConfigPath = tosser.configName();
+    warnOfCaseTwins(selected.tosserConfigPath, "IMAIL.CF", progress);
 
     progress.action(action::readingAreaFile);
     if (const Error error = tosser.openAreas()) failAreaFileOpen(fileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
+    selected.areaPath = tosser.areaName();
+    warnOfCaseTwins(selected.areaPath, "IMAIL.AR", progress);
     // A tosser that died while writing, or another program's file: the
     // records before the fragment still convert.
     if (tosser.trailingBytes() > 0)

@@ -36,11 +36,11 @@ struct InputFiles {
 
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
         add(settings.controlFile, "ARECON.CTL");
-        add(selected.tosserConfigFile, "IMAIL.CF");
-        add(selected.areaFile, "IMAIL.AR");
+        add(selected.tosserConfigFile, "IMAIL.CF", selected.tosserConfigPath);
+        add(selected.areaFile, "IMAIL.AR", selected.areaPath);
     }
-    void add(const std::optional<FileIdentity>& identity, const char* name) {
-        if (identity) files.push_back({*identity, name});
+    void add(const std::optional<FileIdentity>& identity, const char* name, const std::string& path = {}) {
+        if (identity) files.push_back({*identity, name, path, !path.empty()});
     }
 };
 

@@ -74,6 +74,10 @@ Error AtomicFile::commit() {
         return error;
     }
     markPhase("fsync");
+    if (Error error = beforeReplacing_ ? beforeReplacing_() : Error{}) {
+        discard();
+        return error;
+    }
     // Renamed while the lock is still held: until then another run could
     // take the temporary for a dead run's.
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {

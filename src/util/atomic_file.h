@@ -9,6 +9,7 @@
 #include "util/unique_fd.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ public:
     // replaced file keeps its owner and group (Refusal::ownerNotKept where
     // it cannot) and its permission bits.
     Error openReplacing(const std::string& target);
+    // Asked right before the temporary takes the target's place, as late
+    // as the name can be judged: an error stops the replacement, the
+    // temporary removed and the target kept.
+    void checkBeforeReplacing(std::function<Error()> check) { beforeReplacing_ = std::move(check); }
     // Writes all of bytes.
     Error write(std::string_view bytes);
     // Flushes to the disk and puts the temporary in the target's place. On
@@ -46,6 +51,7 @@ private:
     Error keepOwnerAndMode();
 
     UniqueFd fd_;
+    std::function<Error()> beforeReplacing_;
     std::string targetPath_;     // the file that is replaced
     std::string temporaryPath_;  // empty when the target is written directly
     // Bytes written, and how many of them the disk was asked to start on.

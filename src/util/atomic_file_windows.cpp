@@ -87,6 +87,10 @@ Error AtomicFile::write(std::string_view bytes) {
 Error AtomicFile::commit() {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
+    if (Error error = beforeReplacing_ ? beforeReplacing_() : Error{}) {
+        discard();
+        return error;
+    }
     if (Error error = moveIntoPlace(fd_, temporaryPath_, targetPath_)) {
         discard();
         return error;

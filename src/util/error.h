@@ -19,6 +19,7 @@ enum class Refusal : std::uint8_t {
     ownerNotKept,         // a replaced file could not keep its owner and group
     readOnly,             // a file marked read-only where the system keeps no permissions
     unrepresentableName,  // characters the file system does not allow in a name
+    linkOwnerMismatch,    // a link whose owner is neither this user nor the owner of its file
 };
 
 struct [[nodiscard]] Error {

@@ -1,10 +1,32 @@
 #include "util/open_file.h"
 
+#include "util/path.h"
+
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace arecon {
+
+Error judgeLinkOwners(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return {};
+    std::string link = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status {};
+        if (::lstat(link.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {};
+        if (status.st_uid != ::geteuid() && status.st_uid != target.st_uid)
+            return refused(Refusal::linkOwnerMismatch, link);
+        std::vector<char> text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return {};
+        const std::string next(text.data(), static_cast<std::size_t>(length));
+        link = !next.empty() && next[0] == '/' ? next : joinPath(directoryOf(link), next);
+    }
+    return {};
+}
 
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     fd.reset();

@@ -29,4 +29,11 @@ enum class OpenFor {
 // open file. The error names `path`.
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
+// Whether the links that lead from `path` to its file may be followed: a
+// link is followed only when its owner is the user running the program or
+// owns the file it leads to, so that a user cannot make another user's run
+// read a file the first may not read (Refusal::linkOwnerMismatch, naming
+// the link). A path that is no link, or leads nowhere, is left to the open.
+Error judgeLinkOwners(const std::string& path);
+
 }  // namespace arecon

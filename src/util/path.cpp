@@ -60,6 +60,19 @@ std::string findFileAnyCase(const std::string& path) {
     return path;
 }
 
+std::vector<std::string> otherNamesAnyCase(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+    const std::string name = path.substr(prefix.size());
+    std::vector<std::string> others;
+    if (name.empty()) return others;
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(prefix.empty() ? "." : prefix.c_str()));
+    if (!dir) return others;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (entry->d_name != name && equalsIgnoringAsciiCase(entry->d_name, name)) others.push_back(prefix + entry->d_name);
+    return others;
+}
+
 std::string executableDirectory() {
     std::vector<char> buffer(4096);
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

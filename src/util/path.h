@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace arecon {
 
@@ -24,6 +25,10 @@ bool entryExists(const std::string& path);
 // first in directory order when several do); otherwise path unchanged, so
 // that opening it reports the system's error.
 std::string findFileAnyCase(const std::string& path);
+// The other entries of path's directory whose names equal path's last
+// component ignoring ASCII case, in directory order: names a file of
+// another system could have been meant by, beside the one found.
+std::vector<std::string> otherNamesAnyCase(const std::string& path);
 
 // The directory of the running executable, as the system knows it; "" when
 // it cannot be asked.

@@ -44,6 +44,9 @@ bool entryExists(const std::string& path) {
 // The file system finds a name in any case by itself.
 std::string findFileAnyCase(const std::string& path) { return path; }
 
+// Names that differ only in case are one name there.
+std::vector<std::string> otherNamesAnyCase(const std::string&) { return {}; }
+
 std::string executableDirectory() {
     // Long paths are allowed by the system; the buffer grows until the
     // whole name fits.

@@ -266,7 +266,7 @@ TEST(AtomicFile, AnInputOfTheRunIsRefusedByWhateverNameItIsGiven) {
         ASSERT_EQ(openLockedForReading(dir / name, fd), 0);
         struct stat status {};
         ASSERT_EQ(::fstat(fd.get(), &status), 0);
-        inputs.push_back({identityOf(fd.get(), status), name});
+        inputs.push_back({identityOf(fd.get(), status), name, {}, false});
         EXPECT_NE(inputs.back().identity, FileIdentity{}) << name;
     }
     EXPECT_NE(inputs[0].identity, inputs[1].identity);
