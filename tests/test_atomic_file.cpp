@@ -103,6 +103,74 @@ TEST(AtomicFile, TargetChangesOnlyWhenTheNewFileIsCommitted) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
+// The old file is compared with what is written, piece by piece across
+// writes: only a target whose every byte and length match is left alone.
+TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
+    const std::string big(300000, 'a');
+    std::string bigLastDiffers = big;
+    bigLastDiffers.back() = 'b';
+    struct Case {
+        const char* name;
+        std::string old;
+        std::vector<std::string> writes;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"same bytes", "area one\r\narea two\r\n", {"area one\r\n", "area two\r\n"}, true},
+        {"same bytes in pieces larger than a read", big, {big.substr(0, 100000), big.substr(100000)}, true},
+        {"empty file, nothing written", "", {}, true},
+        {"one byte differs", "area one\r\n", {"area One\r\n"}, false},
+        {"last byte of a large file differs", big, {bigLastDiffers.substr(0, 70000), bigLastDiffers.substr(70000)}, false},
+        {"new text longer", "area", {"area one"}, false},
+        {"new text shorter", "area one", {"area"}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        const std::string target = dir / "msgarea.ctl";
+        writeWholeFile(target, test.old);
+        // An old time, so that a rewrite could not keep it by chance.
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        AtomicFile file;
+        ASSERT_EQ(openOutputFile(file, target), 0);
+        for (const std::string& piece : test.writes) ASSERT_EQ(file.write(piece), 0);
+        ASSERT_EQ(file.commit(), 0);
+        EXPECT_EQ(file.keptUnchanged(), test.unchanged);
+        std::string expected;
+        for (const std::string& piece : test.writes) expected += piece;
+        EXPECT_EQ(readWholeFile(target), expected);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, test.unchanged);
+        EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec, test.unchanged);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+// A file rewritten in place by another program while the run wrote its
+// own is no proof that the new text is already there.
+TEST(AtomicFile, TargetRewrittenDuringTheRunIsReplaced) {
+    TempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    writeWholeFile(target, "same");
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    AtomicFile file;
+    ASSERT_EQ(openOutputFile(file, target), 0);
+    ASSERT_EQ(file.write("same"), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_FALSE(file.keptUnchanged());
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(readWholeFile(target), "same");
+}
+
 TEST(AtomicFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");

@@ -59,7 +59,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     } else {
         ConvertedAreas converted = convertAreas(settings, nullptr, progress);
         report.details = std::move(converted.details);
-        report.summary = areasWritten(converted.count, absolutePath(*settings.outputPath));
+        const std::string path = absolutePath(*settings.outputPath);
+        report.summary = converted.outcome == OutputOutcome::unchanged ? areasUnchanged(converted.count, path)
+                                                                       : areasWritten(converted.count, path);
     }
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.

@@ -159,6 +159,8 @@ struct AreaChanges;
 // One line: the counts, then the names of each kind.
 std::string describeChanges(const AreaChanges& changes, const std::string& path);
 std::string areasWritten(std::size_t count, const std::string& path);
+// The summary of a run whose output already held the new text.
+std::string areasUnchanged(std::size_t count, const std::string& path);
 std::string controlFileUsed(const std::string& path);
 std::string illegalCommandsFound(unsigned count, unsigned firstLine);
 

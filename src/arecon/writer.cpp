@@ -109,13 +109,14 @@ public:
         if (!kept_ && size_ >= outputChunk) flush();
     }
 
-    void commit() {
+    OutputOutcome commit() {
         if (kept_) {
             kept_->assign(data_.get(), size_);
-            return;
+            return OutputOutcome::replaced;
         }
         flush();
         if (const Error error = file_.commit()) writeFailed(error);
+        return file_.keptUnchanged() ? OutputOutcome::unchanged : OutputOutcome::replaced;
     }
 
 private:
@@ -308,7 +309,7 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
 }
 
 std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                       Progress& progress, std::string* dryRunText) {
+                                       Progress& progress, std::string* dryRunText, OutputOutcome* outcome) {
     progress.action(action::writingAreaFile);
     progress.startCount();
 
@@ -346,7 +347,8 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
             progress.areasDone(static_cast<std::int64_t>(i + 1), total,
                                {tag, storageTypeName(area.typeByte), area.group});
     }
-    out.commit();
+    const OutputOutcome done = out.commit();
+    if (outcome) *outcome = done;
     std::vector<std::string> details = check.report(progress);
     if (dryRun) {
         std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);

@@ -1,5 +1,6 @@
 #include "util/atomic_file.h"
 
+#include "util/file_identity.h"
 #include "util/io.h"
 #include "util/path.h"
 #include "util/interrupt_cleanup.h"
@@ -16,6 +17,8 @@ namespace arecon {
 
 Error AtomicFile::openReplacing(const std::string& target) {
     discard();
+    unchanged_ = false;
+    written_ = writtenBack_ = 0;
     if (target.empty()) return systemError(ENOENT, target);
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
@@ -27,11 +30,23 @@ Error AtomicFile::openReplacing(const std::string& target) {
     if (Error error = createTemporaryBeside(target, mode, fd_, temporaryPath_)) return error;
     targetPath_ = target;
     if (!exists) return {};
+    startComparing();
     if (Error error = keepOwnerAndMode()) {
         discard();
         return error;
     }
     return {};
+}
+
+// Another program that rewrote the target in place, or put another file
+// in its place, since it was opened has made the comparison worthless.
+bool AtomicFile::oldStillInPlace() const {
+    struct stat now {};
+    struct stat named {};
+    return ::fstat(old_.get(), &now) == 0 && ::lstat(targetPath_.c_str(), &named) == 0 &&
+           identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
+           now.st_size == oldStatus_.st_size && now.st_mtim.tv_sec == oldStatus_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == oldStatus_.st_mtim.tv_nsec;
 }
 
 // The file is replaced, not rewritten: the new one must be the old one to
@@ -52,6 +67,7 @@ Error AtomicFile::keepOwnerAndMode() {
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, targetPath_);
+    compareWithOld(bytes);
     written_ += bytes.size();
     // The disk starts on what is written while the rest is made, so the
     // fsync of commit() has less left to wait for. Only a hint: a kernel
@@ -68,6 +84,13 @@ Error AtomicFile::commit() {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
     markPhase("write");
+    if (equalsOld()) {
+        discard();
+        unchanged_ = true;
+        markPhase("compare");
+        return {};
+    }
+    stopComparing();
     if (::fsync(fd_.get()) != 0) {
         Error error = lastSystemError(targetPath_);
         discard();

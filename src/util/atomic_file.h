@@ -8,9 +8,12 @@
 #include "util/error.h"
 #include "util/unique_fd.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arecon {
 
@@ -35,8 +38,12 @@ public:
     // Writes all of bytes.
     Error write(std::string_view bytes);
     // Flushes to the disk and puts the temporary in the target's place. On
-    // failure the temporary is removed and the target stays.
+    // failure the temporary is removed and the target stays. A target that
+    // already holds the very bytes written is left as it is (its inode and
+    // time kept, so a following step can tell that nothing changed) and
+    // the temporary removed: keptUnchanged() says so.
     Error commit();
+    bool keptUnchanged() const { return unchanged_; }
 
     const std::string& targetPath() const { return targetPath_; }
     const std::string& temporaryPath() const { return temporaryPath_; }
@@ -44,6 +51,13 @@ public:
 private:
     void discard();
     Error keepOwnerAndMode();
+    // The old target is read back alongside the writes, piece by piece, so
+    // no second pass over either file is needed to tell they are equal.
+    void startComparing();
+    void compareWithOld(std::string_view bytes);
+    void stopComparing();
+    bool equalsOld() const;
+    bool oldStillInPlace() const;
 
     UniqueFd fd_;
     std::string targetPath_;     // the file that is replaced
@@ -52,6 +66,12 @@ private:
     static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
+    // The target as it was when the replacement began, while every byte
+    // written so far equals its own.
+    UniqueFd old_;
+    struct stat oldStatus_ {};
+    std::vector<char> oldBytes_;
+    bool unchanged_ = false;
 };
 
 }  // namespace arecon
