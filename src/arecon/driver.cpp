@@ -30,6 +30,9 @@ namespace {
 // What a run tells the user beyond the panel.
 struct RunReport {
     std::string summary;  // one line, without its newline
+    // Where the area text itself went to standard output, the summary goes
+    // to standard error: a reader of the stream gets the file alone.
+    bool summaryOnError = false;
     std::vector<std::string> details;  // the output's warnings, listed one by one
     int exitCode = 0;
     std::string failure;  // why a run that went through failed
@@ -62,6 +65,7 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = converted.outcome == OutputOutcome::unchanged ? areasUnchanged(converted.count, path)
                                                                        : areasWritten(converted.count, path);
+        report.summaryOnError = converted.outcome == OutputOutcome::standardOutput;
     }
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
@@ -78,7 +82,7 @@ using LineSink = std::function<void(std::string_view)>;
 // is shown whole on the panel, if there is one; its line gives the system's
 // reason once, after the detail.
 int convertAndReport(const RunOptions& options, Progress& progress, Progress* panel, Progress& lines,
-                     const LineSink& write, std::string& summary) {
+                     const LineSink& write, RunReport& summary) {
     RunReport report;
     int exitCode = 0;
     try {
@@ -106,7 +110,8 @@ int convertAndReport(const RunOptions& options, Progress& progress, Progress* pa
         progress.message(report.failure, {});
         exitCode = report.exitCode;
     }
-    summary = std::move(report.summary);
+    summary.summary = std::move(report.summary);
+    summary.summaryOnError = report.summaryOnError;
     return exitCode;
 }
 
@@ -131,7 +136,7 @@ private:
 
 // On a screen the panel shows the run, and the lines of its messages wait
 // until the panel is done with the screen.
-int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, std::string& summary) {
+int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, RunReport& summary) {
     std::vector<std::string> held;
     const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
     StatusScreen screen;
@@ -182,7 +187,7 @@ int runArecon(const RunOptions& options) {
         opened = openConsole();
         console = opened.get();
     }
-    std::string summary;
+    RunReport summary;
     int exitCode = 0;
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
@@ -192,7 +197,8 @@ int runArecon(const RunOptions& options) {
     }
     // A dry run tells what it would change even when it found illegal
     // commands.
-    if (!summary.empty() && !options.quiet) out(escapeControlBytes(summary) + "\n");
+    if (!summary.summary.empty() && !options.quiet)
+        (summary.summaryOnError ? err : out)(escapeControlBytes(summary.summary) + "\n");
     if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }

@@ -56,7 +56,8 @@ public:
         if (!kept_) {
             // The reason is the same on both lines: an output another
             // program holds is "in use", not a lock of this program's kind.
-            if (const Error error = openOutputFile(file_, path, inputs.files)) failOutputOpen(path, errorText(error));
+            if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
+                failOutputOpen(path, errorText(error));
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
@@ -116,6 +117,8 @@ public:
         }
         flush();
         if (const Error error = file_.commit()) writeFailed(error);
+        if (standardStream_ == 1) return OutputOutcome::standardOutput;
+        if (standardStream_ == 2) return OutputOutcome::standardError;
         return file_.keptUnchanged() ? OutputOutcome::unchanged : OutputOutcome::replaced;
     }
 
@@ -151,6 +154,7 @@ private:
     const std::string_view lineBreak_;
     OutputCheck& check_;
     AtomicFile file_;
+    int standardStream_ = 0;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -16,6 +16,8 @@ namespace arecon {
 enum class OutputOutcome {
     replaced,
     unchanged,  // it held the new text already and was left as it was
+    standardOutput,  // written through the program's own standard output
+    standardError,   // or its standard error, whatever they are
 };
 
 // The header every output file begins with.
