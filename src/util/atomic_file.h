@@ -33,7 +33,9 @@ public:
     // Prepares the replacement of `target`, which is no link: temporaries
     // of the same target left by runs that died are removed first. A
     // replaced file keeps its owner and group (Refusal::ownerNotKept where
-    // it cannot) and its permission bits.
+    // it cannot), its ACLs and extended attributes (attributesNotKept) and
+    // its whole mode, set-ID and sticky bits included (modeNotKept). On
+    // Windows there are none of these to keep.
     Error openReplacing(const std::string& target);
     // Writes all of bytes.
     Error write(std::string_view bytes);
@@ -51,6 +53,7 @@ public:
 private:
     void discard();
     Error keepOwnerAndMode();
+    Error keepAttributes();
     // The old target is read back alongside the writes, piece by piece, so
     // no second pass over either file is needed to tell they are equal.
     void startComparing();

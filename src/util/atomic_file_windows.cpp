@@ -65,8 +65,10 @@ Error moveIntoPlace(UniqueFd& fd, const std::string& temporary, const std::strin
 
 }  // namespace
 
-// The system keeps no owner or permission bits to carry over here.
+// The system keeps no owner or permission bits to carry over here, and
+// its own access lists are not carried: the new file takes the directory's.
 Error AtomicFile::keepOwnerAndMode() { return {}; }
+Error AtomicFile::keepAttributes() { return {}; }
 
 // Another program that rewrote the target since it was opened has made the
 // comparison worthless; the name cannot be given to another file while it
