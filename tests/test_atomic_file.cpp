@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,74 @@ TEST(AtomicFile, TargetChangesOnlyWhenTheNewFileIsCommitted) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
+// The old file is compared with what is written, piece by piece across
+// writes: only a target whose every byte and length match is left alone.
+TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
+    const std::string big(300000, 'a');
+    std::string bigLastDiffers = big;
+    bigLastDiffers.back() = 'b';
+    struct Case {
+        const char* name;
+        std::string old;
+        std::vector<std::string> writes;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"same bytes", "area one\r\narea two\r\n", {"area one\r\n", "area two\r\n"}, true},
+        {"same bytes in pieces larger than a read", big, {big.substr(0, 100000), big.substr(100000)}, true},
+        {"empty file, nothing written", "", {}, true},
+        {"one byte differs", "area one\r\n", {"area One\r\n"}, false},
+        {"last byte of a large file differs", big, {bigLastDiffers.substr(0, 70000), bigLastDiffers.substr(70000)}, false},
+        {"new text longer", "area", {"area one"}, false},
+        {"new text shorter", "area one", {"area"}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        const std::string target = dir / "msgarea.ctl";
+        writeWholeFile(target, test.old);
+        // An old time, so that a rewrite could not keep it by chance.
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        AtomicFile file;
+        ASSERT_EQ(openOutputFile(file, target), 0);
+        for (const std::string& piece : test.writes) ASSERT_EQ(file.write(piece), 0);
+        ASSERT_EQ(file.commit(), 0);
+        EXPECT_EQ(file.keptUnchanged(), test.unchanged);
+        std::string expected;
+        for (const std::string& piece : test.writes) expected += piece;
+        EXPECT_EQ(readWholeFile(target), expected);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, test.unchanged);
+        EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec, test.unchanged);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+// A file rewritten in place by another program while the run wrote its
+// own is no proof that the new text is already there.
+TEST(AtomicFile, TargetRewrittenDuringTheRunIsReplaced) {
+    TempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    writeWholeFile(target, "same");
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    AtomicFile file;
+    ASSERT_EQ(openOutputFile(file, target), 0);
+    ASSERT_EQ(file.write("same"), 0);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_FALSE(file.keptUnchanged());
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(readWholeFile(target), "same");
+}
+
 TEST(AtomicFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");
@@ -127,6 +196,85 @@ TEST(AtomicFile, ReplacedFileKeepsItsPermissionBits) {
         EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
         EXPECT_EQ(modeOf(dir / "msgarea.ctl"), mode) << std::oct << mode;
     }
+}
+
+// An access ACL as the kernel stores it in system.posix_acl_access: the
+// owner rw-, user `user` rw-, the group r--, the mask rw-, others none.
+std::string aclGrantingReadWrite(std::uint32_t user) {
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);  // the format's version
+    const struct {
+        std::uint16_t tag, permissions;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, user}, {0x04, 4, 0xFFFFFFFF}, {0x10, 6, 0xFFFFFFFF},
+                   {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+std::string attributeOf(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return size < 0 ? "(none: " + std::string(std::strerror(errno)) + ")" : value;
+}
+
+// The BBS's user given write access by an ACL, a set-group-ID bit, an
+// attribute of the sysop's: the replaced file has them all as they were,
+// and the group's bits (the ACL's mask) are the old ones.
+TEST(AtomicFile, ReplacedFileKeepsItsAclAttributesAndSetIdBits) {
+    const UmaskScope mask(077);
+    TempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    writeWholeFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
+    const std::string acl = aclGrantingReadWrite(65534);
+    if (::setxattr(target.c_str(), "user.arecon-test", "kept", 4, 0) != 0 ||
+        ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system holds no ACLs or user attributes: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mode & 07777, 02660u);  // the mask is the group's bits
+
+    ASSERT_EQ(replaceWith(target, "new"), 0);
+    EXPECT_EQ(readWholeFile(target), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 02660u) << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(attributeOf(target, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attributeOf(target, "user.arecon-test"), "kept");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+
+    // The second user's access is real: it can write the new file.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(asOrdinaryUser([&] {
+                  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                  return fd >= 0 && ::close(fd) == 0 ? 0 : 1;
+              }),
+              0);
+}
+
+// An ACL the directory gives every new file is not one the old file had.
+TEST(AtomicFile, AclInheritedFromTheDirectoryIsNotAddedToTheReplacedFile) {
+    TempDir dir;
+    const std::string acl = aclGrantingReadWrite(65534);
+    if (::setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system holds no default ACLs: " << std::strerror(errno);
+    const std::string target = dir / "msgarea.ctl";
+    writeWholeFile(target, "old");
+    ::removexattr(target.c_str(), "system.posix_acl_access");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(replaceWith(target, "new"), 0);
+    EXPECT_EQ(attributeOf(target, "system.posix_acl_access"), "(none: " + std::string(std::strerror(ENODATA)) + ")");
+    EXPECT_EQ(modeOf(target), 0640u);
 }
 
 TEST(AtomicFile, ReadOnlyTargetIsRefusedLikeADirectOpen) {

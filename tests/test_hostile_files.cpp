@@ -217,12 +217,60 @@ TEST_F(HostileFiles, StandardStreamsAreWrittenAsTheyAre) {
         writeControl(stream);
         const ProgramRun result = run();
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        const std::string& written = std::string(stream) == "/dev/stdout" ? result.out : result.err;
+        // The summary goes to the other stream: the one written holds the
+        // area file alone.
+        const bool toOutput = std::string(stream) == "/dev/stdout";
+        const std::string& written = toOutput ? result.out : result.err;
         EXPECT_TRUE(written.starts_with("; Maximus Message Area Setup\r\n")) << written;
+        // Standard error carries the warnings as well.
+        if (toOutput) {
+            EXPECT_TRUE(written.ends_with("\r\n")) << written;
+        }
         EXPECT_NE(written.find("MsgArea FIDO.SYSOP\r\n"), std::string::npos);
-        EXPECT_NE(result.out.find("3 areas written to " + std::string(stream) + "; control file "),
-                  std::string::npos);
+        EXPECT_EQ(written.find(" areas written to "), std::string::npos) << written;
+        EXPECT_TRUE((toOutput ? result.err : result.out)
+                        .ends_with("3 areas written to " + std::string(stream) + "; control file " + dir.path() +
+                                   "/ARECON.CTL\n"))
+            << result.err;
         EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
+    }
+}
+
+// `arecon >> cron.log` with the output on standard output: the log is
+// appended to through the descriptor, never replaced, whichever name of the
+// stream the control file gives.
+TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
+    const std::string log = dir / "cron.log";
+    const std::string earlier = "earlier line 1\nearlier line 2\n";
+    for (const char* stream : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(stream) + (quiet ? " -q" : ""));
+            writeWholeFile(log, earlier);
+            const ino_t inode = statusOf(log).st_ino;
+            writeControl(stream);
+            ProgramOptions options;
+            options.stdoutPath = log;
+            options.stdoutAppends = true;
+            if (quiet) options.arguments = {"-q"};
+            const ProgramRun result = run(options);
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(statusOf(log).st_ino, inode);
+            const std::string logged = readWholeFile(log);
+            ASSERT_TRUE(logged.starts_with(earlier)) << logged;
+            const std::string area = logged.substr(earlier.size());
+            EXPECT_TRUE(area.starts_with("; Maximus Message Area Setup\r\n")) << area;
+            EXPECT_TRUE(area.ends_with("\r\n")) << area;
+            EXPECT_NE(area.find("MsgArea NETMAIL\r\n"), std::string::npos) << area;
+            EXPECT_EQ(area.find(" areas written to "), std::string::npos);
+            const std::string summary =
+                "3 areas written to " + std::string(stream) + "; control file " + dir.path() + "/ARECON.CTL\n";
+            EXPECT_EQ(result.err.ends_with(summary), !quiet) << result.err;
+            EXPECT_EQ(result.err.find(" areas written to ") != std::string::npos, !quiet) << result.err;
+            EXPECT_EQ(result.out, "");
+            for (const std::string& entry : entriesOf(dir.path()))
+                EXPECT_FALSE(entry.ends_with(".tmp")) << entry;
+            EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
+        }
     }
 }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +85,39 @@ TEST_F(OptionsRun, AnOrdinaryRunConvertsAndPrintsExactlyOneLine) {
     EXPECT_EQ(result.output, summary(output));
     EXPECT_EQ(err, "");
     EXPECT_NE(readWholeFile(output).find("MsgArea LOCAL_CHAT\r\n"), std::string::npos);
+}
+
+// A second run that makes the same bytes leaves the file as it was, so a
+// script can run the BBS's compiler only after a change; a changed output
+// is still replaced.
+TEST_F(OptionsRun, UnchangedOutputIsKeptAndSaidSo) {
+    ASSERT_EQ(run("").exitCode, 0) << err;
+    const std::string first = readWholeFile(output);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, output.c_str(), times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(output.c_str(), &before), 0);
+
+    const CommandResult again = run("");
+    EXPECT_EQ(again.exitCode, 0) << err;
+    EXPECT_EQ(again.output, "3 areas, unchanged: " + output + found + "\n");
+    EXPECT_EQ(err, "");
+    struct stat after {};
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"});
+    EXPECT_EQ(readWholeFile(output), first);
+    EXPECT_EQ(run("-q").output, "");
+
+    writeTosser({dotlessAreas()[0], dotlessAreas()[1]});
+    const CommandResult changed = run("");
+    EXPECT_EQ(changed.exitCode, 0) << err;
+    EXPECT_EQ(changed.output, summary(output, 2));
+    ASSERT_EQ(::stat(output.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(readWholeFile(output).find("NETMAIL"), std::string::npos);
+    EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"});
 }
 
 TEST_F(OptionsRun, QuietRunConvertsAndPrintsNothing) {

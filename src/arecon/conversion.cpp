@@ -17,7 +17,7 @@ ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<Tos
     sortAreas(selected.areas, settings.sortMode, progress);
     markPhase("sort");
     ConvertedAreas converted;
-    converted.details = writeAreaFile(settings, selected, progress, kept);
+    converted.details = writeAreaFile(settings, selected, progress, kept, &converted.outcome);
     // A file's writing marks its own phases as it replaces the old one.
     if (kept) markPhase("write");
     converted.count = selected.areas.size();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "arecon/control_file.h"
+#include "arecon/writer.h"
 #include "util/progress.h"
 #include "tosser/tosser_source.h"
 
@@ -16,6 +17,7 @@ namespace arecon {
 struct ConvertedAreas {
     std::size_t count = 0;             // areas written
     std::vector<std::string> details;  // the output's warnings, listed one by one
+    OutputOutcome outcome = OutputOutcome::replaced;
 };
 
 // Refuses settings that name no output file, before any other file is

@@ -31,6 +31,9 @@ namespace {
 struct RunReport {
     std::string summary;  // one line, without its newline
     std::vector<std::string> listed;  // a dry run's areas, one a line after the summary
+    // Where the area text itself went to standard output, the summary goes
+    // to standard error: a reader of the stream gets the file alone.
+    bool summaryOnError = false;
     std::vector<std::string> details;  // the output's warnings, listed one by one
     int exitCode = 0;
     std::string failure;  // why a run that went through failed
@@ -62,7 +65,10 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     } else {
         ConvertedAreas converted = convertAreas(settings, nullptr, progress);
         report.details = std::move(converted.details);
-        report.summary = areasWritten(converted.count, absolutePath(*settings.outputPath));
+        const std::string path = absolutePath(*settings.outputPath);
+        report.summary = converted.outcome == OutputOutcome::unchanged ? areasUnchanged(converted.count, path)
+                                                                       : areasWritten(converted.count, path);
+        report.summaryOnError = converted.outcome == OutputOutcome::standardOutput;
     }
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
@@ -79,7 +85,7 @@ using LineSink = std::function<void(std::string_view)>;
 // is shown whole on the panel, if there is one; its line gives the system's
 // reason once, after the detail.
 int convertAndReport(const RunOptions& options, Progress& progress, Progress* panel, Progress& lines,
-                     const LineSink& write, std::vector<std::string>& summary) {
+                     const LineSink& write, RunReport& summary) {
     RunReport report;
     int exitCode = 0;
     try {
@@ -107,8 +113,9 @@ int convertAndReport(const RunOptions& options, Progress& progress, Progress* pa
         progress.message(report.failure, {});
         exitCode = report.exitCode;
     }
-    if (!report.summary.empty()) summary.push_back(std::move(report.summary));
-    for (std::string& line : report.listed) summary.push_back(std::move(line));
+    summary.summary = std::move(report.summary);
+    summary.listed = std::move(report.listed);
+    summary.summaryOnError = report.summaryOnError;
     return exitCode;
 }
 
@@ -133,8 +140,7 @@ private:
 
 // On a screen the panel shows the run, and the lines of its messages wait
 // until the panel is done with the screen.
-int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err,
-                std::vector<std::string>& summary) {
+int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, RunReport& summary) {
     std::vector<std::string> held;
     const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
     StatusScreen screen;
@@ -186,7 +192,7 @@ int runArecon(const RunOptions& options) {
         opened = openConsole();
         console = opened.get();
     }
-    std::vector<std::string> summary;
+    RunReport summary;
     int exitCode = 0;
     if (console) {
         exitCode = runOnScreen(options, *console, err, summary);
@@ -200,8 +206,11 @@ int runArecon(const RunOptions& options) {
     }
     // A dry run tells what it would change even when it found illegal
     // commands.
-    if (!options.quiet)
-        for (const std::string& line : summary) out(escapeControlBytes(line) + "\n");
+    if (!options.quiet) {
+        const auto& to = summary.summaryOnError ? err : out;
+        if (!summary.summary.empty()) to(escapeControlBytes(summary.summary) + "\n");
+        for (const std::string& line : summary.listed) to(escapeControlBytes(line) + "\n");
+    }
     if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
     return exitCode;
 }

@@ -32,6 +32,10 @@ std::string errorText(const Error& error) {
     case Refusal::inputFile:
         return error.path.empty() ? "the same file as an input of the run" : "the same file as " + error.path;
     case Refusal::ownerNotKept: return "the new file cannot be given the old one's owner and group";
+    case Refusal::attributesNotKept:
+        return "the new file cannot be given the old one's access control lists and extended attributes";
+    case Refusal::modeNotKept:
+        return "the new file cannot be given the old one's set-user-ID, set-group-ID and sticky bits";
     case Refusal::readOnly: return "read-only";
     case Refusal::unrepresentableName: return "a name the file system cannot hold";
     case Refusal::linkOwnerMismatch:

@@ -171,6 +171,8 @@ struct AreaChanges;
 std::string describeChanges(const AreaChanges& changes, const std::string& path);
 std::vector<std::string> listChanges(const AreaChanges& changes);
 std::string areasWritten(std::size_t count, const std::string& path);
+// The summary of a run whose output already held the new text.
+std::string areasUnchanged(std::size_t count, const std::string& path);
 std::string controlFileUsed(const std::string& path);
 std::string illegalCommandsFound(unsigned count, unsigned firstLine);
 

@@ -10,6 +10,10 @@ std::string areasWritten(std::size_t count, const std::string& path) {
     return std::to_string(count) + (count == 1 ? " area" : " areas") + " written to " + path;
 }
 
+std::string areasUnchanged(std::size_t count, const std::string& path) {
+    return std::to_string(count) + (count == 1 ? " area" : " areas") + ", unchanged: " + path;
+}
+
 std::string controlFileUsed(const std::string& path) { return "; control file " + path; }
 
 std::string illegalCommandsFound(unsigned count, unsigned firstLine) {

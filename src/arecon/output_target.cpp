@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -110,15 +112,35 @@ Error resolveOutputPath(const std::string& path, std::string& resolved) {
 
 namespace {
 
-// The standard output or standard error that path leads to, when it is no
-// regular file: /dev/stdout and its kind are how a user sends the output
-// to a pipe or the terminal. -1 otherwise.
+// The standard stream that path names as such, whatever it leads to: 1 or
+// 2, else -1.
+int streamNamed(const std::string& path) {
+    const std::string normal = std::filesystem::path(path).lexically_normal().string();
+    const std::string pid = std::to_string(::getpid());
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        const std::string number = std::to_string(fd);
+        for (const std::string& name :
+             {std::string(fd == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr"), "/dev/fd/" + number,
+              "/proc/self/fd/" + number, "/proc/thread-self/fd/" + number, "/proc/" + pid + "/fd/" + number})
+            if (normal == name) return fd;
+    }
+    return -1;
+}
+
+// The standard output or standard error that path leads to: /dev/stdout
+// and its kind are how a user sends the output to a pipe, the terminal or
+// the log that cron's line appends to. A regular file is taken for the
+// stream only by the stream's own name; by its own, it is replaced as any
+// other file. -1 otherwise.
 int standardStreamAt(const std::string& path) {
     struct stat named {};
-    if (::stat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode)) return -1;
+    if (::stat(path.c_str(), &named) != 0) return -1;
+    const int byName = streamNamed(path);
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat open {};
-        if (::fstat(fd, &open) == 0 && identityOf(open) == identityOf(named)) return fd;
+        if (::fstat(fd, &open) == 0 && identityOf(open) == identityOf(named) &&
+            (!S_ISREG(named.st_mode) || fd == byName))
+            return fd;
     }
     return -1;
 }
@@ -178,6 +200,7 @@ Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inpu
     if (path.empty()) return systemError(ENOENT, path);
     if (const int stream = standardStreamAt(path); stream >= 0) {
         target.direct.reset(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
+        target.standardStream = stream;
         return target.direct ? Error{} : lastSystemError(path);
     }
     if (Error error = resolveOutputPath(path, target.path)) return error;

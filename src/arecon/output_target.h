@@ -29,6 +29,9 @@ struct RunInput {
 struct OutputTarget {
     UniqueFd direct;   // written as it is, when set: a standard stream, the null device
     std::string path;  // otherwise the file to replace, links resolved
+    // The program's own standard output (1) or error (2) that `direct`
+    // writes to; 0 for none.
+    int standardStream = 0;
 };
 
 // The output's path with every symbolic link on it resolved, a part at a
@@ -41,8 +44,12 @@ Error resolveOutputPath(const std::string& path, std::string& resolved);
 
 // A target that is a symbolic link keeps the link: the file it points to
 // is replaced, the links followed as resolveOutputPath allows.
-// This process's standard output or error (as /dev/stdout names it) is
-// written directly; any other target that exists and is no regular file
+// This process's standard output or error is written directly, whatever
+// it is: a pipe or terminal reached by any name, and a regular file (a log
+// opened for appending among them) when the path is one of the names of
+// the stream itself (/dev/stdout, /proc/self/fd/1 and their kind), so
+// that the file is neither replaced nor its history lost; any other
+// target that exists and is no regular file
 // is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
 // never opened, so a pipe cannot hang the run. A target that is one of
 // `inputs`, by identity or by name, is refused (Refusal::inputFile, naming
@@ -56,10 +63,13 @@ Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inpu
 // the target's place after the open is not replaced.
 Error judgeReplacement(const std::string& target, std::span<const RunInput> inputs);
 
-// The output opened as its policy allows.
-inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
+// The output opened as its policy allows. With `standardStream`, which of
+// the program's standard streams it writes to (0 for none).
+inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {},
+                            int* standardStream = nullptr) {
     OutputTarget target;
     if (Error error = chooseOutputTarget(path, inputs, target)) return error;
+    if (standardStream) *standardStream = target.standardStream;
     if (!target.direct) {
         file.checkBeforeReplacing([resolved = target.path, runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())] {
             return judgeReplacement(resolved, runInputs);

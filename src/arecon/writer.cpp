@@ -56,7 +56,8 @@ public:
         if (!kept_) {
             // The reason is the same on both lines: an output another
             // program holds is "in use", not a lock of this program's kind.
-            if (const Error error = openOutputFile(file_, path, inputs.files)) failOutputOpen(path, errorText(error));
+            if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
+                failOutputOpen(path, errorText(error));
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
@@ -109,13 +110,16 @@ public:
         if (!kept_ && size_ >= outputChunk) flush();
     }
 
-    void commit() {
+    OutputOutcome commit() {
         if (kept_) {
             kept_->assign(data_.get(), size_);
-            return;
+            return OutputOutcome::replaced;
         }
         flush();
         if (const Error error = file_.commit()) writeFailed(error);
+        if (standardStream_ == 1) return OutputOutcome::standardOutput;
+        if (standardStream_ == 2) return OutputOutcome::standardError;
+        return file_.keptUnchanged() ? OutputOutcome::unchanged : OutputOutcome::replaced;
     }
 
 private:
@@ -150,6 +154,7 @@ private:
     const std::string_view lineBreak_;
     OutputCheck& check_;
     AtomicFile file_;
+    int standardStream_ = 0;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -308,7 +313,7 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
 }
 
 std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                       Progress& progress, std::string* dryRunText) {
+                                       Progress& progress, std::string* dryRunText, OutputOutcome* outcome) {
     progress.action(action::writingAreaFile);
     progress.startCount();
 
@@ -346,7 +351,8 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
             progress.areasDone(static_cast<std::int64_t>(i + 1), total,
                                {tag, storageTypeName(area.typeByte), area.group});
     }
-    out.commit();
+    const OutputOutcome done = out.commit();
+    if (outcome) *outcome = done;
     std::vector<std::string> details = check.report(progress);
     if (dryRun) {
         std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);

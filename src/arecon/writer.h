@@ -12,6 +12,14 @@
 
 namespace arecon {
 
+// What became of the output file.
+enum class OutputOutcome {
+    replaced,
+    unchanged,  // it held the new text already and was left as it was
+    standardOutput,  // written through the program's own standard output
+    standardError,   // or its standard error, whatever they are
+};
+
 // The header every output file begins with.
 std::string outputHeader();
 
@@ -21,9 +29,10 @@ std::string outputHeader();
 // one was written completely. With dryRunText, the whole text goes there
 // instead and no file is touched. What the BBS's compiler would mangle goes
 // to progress as one warning per kind; returned are the lines that list
-// them for standard error.
+// them for standard error. With `outcome`, what became of the file.
 std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                       Progress& progress, std::string* dryRunText = nullptr);
+                                       Progress& progress, std::string* dryRunText = nullptr,
+                                       OutputOutcome* outcome = nullptr);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
 // and one for all other groups. Wide enough never to wrap: a counter that

@@ -1,5 +1,6 @@
 #include "util/atomic_file.h"
 
+#include "util/file_identity.h"
 #include "util/io.h"
 #include "util/path.h"
 #include "util/interrupt_cleanup.h"
@@ -8,14 +9,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace arecon {
 
 Error AtomicFile::openReplacing(const std::string& target) {
     discard();
+    unchanged_ = false;
+    written_ = writtenBack_ = 0;
     if (target.empty()) return systemError(ENOENT, target);
     struct stat status {};
     const bool exists = ::lstat(target.c_str(), &status) == 0;
@@ -27,9 +33,95 @@ Error AtomicFile::openReplacing(const std::string& target) {
     if (Error error = createTemporaryBeside(target, mode, fd_, temporaryPath_)) return error;
     targetPath_ = target;
     if (!exists) return {};
+    startComparing();
     if (Error error = keepOwnerAndMode()) {
         discard();
         return error;
+    }
+    return {};
+}
+
+// Another program that rewrote the target in place, or put another file
+// in its place, since it was opened has made the comparison worthless.
+bool AtomicFile::oldStillInPlace() const {
+    struct stat now {};
+    struct stat named {};
+    return ::fstat(old_.get(), &now) == 0 && ::lstat(targetPath_.c_str(), &named) == 0 &&
+           identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
+           now.st_size == oldStatus_.st_size && now.st_mtim.tv_sec == oldStatus_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == oldStatus_.st_mtim.tv_nsec;
+}
+
+namespace {
+
+// The names of a file's extended attributes, by its name (the old file,
+// which need not be readable) or by its descriptor (the temporary). A file
+// system that holds none gives none.
+template <typename List>
+bool attributeNames(List list, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<char> buffer;
+    for (;;) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : list(buffer.data(), buffer.size());
+        if (got < 0 && errno == ERANGE) continue;  // grown in between
+        if (got < 0) return false;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            names.emplace_back(buffer.data() + at);
+            at += names.back().size() + 1;
+        }
+        return true;
+    }
+}
+
+template <typename Get>
+bool attributeValue(Get get, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = get(name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : get(name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.resize(static_cast<std::size_t>(got));
+        return true;
+    }
+}
+
+}  // namespace
+
+// The access and default ACLs are extended attributes (system.posix_acl_*),
+// so copying every attribute carries them with the rest; one the old file
+// lacks (an ACL inherited from the directory) is taken off the new one.
+Error AtomicFile::keepAttributes() {
+    const int fd = fd_.get();
+    const char* const old = targetPath_.c_str();
+    std::vector<std::string> oldNames;
+    std::vector<std::string> newNames;
+    if (!attributeNames([&](char* list, std::size_t size) { return ::llistxattr(old, list, size); }, oldNames) ||
+        !attributeNames([&](char* list, std::size_t size) { return ::flistxattr(fd, list, size); }, newNames))
+        return refused(Refusal::attributesNotKept, targetPath_);
+    std::string oldValue;
+    std::string newValue;
+    for (const std::string& name : oldNames) {
+        if (!attributeValue([&](const char* n, void* v, std::size_t s) { return ::lgetxattr(old, n, v, s); }, name,
+                            oldValue))
+            return refused(Refusal::attributesNotKept, targetPath_);
+        if (attributeValue([&](const char* n, void* v, std::size_t s) { return ::fgetxattr(fd, n, v, s); }, name,
+                           newValue) &&
+            newValue == oldValue)
+            continue;
+        if (::fsetxattr(fd, name.c_str(), oldValue.data(), oldValue.size(), 0) != 0)
+            return refused(Refusal::attributesNotKept, targetPath_);
+    }
+    for (const std::string& name : newNames) {
+        if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
+        // The system's own security label of a new file is its policy's to
+        // give, not the old file's to take away.
+        if (::fremovexattr(fd, name.c_str()) != 0 && !name.starts_with("security."))
+            return refused(Refusal::attributesNotKept, targetPath_);
     }
     return {};
 }
@@ -44,14 +136,23 @@ Error AtomicFile::keepOwnerAndMode() {
     if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
         ::fchown(fd_.get(), old.st_uid, old.st_gid) != 0)
         return refused(Refusal::ownerNotKept, targetPath_);
-    // The umask applied at creation may have taken bits the old file had.
-    if (::fchmod(fd_.get(), old.st_mode & 0777) != 0) return lastSystemError(targetPath_);
+    if (Error error = keepAttributes()) return error;
+    // Last: fchown clears the set-ID bits, and the umask applied at
+    // creation may have taken others. With an ACL the group bits are its
+    // mask, which this sets back to the old file's own.
+    const mode_t mode = old.st_mode & 07777;
+    if (::fchmod(fd_.get(), mode) != 0) return lastSystemError(targetPath_);
+    // A set-group-ID bit for a group the user is not in is dropped without
+    // a word.
+    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(targetPath_);
+    if ((created.st_mode & 07777) != mode) return refused(Refusal::modeNotKept, targetPath_);
     return {};
 }
 
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, targetPath_);
+    compareWithOld(bytes);
     written_ += bytes.size();
     // The disk starts on what is written while the rest is made, so the
     // fsync of commit() has less left to wait for. Only a hint: a kernel
@@ -68,6 +169,13 @@ Error AtomicFile::commit() {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
     markPhase("write");
+    if (equalsOld()) {
+        discard();
+        unchanged_ = true;
+        markPhase("compare");
+        return {};
+    }
+    stopComparing();
     if (::fsync(fd_.get()) != 0) {
         Error error = lastSystemError(targetPath_);
         discard();

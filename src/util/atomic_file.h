@@ -8,10 +8,13 @@
 #include "util/error.h"
 #include "util/unique_fd.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace arecon {
 
@@ -31,7 +34,9 @@ public:
     // Prepares the replacement of `target`, which is no link: temporaries
     // of the same target left by runs that died are removed first. A
     // replaced file keeps its owner and group (Refusal::ownerNotKept where
-    // it cannot) and its permission bits.
+    // it cannot), its ACLs and extended attributes (attributesNotKept) and
+    // its whole mode, set-ID and sticky bits included (modeNotKept). On
+    // Windows there are none of these to keep.
     Error openReplacing(const std::string& target);
     // Asked right before the temporary takes the target's place, as late
     // as the name can be judged: an error stops the replacement, the
@@ -40,8 +45,12 @@ public:
     // Writes all of bytes.
     Error write(std::string_view bytes);
     // Flushes to the disk and puts the temporary in the target's place. On
-    // failure the temporary is removed and the target stays.
+    // failure the temporary is removed and the target stays. A target that
+    // already holds the very bytes written is left as it is (its inode and
+    // time kept, so a following step can tell that nothing changed) and
+    // the temporary removed: keptUnchanged() says so.
     Error commit();
+    bool keptUnchanged() const { return unchanged_; }
 
     const std::string& targetPath() const { return targetPath_; }
     const std::string& temporaryPath() const { return temporaryPath_; }
@@ -49,6 +58,14 @@ public:
 private:
     void discard();
     Error keepOwnerAndMode();
+    Error keepAttributes();
+    // The old target is read back alongside the writes, piece by piece, so
+    // no second pass over either file is needed to tell they are equal.
+    void startComparing();
+    void compareWithOld(std::string_view bytes);
+    void stopComparing();
+    bool equalsOld() const;
+    bool oldStillInPlace() const;
 
     UniqueFd fd_;
     std::function<Error()> beforeReplacing_;
@@ -58,6 +75,12 @@ private:
     static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
+    // The target as it was when the replacement began, while every byte
+    // written so far equals its own.
+    UniqueFd old_;
+    struct stat oldStatus_ {};
+    std::vector<char> oldBytes_;
+    bool unchanged_ = false;
 };
 
 }  // namespace arecon

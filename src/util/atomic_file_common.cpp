@@ -2,7 +2,12 @@
 // in atomic_file.cpp and its Windows twin.
 #include "util/atomic_file.h"
 
+#include "util/io.h"
+#include "util/open_file.h"
 #include "util/temporary_file.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace arecon {
 
@@ -12,12 +17,45 @@ void AtomicFile::discard() {
     if (!temporaryPath_.empty()) removeTemporary(temporaryPath_, fd_);
     fd_.reset();
     temporaryPath_.clear();
+    stopComparing();
+}
+
+// A target that cannot be read is taken as changed: it is replaced, as it
+// always was.
+void AtomicFile::startComparing() {
+    stopComparing();
+    if (openRegularFile(targetPath_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
+}
+
+void AtomicFile::stopComparing() {
+    old_.reset();
+    oldBytes_ = {};
+}
+
+void AtomicFile::compareWithOld(std::string_view bytes) {
+    if (!old_) return;
+    if (written_ + bytes.size() > static_cast<std::uint64_t>(oldStatus_.st_size)) return stopComparing();
+    constexpr std::size_t piece = std::size_t{1} << 16;
+    oldBytes_.resize(std::min(piece, bytes.size()));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t size = std::min(piece, bytes.size() - done);
+        std::size_t got = 0;
+        const int error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
+        if (error != 0 || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
+            return stopComparing();
+        done += size;
+    }
+}
+
+bool AtomicFile::equalsOld() const {
+    return old_ && written_ == static_cast<std::uint64_t>(oldStatus_.st_size) && oldStillInPlace();
 }
 
 void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
     discard();
     fd_ = std::move(fd);
     targetPath_ = path;
+    unchanged_ = false;
 }
 
 }  // namespace arecon

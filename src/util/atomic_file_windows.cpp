@@ -65,28 +65,51 @@ Error moveIntoPlace(UniqueFd& fd, const std::string& temporary, const std::strin
 
 }  // namespace
 
-// The system keeps no owner or permission bits to carry over here.
+// The system keeps no owner or permission bits to carry over here, and
+// its own access lists are not carried: the new file takes the directory's.
 Error AtomicFile::keepOwnerAndMode() { return {}; }
+Error AtomicFile::keepAttributes() { return {}; }
+
+// Another program that rewrote the target since it was opened has made the
+// comparison worthless; the name cannot be given to another file while it
+// is held open.
+bool AtomicFile::oldStillInPlace() const {
+    struct stat now {};
+    return ::fstat(old_.get(), &now) == 0 && now.st_size == oldStatus_.st_size && now.st_mtime == oldStatus_.st_mtime;
+}
 
 Error AtomicFile::openReplacing(const std::string& target) {
     discard();
+    unchanged_ = false;
+    written_ = 0;
     if (target.empty()) return systemError(ENOENT, target);
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target);
     if (Error error = createTemporaryBeside(target, 0666, fd_, temporaryPath_)) return error;
     targetPath_ = target;
+    startComparing();
     return keepOwnerAndMode();
 }
 
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_) return systemError(EBADF, targetPath_);
-    return systemError(writeAll(fd_.get(), bytes), targetPath_);
+    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, targetPath_);
+    compareWithOld(bytes);
+    written_ += bytes.size();
+    return {};
 }
 
 Error AtomicFile::commit() {
     if (!fd_) return systemError(EBADF, targetPath_);
     if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
+    if (equalsOld()) {
+        discard();
+        unchanged_ = true;
+        return {};
+    }
+    // The old file, held open, could not be replaced.
+    stopComparing();
     if (Error error = beforeReplacing_ ? beforeReplacing_() : Error{}) {
         discard();
         return error;

@@ -17,6 +17,8 @@ enum class Refusal : std::uint8_t {
     foreignLink,          // a link another user planted in a shared directory
     inputFile,            // the output would overwrite one of the run's inputs
     ownerNotKept,         // a replaced file could not keep its owner and group
+    attributesNotKept,    // nor its access control lists and extended attributes
+    modeNotKept,          // nor its set-user-ID, set-group-ID or sticky bit
     readOnly,             // a file marked read-only where the system keeps no permissions
     unrepresentableName,  // characters the file system does not allow in a name
     linkOwnerMismatch,    // a link whose owner is neither this user nor the owner of its file

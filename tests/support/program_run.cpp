@@ -59,7 +59,8 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         if (options.stdoutPath) {
-            const int fd = ::open(options.stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int fd = ::open(options.stdoutPath->c_str(),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC | (options.stdoutAppends ? O_APPEND : O_TRUNC), 0644);
             if (fd < 0) ::_exit(126);
             ::dup2(fd, STDOUT_FILENO);
         } else {

@@ -35,6 +35,7 @@ struct ProgramOptions {
     // Where standard output goes instead of being collected (a file or a
     // device, opened for writing).
     std::optional<std::string> stdoutPath;
+    bool stdoutAppends = false;  // stdoutPath opened for appending, as `>>` does
     // Variables as "NAME=value", set in the child's environment in place
     // of any of the same name.
     std::vector<std::string> environment;
