@@ -88,7 +88,8 @@ void readGroupText(ControlReader& reader, Argument argument, GroupTable<std::str
 
 bool holdsEndMatch(std::string_view line) {
     constexpr std::string_view marker = "[endmatch]";
-    return !std::ranges::search(line, marker, {}, asciiLower).empty();
+    return std::search(line.begin(), line.end(), marker.begin(), marker.end(),
+                       [](char a, char b) { return asciiLower(a) == b; }) != line.end();
 }
 
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
