@@ -194,7 +194,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
         EXPECT_EQ(g[73], " ") << "row " << row;
     }
     EXPECT_EQ(rows[top + 16], "    ╚" + rule + "╝") << whole;
-    const std::string warning = "Warning: 1 area names with '.', refused by the BBS, first in REGION.SYSOPS.NET";
+    const std::string warning = "Warning: 1 area name with '.', refused by the BBS, first in REGION.SYSOPS.NET";
     EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 65), "Message : " + warning.substr(0, 52) + "...") << whole;
     // The whole warning is told below the panel.
     const std::string joined = tmux.run("capture-pane -p -J -t panel").output;

@@ -78,7 +78,7 @@ TEST(StatusPanel, AWarningLongerThanTheFieldLeavesTheFrameIntactCellByCell) {
     panel.areasDone(3, 3, {std::string(80, 'T'), "Squish", 1});
     panel.action(std::string(90, 'A'));
     const std::string warning =
-        "Warning: 1 area names with '.', refused by the BBS, first in REGION.SYSOPS.AND.OTHERS.LONG";
+        "Warning: 1 area name with '.', refused by the BBS, first in REGION.SYSOPS.AND.OTHERS.LONG";
     panel.message(warning, "detail that has no room");
     const std::string failure = "Could not write outfile /srv/bbs/maximus/etc/msgarea.ctl: File too large";
     panel.message(failure, {});
