@@ -6,6 +6,7 @@
 #include "arecon/dry_run.h"
 #include "arecon/output_target.h"
 #include "fault_test.h"
+#include "support/extended_attributes.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
 
@@ -15,12 +16,14 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@
 namespace arecon {
 namespace {
 
+using testing::aclGrantingReadWrite;
+using testing::attributeOf;
 using testing::entriesOf;
 using testing::FaultTest;
 using testing::previousOutput;
@@ -394,6 +399,30 @@ TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {
     EXPECT_EQ(status.st_gid, testing::unprivilegedId);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP"), std::string::npos);
+}
+
+// The BBS's user may write the area file through an ACL entry, the
+// sysop's directory hands its group on with the set-group-ID bit, and a
+// backup tool marked the file: a run as root gives all of it back on the
+// new file.
+TEST_F(HostileFiles, ReplacedFileKeepsItsAclExtendedAttributesAndSetGroupIdBit) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a run as root is what this is about";
+    ASSERT_EQ(::chmod(output.c_str(), 02660), 0);
+    const std::string acl = aclGrantingReadWrite(testing::unprivilegedId);
+    if (::setxattr(output.c_str(), "user.arecon-test", "kept", 4, 0) != 0 ||
+        ::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system holds no ACLs or user attributes: " << std::strerror(errno);
+    const struct stat before = statusOf(output);
+
+    const ProgramRun result = run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const struct stat after = statusOf(output);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the output was not replaced";
+    EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP"), std::string::npos);
+    EXPECT_EQ(after.st_mode & 07777, 02660u) << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(attributeOf(output, "system.posix_acl_access"), acl);
+    EXPECT_EQ(attributeOf(output, "user.arecon-test"), "kept");
+    EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
 TEST_F(HostileFiles, OwnershipThatCannotBeKeptStopsTheRun) {
