@@ -25,12 +25,14 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -277,7 +279,7 @@ protected:
     }
 
     // fail: empty, "file" or "directory": which flushes the recorder makes
-    // fail.
+    // fail; "attributes": every extended attribute set on a file.
     ProgramRun runRecorded(const std::string& fail = "") {
         ProgramOptions options;
         // Under AddressSanitizer its run-time, which the program loads,
@@ -366,6 +368,22 @@ TEST_F(DurableReplacement, FailingFlushOfTheNewFileLeavesTheOldOneAndNoTemporary
         << listed(seen);
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }))
         << listed(seen);
+}
+
+// An old file with an attribute the new one cannot be given: the run stops
+// before the rename, as for an owner it cannot keep, and the old file
+// stays with all it had.
+TEST_F(DurableReplacement, AttributesThatCannotBeKeptStopTheRunAndKeepTheOldFile) {
+    if (::setxattr(output.c_str(), "user.arecon-test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "the file system holds no user attributes: " << std::strerror(errno);
+    expectFailedCleanly(runRecorded("attributes"), "Could not open outfile",
+                        output + ": the new file cannot be given the old one's access control lists and extended "
+                                 "attributes");
+    const std::vector<SystemCall> seen = calls();
+    EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }))
+        << listed(seen);
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(output.c_str(), "user.arecon-test", value, sizeof value), 4);
 }
 
 // Once the new file has its name the old one is gone: a directory that

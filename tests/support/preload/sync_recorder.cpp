@@ -35,6 +35,7 @@ using SyncCall = int (*)(int);
 using RenameCall = int (*)(const char*, const char*);
 using RenameAtCall = int (*)(int, const char*, int, const char*);
 using RenameAt2Call = int (*)(int, const char*, int, const char*, unsigned);
+using SetAttributeCall = int (*)(int, const char*, const void*, size_t, int);
 
 // Written with the C library's own write, never this library's.
 void logLine(const std::string& line) {
@@ -123,6 +124,18 @@ int fsync(int fd) {
 int fdatasync(int fd) {
     static const SyncCall real = next<SyncCall>("fdatasync");
     return flush("fdatasync", real, fd);
+}
+
+// A file system that holds no extended attributes, for the new file only:
+// the old one keeps those it has.
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static const SetAttributeCall real = next<SetAttributeCall>("fsetxattr");
+    const char* fail = std::getenv("ARECON_SYNC_FAIL");
+    if (fail && std::strcmp(fail, "attributes") == 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
 }
 
 int rename(const char* from, const char* to) {
