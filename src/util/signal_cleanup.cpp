@@ -233,6 +233,13 @@ void clearPendingRemoval() {
 
 void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
+std::jthread startWorkThread(std::function<void(std::stop_token)> work) {
+    // A new thread starts with its creator's mask: the ending signals
+    // blocked on it for good.
+    const SignalsDeferred deferred;
+    return std::jthread(std::move(work));
+}
+
 SignalsDeferred::SignalsDeferred() {
     sigprocmask(SIG_BLOCK, &endingSet(), &saved_);
 }

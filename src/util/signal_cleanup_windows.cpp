@@ -127,6 +127,10 @@ void noteOutputInPlace(bool inPlace) {
 // by itself and is reported like any other.
 void keepRunningPastFileSizeLimit() {}
 
+// The console's control events arrive on a thread of the system's own,
+// which takes the lock of the registrations: no work thread meets them.
+std::jthread startWorkThread(std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); }
+
 void registerConsoleRestore(const ConsoleRestore& restore) {
     const ControlEventsDeferred deferred;
     consoleRestore = restore;
