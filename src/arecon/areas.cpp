@@ -22,6 +22,24 @@ const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_v
     return at;
 }
 
+void AreaTexts::take(AreaTexts&& other) {
+    // Before this storage's last chunk, which stays the one added to.
+    chunks_.insert(chunks_.end() - (chunks_.empty() ? 0 : 1), std::make_move_iterator(other.chunks_.begin()),
+                   std::make_move_iterator(other.chunks_.end()));
+    other.chunks_.clear();
+    if (chunkSize_ == 0) {
+        chunkSize_ = other.chunkSize_;
+        used_ = other.used_;
+    }
+}
+
+void SelectedAreas::join(SelectedAreas&& later) {
+    areas.insert(areas.end(), later.areas.begin(), later.areas.end());
+    texts.take(std::move(later.texts));
+    for (std::size_t i = 0; i < exclusionsUsed.size() && i < later.exclusionsUsed.size(); ++i)
+        if (later.exclusionsUsed[i]) exclusionsUsed[i] = true;
+}
+
 void SelectedAreas::add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block) {
     Area area;
     area.texts = texts.add(record.tag, record.description, record.path);

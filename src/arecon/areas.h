@@ -45,6 +45,8 @@ public:
     // Copies the three texts next to each other; the result stays valid as
     // long as the storage lives.
     const char* add(std::string_view a, std::string_view b, std::string_view c);
+    // Takes over the other storage's texts, which keep their places.
+    void take(AreaTexts&& other);
 
 private:
     // The first chunk is small, for the many systems of a few areas; each
@@ -71,6 +73,9 @@ struct SelectedAreas {
 
     // Keeps the area of record `recordNumber`, copying its texts.
     void add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block = Area::noBlock);
+    // Appends the areas that `later` selected from the records after this
+    // one's, their texts and the patterns they used with them.
+    void join(SelectedAreas&& later);
 };
 
 }  // namespace arecon

@@ -3,12 +3,17 @@
 #include "arecon/messages.h"
 #include "tosser/area_types.h"
 #include "tosser/tosser_files.h"
+#include "util/interrupt_cleanup.h"
 #include "util/path.h"
 #include "util/process_text.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <string>
+#include <thread>
 #include <span>
 #include <vector>
 
@@ -96,9 +101,59 @@ bool keepArea(const ControlSettings& settings, const AreaRecord& area, std::vect
 
 namespace {
 
+// Where a walk over a stretch of records stopped.
+struct StretchEnd {
+    std::int64_t judged = 0;  // the record after the last one judged
+    bool complete = false;    // false: a read came short at `judged`
+    Error error;              // why, where a read failed
+};
+
+// Judges records [first, end) into `into`, a block per read, calling
+// blockDone after each block with the last record judged; a false answer
+// stops the walk there.
+template <typename BlockDone>
+StretchEnd judgeRecords(const ControlSettings& settings, const TosserSource& tosser, std::int64_t first,
+                        std::int64_t end, SelectedAreas& into, BlockDone&& blockDone) {
+    // Each record is judged and kept from the bytes of one read. The block
+    // is no larger than the stretch: a small file costs no mebibyte.
+    const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(end - first, recordsPerBlock));
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
+    AreaRules rules(settings);
+    // Room for every record kept: only what is kept is ever touched.
+    into.areas.reserve(into.areas.size() + static_cast<std::size_t>(end - first));
+    into.exclusionsUsed.assign(settings.excludedAreas.size(), false);
+    for (std::int64_t at = first; at < end; at += static_cast<std::int64_t>(recordsPerBlock)) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - at, recordsPerBlock));
+        std::size_t got = 0;
+        const Error error = tosser.readRecords(at, wanted, block.get(), got);
+        AreaRecord area;
+        for (std::size_t i = 0; i < got; ++i) {
+            area = decodeAreaRecord(
+                std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
+            std::uint32_t chosen = Area::noBlock;
+            if (rules.keep(area, &into.exclusionsUsed, chosen))
+                into.add(area, static_cast<std::int32_t>(at + static_cast<std::int64_t>(i)), chosen);
+        }
+        // What was judged is told, also when the block came short.
+        const std::int64_t judged = at + static_cast<std::int64_t>(got);
+        const bool goOn = got == 0 || blockDone(judged, area);
+        if (got < wanted) return {judged, false, error};
+        if (!goOn) return {judged, true, {}};
+    }
+    return {end, true, {}};
+}
+
+// Below this many records one thread walks the file: a second would not
+// pay for starting. Above it, the second half of the file is read and
+// judged by a second thread while the first half is, each into areas of
+// its own, joined in file order after: reading and judging are most of a
+// large run, and the halves need nothing of each other.
+constexpr std::int64_t recordsForTwoThreads = 16384;
+
+bool twoThreads(std::int64_t count) { return count >= recordsForTwoThreads && std::thread::hardware_concurrency() > 1; }
+
 SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
-    selected.exclusionsUsed.assign(settings.excludedAreas.size(), false);
     selected.tosserConfig = loadTosserConfig(tosser, progress);
     selected.tosserConfigFile = tosser.configIdentity();
     selected.tosserConfigPath = tosser.configName();
@@ -114,29 +169,56 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     if (tosser.trailingBytes() > 0)
         progress.message(partialRecordWarning(), partialRecordDetail(tosser.areaName(), tosser.trailingBytes()));
 
-    // Each record is judged and kept from the bytes of one read. The block
-    // is no larger than the file: a small one costs no mebibyte.
     const std::int64_t count = tosser.recordCount();
-    const auto blockRecords = static_cast<std::size_t>(std::min<std::int64_t>(count, recordsPerBlock));
-    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockRecords * areaRecordSize);
-    AreaRules rules(settings);
-    for (std::int64_t first = 0; first < count; first += static_cast<std::int64_t>(recordsPerBlock)) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(count - first, recordsPerBlock));
-        std::size_t got = 0;
-        const Error error = tosser.readRecords(first, wanted, block.get(), got);
-        AreaRecord area;
-        for (std::size_t i = 0; i < got; ++i) {
-            area = decodeAreaRecord(
-                std::span<const std::uint8_t, areaRecordSize>(block.get() + i * areaRecordSize, areaRecordSize));
-            std::uint32_t chosen = Area::noBlock;
-            if (rules.keep(area, &selected.exclusionsUsed, chosen))
-                selected.add(area, static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), chosen);
-        }
-        // The panel follows the pass a block at a time; what was judged is
-        // shown, also when the block came short.
-        const std::int64_t judged = first + static_cast<std::int64_t>(got);
-        if (got > 0) progress.areasDone(judged, count, {area.tag, storageTypeName(area.typeByte), area.group});
-        if (got < wanted) failAreaFileRead(tosser.areaName(), judged, error);
+    const std::int64_t half = twoThreads(count) ? count / 2 : count;
+    selected.areas.reserve(static_cast<std::size_t>(count));
+
+    // The second half, when there is one. Only this thread talks to the
+    // panel: it counts the other's records in with its own.
+    SelectedAreas second;
+    StretchEnd secondEnd{half, true, {}};
+    std::atomic<std::int64_t> secondJudged{0};
+    struct Shown {
+        std::string tag;
+        std::uint8_t typeByte = 0;
+        std::uint8_t group = 0;
+    } secondLast;
+    std::exception_ptr secondFailed;
+    std::jthread helper;
+    if (half < count) {
+        helper = startWorkThread([&](std::stop_token stop) {
+            try {
+                secondEnd = judgeRecords(settings, tosser, half, count, second,
+                                         [&](std::int64_t judged, const AreaRecord& last) {
+                                             secondJudged.store(judged - half, std::memory_order_relaxed);
+                                             if (judged == count)
+                                                 secondLast = {std::string(last.tag), last.typeByte, last.group};
+                                             return !stop.stop_requested();
+                                         });
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+    }
+    // The panel follows the pass a block at a time.
+    const StretchEnd firstEnd = judgeRecords(settings, tosser, 0, half, selected,
+                                             [&](std::int64_t judged, const AreaRecord& last) {
+                                                 progress.areasDone(judged + secondJudged.load(std::memory_order_relaxed),
+                                                                    count, {last.tag, storageTypeName(last.typeByte), last.group});
+                                                 return true;
+                                             });
+    if (helper.joinable()) {
+        if (!firstEnd.complete) helper.request_stop();
+        helper.join();
+    }
+    if (secondFailed) std::rethrow_exception(secondFailed);
+    // The first record that could not be read stops the pass, as one
+    // walk from the start would have stopped there.
+    if (!firstEnd.complete) failAreaFileRead(tosser.areaName(), firstEnd.judged, firstEnd.error);
+    if (!secondEnd.complete) failAreaFileRead(tosser.areaName(), secondEnd.judged, secondEnd.error);
+    if (half < count) {
+        selected.join(std::move(second));
+        progress.areasDone(count, count, {secondLast.tag, storageTypeName(secondLast.typeByte), secondLast.group});
     }
     selected.recordCount = count;
     if (selected.areas.empty())
