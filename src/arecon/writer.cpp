@@ -7,12 +7,15 @@
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
+#include "util/write_behind.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace arecon {
 
@@ -58,9 +61,14 @@ public:
             // program holds is "in use", not a lock of this program's kind.
             if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
                 failOutputOpen(path, errorText(error));
+            behind_.emplace([this](std::string_view bytes) { return file_.write(bytes); });
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
+        if (behind_) {
+            spare_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            spareCapacity_ = capacity_;
+        }
     }
 
     // Text of any origin: its line feeds become the output's line breaks,
@@ -116,6 +124,7 @@ public:
             return OutputOutcome::replaced;
         }
         flush();
+        if (const Error error = behind_->finish()) writeFailed(error);
         if (const Error error = file_.commit()) writeFailed(error);
         if (standardStream_ == 1) return OutputOutcome::standardOutput;
         if (standardStream_ == 2) return OutputOutcome::standardError;
@@ -141,8 +150,12 @@ private:
         size_ += bytes.size();
     }
 
+    // The full buffer goes to the file on the writing thread; the other
+    // one, written by now, is filled next.
     void flush() {
-        if (const Error error = file_.write(written())) writeFailed(error);
+        if (const Error error = behind_->hand(written())) writeFailed(error);
+        std::swap(data_, spare_);
+        std::swap(capacity_, spareCapacity_);
         size_ = 0;
         lineStart_ = 0;
     }
@@ -159,6 +172,10 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t lineStart_ = 0;  // in data_
+    std::unique_ptr<char[]> spare_;  // being written, or free
+    std::size_t spareCapacity_ = 0;
+    // Last, so that it is stopped before the buffers and the file go.
+    std::optional<WriteBehind> behind_;
 };
 
 // A short text of numbers and separators, built without the C library's
