@@ -96,8 +96,9 @@ bool OutputCheck::mayBeStatement(std::string_view head) {
 }
 
 void OutputCheck::expectAreas(std::size_t count) {
+    // Half full at most, as seenBefore keeps it.
     std::size_t size = 1024;
-    while (size < 2 * count + 2) size *= 2;
+    while (size < 2 * count) size *= 2;
     if (size > nameHashes_.size()) {
         std::vector<std::uint64_t> old(size, 0);
         old.swap(nameHashes_);
