@@ -243,6 +243,9 @@ TEST_F(SortTest, EveryModeGivesTheOrderOfAHandWrittenStableSort) {
         {2, 3000, everyGroup},
         {3, 40, {7, 7, 8}},
         {4, 700, {0}},
+        // Past the count where each half is sorted on a thread of its own
+        // and the halves merged: ties and shared heads across the halves.
+        {5, 40000, {0, 1, 2, 255}},
     };
     for (const Run& run : runs) {
         const std::vector<AreaSpec> areas = randomAreas(run.seed, run.count, run.groups);

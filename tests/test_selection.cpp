@@ -15,10 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,107 @@ TEST(SelectionRules, SkippedRecordsAreShownAsTheyAreWalked) {
     EXPECT_EQ(selected.progress.areas.back().tag, "LAST.DELETED");
     EXPECT_EQ(selected.progress.areas.back().type, "SDM");
     EXPECT_EQ(selected.progress.areas.back().group, 3);
+}
+
+// A file large enough to be read in two halves on two threads gives what
+// one walk judging each record alone, in file order, gives: the same areas
+// in the same order with their blocks, the exclusions used in either half,
+// and a pass that ends on the file's last record.
+TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
+    constexpr int count = 40000;
+    std::vector<AreaSpec> specs;
+    for (int i = 0; i < count; ++i) {
+        const std::string tag = (i % 5 == 0 ? "JUNK" : "ECHO") + std::to_string(i);
+        specs.push_back(area(tag, static_cast<std::uint8_t>(i % 6), i % 9 == 0 ? 0x00 : 0x02,
+                             i % 11 == 0 ? 0x21 : (i % 13 == 0 ? 0x41 : 0x01)));
+    }
+    // ECHO3999? and the block of ECHO3998? take only records of the second
+    // half.
+    const ControlSettings settings = settingsFrom(
+        "excludearea JUNK* *77 NEVER* ECHO3999?\nexcludegroup 4\n[matcharea ECHO1*]\nA\n[endmatch]\n"
+        "[matcharea ECHO3998?]\nB\n[endmatch]\n[matcharea *]\nC\n[endmatch]\n");
+    const std::string config = testing::bytesOf(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+    const std::string records = testing::areaFileOf(specs);
+
+    struct Judged {
+        Kept kept;
+        std::uint32_t block;
+        bool operator==(const Judged&) const = default;
+    };
+    std::vector<Judged> expected;
+    std::vector<bool> expectedUsed(settings.excludedAreas.size(), false);
+    AreaRules rules(settings);
+    for (int i = 0; i < count; ++i) {
+        const auto raw = reinterpret_cast<const std::uint8_t*>(records.data()) + std::size_t(i) * areaRecordSize;
+        const AreaRecord record = decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(raw, areaRecordSize));
+        std::uint32_t block = Area::noBlock;
+        if (rules.keep(record, &expectedUsed, block)) expected.push_back({{std::string(record.tag), record.group, i}, block});
+    }
+    ASSERT_EQ(expectedUsed, (std::vector<bool>{true, true, false, true}));
+    ASSERT_TRUE(std::ranges::any_of(expected, [](const Judged& j) { return j.block == 1 && j.kept.record > count / 2; }));
+
+    TosserBytes tosser(config, records);
+    RecordingProgress progress;
+    const SelectedAreas selected = selectAreas(settings, tosser, progress);
+    std::vector<Judged> got;
+    for (const Area& area : selected.areas)
+        got.push_back({{std::string(area.tag()), area.group, area.recordNumber}, area.block});
+    EXPECT_TRUE(got == expected) << got.size() << " areas kept, " << expected.size() << " expected";
+    EXPECT_EQ(selected.exclusionsUsed, expectedUsed);
+    EXPECT_EQ(selected.recordCount, count);
+    ASSERT_FALSE(progress.areas.empty());
+    std::int64_t before = 0;
+    for (const testing::RecordedArea& report : progress.areas) {
+        EXPECT_GT(report.done, before);
+        EXPECT_EQ(report.total, count);
+        before = report.done;
+    }
+    EXPECT_EQ(progress.areas.back().done, count);
+    EXPECT_EQ(progress.areas.back().tag, specs.back().tag);
+}
+
+// Records that cannot be read: in the first half, the second or both, the
+// pass stops at the first of them in file order, as one walk would.
+TEST(SelectionRules, TheFirstUnreadableRecordInFileOrderStopsALargeFile) {
+    // The area file from memory, unreadable from record `firstBad` on.
+    class FailingReads final : public TosserSource {
+    public:
+        FailingReads(TosserBytes& bytes, std::int64_t firstBad) : bytes_(bytes), firstBad_(firstBad) {}
+        Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
+        Error openAreas() override { return bytes_.openAreas(); }
+        std::int64_t recordCount() const override { return bytes_.recordCount(); }
+        std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
+        Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                          std::size_t& whole) const override {
+            if (const Error error = bytes_.readRecords(first, count, buffer, whole)) return error;
+            if (first + static_cast<std::int64_t>(whole) <= firstBad_) return {};
+            whole = static_cast<std::size_t>(std::max<std::int64_t>(firstBad_ - first, 0));
+            return systemError(EIO);
+        }
+        std::string configName() const override { return bytes_.configName(); }
+        std::string areaName() const override { return bytes_.areaName(); }
+
+    private:
+        TosserBytes& bytes_;
+        std::int64_t firstBad_;
+    };
+    constexpr int count = 40000;
+    const std::string config = testing::bytesOf(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
+    const std::string records = testing::areaFileOf(numberedAreas(count));
+    for (const std::int64_t firstBad : {std::int64_t{0}, std::int64_t{1234}, std::int64_t{count / 2},
+                                        std::int64_t{count / 2 + 1}, std::int64_t{count - 1}}) {
+        SCOPED_TRACE(firstBad);
+        TosserBytes bytes(config, records);
+        FailingReads tosser(bytes, firstBad);
+        RecordingProgress progress;
+        try {
+            selectAreas(settingsFrom(""), tosser, progress);
+            ADD_FAILURE() << "the pass did not stop";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.id, msgArReadFailed);
+            EXPECT_EQ(failure.text, "Error: could not read IMAIL.AR (record " + std::to_string(firstBad) + ")");
+        }
+    }
 }
 
 TEST(SelectionRules, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
