@@ -53,6 +53,23 @@ std::vector<Kept> kept(const SelectedAreas& selected) {
     return result;
 }
 
+// The pass tells how far it has come a block at a time, ever further,
+// and ends with every record of the file.
+void expectEveryRecordReported(const RecordingProgress& progress, std::int64_t count) {
+    if (count == 0) {
+        EXPECT_TRUE(progress.areas.empty());
+        return;
+    }
+    ASSERT_FALSE(progress.areas.empty());
+    std::int64_t before = 0;
+    for (const testing::RecordedArea& report : progress.areas) {
+        EXPECT_GT(report.done, before);
+        EXPECT_EQ(report.total, count);
+        before = report.done;
+    }
+    EXPECT_EQ(progress.areas.back().done, count);
+}
+
 struct SelectionTest : ::testing::Test {
     TempDir dir;
     ImailVariable imail;
@@ -66,24 +83,8 @@ struct SelectionTest : ::testing::Test {
     std::vector<Kept> select() {
         progress = RecordingProgress();
         const SelectedAreas selected = selectAreas(settings, progress);
-        expectEveryRecordReported(selected.recordCount);
+        expectEveryRecordReported(progress, selected.recordCount);
         return kept(selected);
-    }
-    // The pass tells how far it has come a block at a time, ever further,
-    // and ends with every record of the file.
-    void expectEveryRecordReported(std::int64_t count) const {
-        if (count == 0) {
-            EXPECT_TRUE(progress.areas.empty());
-            return;
-        }
-        ASSERT_FALSE(progress.areas.empty());
-        std::int64_t before = 0;
-        for (const testing::RecordedArea& report : progress.areas) {
-            EXPECT_GT(report.done, before);
-            EXPECT_EQ(report.total, count);
-            before = report.done;
-        }
-        EXPECT_EQ(progress.areas.back().done, count);
     }
     // Runs the pass expecting it to stop with message id. The pass only
     // throws: showing the message is the driver's part.
@@ -245,42 +246,14 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
     EXPECT_TRUE(got == expected) << got.size() << " areas kept, " << expected.size() << " expected";
     EXPECT_EQ(selected.exclusionsUsed, expectedUsed);
     EXPECT_EQ(selected.recordCount, count);
+    expectEveryRecordReported(progress, count);
     ASSERT_FALSE(progress.areas.empty());
-    std::int64_t before = 0;
-    for (const testing::RecordedArea& report : progress.areas) {
-        EXPECT_GT(report.done, before);
-        EXPECT_EQ(report.total, count);
-        before = report.done;
-    }
-    EXPECT_EQ(progress.areas.back().done, count);
     EXPECT_EQ(progress.areas.back().tag, specs.back().tag);
 }
 
 // Records that cannot be read: in the first half, the second or both, the
 // pass stops at the first of them in file order, as one walk would.
 TEST(SelectionRules, TheFirstUnreadableRecordInFileOrderStopsALargeFile) {
-    // The area file from memory, unreadable from record `firstBad` on.
-    class FailingReads final : public TosserSource {
-    public:
-        FailingReads(TosserBytes& bytes, std::int64_t firstBad) : bytes_(bytes), firstBad_(firstBad) {}
-        Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
-        Error openAreas() override { return bytes_.openAreas(); }
-        std::int64_t recordCount() const override { return bytes_.recordCount(); }
-        std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
-        Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
-                          std::size_t& whole) const override {
-            if (const Error error = bytes_.readRecords(first, count, buffer, whole)) return error;
-            if (first + static_cast<std::int64_t>(whole) <= firstBad_) return {};
-            whole = static_cast<std::size_t>(std::max<std::int64_t>(firstBad_ - first, 0));
-            return systemError(EIO);
-        }
-        std::string configName() const override { return bytes_.configName(); }
-        std::string areaName() const override { return bytes_.areaName(); }
-
-    private:
-        TosserBytes& bytes_;
-        std::int64_t firstBad_;
-    };
     constexpr int count = 40000;
     const std::string config = testing::bytesOf(fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
     const std::string records = testing::areaFileOf(numberedAreas(count));
@@ -288,7 +261,7 @@ TEST(SelectionRules, TheFirstUnreadableRecordInFileOrderStopsALargeFile) {
                                         std::int64_t{count / 2 + 1}, std::int64_t{count - 1}}) {
         SCOPED_TRACE(firstBad);
         TosserBytes bytes(config, records);
-        FailingReads tosser(bytes, firstBad);
+        LosingRecords tosser(bytes, firstBad, systemError(EIO));
         RecordingProgress progress;
         try {
             selectAreas(settingsFrom(""), tosser, progress);
@@ -359,7 +332,7 @@ TEST_F(SelectionTest, KeptAreasCarryEveryFieldTheWriterNeeds) {
     EXPECT_EQ(second.typeByte, 0x92);
     EXPECT_EQ(second.originAka, 255);
     EXPECT_EQ(second.seenByAka, 9);
-    expectEveryRecordReported(12347);
+    expectEveryRecordReported(progress, 12347);
     EXPECT_EQ(progress.areas.back().tag, "NEXT");
     EXPECT_EQ(progress.areas.back().type, "Squish");
 }

@@ -6,6 +6,8 @@
 
 #include "tosser/tosser_source.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,33 @@ private:
     std::optional<std::string_view> config_;
     std::optional<std::string_view> areas_;
     std::string_view opened_;  // the area bytes, once opened
+};
+
+// Records that stop arriving at `lost`: with `error` as a read that failed
+// says, without as a file that shrank meanwhile.
+class LosingRecords final : public TosserSource {
+public:
+    LosingRecords(TosserBytes& bytes, std::int64_t lost, Error error)
+        : bytes_(bytes), lost_(lost), error_(std::move(error)) {}
+
+    Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
+    Error openAreas() override { return bytes_.openAreas(); }
+    std::int64_t recordCount() const override { return bytes_.recordCount(); }
+    std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                      std::size_t& whole) const override {
+        static_cast<void>(bytes_.readRecords(first, count, buffer, whole));
+        if (first + static_cast<std::int64_t>(whole) <= lost_) return {};
+        whole = static_cast<std::size_t>(std::max<std::int64_t>(lost_ - first, 0));
+        return error_;
+    }
+    std::string configName() const override { return bytes_.configName(); }
+    std::string areaName() const override { return bytes_.areaName(); }
+
+private:
+    TosserBytes& bytes_;
+    std::int64_t lost_;
+    Error error_;
 };
 
 }  // namespace arecon
