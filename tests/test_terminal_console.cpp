@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <iterator>
@@ -486,6 +487,26 @@ std::string regexQuoted(std::string_view text) {
     return quoted;
 }
 
+// What the ending signals write to give the terminal back.
+const std::string terminalRestore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
+
+// Ends the process by `signalNumber` with the panel on the screen, before
+// or after the new output took the old one's place.
+[[noreturn]] void raiseOverThePanel(int signalNumber, bool outputInPlace) {
+    const InterruptCleanup cleanup;
+    Sink sink;
+    TerminalOptions options = optionsFor(sink, {80, 25});
+    options.fd = STDERR_FILENO;
+    options.handleSignals = true;
+    TerminalConsole console(std::move(options));
+    StatusScreen screen;
+    setupPanel(screen, console, programTitle, programCopyright);
+    showAction(screen, "Writing CTL file");
+    if (outputInPlace) noteOutputInPlace();
+    ::raise(signalNumber);
+    std::abort();
+}
+
 // With the panel on the screen, an interruption first puts its notice on
 // the message line, where the panel draws its messages; the other ending
 // signals only give the terminal back.
@@ -495,21 +516,8 @@ TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
     const int signalNumber = GetParam();
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
     const std::string notice = "\x1b[16;19H\x1b[97;40m" + std::string(interruptedText) + std::string(10, ' ');
-    const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
-    EXPECT_EXIT(
-        {
-            const InterruptCleanup cleanup;
-            Sink sink;
-            TerminalOptions options = optionsFor(sink, {80, 25});
-            options.fd = STDERR_FILENO;
-            options.handleSignals = true;
-            TerminalConsole console(std::move(options));
-            StatusScreen screen;
-            setupPanel(screen, console, programTitle, programCopyright);
-            showAction(screen, "Writing CTL file");
-            ::raise(signalNumber);
-        },
-        ::testing::KilledBySignal(signalNumber), "^" + regexQuoted((interrupted ? notice : "") + restore) + "$");
+    EXPECT_EXIT(raiseOverThePanel(signalNumber, false), ::testing::KilledBySignal(signalNumber),
+                "^" + regexQuoted((interrupted ? notice : "") + terminalRestore) + "$");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals()),
@@ -521,21 +529,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignal
 TEST(PanelSignalsAfterReplace, AnInterruptionSaysTheNewOutputIsInPlace) {
     const std::string notice =
         "\x1b[16;19H\x1b[97;40m" + std::string(interruptedAfterReplaceText) + std::string(11, ' ');
-    const std::string restore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
-    EXPECT_EXIT(
-        {
-            const InterruptCleanup cleanup;
-            Sink sink;
-            TerminalOptions options = optionsFor(sink, {80, 25});
-            options.fd = STDERR_FILENO;
-            options.handleSignals = true;
-            TerminalConsole console(std::move(options));
-            StatusScreen screen;
-            setupPanel(screen, console, programTitle, programCopyright);
-            noteOutputInPlace();
-            ::raise(SIGTERM);
-        },
-        ::testing::KilledBySignal(SIGTERM), "^" + regexQuoted(notice + restore) + "$");
+    EXPECT_EXIT(raiseOverThePanel(SIGTERM, true), ::testing::KilledBySignal(SIGTERM),
+                "^" + regexQuoted(notice + terminalRestore) + "$");
 }
 
 // A terminal the test can resize and suspend: the events and the size the
