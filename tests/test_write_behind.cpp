@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,19 @@ TEST(WriteBehind, AFailedWriteIsToldAndStopsTheWrites) {
         EXPECT_TRUE(behind.hand("fourth").is(ENOSPC));
         EXPECT_EQ(written, std::vector<std::string>{"first"});
     }
+}
+
+// What a write throws (out of memory, say) is thrown where the next bytes
+// are handed, on the thread that can report it.
+TEST(WriteBehind, WhatAWriteThrowsIsThrownToTheHandingThread) {
+    WriteBehind behind([](std::string_view bytes) -> Error {
+        if (bytes == "second") throw std::bad_alloc();
+        return {};
+    });
+    EXPECT_FALSE(behind.hand("first"));
+    EXPECT_FALSE(behind.hand("second"));
+    EXPECT_THROW(static_cast<void>(behind.finish()), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(behind.hand("third")), std::bad_alloc);
 }
 
 // Going away waits for the write in hand: the bytes' owner goes after.

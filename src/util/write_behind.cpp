@@ -19,9 +19,17 @@ void WriteBehind::run(std::stop_token stop) {
     while (changed_.wait(lock, stop, [this] { return busy_; })) {
         const std::string_view bytes = handed_;
         lock.unlock();
-        const Error error = write_(bytes);
+        Error error;
+        std::exception_ptr thrown;
+        // Out of memory, say: thrown again where the bytes were handed.
+        try {
+            error = write_(bytes);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
         lock.lock();
         if (error && !error_) error_ = error;
+        if (thrown && !thrown_) thrown_ = thrown;
         busy_ = false;
         changed_.notify_all();
     }
@@ -30,6 +38,7 @@ void WriteBehind::run(std::stop_token stop) {
 Error WriteBehind::hand(std::string_view bytes) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
+    if (thrown_) std::rethrow_exception(thrown_);
     if (error_) return error_;
     handed_ = bytes;
     busy_ = true;
@@ -40,6 +49,7 @@ Error WriteBehind::hand(std::string_view bytes) {
 Error WriteBehind::finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
+    if (thrown_) std::rethrow_exception(thrown_);
     return error_;
 }
 

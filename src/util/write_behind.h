@@ -7,6 +7,7 @@
 #include "util/error.h"
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -26,7 +27,8 @@ public:
 
     // Waits until the bytes handed before are written, then hands these
     // over: they must stay as they are until the next call returns. An
-    // earlier write's error is returned instead, and nothing more written.
+    // earlier write's error is returned instead, and nothing more written;
+    // what an earlier write threw is thrown again here.
     Error hand(std::string_view bytes);
     // Waits until every byte handed is written: the first error, if any.
     Error finish();
@@ -40,6 +42,7 @@ private:
     std::string_view handed_;
     bool busy_ = false;  // bytes handed and not yet written
     Error error_;
+    std::exception_ptr thrown_;
     std::jthread thread_;  // last: stopped before the rest goes
 };
 
