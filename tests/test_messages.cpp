@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -135,9 +136,12 @@ std::vector<PanelText> everyPanelText() {
 }
 
 TEST(PanelTexts, EveryMessageTheFieldIsGivenFitsItWhole) {
+    // The search for the refusals went past the first to the last one
+    // named when this was written.
+    const std::vector<Error> refusals = everyRefusal();
+    ASSERT_TRUE(std::any_of(refusals.begin(), refusals.end(),
+                            [](const Error& error) { return error.is(Refusal::linkOwnerMismatch); }));
     const std::vector<PanelText> texts = everyPanelText();
-    // Every refusal is among them, and more than the two the list ends on.
-    ASSERT_GT(everyRefusal().size(), 2u);
     for (const PanelText& shown : texts) {
         EXPECT_FALSE(shown.text.empty()) << shown.name;
         EXPECT_LE(shown.text.size(), fieldRoom) << shown.name << ": \"" << shown.text << "\"";
@@ -209,6 +213,19 @@ TEST(PanelTexts, ControlFileNotesAndTheDryRunsEndKeepTheirPlaceOnStandardError) 
     EXPECT_EQ(noOutput.text, "Could not open outfile: no msgareactl line");
     EXPECT_EQ(reportLine(noOutput.head, noOutput.detail),
               "arecon: Could not open outfile: /etc/arecon.ctl: no msgareactl command names the output file");
+}
+
+// The text the program has always shown stands as it was, on the panel
+// too, but for a version no tosser wrote, too long for the field with it.
+TEST(PanelTexts, AWrongStructVersionKeepsItsTextWhereItFits) {
+    const Failure usual = caught([] { failWrongStructVersion("IMAIL.CF", 5, 4, 3); });
+    EXPECT_EQ(usual.text, "Error: wrong struct version (expected 5.xx, got 4.03)");
+    EXPECT_EQ(usual.head, usual.text);
+    const Failure garbage = caught([] { failWrongStructVersion("IMAIL.CF", 5, 255, 255); });
+    EXPECT_EQ(garbage.text, "wrong struct version (expected 5.xx, got 255.255)");
+    EXPECT_EQ(reportLine(garbage.head, garbage.detail),
+              "arecon: Error: wrong struct version (expected 5.xx, got 255.255): " + absolutePath("IMAIL.CF") +
+                  ": written by another version of Imail");
 }
 
 }  // namespace
