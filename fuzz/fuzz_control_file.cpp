@@ -5,6 +5,7 @@
 // would only show later, in the output or on the panel.
 #include "arecon/control_file.h"
 #include "arecon/messages.h"
+#include "screen/status_screen.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -138,10 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         void startCount() override {}
         void areasDone(std::int64_t, std::int64_t, const arecon::AreaShown&) override {}
         void message(std::string_view text, std::string_view) override {
-            require(text.size() <= messageLineLimit, "warning longer than the message line");
+            // Read on the panel whole, whatever the line and the words.
+            require(text.size() <= arecon::fieldRoom, "warning longer than the panel's message field");
             // An unknown command, a value taken in part or a template line
             // the BBS would not take: each names its line.
-            require(text.starts_with("Warning: ") && text.find(" in ARECON.CTL (line ") != std::string_view::npos,
+            require(text.starts_with("Warning: ") && text.find(" (line ") != std::string_view::npos,
                     "message that is no warning");
             const long line = lineOf(text);
             require(line >= 1 || lineCount > 65535, "warning without its line");

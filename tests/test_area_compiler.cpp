@@ -327,7 +327,7 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
              EXPECT_NE(c.output.find("Invalid character ('.')"), std::string::npos) << c.output;
          }},
         {"EmptyName", "MsgArea\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
-         "Warning: 1 empty area name,",
+         "Warning: 1 empty area name",
          [](const Compilation& c) {
              ASSERT_EQ(c.dump.size(), 2u) << c.output;
              EXPECT_EQ(c.dump[1].name, "");
@@ -369,7 +369,7 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
         const std::string path = write(control, areas, std::string(c.name) + ".ctl", progress);
         ASSERT_EQ(progress.messages.size(), 1u);
         EXPECT_EQ(progress.messages[0].rfind(c.warning, 0), 0u) << progress.messages[0];
-        EXPECT_NE(progress.messages[0].find("first in FAULT"), std::string::npos) << progress.messages[0];
+        EXPECT_NE(progress.details[0].find("first in FAULT"), std::string::npos) << progress.details[0];
         c.shows(compile(path, false));
 
         // Without the fault: no warning, no complaint, nothing lost.
@@ -827,10 +827,10 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
             complaintsSeen += static_cast<int>(complaints[w].size());
             if (world.messages.empty()) ++cleanWorlds; else ++warnedWorlds;
             for (const std::string& m : world.messages) {
-                // "Warning: <kind> in ARECON.CTL ..." or "Warning: <count> <kind>, first in ..."
+                // "Warning: <kind> (line N)" or "Warning: <count> <kind>"
                 std::size_t from = m.find(' ') + 1;
                 if (std::isdigit(static_cast<unsigned char>(m[from]))) from = m.find(' ', from) + 1;
-                ++kinds[m.substr(from, std::min(m.find(" in ARECON"), m.find(", first")) - from)];
+                ++kinds[m.substr(from, m.find(" (line") - from)];
             }
             // The output line of each template line, area by area.
             std::vector<std::size_t> areaStart;
@@ -859,8 +859,8 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                 const World::Template& t = world.templates[world.chosen[a]];
                 const unsigned controlLine = t.firstLine + static_cast<unsigned>(outputLine - areaStart[a]);
                 EXPECT_TRUE(templateWarningAt(world, controlLine,
-                                              {"statement unknown", "Style word unknown", "Renum form unknown",
-                                               "area's text read as a statement"}))
+                                              {"statement unknown", "unknown Style word", "unknown Renum form",
+                                               "value read as a statement"}))
                     << complaint << " (control line " << controlLine << ")";
             }
 
@@ -884,7 +884,7 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                 desc.erase(0, desc.find_first_not_of(' ') == std::string::npos ? desc.size() : desc.find_first_not_of(' '));
                 const auto warnedAt = [&](const std::vector<unsigned>& lines) {
                     return longLines || std::any_of(lines.begin(), lines.end(), [&](unsigned line) {
-                               return templateWarningAt(world, line, {"statement unknown", "macro used more often"});
+                               return templateWarningAt(world, line, {"statement unknown", "macro used but not filled"});
                            });
                 };
                 const auto differs = [&](const char* field, const std::string& meant, const std::string& compiledAs,

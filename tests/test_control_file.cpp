@@ -36,7 +36,7 @@ const std::string defaultBlock = "[matcharea default\nmsgarea @AREATAG\n[endmatc
 std::string withDefault(const std::string& text) { return text + defaultBlock; }
 
 std::string warningFor(unsigned line) {
-    return "Warning: unknown command in ARECON.CTL (line " + std::to_string(line) + ")";
+    return "Warning: unknown command (line " + std::to_string(line) + ")";
 }
 
 // The failure a read must end with, spelled out here rather than taken
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
         CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); },
-                {"Warning: value in another case in ARECON.CTL (line 2)"}},
+                {"Warning: value in another case (line 2)"}},
         CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
         CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), illegal(1), nullptr},
@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); },
-                {"Warning: value in another case in ARECON.CTL (line 1)",
-                 "Warning: value in another case in ARECON.CTL (line 2)"}},
+                {"Warning: value in another case (line 1)",
+                 "Warning: value in another case (line 2)"}},
         CtlCase{"LineEndsTrailingBlanksTrimmed", withDefault("lineends lf  \n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsUnknownWord", withDefault("\nlineends cr\n"), illegal(2), nullptr},
@@ -247,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                     for (bool flag : s.excludedGroup) set += flag;
                     EXPECT_EQ(set, 5);
                 },
-                {"Warning: group number read in part in ARECON.CTL (line 1)",
-                 "Warning: group number read in part in ARECON.CTL (line 1)"}},
+                {"Warning: group number read in part (line 1)",
+                 "Warning: group number read in part (line 1)"}},
         CtlCase{"MsgAreaCtlKeepsCaseAndLeadingBlanks",
                 withDefault("msgareactl /BBS/Old.ctl\nMsgAreaCtl  /Max/MsgArea.CTL\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, " /Max/MsgArea.CTL"); }},
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "/my dir/out file.ctl"); }},
         CtlCase{"CounterLengthInRange", withDefault("counterlength 6\ncounterlength 3x\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); },
-                {"Warning: number read in part in ARECON.CTL (line 2)"}},
+                {"Warning: number read in part (line 2)"}},
         CtlCase{"CounterLengthCutTo16Bits", withDefault("counterlength 65537\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 1); }},
         CtlCase{"CounterLengthZero", withDefault("counterlength 0\n"), illegal(1), nullptr},
@@ -266,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), illegal(1), nullptr},
         CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); },
-                {"Warning: value in another case in ARECON.CTL (line 1)"}},
+                {"Warning: value in another case (line 1)"}},
         CtlCase{"ConvertAutoAddedNothingClearsIt", withDefault("convertautoadded yes\nconvertautoadded no\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedOtherWords", withDefault("convertautoadded yes please\nconvertautoadded  yes\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); },
-                {"Warning: value neither yes nor no in ARECON.CTL (line 1)",
-                 "Warning: value neither yes nor no in ARECON.CTL (line 2)"}},
+                {"Warning: value neither yes nor no (line 1)",
+                 "Warning: value neither yes nor no (line 2)"}},
         CtlCase{"GroupPrefixAndSuffixTexts",
                 withDefault("groupprefix   5   Echo  Mail Areas \\ ] ]\ngroupsuffix 7abc End Of\t Group\n"
                             "groupprefix 256 Ignored\ngroupsuffix -1 Ignored\ngroupprefix 255 Top\n"),
@@ -285,10 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(s.groupSuffix[255]);
                 },
                 // The texts are no statements of the BBS, which is told too.
-                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)",
-                 "Warning: group number read in part in ARECON.CTL (line 2)",
-                 "Warning: statement unknown to the BBS in ARECON.CTL (line 2)",
-                 "Warning: statement unknown to the BBS in ARECON.CTL (line 5)"}},
+                {"Warning: statement unknown to the BBS (line 1)",
+                 "Warning: group number read in part (line 2)",
+                 "Warning: statement unknown to the BBS (line 2)",
+                 "Warning: statement unknown to the BBS (line 5)"}},
         CtlCase{"GroupPrefixWithoutText", withDefault("groupprefix 5  \n"), illegal(1), nullptr},
         CtlCase{"GroupSuffixWithoutText", withDefault("groupsuffix  5\n"), illegal(1), nullptr},
         CtlCase{"GroupPrefixLongTextKeepsItsCase",
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const ControlSettings& s) {
                     EXPECT_EQ(s.groupPrefix[1], std::string(200, 'A') + std::string(200, 'b'));
                 },
-                {"Warning: statement unknown to the BBS in ARECON.CTL (line 1)"}}),
+                {"Warning: statement unknown to the BBS (line 1)"}}),
     caseName);
 
 // ------------------------------------------------------------------ blocks

@@ -162,11 +162,14 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + summaryRows) + " 1\n");
 }
 
-// A warning longer than the message field: the panel shows its start, cut
-// with a mark, and the frame stands cell by cell, nothing beside it.
+// A warning whose whole line is longer than the message field: the panel
+// shows its short text whole, uncut, the frame stands cell by cell with
+// nothing beside it, and the line below the panel says the rest.
 TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    testing::writeTosser(dir / "imail", {{"REGION.SYSOPS.NET", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
+    // As long a tag as the tosser's record holds.
+    const std::string tag = "REGION.SYSOPS.AND.MODERATORS.OF.THE.NETWORK.ECHOES";
+    testing::writeTosser(dir / "imail", {{tag, "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
@@ -194,11 +197,14 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
         EXPECT_EQ(g[73], " ") << "row " << row;
     }
     EXPECT_EQ(rows[top + 16], "    ╚" + rule + "╝") << whole;
-    const std::string warning = "Warning: 1 area name with '.', refused by the BBS, first in REGION.SYSOPS.NET";
-    EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 65), "Message : " + warning.substr(0, 52) + "...") << whole;
+    const std::string warning = "Warning: 1 area name with '.'";
+    EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 65), "Message : " + warning + std::string(55 - warning.size(), ' '))
+        << whole;
+    EXPECT_EQ(rows[top + 13].find("..."), std::string::npos) << whole;
     // The whole warning is told below the panel.
     const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
-    EXPECT_NE(joined.find("\narecon: " + warning + "\n"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("\narecon: " + warning + ": refused by the BBS, first in " + tag + "\n"), std::string::npos)
+        << joined;
 }
 
 struct PipeCase {

@@ -148,7 +148,7 @@ TEST_F(OptionsRun, WarningsAreOneEscapedLineEachOnStderrAndTheRunGoesOn) {
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, summary(output));
-    EXPECT_EQ(err, "arecon: Warning: unknown command in ARECON.CTL (line 2): " + control +
+    EXPECT_EQ(err, "arecon: Warning: unknown command (line 2): " + control +
                        ":2: unknown command '\\x1b[2Jclear'\n"
                        "arecon: Warning: IMAIL.AR ends in a partial record: " +
                        (dir / "imail/IMAIL.AR") + ": 100 bytes after the last whole record are ignored\n");
@@ -312,23 +312,23 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     EXPECT_EQ(err,
               "arecon: Illegal command in ARECON.CTL (line 2): " + file +
                   ":2: sortby: 'nothing' is not tag, group or grouptag\n"
-                  "arecon: Warning: unknown command in ARECON.CTL (line 3): " + file +
+                  "arecon: Warning: unknown command (line 3): " + file +
                   ":3: unknown command 'frobnicate'\n"
                   "arecon: Illegal command in ARECON.CTL (line 4): " + file +
                   ":4: counterlength: '9' is not a number from 1 to 6\n"
-                  "arecon: Warning: number read in part in ARECON.CTL (line 5): " + file +
+                  "arecon: Warning: number read in part (line 5): " + file +
                   ":5: counterlength '3x' is not a number alone: taken as 3\n"
                   "arecon: Illegal command in ARECON.CTL (line 6): " + file +
                   ":6: acskey: group number 1 has nothing after it\n"
-                  "arecon: Warning: unknown command in ARECON.CTL (line 7): " + file +
+                  "arecon: Warning: unknown command (line 7): " + file +
                   ":7: unknown command 'zap'\n"
-                  "arecon: Warning: statement unknown to the BBS in ARECON.CTL (line 10): " + file +
+                  "arecon: Warning: statement unknown to the BBS (line 10): " + file +
                   ":10: 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
-                  "arecon: Warning: 3 area names with '.', refused by the BBS, first in FIDO_SYSOP\n"
+                  "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
                   "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
                   "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
                   "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
-                  "arecon: 3 illegal commands in ARECON.CTL; a run stops at the first (line 2)\n");
+                  "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)\n");
     expectOutputUntouched();
 
     const CommandResult stopped = run("");

@@ -28,11 +28,11 @@ Counts countsOf(const OutputCheck& check) {
     // OutputFault's order.
     constexpr std::array<std::pair<std::string_view, std::string_view>, outputFaultKinds> kindWords = {{
         {" line over 119 characters", " lines over 119 characters"},
-        {" empty area name,", " empty area names,"},
+        {" empty area name", " empty area names"},
         {" area name with '.'", " area names with '.'"},
         {" area name used before", " area names used before"},
-        {" description with", " descriptions with"},
-        {" empty origin or seen-by address,", " empty origin or seen-by addresses,"},
+        {" description with ';' or '%'", " descriptions with ';' or '%'"},
+        {" empty origin or seen-by address", " empty origin or seen-by addresses"},
     }};
     RecordingProgress progress;
     static_cast<void>(check.report(progress));
@@ -44,7 +44,7 @@ Counts countsOf(const OutputCheck& check) {
         std::size_t kinds = 0;
         const std::string_view rest = std::string_view(message).substr(static_cast<std::size_t>(used));
         for (std::size_t k = 0; k < outputFaultKinds; ++k) {
-            if (rest.starts_with(count == 1 ? kindWords[k].first : kindWords[k].second)) {
+            if (rest == (count == 1 ? kindWords[k].first : kindWords[k].second)) {
                 counts[k] = count;
                 ++kinds;
             }
@@ -150,9 +150,10 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     check.checkLine("Desc 50% off");
     RecordingProgress progress;
     const std::vector<std::string> details = check.report(progress);
-    EXPECT_EQ(progress.messages,
-              (std::vector<std::string>{"Warning: 23 area names with '.', refused by the BBS, first in T0",
-                                        "Warning: 1 description with ';' or '%', cut there, first in LONELY"}));
+    EXPECT_EQ(progress.messages, (std::vector<std::string>{"Warning: 23 area names with '.'",
+                                                           "Warning: 1 description with ';' or '%'"}));
+    EXPECT_EQ(progress.details,
+              (std::vector<std::string>{"refused by the BBS, first in T0", "cut there, first in LONELY"}));
     ASSERT_EQ(details.size(), 22u);
     EXPECT_EQ(details[0], "  T0: area name with '.', refused by the BBS (N.0)");
     EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
@@ -160,28 +161,33 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     EXPECT_EQ(details[21], "  LONELY: description with ';' or '%', cut there (50% off)");
 }
 
-// Each kind's warning agrees in number with its count.
+// Each kind's warning agrees in number with its count; its detail says
+// what the BBS does with them, where the kind does not, and the first tag.
 TEST(OutputCheck, WarningsAgreeInNumberWithTheirCount) {
     struct Case {
         OutputFault kind;
         std::size_t count;
         const char* expected;
+        const char* detail;
     };
     const Case cases[] = {
-        {OutputFault::longLine, 1, "Warning: 1 line over 119 characters, split by the BBS, first in T"},
-        {OutputFault::longLine, 2, "Warning: 2 lines over 119 characters, split by the BBS, first in T"},
-        {OutputFault::emptyName, 1, "Warning: 1 empty area name, first in T"},
-        {OutputFault::emptyName, 3, "Warning: 3 empty area names, first in T"},
-        {OutputFault::dottedName, 1, "Warning: 1 area name with '.', refused by the BBS, first in T"},
-        {OutputFault::dottedName, 11, "Warning: 11 area names with '.', refused by the BBS, first in T"},
-        {OutputFault::repeatedName, 1, "Warning: 1 area name used before, first in T"},
-        {OutputFault::repeatedName, 2, "Warning: 2 area names used before, first in T"},
-        {OutputFault::cutDescription, 1, "Warning: 1 description with ';' or '%', cut there, first in T"},
-        {OutputFault::cutDescription, 2, "Warning: 2 descriptions with ';' or '%', cut there, first in T"},
-        {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address, first in T"},
-        {OutputFault::emptyAddress, 2, "Warning: 2 empty origin or seen-by addresses, first in T"},
+        {OutputFault::longLine, 1, "Warning: 1 line over 119 characters", "split by the BBS, first in T"},
+        {OutputFault::longLine, 2, "Warning: 2 lines over 119 characters", "split by the BBS, first in T"},
+        {OutputFault::emptyName, 1, "Warning: 1 empty area name", "first in T"},
+        {OutputFault::emptyName, 3, "Warning: 3 empty area names", "first in T"},
+        {OutputFault::dottedName, 1, "Warning: 1 area name with '.'", "refused by the BBS, first in T"},
+        {OutputFault::dottedName, 11, "Warning: 11 area names with '.'", "refused by the BBS, first in T"},
+        {OutputFault::repeatedName, 1, "Warning: 1 area name used before", "first in T"},
+        {OutputFault::repeatedName, 2, "Warning: 2 area names used before", "first in T"},
+        {OutputFault::cutDescription, 1, "Warning: 1 description with ';' or '%'", "cut there, first in T"},
+        {OutputFault::cutDescription, 2, "Warning: 2 descriptions with ';' or '%'", "cut there, first in T"},
+        {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address", "first in T"},
+        {OutputFault::emptyAddress, 2, "Warning: 2 empty origin or seen-by addresses", "first in T"},
     };
-    for (const Case& c : cases) EXPECT_EQ(outputFaultWarning(c.count, c.kind, "T"), c.expected);
+    for (const Case& c : cases) {
+        EXPECT_EQ(outputFaultWarning(c.count, c.kind), c.expected);
+        EXPECT_EQ(outputFaultWarningDetail(c.kind, "T"), c.detail);
+    }
 }
 
 TEST(OutputCheck, NothingFoundTellsNothing) {

@@ -66,21 +66,18 @@ TEST(StatusPanel, EachReportIsDrawnAtOnce) {
     EXPECT_EQ(p.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB1'));
 }
 
-// The message line takes the text; the detail is for the lines after the
-// run, not for the panel.
-// The output check's warning is longer than the message field: the panel
-// shows its start, marked as cut, and every cell outside the fields is as
-// the frame drew it.
+// A message longer than the message field (the system's words for an
+// error can be): the panel shows its start, marked as cut, and every cell
+// outside the fields is as the frame drew it.
 TEST(StatusPanel, AWarningLongerThanTheFieldLeavesTheFrameIntactCellByCell) {
     Panel before;
     Panel p;
     StatusPanel panel(p.screen);
     panel.areasDone(3, 3, {std::string(80, 'T'), "Squish", 1});
     panel.action(std::string(90, 'A'));
-    const std::string warning =
-        "Warning: 1 area name with '.', refused by the BBS, first in REGION.SYSOPS.AND.OTHERS.LONG";
+    const std::string warning = "Warning: " + std::string(70, 'w');
     panel.message(warning, "detail that has no room");
-    const std::string failure = "Could not write outfile /srv/bbs/maximus/etc/msgarea.ctl: File too large";
+    const std::string failure = "Could not open ARECON.CTL: Resource temporarily unavailable";
     panel.message(failure, {});
     EXPECT_EQ(field(p.grid, 15), failure.substr(0, 52) + "...");
     EXPECT_EQ(field(p.grid, 16), warning.substr(0, 52) + "...");

@@ -673,6 +673,7 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     add("PREFIXED", 2).description = "";
     for (const char* lineEnds : {"", "lineends lf\n"}) {
         progress.messages.clear();
+        progress.details.clear();
         control(lineEnds + body);
         const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
         std::string written = readWholeFile(*settings.outputPath);
@@ -681,12 +682,20 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
         EXPECT_NE(written.find("MsgArea FIDO.X\n  Desc Description of FIDO.X\n"), std::string::npos);
         EXPECT_EQ(progress.messages,
                   (std::vector<std::string>{
-                      "Warning: 2 lines over 119 characters, split by the BBS, first in LONG",
-                      "Warning: 1 area name with '.', refused by the BBS, first in FIDO.X",
-                      "Warning: 1 area name used before, first in good",
-                      "Warning: 1 description with ';' or '%', cut there, first in SEMI",
-                      "Warning: 1 empty origin or seen-by address, first in NOADDR",
+                      "Warning: 2 lines over 119 characters",
+                      "Warning: 1 area name with '.'",
+                      "Warning: 1 area name used before",
+                      "Warning: 1 description with ';' or '%'",
+                      "Warning: 1 empty origin or seen-by address",
                   }))
+            << "with '" << lineEnds << "'";
+        EXPECT_EQ(progress.details, (std::vector<std::string>{
+                                        "split by the BBS, first in LONG",
+                                        "refused by the BBS, first in FIDO.X",
+                                        "first in good",
+                                        "cut there, first in SEMI",
+                                        "first in NOADDR",
+                                    }))
             << "with '" << lineEnds << "'";
         EXPECT_EQ(details, (std::vector<std::string>{
                                "  LONG: line over 119 characters, split by the BBS (120 characters)",
@@ -710,6 +719,7 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
     for (const char* lineEnds : {"", "lineends lf\n"}) {
         areas.clear();
         progress.messages.clear();
+        progress.details.clear();
         control(std::string(lineEnds) + "[matcharea default]\n" + rule + "\nMsgArea FIXED\n  Desc @AREATAG; fixed\n" +
                 "  Desc cut; here\nEnd MsgArea\nMsgDivisionBegin d\nMsgArea @AREATAG\nEnd MsgArea\nMsgDivisionEnd\n"
                 "[endmatch]\n");
@@ -719,10 +729,13 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
         const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
         EXPECT_EQ(progress.messages,
                   (std::vector<std::string>{
-                      "Warning: 3 lines over 119 characters, split by the BBS, first in A",
-                      "Warning: 3 area names used before, first in B",
-                      "Warning: 6 descriptions with ';' or '%', cut there, first in A",
+                      "Warning: 3 lines over 119 characters",
+                      "Warning: 3 area names used before",
+                      "Warning: 6 descriptions with ';' or '%'",
                   }))
+            << "with '" << lineEnds << "'";
+        EXPECT_EQ(progress.details, (std::vector<std::string>{"split by the BBS, first in A", "first in B",
+                                                              "cut there, first in A"}))
             << "with '" << lineEnds << "'";
         const std::vector<std::string> expected = {
             "  A: line over 119 characters, split by the BBS (125 characters)",
@@ -861,7 +874,7 @@ TEST_F(WriterTest, AbsentOutputPathIsReportedBeforeAnyPass) {
         ADD_FAILURE() << "the conversion ended without a Failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.id, msgOutfileOpenFailed);
-        EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line in ARECON.CTL");
+        EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line");
         EXPECT_EQ(failure.detail, dir / "ARECON.CTL: no msgareactl command names the output file");
         EXPECT_EQ(failure.head, "Could not open outfile");
     }
@@ -885,7 +898,9 @@ TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
         failure = failingWrite(select({0}));
     }
     EXPECT_EQ(failure.id, msgOutfileWriteFailed);
-    EXPECT_EQ(failure.text, "Could not write outfile /dev/stdout: No space left on device");
+    EXPECT_EQ(failure.text, "Could not write outfile: No space left on device");
+    EXPECT_EQ(failure.head, "Could not write outfile");
+    EXPECT_EQ(failure.detail, "/dev/stdout: No space left on device");
 }
 
 TEST_F(WriterTest, DeviceThatIsNoStandardStreamIsRefused) {

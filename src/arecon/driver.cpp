@@ -37,6 +37,7 @@ struct RunReport {
     std::vector<std::string> details;  // the output's warnings, listed one by one
     int exitCode = 0;
     std::string failure;  // why a run that went through failed
+    std::string failureDetail;
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
@@ -60,7 +61,8 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         report.listed = listChanges(changes);
         if (settings.illegalCommands > 0) {
             report.exitCode = 3;
-            report.failure = illegalCommandsFound(settings.illegalCommands, settings.firstIllegalLine);
+            report.failure = illegalCommandsFound(settings.illegalCommands);
+            report.failureDetail = illegalCommandsFoundDetail(settings.firstIllegalLine);
         }
     } else {
         ConvertedAreas converted = convertAreas(settings, nullptr, progress);
@@ -110,7 +112,7 @@ int convertAndReport(const RunOptions& options, Progress& progress, Progress* pa
         write(reportLine(text == std::string::npos ? detail : detail.substr(text), {}) + "\n");
     }
     if (exitCode == 0 && report.exitCode != 0) {
-        progress.message(report.failure, {});
+        progress.message(report.failure, report.failureDetail);
         exitCode = report.exitCode;
     }
     summary.summary = std::move(report.summary);

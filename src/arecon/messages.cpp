@@ -1,9 +1,10 @@
-// The fatal messages. The panel shows each with the system's reason where
-// it has one; the line on standard error gives the reason once, at the end
-// of the detail: "Could not open ARECON.CTL: /x/ARECON.CTL: No such file or
-// directory".
+// The fatal messages. The panel shows each with its reason where it has
+// one, ours in words short enough for its message field; the line on
+// standard error gives the reason once, in full, at the end of the detail:
+// "Could not open ARECON.CTL: /x/ARECON.CTL: No such file or directory".
 #include "arecon/messages.h"
 
+#include "screen/status_screen.h"
 #include "util/path.h"
 
 #include <cerrno>
@@ -14,12 +15,14 @@ namespace {
 
 std::string lineNote(unsigned line) { return " (line " + std::to_string(line) + ")"; }
 
-// A message that names the system's reason: the panel shows it after the
-// message's head, the line on standard error once, after the detail's
-// place.
+constexpr std::string_view lockedText = "locked by another process";
+
+// A message that names the reason: the panel shows it after the message's
+// head, in its short form where ours has one, the line on standard error
+// once, in full, after the detail's place.
 [[noreturn]] void failWithReason(MessageId id, const std::string& head, const std::string& reason,
-                                 std::string detail, std::string lineHead = {}) {
-    throw Failure(id, head + ": " + reason, std::move(detail), lineHead.empty() ? head : std::move(lineHead));
+                                 std::string detail) {
+    throw Failure(id, head + ": " + reason, std::move(detail), head);
 }
 
 }  // namespace
@@ -44,12 +47,45 @@ std::string errorText(const Error& error) {
     return systemErrorText(error.systemCode);
 }
 
+// What the panel's message field holds beside the longest head of a
+// failure: the gist of the refusal, the whole of which is on standard error.
+std::string errorShortText(const Error& error) {
+    constexpr std::size_t room = fieldRoom - std::string_view("Could not open ARECON.CTL: ").size();
+    switch (error.refusal) {
+    case Refusal::none: return systemErrorText(error.systemCode);
+    case Refusal::notRegularFile: return "not a regular file";
+    case Refusal::foreignLink: return "another user's symbolic link";
+    case Refusal::inputFile: {
+        // The input is named as the program's files are known (IMAIL.AR).
+        std::string named = "the same file as " + error.path;
+        return named.size() <= room && !error.path.empty() ? named : "the same file as an input";
+    }
+    case Refusal::ownerNotKept: return "owner and group not kept";
+    case Refusal::attributesNotKept: return "ACLs and attributes not kept";
+    case Refusal::modeNotKept: return "set-ID/sticky bits not kept";
+    case Refusal::readOnly: return "read-only";
+    case Refusal::unrepresentableName: return "a name the disk cannot hold";
+    case Refusal::linkOwnerMismatch: return "symbolic link owner mismatch";
+    }
+    return systemErrorText(error.systemCode);
+}
+
 std::string fileDetail(const std::string& path, const std::string& reason) {
     return absolutePath(path) + ": " + reason;
 }
 
+namespace {
+
+// A lock of this program's kind is said in those words, on the panel as on
+// the line.
+std::string panelReason(const Error& error) {
+    return error.is(EWOULDBLOCK) ? std::string(lockedText) : errorShortText(error);
+}
+
+}  // namespace
+
 std::string fileDetail(const std::string& path, const Error& error) {
-    return fileDetail(path, error.is(EWOULDBLOCK) ? std::string("locked by another process") : errorText(error));
+    return fileDetail(path, error.is(EWOULDBLOCK) ? std::string(lockedText) : errorText(error));
 }
 
 std::string illegalCommandText(unsigned line) { return "Illegal command in ARECON.CTL" + lineNote(line); }
@@ -79,16 +115,12 @@ void failControlFileNotFound(const std::vector<std::string>& tried) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", reason, "tried " + places + ": " + reason);
 }
 
-void failControlFileOpen(const std::string& path, const std::string& reason) {
-    failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", reason, fileDetail(path, reason));
-}
-
 void failControlFileOpen(const std::string& path, const Error& error) {
-    failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", errorText(error), fileDetail(path, error));
+    failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", panelReason(error), fileDetail(path, error));
 }
 
 void failNoOutputLine(const std::string& controlPath) {
-    failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl line in ARECON.CTL",
+    failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl line",
                    fileDetail(controlPath, std::string("no msgareactl command names the output file")));
 }
 
@@ -114,10 +146,14 @@ void failTosserConfigEmpty(const std::string& path) {
 void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor) {
     // The minor part as two digits at least: 4.3 is 4.03.
     const std::string minorDigits = (minor >= 0 && minor < 10 ? "0" : "") + std::to_string(minor);
-    throw Failure(msgWrongStructVersion,
-                  "Error: wrong struct version (expected " + std::to_string(expectedMajor) + ".xx, got " +
-                      std::to_string(major) + "." + minorDigits + ")",
-                  fileDetail(path, std::string("written by another version of Imail")));
+    const std::string message = "Error: wrong struct version (expected " + std::to_string(expectedMajor) +
+                                ".xx, got " + std::to_string(major) + "." + minorDigits + ")";
+    // Three digits in both parts, which no version of the tosser has, leave
+    // the panel's field no room for the "Error: " before it.
+    const std::string_view error = "Error: ";
+    std::string shown = message.size() <= fieldRoom ? message : message.substr(error.size());
+    throw Failure(msgWrongStructVersion, std::move(shown),
+                  fileDetail(path, std::string("written by another version of Imail")), message);
 }
 
 void failAreaFileOpen(std::string detail) {
@@ -133,18 +169,19 @@ void failAreaFileRead(const std::string& path, std::int64_t record, const Error&
                                          : what + " could not be read whole (the file shrank)"));
 }
 
-void failOutputOpen(const std::string& path, const std::string& reason) {
-    failWithReason(msgOutfileOpenFailed, "Could not open outfile", reason, fileDetail(path, reason));
+void failOutputOpen(const std::string& path, const Error& error) {
+    failWithReason(msgOutfileOpenFailed, "Could not open outfile", panelReason(error), fileDetail(path, error));
 }
 
-void failOutputOpen(const std::string& path, const Error& error) {
-    failWithReason(msgOutfileOpenFailed, "Could not open outfile", errorText(error), fileDetail(path, error));
+void failOutputOpenHeld(const std::string& path, const Error& error) {
+    failWithReason(msgOutfileOpenFailed, "Could not open outfile", errorShortText(error),
+                   fileDetail(path, errorText(error)));
 }
 
 void failOutputWrite(const std::string& path, const Error& error) {
-    // The line names the file once, as the detail does: made absolute.
-    failWithReason(msgOutfileWriteFailed, "Could not write outfile " + path, errorText(error), fileDetail(path, error),
-                   "Could not write outfile");
+    // The path is the detail's alone: beside the head it would push the
+    // reason out of the panel's field.
+    failWithReason(msgOutfileWriteFailed, "Could not write outfile", panelReason(error), fileDetail(path, error));
 }
 
 }  // namespace arecon

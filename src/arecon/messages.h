@@ -63,6 +63,9 @@ std::string fileDetail(const std::string& path, const Error& error);
 // The words for an error of the layers below: the system's for its own
 // errors, ours for a refusal.
 std::string errorText(const Error& error);
+// The same in few enough words for the panel's message field: ours
+// shortened, the system's as they are.
+std::string errorShortText(const Error& error);
 std::string fileDetail(const std::string& path, const std::string& reason);
 
 // The fatal messages' texts where a check of a failure needs them.
@@ -79,7 +82,6 @@ std::string noMemoryText();
 [[noreturn]] void failNoDefaultBlock();
 [[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
 [[noreturn]] void failControlFileOpen(const std::string& path, const Error& error);
-[[noreturn]] void failControlFileOpen(const std::string& path, const std::string& reason);
 [[noreturn]] void failNoOutputLine(const std::string& controlPath);
 
 // The tosser's files: `detail` as fileDetail gives it.
@@ -93,7 +95,9 @@ std::string noMemoryText();
 
 // The output file.
 [[noreturn]] void failOutputOpen(const std::string& path, const Error& error);
-[[noreturn]] void failOutputOpen(const std::string& path, const std::string& reason);
+// An output another program holds is "in use" on both lines, in the
+// system's words, not a lock of this program's kind.
+[[noreturn]] void failOutputOpenHeld(const std::string& path, const Error& error);
 [[noreturn]] void failOutputWrite(const std::string& path, const Error& error);
 
 // The panel's actions, as its action line shows them.
@@ -122,7 +126,10 @@ std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
 // The output check's kinds of fault (output_check.h), told with their count.
 enum class OutputFault : std::uint8_t;
-std::string outputFaultWarning(std::size_t count, OutputFault kind, std::string_view firstTag);
+std::string outputFaultWarning(std::size_t count, OutputFault kind);
+// The warning's detail: what the BBS does with them, and the first area.
+std::string outputFaultWarningDetail(OutputFault kind, std::string_view firstTag);
+// One fault's, as its line on standard error ends.
 std::string outputFaultDetail(OutputFault kind);
 std::string moreOutputFaults(std::size_t count);
 // A dry run's lines about patterns that took no area.
@@ -164,7 +171,7 @@ ControlNote areaTextAsStatement(std::string_view macro, std::string_view where);
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills);
 ControlNote divisionEndedNotBegun();
 
-// The run's summary on standard output, and what ends a dry run.
+// The run's summary on standard output.
 struct AreaChanges;
 // A dry run's summary line, then its areas one a line, each marked added,
 // removed or changed.
@@ -174,7 +181,9 @@ std::string areasWritten(std::size_t count, const std::string& path);
 // The summary of a run whose output already held the new text.
 std::string areasUnchanged(std::size_t count, const std::string& path);
 std::string controlFileUsed(const std::string& path);
-std::string illegalCommandsFound(unsigned count, unsigned firstLine);
+// What ends a dry run that found illegal commands, and its detail.
+std::string illegalCommandsFound(unsigned count);
+std::string illegalCommandsFoundDetail(unsigned firstLine);
 
 // The command line's refusals, and the lines that tell one.
 std::string optionTakesNoArgument(std::string_view longName);

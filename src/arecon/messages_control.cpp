@@ -83,13 +83,13 @@ ControlNote unknownOutsideStatement(std::string_view word, std::string_view wher
 }
 
 ControlNote unknownStyleWord(std::string_view word, std::string_view where) {
-    return {"Style word unknown to the BBS", "Style word " + quoted(word) +
+    return {"unknown Style word", "Style word " + quoted(word) +
                                                  " is unknown to the BBS: the BBS drops the word " +
                                                  std::string(where) + " and keeps the rest of the line"};
 }
 
 ControlNote unknownRenumForm(std::string_view word, std::string_view where) {
-    return {"Renum form unknown to the BBS",
+    return {"unknown Renum form",
             "Renum " + quoted(word) + " is neither Max nor Days: the BBS drops this line " + std::string(where)};
 }
 
@@ -99,13 +99,13 @@ ControlNote dottedDivisionName(std::string_view word, std::string_view where) {
 }
 
 ControlNote areaTextAsStatement(std::string_view macro, std::string_view where) {
-    return {"area's text read as a statement", "the line begins with the value of " + std::string(macro) +
+    return {"value read as a statement", "the line begins with the value of " + std::string(macro) +
                                                    ": the BBS drops this line " + std::string(where) +
                                                    " whose value is no statement it knows"};
 }
 
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills) {
-    return {"macro used more often than filled",
+    return {"macro used but not filled",
             std::string(macro) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
                 " only: this one reaches the BBS as the literal text " + std::string(macro) + " in every area"};
 }

@@ -16,9 +16,12 @@ std::string areasUnchanged(std::size_t count, const std::string& path) {
 
 std::string controlFileUsed(const std::string& path) { return "; control file " + path; }
 
-std::string illegalCommandsFound(unsigned count, unsigned firstLine) {
-    return std::to_string(count) + " illegal command" + (count == 1 ? "" : "s") +
-           " in ARECON.CTL; a run stops at the first (line " + std::to_string(firstLine) + ")";
+std::string illegalCommandsFound(unsigned count) {
+    return std::to_string(count) + " illegal command" + (count == 1 ? "" : "s") + " in ARECON.CTL";
+}
+
+std::string illegalCommandsFoundDetail(unsigned firstLine) {
+    return "a run stops at the first (line " + std::to_string(firstLine) + ")";
 }
 
 std::string describeChanges(const AreaChanges& changes, const std::string& path) {

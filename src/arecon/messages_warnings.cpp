@@ -8,8 +8,10 @@
 
 namespace arecon {
 
+// The file is named by the detail, which begins with its path: on the
+// panel it would leave the field no room for the longer notes.
 std::string controlFileWarning(std::string_view what, unsigned line) {
-    return "Warning: " + std::string(what) + " in ARECON.CTL (line " + std::to_string(line) + ")";
+    return "Warning: " + std::string(what) + " (line " + std::to_string(line) + ")";
 }
 
 // Where in the file, as compilers say it.
@@ -49,31 +51,37 @@ std::string noAreaConvertedDetail(std::int64_t records) {
 namespace {
 
 struct OutputFaultText {
-    const char* one;    // after a count of 1, and after the tag on standard error
-    const char* many;   // after any other count
-    const char* detail;
+    const char* one;          // after a count of 1
+    const char* many;         // after any other count
+    const char* consequence;  // what the BBS does with them, where the kind alone does not say
+    const char* detail;       // after the tag of each one listed
 };
 
 constexpr OutputFaultText outputFaultTexts[outputFaultKinds] = {
-    {"line over 119 characters, split by the BBS", "lines over 119 characters, split by the BBS",
+    {"line over 119 characters", "lines over 119 characters", "split by the BBS",
      "line over 119 characters, split by the BBS"},
-    {"empty area name", "empty area names", "empty area name, no one can select the area"},
-    {"area name with '.', refused by the BBS", "area names with '.', refused by the BBS",
-     "area name with '.', refused by the BBS"},
-    {"area name used before", "area names used before", "area name used before"},
-    {"description with ';' or '%', cut there", "descriptions with ';' or '%', cut there",
+    {"empty area name", "empty area names", "", "empty area name, no one can select the area"},
+    {"area name with '.'", "area names with '.'", "refused by the BBS", "area name with '.', refused by the BBS"},
+    {"area name used before", "area names used before", "", "area name used before"},
+    {"description with ';' or '%'", "descriptions with ';' or '%'", "cut there",
      "description with ';' or '%', cut there"},
-    {"empty origin or seen-by address", "empty origin or seen-by addresses", "empty origin or seen-by address"},
+    {"empty origin or seen-by address", "empty origin or seen-by addresses", "", "empty origin or seen-by address"},
 };
 
 const OutputFaultText& textOf(OutputFault kind) { return outputFaultTexts[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
-std::string outputFaultWarning(std::size_t count, OutputFault kind, std::string_view firstTag) {
+// The count and the kind alone: with the consequence and a tag of up to 50
+// characters it would not fit the panel's field.
+std::string outputFaultWarning(std::size_t count, OutputFault kind) {
     const OutputFaultText& text = textOf(kind);
-    return "Warning: " + std::to_string(count) + " " + (count == 1 ? text.one : text.many) + ", first in " +
-           std::string(firstTag);
+    return "Warning: " + std::to_string(count) + " " + (count == 1 ? text.one : text.many);
+}
+
+std::string outputFaultWarningDetail(OutputFault kind, std::string_view firstTag) {
+    const std::string consequence = textOf(kind).consequence;
+    return (consequence.empty() ? "" : consequence + ", ") + "first in " + std::string(firstTag);
 }
 
 std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }

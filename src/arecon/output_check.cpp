@@ -157,7 +157,8 @@ std::vector<std::string> OutputCheck::report(Progress& progress) const {
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
-        progress.message(outputFaultWarning(found.count, static_cast<OutputFault>(k), found.firstTag), {});
+        const auto kind = static_cast<OutputFault>(k);
+        progress.message(outputFaultWarning(found.count, kind), outputFaultWarningDetail(kind, found.firstTag));
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back(moreOutputFaults(found.count - found.listed.size()));

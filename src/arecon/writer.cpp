@@ -57,10 +57,8 @@ public:
                std::string* kept)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            // The reason is the same on both lines: an output another
-            // program holds is "in use", not a lock of this program's kind.
             if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
-                failOutputOpen(path, errorText(error));
+                failOutputOpenHeld(path, error);
             behind_.emplace([this](std::string_view bytes) { return file_.write(bytes); });
         }
         // A text kept whole grows as it needs: most are small.

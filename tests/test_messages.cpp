@@ -1,0 +1,232 @@
+// Every text the panel's message field is given, built with the longest
+// values a run can hand the messages: each must be read there whole, and
+// the line on standard error must still say all of it.
+#include "arecon/line_printer.h"
+#include "arecon/messages.h"
+#include "arecon/output_check.h"
+#include "screen/status_screen.h"
+#include "tosser/area_record.h"
+#include "tosser/tosser_config.h"
+#include "util/error.h"
+#include "util/path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace arecon {
+namespace {
+
+// The most a count of output faults can reach: 2^31 areas (the most the
+// area file is opened with), each with a hundred long lines.
+constexpr std::size_t mostFaults = 999999999999;
+// Line numbers are counted in an unsigned int.
+constexpr unsigned lastLine = UINT_MAX;
+const std::string longestTag(areaField::tagEnd - 1, 'T');
+const std::string longPath = "/srv/bbs/" + std::string(200, 'p') + "/msgarea.ctl";
+
+// Each refusal of the layers below. The words of a value no refusal has
+// fall back to the system's for code 0, which ends the list: one added to
+// the enumeration is met here without a change to this test.
+std::vector<Error> everyRefusal() {
+    std::vector<Error> refusals;
+    const std::string noRefusal = errorText(Error{});
+    for (unsigned value = 1; value <= UINT8_MAX; ++value) {
+        Error error = refused(static_cast<Refusal>(value), longPath);
+        if (errorText(error) == noRefusal) break;
+        refusals.push_back(std::move(error));
+    }
+    return refusals;
+}
+
+// Every refusal, an error of the system's (whose words are the system's,
+// as long as it makes them) and a lock, which is told in our words.
+std::vector<Error> everyFileError() {
+    std::vector<Error> errors = everyRefusal();
+    errors.push_back(systemError(EFBIG, longPath));
+    errors.push_back(systemError(EWOULDBLOCK, longPath));
+    return errors;
+}
+
+Failure caught(const std::function<void()>& fail) {
+    try {
+        fail();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "no failure thrown";
+    return Failure(messageCount, {});
+}
+
+std::vector<OutputFault> everyOutputFault() {
+    std::vector<OutputFault> kinds;
+    for (std::size_t k = 0; k < outputFaultKinds; ++k) kinds.push_back(static_cast<OutputFault>(k));
+    return kinds;
+}
+
+struct PanelText {
+    std::string name;
+    std::string text;
+};
+
+std::vector<PanelText> everyPanelText() {
+    std::vector<PanelText> texts;
+    const auto failure = [&texts](std::string name, const std::function<void()>& fail) {
+        texts.push_back({std::move(name), caught(fail).text});
+    };
+    const std::string detail(300, 'd');
+    failure("illegal command", [&] { failIllegalCommand(lastLine, detail); });
+    failure("missing endmatch", [&] { failMissingEndMatch(lastLine, detail); });
+    failure("buffer overflow", [&] { failBufferOverflow(lastLine, detail); });
+    failure("no default block", [] { failNoDefaultBlock(); });
+    failure("control file not found", [] { failControlFileNotFound({longPath, longPath}); });
+    failure("no output line", [] { failNoOutputLine(longPath); });
+    failure("no IMAIL", [] { failNoImailVariable(); });
+    failure("empty IMAIL", [] { failEmptyImailVariable(); });
+    failure("tosser config open", [&] { failTosserConfigOpen(detail); });
+    failure("tosser config empty", [] { failTosserConfigEmpty(longPath); });
+    for (const int major : {0, 4, 99, 255})
+        for (const int minor : {0, 3, 99, 255})
+            failure("struct version " + std::to_string(major) + "." + std::to_string(minor),
+                    [&] { failWrongStructVersion(longPath, 5, major, minor); });
+    failure("area file open", [&] { failAreaFileOpen(detail); });
+    for (const Error& error : everyFileError()) {
+        const std::string words = errorText(error);
+        failure("control file open, " + words, [&] { failControlFileOpen(longPath, error); });
+        failure("output open, " + words, [&] { failOutputOpen(longPath, error); });
+        // An output held by another program is told in the system's words.
+        if (!error.is(EWOULDBLOCK))
+            failure("output held, " + words, [&] { failOutputOpenHeld(longPath, error); });
+        failure("output write, " + words, [&] { failOutputWrite(longPath, error); });
+        failure("area file read, " + words, [&] { failAreaFileRead(longPath, INT32_MAX, error); });
+    }
+    failure("area file shrank", [] { failAreaFileRead(longPath, INT32_MAX, Error{}); });
+    texts.push_back({"no memory", noMemoryText()});
+
+    const std::string word(200, 'w');
+    const std::string where = inTheAreasOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    for (const ControlNote& note :
+         {groupReadInPart(word, 255), valueInAnotherCase(word, word, word), numberReadInPart(word, INT_MAX),
+          neitherYesNorNo(word), unknownCommand(word + "\tx"), unknownAreaStatement(word, where),
+          unknownOutsideStatement(word, where), unknownStyleWord(word, where), unknownRenumForm(word, where),
+          dottedDivisionName(word, where), areaTextAsStatement("@AREADESC", where), macroBeyondItsFills("@AREATAG", 1),
+          macroBeyondItsFills("@AREADESC", 2), divisionEndedNotBegun()})
+        texts.push_back({"control note " + note.what, controlFileWarning(note.what, lastLine)});
+    texts.push_back({"partial record", partialRecordWarning()});
+    for (const char* file : {"IMAIL.CF", "IMAIL.AR"}) texts.push_back({"case twin", caseTwinWarning(file)});
+    texts.push_back({"short IMAIL.CF", shortTosserConfigWarning(std::numeric_limits<std::size_t>::max())});
+    texts.push_back({"no area converted", noAreaConvertedWarning()});
+    for (const OutputFault kind : everyOutputFault())
+        for (const std::size_t count : {std::size_t{1}, mostFaults})
+            texts.push_back({"output fault " + outputFaultDetail(kind), outputFaultWarning(count, kind)});
+    texts.push_back({"illegal commands of a dry run", illegalCommandsFound(lastLine)});
+    for (const std::string_view text : {action::readingControlFile, action::checkingTosserConfig,
+                                        action::readingAreaFile, action::sorting, action::notSorting,
+                                        action::writingAreaFile, action::done})
+        texts.push_back({"action", std::string(text)});
+    return texts;
+}
+
+TEST(PanelTexts, EveryMessageTheFieldIsGivenFitsItWhole) {
+    // The search for the refusals went past the first to the last one
+    // named when this was written.
+    const std::vector<Error> refusals = everyRefusal();
+    ASSERT_TRUE(std::any_of(refusals.begin(), refusals.end(),
+                            [](const Error& error) { return error.is(Refusal::linkOwnerMismatch); }));
+    const std::vector<PanelText> texts = everyPanelText();
+    for (const PanelText& shown : texts) {
+        EXPECT_FALSE(shown.text.empty()) << shown.name;
+        EXPECT_LE(shown.text.size(), fieldRoom) << shown.name << ": \"" << shown.text << "\"";
+    }
+}
+
+// A refusal's short words are the panel's; its line on standard error gives
+// the long ones, and the path, once.
+TEST(PanelTexts, AFailureOfAFileKeepsItsPathAndFullReasonOnStandardError) {
+    const std::string path = absolutePath(longPath);
+    for (const Error& error : everyFileError()) {
+        const bool lock = error.is(EWOULDBLOCK);
+        const std::string full = lock ? "locked by another process" : errorText(error);
+        for (const auto& [head, fail] : std::vector<std::pair<std::string, std::function<void()>>>{
+                 {"Could not open ARECON.CTL", [&] { failControlFileOpen(longPath, error); }},
+                 {"Could not open outfile", [&] { failOutputOpen(longPath, error); }},
+                 {"Could not write outfile", [&] { failOutputWrite(longPath, error); }}}) {
+            const Failure failure = caught(fail);
+            EXPECT_EQ(failure.text, head + ": " + (lock ? full : errorShortText(error))) << full;
+            EXPECT_EQ(reportLine(failure.head, failure.detail), "arecon: " + head + ": " + path + ": " + full);
+        }
+        // An output another program holds is told in the system's words.
+        const Failure held = caught([&] { failOutputOpenHeld(longPath, error); });
+        EXPECT_EQ(reportLine(held.head, held.detail), "arecon: Could not open outfile: " + path + ": " + errorText(error));
+    }
+    // The refusals that the panel words shorter, and the one that names
+    // the input the output would overwrite, keep their words on the line.
+    const Failure link = caught([&] { failControlFileOpen(longPath, refused(Refusal::linkOwnerMismatch)); });
+    EXPECT_NE(link.detail.find("a symbolic link whose owner is neither this user nor the owner of the file it "
+                               "points to; not followed"),
+              std::string::npos)
+        << link.detail;
+    const Failure input = caught([&] { failOutputOpen("out", refused(Refusal::inputFile, "IMAIL.AR")); });
+    EXPECT_EQ(input.text, "Could not open outfile: the same file as IMAIL.AR");
+    EXPECT_EQ(input.detail, absolutePath("out") + ": the same file as IMAIL.AR");
+    const Failure named = caught([&] { failOutputOpen("out", refused(Refusal::inputFile, longPath)); });
+    EXPECT_EQ(named.text, "Could not open outfile: the same file as an input");
+    EXPECT_EQ(named.detail, absolutePath("out") + ": the same file as " + longPath);
+}
+
+// Of the output check's warnings the panel gets the count and the kind;
+// the line says what the BBS does with them and where the first is.
+TEST(PanelTexts, AnOutputWarningTellsItsConsequenceAndFirstTagOnStandardError) {
+    struct Case {
+        OutputFault kind;
+        const char* line;
+    };
+    const std::string tag = longestTag;
+    for (const Case& c : {
+             Case{OutputFault::longLine, "Warning: 12 lines over 119 characters: split by the BBS, first in "},
+             Case{OutputFault::emptyName, "Warning: 12 empty area names: first in "},
+             Case{OutputFault::dottedName, "Warning: 12 area names with '.': refused by the BBS, first in "},
+             Case{OutputFault::repeatedName, "Warning: 12 area names used before: first in "},
+             Case{OutputFault::cutDescription, "Warning: 12 descriptions with ';' or '%': cut there, first in "},
+             Case{OutputFault::emptyAddress, "Warning: 12 empty origin or seen-by addresses: first in "},
+         })
+        EXPECT_EQ(reportLine(outputFaultWarning(12, c.kind), outputFaultWarningDetail(c.kind, tag)),
+                  "arecon: " + std::string(c.line) + tag);
+}
+
+TEST(PanelTexts, ControlFileNotesAndTheDryRunsEndKeepTheirPlaceOnStandardError) {
+    const ControlNote note = macroBeyondItsFills("@AREADESC", 1);
+    EXPECT_EQ(reportLine(controlFileWarning(note.what, 7), controlFileNoteDetail("/etc/arecon.ctl", 7, note.detail)),
+              "arecon: Warning: macro used but not filled (line 7): /etc/arecon.ctl:7: @AREADESC is filled at its "
+              "first use only: this one reaches the BBS as the literal text @AREADESC in every area");
+    EXPECT_EQ(reportLine(illegalCommandsFound(3), illegalCommandsFoundDetail(2)),
+              "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)");
+    const Failure noOutput = caught([] { failNoOutputLine("/etc/arecon.ctl"); });
+    EXPECT_EQ(noOutput.text, "Could not open outfile: no msgareactl line");
+    EXPECT_EQ(reportLine(noOutput.head, noOutput.detail),
+              "arecon: Could not open outfile: /etc/arecon.ctl: no msgareactl command names the output file");
+}
+
+// The text the program has always shown stands as it was, on the panel
+// too, but for a version no tosser wrote, too long for the field with it.
+TEST(PanelTexts, AWrongStructVersionKeepsItsTextWhereItFits) {
+    const Failure usual = caught([] { failWrongStructVersion("IMAIL.CF", 5, 4, 3); });
+    EXPECT_EQ(usual.text, "Error: wrong struct version (expected 5.xx, got 4.03)");
+    EXPECT_EQ(usual.head, usual.text);
+    const Failure garbage = caught([] { failWrongStructVersion("IMAIL.CF", 5, 255, 255); });
+    EXPECT_EQ(garbage.text, "wrong struct version (expected 5.xx, got 255.255)");
+    EXPECT_EQ(reportLine(garbage.head, garbage.detail),
+              "arecon: Error: wrong struct version (expected 5.xx, got 255.255): " + absolutePath("IMAIL.CF") +
+                  ": written by another version of Imail");
+}
+
+}  // namespace
+}  // namespace arecon
