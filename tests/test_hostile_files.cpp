@@ -456,36 +456,48 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
     }
 }
 
-TEST(ResolveOutputPath, FollowsEveryLinkOnThePathAPartAtATime) {
+// Every link on the output's way is judged where it lies, directories
+// included: another user's link in a shared directory stops the walk,
+// whether the path names it or a link before it leads there.
+TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     testing::TempDir dir;
     const std::string base = dir.path();
     fs::create_directory(base + "/real");
-    fs::create_symlink("real", base + "/up");
-    fs::create_symlink(base + "/up", base + "/chain");
-    fs::create_symlink("real/../real", base + "/winding");
-    fs::create_symlink("up/file", base + "/file-link");
-    fs::create_symlink("loop", base + "/loop");
+    fs::create_directory(base + "/shared");
+    ASSERT_EQ(::chmod((base + "/shared").c_str(), 01777), 0);
+    fs::create_directory(base + "/private");
+    const auto plant = [](const std::string& text, const std::string& link, uid_t owner) {
+        fs::create_symlink(text, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    };
+    plant(base + "/real", base + "/shared/theirs", testing::unprivilegedId);
+    plant(base + "/real", base + "/shared/mine", 0);
+    plant(base + "/real", base + "/private/theirs", testing::unprivilegedId);
+    plant(base + "/shared/theirs", base + "/private/to-theirs", 0);
+    plant("theirs/msgarea.ctl", base + "/shared/file-of-theirs", 0);
     const struct {
         std::string path;
-        std::string resolved;
+        std::string refusedLink;  // empty: followed to base/real
     } cases[] = {
-        {base + "/up/f", base + "/real/f"},
-        {base + "/chain/f", base + "/real/f"},
-        {base + "/winding/f", base + "/real/f"},
-        {base + "/real/../chain/./f", base + "/real/f"},
-        {base + "/file-link", base + "/real/file"},
-        // No link on the way: the name as it was written.
-        {base + "/real/../real/f", base + "/real/../real/f"},
-        {base + "/missing/up/f", base + "/missing/up/f"},
+        {base + "/shared/mine/msgarea.ctl", ""},
+        {base + "/private/theirs/msgarea.ctl", ""},
+        {base + "/shared/theirs/msgarea.ctl", base + "/shared/theirs"},
+        {base + "/private/to-theirs/msgarea.ctl", base + "/shared/theirs"},
+        {base + "/shared/file-of-theirs", base + "/shared/theirs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string resolved;
-        EXPECT_FALSE(resolveOutputPath(c.path, resolved));
-        EXPECT_EQ(resolved, c.resolved);
+        WalkedPath walked;
+        const Error error = walkOutputPath(c.path, walked);
+        if (c.refusedLink.empty()) {
+            ASSERT_FALSE(error);
+            EXPECT_EQ(walked.path, base + "/real/msgarea.ctl");
+        } else {
+            EXPECT_TRUE(error.is(Refusal::foreignLink));
+            EXPECT_EQ(error.path, c.refusedLink);
+        }
     }
-    std::string resolved;
-    EXPECT_TRUE(resolveOutputPath(base + "/loop/f", resolved).is(ELOOP));
 }
 
 // The same judgement is made again right before the rename: an input
