@@ -8,6 +8,7 @@
 #include "support/lock_process.h"
 #include "support/standard_output.h"
 #include "support/temp_dir.h"
+#include "util/path_walk.h"
 #include "util/temporary_file.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,33 @@ TEST(AtomicFile, ReplacedFileKeepsItsAclAttributesAndSetIdBits) {
               0);
 }
 
+// A file its user may write but not read (a drop box): its ACL is still
+// read from it and kept, though the file cannot be opened to compare.
+TEST(AtomicFile, FileItsUserMayOnlyWriteKeepsItsAcl) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a user whose own file root can look at";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string target = dir / "msgarea.ctl";
+    const std::string acl = aclGrantingReadWrite(65533);
+    constexpr int noAcls = 2;
+    const int made = asOrdinaryUser([&] {
+        writeWholeFile(target, "old");
+        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) return noAcls;
+        // The owner's bits and the ACL's mask: write only.
+        return ::chmod(target.c_str(), 0220) == 0 ? 0 : 1;
+    });
+    if (made == noAcls) GTEST_SKIP() << "the file system holds no ACLs";
+    ASSERT_EQ(made, 0);
+    const std::string before = attributeOf(target, "system.posix_acl_access");
+    ASSERT_NE(before, acl);  // the chmod took the read bits out of it
+
+    EXPECT_EQ(asOrdinaryUser([&] { return replaceWith(target, "new") ? 1 : 0; }), 0);
+    EXPECT_EQ(readWholeFile(target), "new");
+    EXPECT_EQ(modeOf(target), 0220u);
+    EXPECT_EQ(attributeOf(target, "system.posix_acl_access"), before);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+}
+
 // An ACL the directory gives every new file is not one the old file had.
 TEST(AtomicFile, AclInheritedFromTheDirectoryIsNotAddedToTheReplacedFile) {
     TempDir dir;
@@ -329,6 +357,34 @@ TEST(AtomicFile, LinkLoopIsReported) {
     std::filesystem::create_symlink("a.ctl", dir / "b.ctl");
     EXPECT_EQ(replaceWith(dir / "a.ctl", "new"), ELOOP);
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a.ctl", "b.ctl"}));
+}
+
+// The output's directory swapped for a link between the open and the
+// end: the temporary, the rename and the removal of the temporary all
+// stay in the directory the open judged, and the link is never followed.
+TEST(AtomicFile, DirectorySwappedForALinkAfterTheOpenIsNotFollowed) {
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "abandoned");
+        TempDir dir;
+        std::filesystem::create_directory(dir / "bbs");
+        writeWholeFile(dir / "bbs/msgarea.ctl", "old");
+        std::filesystem::create_directory(dir / "elsewhere");
+        writeWholeFile(dir / "elsewhere/msgarea.ctl", "someone else's");
+        {
+            AtomicFile file;
+            ASSERT_EQ(openOutputFile(file, dir / "bbs/msgarea.ctl"), 0);
+            ASSERT_EQ(file.write("new"), 0);
+            std::filesystem::rename(dir / "bbs", dir / "moved");
+            std::filesystem::create_symlink(dir / "elsewhere", dir / "bbs");
+            if (committed) {
+                ASSERT_EQ(file.commit(), 0);
+            }
+        }
+        EXPECT_EQ(readWholeFile(dir / "moved/msgarea.ctl"), committed ? "new" : "old");
+        EXPECT_EQ(entries(dir / "moved"), std::vector<std::string>{"msgarea.ctl"});
+        EXPECT_EQ(readWholeFile(dir / "elsewhere/msgarea.ctl"), "someone else's");
+        EXPECT_EQ(entries(dir / "elsewhere"), std::vector<std::string>{"msgarea.ctl"});
+    }
 }
 
 // A socket bound at path for as long as it lives.
@@ -500,7 +556,9 @@ TEST(AtomicFile, TemporaryIsLockedForAsLongAsItExists) {
     ASSERT_EQ(file.write("new"), 0);
     EXPECT_FALSE(testing::anotherProcessGets(file.temporaryPath(), testing::LockKind::flockExclusive));
     // Another run that cleans up leaves it alone.
-    EXPECT_EQ(removeStaleTemporaries(dir / "msgarea.ctl"), 0u);
+    WalkedPath target;
+    ASSERT_FALSE(walkPath(dir / "msgarea.ctl", {}, target));
+    EXPECT_EQ(removeStaleTemporaries(target), 0u);
     ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});

@@ -9,8 +9,13 @@
 #include "support/extended_attributes.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
+#include "util/unique_fd.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +27,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +152,114 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(entriesOf(rootOnly), std::vector<std::string>{});
     EXPECT_EQ(run().exitCode, 0);
     EXPECT_NE(readWholeFile(rootOnly + "/msgarea.ctl").find("MsgArea FIDO.SYSOP"), std::string::npos);
+}
+
+// Another user keeps swapping a directory it made in a shared directory
+// with a link to a directory of root's, while root's runs, writing and
+// dry, go on through that name. A run that judged the name while it was the
+// directory must not go through the link a moment later: root's
+// directory never receives a file, a temporary or even an open.
+TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string rootOnly = dir / "root-only";
+    fs::create_directory(rootOnly);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    const std::string secret = "MsgArea ROOTS.SECRET\r\n";
+    writeWholeFile(rootOnly + "/msgarea.ctl", secret);
+    ASSERT_EQ(::chmod((rootOnly + "/msgarea.ctl").c_str(), 0600), 0);
+    const std::string planted = shared + "/bbs";
+    const std::string aside = shared + "/bbs-link";
+
+    const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), rootOnly.c_str(),
+                                  IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                      IN_OPEN | IN_ACCESS),
+              0);
+
+    // The other user's swapping, in a process of its own that ends with the test.
+    struct Swapper {
+        pid_t pid = -1;
+        int status = 0;
+        int stop() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, &status, 0);
+            pid = -1;
+            return status;
+        }
+        ~Swapper() { stop(); }
+    } swapper;
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    swapper.pid = ::fork();
+    ASSERT_GE(swapper.pid, 0);
+    if (swapper.pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(testing::unprivilegedId) != 0 ||
+            ::setuid(testing::unprivilegedId) != 0)
+            ::_exit(testing::cannotDropPrivileges);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::umask(0);
+        if (::mkdir(planted.c_str(), 0777) != 0 || ::symlink(rootOnly.c_str(), aside.c_str()) != 0) ::_exit(1);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        for (;;)
+            if (::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) != 0) ::_exit(2);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!started) {
+        const int status = swapper.stop();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == testing::cannotDropPrivileges)
+            GTEST_SKIP() << "cannot become another user";
+        FAIL() << "the swapper did not start: " << status;
+    }
+
+    writeControl(planted + "/msgarea.ctl");
+    // The dry run warns of what it converted before it opens the output.
+    const std::string refusal = "arecon: Could not open outfile: " + planted +
+                                "/msgarea.ctl: a symbolic link in a shared directory that another user made; not "
+                                "followed\n";
+    int written = 0;
+    int refusals = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int attempt = 0; attempt < 200 && std::chrono::steady_clock::now() < until; ++attempt) {
+        ProgramOptions options;
+        options.patience = refusalPatience;
+        if (attempt % 2 == 1) options.arguments = {"--dry-run"};
+        const ProgramRun result = run(options);
+        SCOPED_TRACE("run " + std::to_string(attempt) + (attempt % 2 == 1 ? ", dry" : ", writing"));
+        ASSERT_EQ(result.signal, 0);
+        ASSERT_TRUE(result.exitCode == 0 || result.exitCode == 3) << result.err;
+        if (result.exitCode == 3) {
+            ASSERT_NE(result.err.find(refusal), std::string::npos) << result.err;
+            ++refusals;
+        } else {
+            ++written;
+        }
+        ASSERT_EQ(result.err.find("ROOTS.SECRET"), std::string::npos) << result.err;
+        ASSERT_EQ(result.out.find("ROOTS.SECRET"), std::string::npos) << result.out;
+    }
+    swapper.stop();
+
+    std::string events;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            events += "mask " + std::to_string(event->mask) + " on '" + (event->len ? event->name : "") + "'\n";
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    EXPECT_EQ(events, "") << "root's directory was reached";
+    EXPECT_EQ(entriesOf(rootOnly), std::vector<std::string>{"msgarea.ctl"});
+    EXPECT_EQ(readWholeFile(rootOnly + "/msgarea.ctl"), secret);
+    // Both sides of the swap were met, or the race was not run.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refusals, 0);
+    std::printf("%d runs went through the directory, %d met the link\n", written, refusals);
 }
 
 // Something that is no file, at the output's name or at the control
@@ -456,36 +570,48 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
     }
 }
 
-TEST(ResolveOutputPath, FollowsEveryLinkOnThePathAPartAtATime) {
+// Every link on the output's way is judged where it lies, directories
+// included: another user's link in a shared directory stops the walk,
+// whether the path names it or a link before it leads there.
+TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     testing::TempDir dir;
     const std::string base = dir.path();
     fs::create_directory(base + "/real");
-    fs::create_symlink("real", base + "/up");
-    fs::create_symlink(base + "/up", base + "/chain");
-    fs::create_symlink("real/../real", base + "/winding");
-    fs::create_symlink("up/file", base + "/file-link");
-    fs::create_symlink("loop", base + "/loop");
+    fs::create_directory(base + "/shared");
+    ASSERT_EQ(::chmod((base + "/shared").c_str(), 01777), 0);
+    fs::create_directory(base + "/private");
+    const auto plant = [](const std::string& text, const std::string& link, uid_t owner) {
+        fs::create_symlink(text, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    };
+    plant(base + "/real", base + "/shared/theirs", testing::unprivilegedId);
+    plant(base + "/real", base + "/shared/mine", 0);
+    plant(base + "/real", base + "/private/theirs", testing::unprivilegedId);
+    plant(base + "/shared/theirs", base + "/private/to-theirs", 0);
+    plant("theirs/msgarea.ctl", base + "/shared/file-of-theirs", 0);
     const struct {
         std::string path;
-        std::string resolved;
+        std::string refusedLink;  // empty: followed to base/real
     } cases[] = {
-        {base + "/up/f", base + "/real/f"},
-        {base + "/chain/f", base + "/real/f"},
-        {base + "/winding/f", base + "/real/f"},
-        {base + "/real/../chain/./f", base + "/real/f"},
-        {base + "/file-link", base + "/real/file"},
-        // No link on the way: the name as it was written.
-        {base + "/real/../real/f", base + "/real/../real/f"},
-        {base + "/missing/up/f", base + "/missing/up/f"},
+        {base + "/shared/mine/msgarea.ctl", ""},
+        {base + "/private/theirs/msgarea.ctl", ""},
+        {base + "/shared/theirs/msgarea.ctl", base + "/shared/theirs"},
+        {base + "/private/to-theirs/msgarea.ctl", base + "/shared/theirs"},
+        {base + "/shared/file-of-theirs", base + "/shared/theirs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string resolved;
-        EXPECT_FALSE(resolveOutputPath(c.path, resolved));
-        EXPECT_EQ(resolved, c.resolved);
+        WalkedPath walked;
+        const Error error = walkOutputPath(c.path, walked);
+        if (c.refusedLink.empty()) {
+            ASSERT_FALSE(error);
+            EXPECT_EQ(walked.path, base + "/real/msgarea.ctl");
+        } else {
+            EXPECT_TRUE(error.is(Refusal::foreignLink));
+            EXPECT_EQ(error.path, c.refusedLink);
+        }
     }
-    std::string resolved;
-    EXPECT_TRUE(resolveOutputPath(base + "/loop/f", resolved).is(ELOOP));
 }
 
 // The same judgement is made again right before the rename: an input

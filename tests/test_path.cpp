@@ -1,11 +1,17 @@
 #include "util/path.h"
 
 #include "support/temp_dir.h"
+#include "util/file_identity.h"
+#include "util/path_walk.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 namespace arecon {
 namespace {
@@ -61,6 +67,191 @@ TEST(FindFileAnyCase, NameWithoutDirectoryIsLookedForInTheCurrentOne) {
     const std::string found = findFileAnyCase("arecon.ctl");
     std::filesystem::current_path(previous);
     EXPECT_EQ(found, "ARECON.CTL");
+}
+
+namespace fs = std::filesystem;
+
+FileIdentity identityAt(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return identityOf(status);
+}
+
+FileIdentity identityHeld(const UniqueFd& fd) {
+    struct stat status {};
+    EXPECT_EQ(::fstat(fd.get(), &status), 0);
+    return identityOf(status);
+}
+
+// Directories, and links to them made as a user makes them: relative,
+// absolute, in a chain, winding through "..".
+struct WalkTree {
+    TempDir dir;
+    std::string base = dir.path();
+    WalkTree() {
+        fs::create_directories(base + "/real/deeper");
+        fs::create_directory(base + "/other");
+        writeWholeFile(base + "/real/file", "");
+        fs::create_symlink("real", base + "/up");
+        fs::create_symlink(base + "/up", base + "/chain");
+        fs::create_symlink("real/../real", base + "/winding");
+        fs::create_symlink("up/file", base + "/file-link");
+        fs::create_symlink("deeper/..", base + "/real/back");
+        fs::create_symlink("../other/made", base + "/real/dangling");
+        fs::create_symlink("loop", base + "/loop");
+        fs::create_symlink("real/", base + "/slashed");
+        fs::create_symlink("../real", base + "/other/sibling");
+    }
+};
+
+TEST(WalkPath, HoldsTheDirectoryEveryLinkLeadsTo) {
+    const WalkTree tree;
+    const std::string& base = tree.base;
+    const struct {
+        std::string path;
+        std::string text;       // as messages name it
+        std::string directory;  // the one held
+        std::string name;
+    } cases[] = {
+        {base + "/real/f", base + "/real/f", base + "/real", "f"},
+        {base + "/real/deeper/f", base + "/real/deeper/f", base + "/real/deeper", "f"},
+        {base + "/up/f", base + "/real/f", base + "/real", "f"},
+        {base + "/chain/f", base + "/real/f", base + "/real", "f"},
+        {base + "/winding/f", base + "/real/f", base + "/real", "f"},
+        {base + "/real/../chain/./f", base + "/real/f", base + "/real", "f"},
+        {base + "/other/sibling/deeper/f", base + "/real/deeper/f", base + "/real/deeper", "f"},
+        // ".." after a link is the parent of where the link led.
+        {base + "/up/deeper/../f", base + "/real/f", base + "/real", "f"},
+        {base + "/real/back/f", base + "/real/f", base + "/real", "f"},
+        {base + "/slashed/f", base + "/real/f", base + "/real", "f"},
+        // A link as the last part leads to the file it names, there or not.
+        {base + "/file-link", base + "/real/file", base + "/real", "file"},
+        {base + "/real/dangling", base + "/other/made", base + "/other", "made"},
+        // No link on the way: the name as it was written.
+        {base + "/real/../real/f", base + "/real/../real/f", base + "/real", "f"},
+        {base + "//real///f", base + "//real///f", base + "/real", "f"},
+        {base + "/real/file", base + "/real/file", base + "/real", "file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WalkedPath walked;
+        ASSERT_FALSE(walkPath(c.path, {}, walked));
+        EXPECT_EQ(walked.path, c.text);
+        EXPECT_EQ(walked.name, c.name);
+        EXPECT_EQ(identityHeld(walked.directory), identityAt(c.directory));
+    }
+}
+
+TEST(WalkPath, NameWithoutDirectoryIsWalkedFromTheCurrentOne) {
+    const WalkTree tree;
+    const auto previous = fs::current_path();
+    fs::current_path(tree.base);
+    WalkedPath plain;
+    WalkedPath linked;
+    const Error plainError = walkPath("msgarea.ctl", {}, plain);
+    const Error linkedError = walkPath("up/../other/f", {}, linked);
+    fs::current_path(previous);
+    ASSERT_FALSE(plainError);
+    EXPECT_EQ(plain.path, "msgarea.ctl");
+    EXPECT_EQ(identityHeld(plain.directory), identityAt(tree.base));
+    ASSERT_FALSE(linkedError);
+    EXPECT_EQ(linked.path, "other/f");
+    EXPECT_EQ(identityHeld(linked.directory), identityAt(tree.base + "/other"));
+}
+
+TEST(WalkPath, StopsWhereThePathCannotLeadToAFile) {
+    const WalkTree tree;
+    const std::string& base = tree.base;
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {base + "/loop/f", ELOOP},
+        {base + "/loop", ELOOP},
+        {base + "/missing/f", ENOENT},
+        {base + "/up/missing/f", ENOENT},
+        {base + "/real/file/f", ENOTDIR},
+        {base + "/file-link/f", ENOTDIR},
+        // Named as a directory is named: no file can be there.
+        {base + "/real/", EISDIR},
+        {base + "/real/..", EISDIR},
+        {base + "/real/.", EISDIR},
+        {base + "/slashed", EISDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WalkedPath walked;
+        const Error error = walkPath(c.path, {}, walked);
+        EXPECT_TRUE(error.is(c.error)) << error.systemCode;
+        EXPECT_FALSE(walked.directory);
+    }
+}
+
+// The judge is asked once for each link, in the order the walk meets them,
+// with the directory that holds the link and the link itself; where it
+// refuses, the walk ends with its error.
+TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
+    const WalkTree tree;
+    const std::string& base = tree.base;
+    struct Asked {
+        std::string link;
+        FileIdentity directory;
+        FileIdentity linkItself;
+    };
+    std::vector<Asked> asked;
+    std::string refusedLink;
+    const LinkJudge judge = [&](const struct stat& directory, const struct stat& link, const std::string& path) {
+        asked.push_back({path, identityOf(directory), identityOf(link)});
+        EXPECT_TRUE(S_ISDIR(directory.st_mode)) << path;
+        EXPECT_TRUE(S_ISLNK(link.st_mode)) << path;
+        return path == refusedLink ? refused(Refusal::foreignLink, path) : Error{};
+    };
+    const auto linkIdentity = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return identityOf(status);
+    };
+
+    WalkedPath walked;
+    ASSERT_FALSE(walkPath(base + "/chain/back/f", judge, walked));
+    EXPECT_EQ(walked.path, base + "/real/f");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].link, base + "/chain");
+    EXPECT_EQ(asked[1].link, base + "/up");
+    EXPECT_EQ(asked[2].link, base + "/real/back");
+    EXPECT_EQ(asked[0].directory, identityAt(base));
+    EXPECT_EQ(asked[2].directory, identityAt(base + "/real"));
+    EXPECT_EQ(asked[1].linkItself, linkIdentity(base + "/up"));
+
+    for (const std::string& refusing : {base + "/up", base + "/real/back"}) {
+        SCOPED_TRACE(refusing);
+        asked.clear();
+        refusedLink = refusing;
+        const Error error = walkPath(base + "/chain/back/f", judge, walked);
+        EXPECT_TRUE(error.is(Refusal::foreignLink));
+        EXPECT_EQ(error.path, refusing);
+        EXPECT_EQ(asked.back().link, refusing);
+        EXPECT_FALSE(walked.directory);
+    }
+}
+
+// The point of the walk: what was found is reached through the held
+// directory, whatever takes its path afterwards.
+TEST(WalkPath, HeldDirectoryStaysTheOneWalkedWhenItsPathIsSwappedForALink) {
+    const WalkTree tree;
+    const std::string& base = tree.base;
+    WalkedPath walked;
+    ASSERT_FALSE(walkPath(base + "/real/deeper/f", {}, walked));
+    fs::rename(base + "/real/deeper", base + "/moved");
+    fs::create_directory(base + "/elsewhere");
+    fs::create_symlink(base + "/elsewhere", base + "/real/deeper");
+    const int made =
+        ::openat(walked.directory.get(), walked.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    EXPECT_TRUE(fs::exists(base + "/moved/f"));
+    EXPECT_TRUE(fs::is_empty(base + "/elsewhere"));
 }
 
 TEST(ExecutableDirectory, IsWhereTheRunningExecutableReallyLies) {

@@ -130,6 +130,33 @@ TEST(InterruptCleanup, WithoutTheHandlersNothingIsUndone) {
     EXPECT_EQ(readWholeFile(dir / "terminal"), "");
 }
 
+// A temporary registered by its name in a held directory is removed from
+// that directory, though its path now leads through a link to another
+// directory that holds a file of the same name.
+TEST(InterruptCleanup, PendingFileInAHeldDirectoryIsRemovedThereWhateverItsPathNowNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "elsewhere");
+    writeWholeFile(dir / "out/pending.tmp", "half");
+    writeWholeFile(dir / "elsewhere/pending.tmp", "someone else's");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static InterruptCleanup cleanup;
+        const int held = ::open((dir / "out").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0 || !registerPendingRemovalAt(held, "pending.tmp")) ::_exit(90);
+        if (::rename((dir / "out").c_str(), (dir / "moved").c_str()) != 0 ||
+            ::symlink((dir / "elsewhere").c_str(), (dir / "out").c_str()) != 0)
+            ::_exit(92);
+        ::raise(SIGTERM);
+        ::_exit(91);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(std::filesystem::exists(dir / "moved/pending.tmp"));
+    EXPECT_EQ(readWholeFile(dir / "elsewhere/pending.tmp"), "someone else's");
+}
+
 TEST(InterruptCleanup, ClearedRegistrationsAreNotUndone) {
     TempDir dir;
     const std::string kept = dir / "kept";

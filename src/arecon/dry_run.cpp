@@ -107,13 +107,15 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 
 std::string readCurrentOutput(const std::string& path) {
     // The links the writing run would refuse to follow are not followed
-    // to read either.
-    std::string resolved;
-    if (Error error = resolveOutputPath(path, resolved)) failOutputOpen(path, error);
+    // to read either, and the file is read from the directory the walk
+    // holds, as the writing run would replace it.
+    WalkedPath walked;
+    Error error = walkOutputPath(path, walked);
     UniqueFd fd;
-    Error error = openRegularFile(resolved, OpenFor::reading, fd);
-    // A stream or a device holds no earlier output to compare with, and
-    // reading one could wait, or never end.
+    if (!error) error = openRegularFile(walked, OpenFor::reading, fd);
+    // A missing directory holds no earlier output either; a stream or a
+    // device holds none to compare with, and reading one could wait, or
+    // never end.
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
     if (!error) error = systemError(readToEnd(fd.get(), bytes), path);

@@ -6,6 +6,7 @@
 #include "util/atomic_file.h"
 #include "util/error.h"
 #include "util/file_identity.h"
+#include "util/path_walk.h"
 #include "util/unique_fd.h"
 
 #include <span>
@@ -27,23 +28,24 @@ struct RunInput {
 };
 
 struct OutputTarget {
-    UniqueFd direct;   // written as it is, when set: a standard stream, the null device
-    std::string path;  // otherwise the file to replace, links resolved
+    UniqueFd direct;  // written as it is, when set: a standard stream, the null device
+    WalkedPath file;  // otherwise the file to replace, reached from its directory
     // The program's own standard output (1) or error (2) that `direct`
     // writes to; 0 for none.
     int standardStream = 0;
 };
 
-// The output's path with every symbolic link on it resolved, a part at a
-// time, directories included. A link in a sticky, world-writable
-// directory is followed only when it belongs to this user or to the
-// directory's owner, as the kernel's protected-symlinks rule would have
-// it (Refusal::foreignLink, naming the link). `path` itself when no link
-// was met. The writing run and the dry run both read the output by it.
-Error resolveOutputPath(const std::string& path, std::string& resolved);
+// The output's path walked a part at a time (util/path_walk.h), every
+// symbolic link on it judged, directories included. A link in a sticky,
+// world-writable directory is followed only when it belongs to this user
+// or to the directory's owner, as the kernel's protected-symlinks rule
+// would have it (Refusal::foreignLink, naming the link). The writing run
+// and the dry run both reach the output by the walk, and by no path after
+// it: a directory swapped for a link meanwhile is not followed.
+Error walkOutputPath(const std::string& path, WalkedPath& walked);
 
 // A target that is a symbolic link keeps the link: the file it points to
-// is replaced, the links followed as resolveOutputPath allows.
+// is replaced, the links followed as walkOutputPath allows.
 // This process's standard output or error is written directly, whatever
 // it is: a pipe or terminal reached by any name, and a regular file (a log
 // opened for appending among them) when the path is one of the names of
@@ -58,10 +60,10 @@ Error resolveOutputPath(const std::string& path, std::string& resolved);
 // direct open would give.
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
 
-// Refusal::inputFile when `target` (links resolved) is now one of `inputs`:
-// asked again right before the replacement, so that an input renamed into
-// the target's place after the open is not replaced.
-Error judgeReplacement(const std::string& target, std::span<const RunInput> inputs);
+// Refusal::inputFile when `target` is now one of `inputs`: asked again
+// right before the replacement, so that an input renamed into the target's
+// place after the open is not replaced.
+Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs);
 
 // The output opened as its policy allows. With `standardStream`, which of
 // the program's standard streams it writes to (0 for none).
@@ -71,10 +73,9 @@ inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span
     if (Error error = chooseOutputTarget(path, inputs, target)) return error;
     if (standardStream) *standardStream = target.standardStream;
     if (!target.direct) {
-        file.checkBeforeReplacing([resolved = target.path, runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())] {
-            return judgeReplacement(resolved, runInputs);
-        });
-        return file.openReplacing(target.path);
+        file.checkBeforeReplacing([runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())](
+                                      const WalkedPath& replaced) { return judgeReplacement(replaced, runInputs); });
+        return file.openReplacing(std::move(target.file));
     }
     file.openDirect(std::move(target.direct), path);
     return {};

@@ -87,14 +87,11 @@ Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
 
 // The rule concerns links in shared directories of POSIX systems; the
 // path is opened as it is.
-Error resolveOutputPath(const std::string& path, std::string& resolved) {
-    resolved = path;
-    return {};
-}
+Error walkOutputPath(const std::string& path, WalkedPath& walked) { return walkPath(path, {}, walked); }
 
 // Windows holds an input open against renames while it is read; the
 // open-time judgement stands.
-Error judgeReplacement(const std::string&, std::span<const RunInput>) { return {}; }
+Error judgeReplacement(const WalkedPath&, std::span<const RunInput>) { return {}; }
 
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
     if (path.empty()) return systemError(ENOENT, path);
@@ -103,7 +100,7 @@ Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inpu
     case DeviceName::nul: return openNul(path, target.direct);
     case DeviceName::none: break;
     }
-    target.path = path;
+    if (Error error = walkOutputPath(path, target.file)) return error;
     return judgeExisting(path, inputs);
 }
 

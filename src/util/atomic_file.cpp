@@ -2,7 +2,6 @@
 
 #include "util/file_identity.h"
 #include "util/io.h"
-#include "util/path.h"
 #include "util/interrupt_cleanup.h"
 #include "util/phase_times.h"
 #include "util/temporary_file.h"
@@ -13,25 +12,37 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <cerrno>
 #include <vector>
 
 namespace arecon {
 
-Error AtomicFile::openReplacing(const std::string& target) {
+namespace {
+
+// What is at the target's name now, the name itself if it is a link.
+bool statusAt(const WalkedPath& file, struct stat& status) {
+    return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+Error AtomicFile::openReplacing(WalkedPath target) {
     discard();
     unchanged_ = false;
     written_ = writtenBack_ = 0;
-    if (target.empty()) return systemError(ENOENT, target);
+    target_ = std::move(target);
+    if (target_.name.empty()) return systemError(ENOENT, target_.path);
     struct stat status {};
-    const bool exists = ::lstat(target.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT) return lastSystemError(target);
+    const bool exists = statusAt(target_, status);
+    if (!exists && errno != ENOENT) return lastSystemError(target_.path);
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
-    removeStaleTemporaries(target);
+    removeStaleTemporaries(target_);
     const unsigned mode = exists ? (status.st_mode & 0777) : 0666;
-    if (Error error = createTemporaryBeside(target, mode, fd_, temporaryPath_)) return error;
-    targetPath_ = target;
+    if (Error error = createTemporaryBeside(target_, mode, fd_, temporaryPath_)) return error;
     if (!exists) return {};
     startComparing();
     if (Error error = keepOwnerAndMode()) {
@@ -46,7 +57,7 @@ Error AtomicFile::openReplacing(const std::string& target) {
 bool AtomicFile::oldStillInPlace() const {
     struct stat now {};
     struct stat named {};
-    return ::fstat(old_.get(), &now) == 0 && ::lstat(targetPath_.c_str(), &named) == 0 &&
+    return ::fstat(old_.get(), &now) == 0 && statusAt(target_, named) &&
            identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
            now.st_size == oldStatus_.st_size && now.st_mtim.tv_sec == oldStatus_.st_mtim.tv_sec &&
            now.st_mtim.tv_nsec == oldStatus_.st_mtim.tv_nsec;
@@ -54,9 +65,8 @@ bool AtomicFile::oldStillInPlace() const {
 
 namespace {
 
-// The names of a file's extended attributes, by its name (the old file,
-// which need not be readable) or by its descriptor (the temporary). A file
-// system that holds none gives none.
+// The names of a file's extended attributes, through a descriptor of it or
+// the name of one. A file system that holds none gives none.
 template <typename List>
 bool attributeNames(List list, std::vector<std::string>& names) {
     names.clear();
@@ -95,33 +105,48 @@ bool attributeValue(Get get, const std::string& name, std::string& value) {
 // The access and default ACLs are extended attributes (system.posix_acl_*),
 // so copying every attribute carries them with the rest; one the old file
 // lacks (an ACL inherited from the directory) is taken off the new one.
+// The old file's are read through the descriptor it is compared by; one
+// that may not be read (a file its user may only write) is reached
+// through a descriptor that only names it, which the system's attribute
+// calls take by its name under /proc.
 Error AtomicFile::keepAttributes() {
     const int fd = fd_.get();
-    const char* const old = targetPath_.c_str();
+    UniqueFd named;
+    std::string namedPath;
+    if (!old_) {
+        named.reset(::openat(target_.directory.get(), target_.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!named) return refused(Refusal::attributesNotKept, target_.path);
+        namedPath = "/proc/self/fd/" + std::to_string(named.get());
+    }
+    const int old = old_.get();
+    const auto listOld = [&](char* list, std::size_t size) {
+        return old >= 0 ? ::flistxattr(old, list, size) : ::listxattr(namedPath.c_str(), list, size);
+    };
+    const auto getOld = [&](const char* name, void* value, std::size_t size) {
+        return old >= 0 ? ::fgetxattr(old, name, value, size) : ::getxattr(namedPath.c_str(), name, value, size);
+    };
     std::vector<std::string> oldNames;
     std::vector<std::string> newNames;
-    if (!attributeNames([&](char* list, std::size_t size) { return ::llistxattr(old, list, size); }, oldNames) ||
+    if (!attributeNames(listOld, oldNames) ||
         !attributeNames([&](char* list, std::size_t size) { return ::flistxattr(fd, list, size); }, newNames))
-        return refused(Refusal::attributesNotKept, targetPath_);
+        return refused(Refusal::attributesNotKept, target_.path);
     std::string oldValue;
     std::string newValue;
     for (const std::string& name : oldNames) {
-        if (!attributeValue([&](const char* n, void* v, std::size_t s) { return ::lgetxattr(old, n, v, s); }, name,
-                            oldValue))
-            return refused(Refusal::attributesNotKept, targetPath_);
+        if (!attributeValue(getOld, name, oldValue)) return refused(Refusal::attributesNotKept, target_.path);
         if (attributeValue([&](const char* n, void* v, std::size_t s) { return ::fgetxattr(fd, n, v, s); }, name,
                            newValue) &&
             newValue == oldValue)
             continue;
         if (::fsetxattr(fd, name.c_str(), oldValue.data(), oldValue.size(), 0) != 0)
-            return refused(Refusal::attributesNotKept, targetPath_);
+            return refused(Refusal::attributesNotKept, target_.path);
     }
     for (const std::string& name : newNames) {
         if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
         // The system's own security label of a new file is its policy's to
         // give, not the old file's to take away.
         if (::fremovexattr(fd, name.c_str()) != 0 && !name.starts_with("security."))
-            return refused(Refusal::attributesNotKept, targetPath_);
+            return refused(Refusal::attributesNotKept, target_.path);
     }
     return {};
 }
@@ -131,27 +156,27 @@ Error AtomicFile::keepAttributes() {
 Error AtomicFile::keepOwnerAndMode() {
     struct stat old {};
     struct stat created {};
-    if (::lstat(targetPath_.c_str(), &old) != 0 || ::fstat(fd_.get(), &created) != 0)
-        return lastSystemError(targetPath_);
+    if (!statusAt(target_, old) || ::fstat(fd_.get(), &created) != 0)
+        return lastSystemError(target_.path);
     if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
         ::fchown(fd_.get(), old.st_uid, old.st_gid) != 0)
-        return refused(Refusal::ownerNotKept, targetPath_);
+        return refused(Refusal::ownerNotKept, target_.path);
     if (Error error = keepAttributes()) return error;
     // Last: fchown clears the set-ID bits, and the umask applied at
     // creation may have taken others. With an ACL the group bits are its
     // mask, which this sets back to the old file's own.
     const mode_t mode = old.st_mode & 07777;
-    if (::fchmod(fd_.get(), mode) != 0) return lastSystemError(targetPath_);
+    if (::fchmod(fd_.get(), mode) != 0) return lastSystemError(target_.path);
     // A set-group-ID bit for a group the user is not in is dropped without
     // a word.
-    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(targetPath_);
-    if ((created.st_mode & 07777) != mode) return refused(Refusal::modeNotKept, targetPath_);
+    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(target_.path);
+    if ((created.st_mode & 07777) != mode) return refused(Refusal::modeNotKept, target_.path);
     return {};
 }
 
 Error AtomicFile::write(std::string_view bytes) {
-    if (!fd_) return systemError(EBADF, targetPath_);
-    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, targetPath_);
+    if (!fd_) return systemError(EBADF, target_.path);
+    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, target_.path);
     compareWithOld(bytes);
     written_ += bytes.size();
     // The disk starts on what is written while the rest is made, so the
@@ -166,8 +191,8 @@ Error AtomicFile::write(std::string_view bytes) {
 }
 
 Error AtomicFile::commit() {
-    if (!fd_) return systemError(EBADF, targetPath_);
-    if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
+    if (!fd_) return systemError(EBADF, target_.path);
+    if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
     markPhase("write");
     if (equalsOld()) {
         discard();
@@ -177,19 +202,20 @@ Error AtomicFile::commit() {
     }
     stopComparing();
     if (::fsync(fd_.get()) != 0) {
-        Error error = lastSystemError(targetPath_);
+        Error error = lastSystemError(target_.path);
         discard();
         return error;
     }
     markPhase("fsync");
-    if (Error error = beforeReplacing_ ? beforeReplacing_() : Error{}) {
+    if (Error error = beforeReplacing_ ? beforeReplacing_(target_) : Error{}) {
         discard();
         return error;
     }
     // Renamed while the lock is still held: until then another run could
     // take the temporary for a dead run's.
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-        Error error = lastSystemError(targetPath_);
+    const int directory = target_.directory.get();
+    if (::renameat(directory, nameOf(temporaryPath_).c_str(), directory, target_.name.c_str()) != 0) {
+        Error error = lastSystemError(target_.path);
         discard();
         return error;
     }
@@ -200,10 +226,9 @@ Error AtomicFile::commit() {
     // undo the rename, and the new file is whole.
     fd_.reset();
     // Make the new name itself durable; a directory that cannot be synced
-    // does not make the run fail.
-    const std::string directory = directoryOf(targetPath_);
-    const UniqueFd directoryFd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directoryFd) static_cast<void>(::fsync(directoryFd.get()));
+    // (or read, which the walk did not need) does not make the run fail.
+    const UniqueFd synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced) static_cast<void>(::fsync(synced.get()));
     markPhase("rename");
     return {};
 }

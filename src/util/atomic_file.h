@@ -6,6 +6,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/path_walk.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -32,16 +33,19 @@ public:
     // nothing is replaced, commit() only closes it.
     void openDirect(UniqueFd fd, const std::string& path);
     // Prepares the replacement of `target`, which is no link: temporaries
-    // of the same target left by runs that died are removed first. A
+    // of the same target left by runs that died are removed first. Every
+    // step from here on, the rename included, starts from the directory
+    // the walk holds, never from a path (on Windows, from the path). A
     // replaced file keeps its owner and group (Refusal::ownerNotKept where
     // it cannot), its ACLs and extended attributes (attributesNotKept) and
     // its whole mode, set-ID and sticky bits included (modeNotKept). On
     // Windows there are none of these to keep.
-    Error openReplacing(const std::string& target);
+    Error openReplacing(WalkedPath target);
     // Asked right before the temporary takes the target's place, as late
-    // as the name can be judged: an error stops the replacement, the
-    // temporary removed and the target kept.
-    void checkBeforeReplacing(std::function<Error()> check) { beforeReplacing_ = std::move(check); }
+    // as the name can be judged, with the target as the rename will reach
+    // it: an error stops the replacement, the temporary removed and the
+    // target kept.
+    void checkBeforeReplacing(std::function<Error(const WalkedPath&)> check) { beforeReplacing_ = std::move(check); }
     // Writes all of bytes.
     Error write(std::string_view bytes);
     // Flushes to the disk and puts the temporary in the target's place. On
@@ -52,7 +56,7 @@ public:
     Error commit();
     bool keptUnchanged() const { return unchanged_; }
 
-    const std::string& targetPath() const { return targetPath_; }
+    const std::string& targetPath() const { return target_.path; }
     const std::string& temporaryPath() const { return temporaryPath_; }
 
 private:
@@ -68,8 +72,8 @@ private:
     bool oldStillInPlace() const;
 
     UniqueFd fd_;
-    std::function<Error()> beforeReplacing_;
-    std::string targetPath_;     // the file that is replaced
+    std::function<Error(const WalkedPath&)> beforeReplacing_;
+    WalkedPath target_;          // the file that is replaced
     std::string temporaryPath_;  // empty when the target is written directly
     // Bytes written, and how many of them the disk was asked to start on.
     static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;

@@ -14,7 +14,7 @@ namespace arecon {
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
-    if (!temporaryPath_.empty()) removeTemporary(temporaryPath_, fd_);
+    if (!temporaryPath_.empty()) removeTemporary(target_, temporaryPath_, fd_);
     fd_.reset();
     temporaryPath_.clear();
     stopComparing();
@@ -24,7 +24,7 @@ void AtomicFile::discard() {
 // always was.
 void AtomicFile::startComparing() {
     stopComparing();
-    if (openRegularFile(targetPath_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
+    if (openRegularFile(target_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
 }
 
 void AtomicFile::stopComparing() {
@@ -54,7 +54,8 @@ bool AtomicFile::equalsOld() const {
 void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
     discard();
     fd_ = std::move(fd);
-    targetPath_ = path;
+    target_ = {};
+    target_.path = path;
     unchanged_ = false;
 }
 

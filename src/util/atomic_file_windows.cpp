@@ -78,31 +78,31 @@ bool AtomicFile::oldStillInPlace() const {
     return ::fstat(old_.get(), &now) == 0 && now.st_size == oldStatus_.st_size && now.st_mtime == oldStatus_.st_mtime;
 }
 
-Error AtomicFile::openReplacing(const std::string& target) {
+Error AtomicFile::openReplacing(WalkedPath target) {
     discard();
     unchanged_ = false;
     written_ = 0;
-    if (target.empty()) return systemError(ENOENT, target);
+    target_ = std::move(target);
+    if (target_.path.empty()) return systemError(ENOENT, target_.path);
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
-    removeStaleTemporaries(target);
-    if (Error error = createTemporaryBeside(target, 0666, fd_, temporaryPath_)) return error;
-    targetPath_ = target;
+    removeStaleTemporaries(target_);
+    if (Error error = createTemporaryBeside(target_, 0666, fd_, temporaryPath_)) return error;
     startComparing();
     return keepOwnerAndMode();
 }
 
 Error AtomicFile::write(std::string_view bytes) {
-    if (!fd_) return systemError(EBADF, targetPath_);
-    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, targetPath_);
+    if (!fd_) return systemError(EBADF, target_.path);
+    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, target_.path);
     compareWithOld(bytes);
     written_ += bytes.size();
     return {};
 }
 
 Error AtomicFile::commit() {
-    if (!fd_) return systemError(EBADF, targetPath_);
-    if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(targetPath_);
+    if (!fd_) return systemError(EBADF, target_.path);
+    if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
     if (equalsOld()) {
         discard();
         unchanged_ = true;
@@ -110,11 +110,11 @@ Error AtomicFile::commit() {
     }
     // The old file, held open, could not be replaced.
     stopComparing();
-    if (Error error = beforeReplacing_ ? beforeReplacing_() : Error{}) {
+    if (Error error = beforeReplacing_ ? beforeReplacing_(target_) : Error{}) {
         discard();
         return error;
     }
-    if (Error error = moveIntoPlace(fd_, temporaryPath_, targetPath_)) {
+    if (Error error = moveIntoPlace(fd_, temporaryPath_, target_.path)) {
         discard();
         return error;
     }

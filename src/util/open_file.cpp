@@ -28,12 +28,9 @@ Error judgeLinkOwners(const std::string& path) {
     return {};
 }
 
-Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    fd.reset();
-    // The caller of a write resolved the links itself and judged what they
-    // lead to: a link planted since is not followed.
-    const int access = purpose == OpenFor::writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
-    UniqueFd opened(::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+namespace {
+
+Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct stat* status) {
     struct stat info {};
     if (!opened || ::fstat(opened.get(), &info) != 0) return lastSystemError(path);
     if (S_ISDIR(info.st_mode)) return systemError(EISDIR, path);
@@ -41,6 +38,25 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
     if (status) *status = info;
     fd = std::move(opened);
     return {};
+}
+
+constexpr int neverWaiting = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    fd.reset();
+    // The caller of a write resolved the links itself and judged what they
+    // lead to: a link planted since is not followed.
+    const int access = purpose == OpenFor::writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
+    return keepRegular(UniqueFd(::open(path.c_str(), access | neverWaiting)), path, fd, status);
+}
+
+Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    fd.reset();
+    const int access = purpose == OpenFor::writing ? O_WRONLY : O_RDONLY;
+    return keepRegular(UniqueFd(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting)),
+                       file.path, fd, status);
 }
 
 }  // namespace arecon

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/path_walk.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,9 @@ enum class OpenFor {
 // and neither is kept open. With `status`, what the system said of the
 // open file. The error names `path`.
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
+// The same, from the directory the walk holds: a link at the name, planted
+// since the walk, is not followed (ELOOP). The error names `file.path`.
+Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
 // Whether the links that lead from `path` to its file may be followed: a
 // link is followed only when its owner is the user running the program or

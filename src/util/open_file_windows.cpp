@@ -71,4 +71,9 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
     return {};
 }
 
+// No link was followed on the way: the file is opened by its path.
+Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    return openRegularFile(file.path, purpose, fd, status);
+}
+
 }  // namespace arecon

@@ -2,6 +2,7 @@
 
 #include "util/io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ int modesFd = -1;
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t resumedFlag = 0;
 char removalBuffer[4096];
+int removalDirectory = AT_FDCWD;
 int installedCount = 0;
 struct sigaction previousActions[NSIG];
 bool handled[NSIG];
@@ -69,7 +71,8 @@ void handTerminalBack() {
 
 extern "C" void undoAndReraise(int signalNumber) {
     const int savedErrno = errno;
-    if (removalBuffer[0] != '\0') ::unlink(removalBuffer);
+    // unlinkat() is safe in a handler, as unlink() is.
+    if (removalBuffer[0] != '\0') ::unlinkat(removalDirectory, removalBuffer, 0);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
     // writeAll only calls write(), which a handler may. The panel's
     // message line tells the interruption on a terminal, one line on
@@ -218,11 +221,14 @@ TerminalEvents takeTerminalEvents() {
     return events;
 }
 
-bool registerPendingRemoval(std::string_view path) {
-    if (path.empty() || path.size() >= sizeof removalBuffer) return false;
+bool registerPendingRemoval(std::string_view path) { return registerPendingRemovalAt(AT_FDCWD, path); }
+
+bool registerPendingRemovalAt(int directory, std::string_view name) {
+    if (name.empty() || name.size() >= sizeof removalBuffer) return false;
     const SignalsDeferred deferred;
-    std::memcpy(removalBuffer, path.data(), path.size());
-    removalBuffer[path.size()] = '\0';
+    std::memcpy(removalBuffer, name.data(), name.size());
+    removalBuffer[name.size()] = '\0';
+    removalDirectory = directory;
     return true;
 }
 

@@ -24,6 +24,12 @@ namespace arecon {
 // The real-time signals are counted at run time.
 std::vector<int> endingSignals();
 
+// The temporary an ending signal must remove, by its name in a directory
+// held open (its descriptor must stay open while it is registered): the
+// directory's path is never resolved again, whatever has taken its place.
+// registerPendingRemoval(path) is the same from the working directory.
+[[nodiscard]] bool registerPendingRemovalAt(int directory, std::string_view name);
+
 // InterruptCleanup (util/interrupt_cleanup.h) handles the ending signals.
 // Signals the process was started with ignored stay ignored (a run under
 // nohup keeps running after a hang-up). SIGPIPE is ignored, so a terminal

@@ -29,9 +29,7 @@ constexpr int attempts = 100;
 // ".NAME." followed by the hexadecimal digits and ".tmp": the part before
 // the digits. The name is cut to stay under the file system's name limit
 // however long the target's name is.
-std::string temporaryPrefix(const std::string& target) {
-    return "." + target.substr(target.rfind('/') + 1, 200) + ".";
-}
+std::string temporaryPrefix(const WalkedPath& target) { return "." + target.name.substr(0, 200) + "."; }
 
 bool isTemporaryOf(std::string_view name, std::string_view prefix) {
     if (name.size() != prefix.size() + temporaryHexDigits + temporaryEnd.size()) return false;
@@ -41,12 +39,19 @@ bool isTemporaryOf(std::string_view name, std::string_view prefix) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string temporaryName(const std::string& target) {
+std::string temporaryName(const WalkedPath& target) {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
     char digits[temporaryHexDigits + 1];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(generator()));
-    return joinPath(directoryOf(target), temporaryPrefix(target) + digits + std::string(temporaryEnd));
+    return temporaryPrefix(target) + digits + std::string(temporaryEnd);
 }
+
+// The temporary's path as messages name it, beside the target's.
+std::string pathBeside(const WalkedPath& target, const std::string& name) {
+    return joinPath(directoryOf(target.path), name);
+}
+
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 int lockExclusively(int fd, int how) {
     while (::flock(fd, how) != 0) {
@@ -57,31 +62,34 @@ int lockExclusively(int fd, int how) {
 
 // Whether the name still leads to the file the descriptor holds: a name
 // another run removed, or that now names another file, is not ours.
-bool nameLeadsTo(const std::string& path, int fd) {
+bool nameLeadsTo(int directory, const std::string& name, int fd) {
     struct stat named {};
     struct stat held {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && identityOf(named) == identityOf(held);
+    return ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+           identityOf(named) == identityOf(held);
 }
 
 // Creates a new name exclusively and registers it. A signal between the
 // creation and the registration would leave it behind: it waits until the
 // registration is done. EEXIST: the name was taken, another is tried.
-Error createRegistered(const std::string& path, unsigned mode, UniqueFd& fd) {
+Error createRegistered(const WalkedPath& target, const std::string& name, unsigned mode, UniqueFd& fd) {
     const SignalsDeferred deferred;
-    if (!registerPendingRemoval(path)) return systemError(ENAMETOOLONG, path);
-    fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!registerPendingRemovalAt(target.directory.get(), name))
+        return systemError(ENAMETOOLONG, pathBeside(target, name));
+    fd.reset(::openat(target.directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode)));
     if (fd) return {};
-    Error error = lastSystemError(path);
+    Error error = lastSystemError(pathBeside(target, name));
     clearPendingRemoval();
     return error;
 }
 
 }  // namespace
 
-Error createTemporaryBeside(const std::string& target, unsigned mode, UniqueFd& fd, std::string& path) {
+Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& fd, std::string& path) {
     for (int attempt = 0;; ++attempt) {
-        std::string temporary = temporaryName(target);
-        if (Error error = createRegistered(temporary, mode, fd)) {
+        const std::string name = temporaryName(target);
+        if (Error error = createRegistered(target, name, mode, fd)) {
             if (!error.is(EEXIST) || attempt >= attempts) return error;
             continue;
         }
@@ -92,49 +100,52 @@ Error createTemporaryBeside(const std::string& target, unsigned mode, UniqueFd& 
         // is ever removed.
         if (const int error = lockExclusively(fd.get(), LOCK_EX);
             error != 0 && error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS) {
-            removeTemporary(temporary, fd);
-            return systemError(error, temporary);
+            removeTemporary(target, pathBeside(target, name), fd);
+            return systemError(error, pathBeside(target, name));
         }
-        if (nameLeadsTo(temporary, fd.get())) {
-            path = std::move(temporary);
+        if (nameLeadsTo(target.directory.get(), name, fd.get())) {
+            path = pathBeside(target, name);
             return {};
         }
         clearPendingRemoval();
         fd.reset();
-        if (attempt >= attempts) return systemError(EAGAIN, target);
+        if (attempt >= attempts) return systemError(EAGAIN, target.path);
     }
 }
 
-void removeTemporary(const std::string& path, UniqueFd& fd) {
-    ::unlink(path.c_str());
+void removeTemporary(const WalkedPath& target, const std::string& path, UniqueFd& fd) {
+    ::unlinkat(target.directory.get(), nameOf(path).c_str(), 0);
     clearPendingRemoval();
     fd.reset();
 }
 
-std::size_t removeStaleTemporaries(const std::string& target) {
-    const std::string directory = directoryOf(target);
+std::size_t removeStaleTemporaries(const WalkedPath& target) {
     const std::string prefix = temporaryPrefix(target);
     std::vector<std::string> names;
     {
-        const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.empty() ? "." : directory.c_str()),
-                                                          ::closedir);
-        if (!listing) return 0;
+        // Listed through a descriptor of its own, which the listing takes.
+        const int listed = ::openat(target.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
+        if (!listing) {
+            if (listed >= 0) ::close(listed);
+            return 0;
+        }
         while (const dirent* entry = ::readdir(listing.get()))
             if (isTemporaryOf(entry->d_name, prefix)) names.emplace_back(entry->d_name);
     }
     std::size_t removed = 0;
+    const int directory = target.directory.get();
     for (const std::string& name : names) {
-        const std::string path = joinPath(directory, name);
         constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | flags));
-        if (!fd && errno == EACCES) fd.reset(::open(path.c_str(), O_WRONLY | flags));
+        UniqueFd fd(::openat(directory, name.c_str(), O_RDONLY | flags));
+        if (!fd && errno == EACCES) fd.reset(::openat(directory, name.c_str(), O_WRONLY | flags));
         struct stat status {};
         if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
         // Every run holds its own temporary locked until it is renamed or
         // removed: a lock that can be had means the run that made the file
         // is gone.
         if (lockExclusively(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        if (nameLeadsTo(path, fd.get()) && ::unlink(path.c_str()) == 0) ++removed;
+        if (nameLeadsTo(directory, name, fd.get()) && ::unlinkat(directory, name.c_str(), 0) == 0) ++removed;
     }
     return removed;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/path_walk.h"
 #include "util/unique_fd.h"
 
 #include <cstddef>
@@ -12,18 +13,19 @@
 
 namespace arecon {
 
-// Creates the temporary of `target` with the permission bits `mode` (less
-// the umask) and registers it for removal. On success `fd` holds it open
-// and locked and `path` names it.
-Error createTemporaryBeside(const std::string& target, unsigned mode, UniqueFd& fd, std::string& path);
+// Creates the temporary of `target` in the directory the walk holds, with
+// the permission bits `mode` (less the umask), and registers it for
+// removal. On success `fd` holds it open and locked and `path` names it.
+Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& fd, std::string& path);
 
-// Removes the temporary while `fd` still holds it, so that no other run
-// takes it for a dead run's, and forgets its registration.
-void removeTemporary(const std::string& path, UniqueFd& fd);
+// Removes the temporary `path` of `target` while `fd` still holds it, so
+// that no other run takes it for a dead run's, and forgets its
+// registration.
+void removeTemporary(const WalkedPath& target, const std::string& path, UniqueFd& fd);
 
 // Removes the temporaries of `target` that no live run holds: those of
 // runs that died would otherwise pile up until the disk is full. Returns
 // how many were removed.
-std::size_t removeStaleTemporaries(const std::string& target);
+std::size_t removeStaleTemporaries(const WalkedPath& target);
 
 }  // namespace arecon

@@ -88,11 +88,11 @@ Error createRegistered(const fs::path& temporary, UniqueFd& fd) {
 
 }  // namespace
 
-Error createTemporaryBeside(const std::string& target, unsigned, UniqueFd& fd, std::string& path) {
+Error createTemporaryBeside(const WalkedPath& target, unsigned, UniqueFd& fd, std::string& path) {
     // An interruption between creating the temporary and registering it
     // would leave it behind: it waits until the registration is done.
     const ControlEventsDeferred deferred;
-    const fs::path wideTarget(wideName(target));
+    const fs::path wideTarget(wideName(target.path));
     for (int attempt = 0;; ++attempt) {
         const fs::path temporary = temporaryName(wideTarget);
         Error error = createRegistered(temporary, fd);
@@ -104,7 +104,7 @@ Error createTemporaryBeside(const std::string& target, unsigned, UniqueFd& fd, s
     }
 }
 
-void removeTemporary(const std::string& path, UniqueFd& fd) {
+void removeTemporary(const WalkedPath&, const std::string& path, UniqueFd& fd) {
     // Deleted through the run's own handle: no other run may delete it
     // while it is open, and none can take its name in between.
     const bool marked = fd && markForDeletion(reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())));
@@ -113,8 +113,8 @@ void removeTemporary(const std::string& path, UniqueFd& fd) {
     clearPendingRemoval();
 }
 
-std::size_t removeStaleTemporaries(const std::string& target) {
-    const fs::path path(wideName(target));
+std::size_t removeStaleTemporaries(const WalkedPath& target) {
+    const fs::path path(wideName(target.path));
     const std::wstring prefix = temporaryPrefix(path);
     const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(L".");
     WIN32_FIND_DATAW found{};

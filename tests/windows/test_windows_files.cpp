@@ -11,6 +11,7 @@
 #include "util/file_identity.h"
 #include "util/io.h"
 #include "util/path.h"
+#include "util/path_walk.h"
 #include "util/temporary_file.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
@@ -302,7 +303,9 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
         AtomicFile file;
         ASSERT_EQ(openOutputFile(file, target), 0);
         // This run's own temporary is live too while it is written.
-        EXPECT_EQ(removeStaleTemporaries(target), 0u);
+        WalkedPath walked;
+        ASSERT_FALSE(walkPath(target, {}, walked));
+        EXPECT_EQ(removeStaleTemporaries(walked), 0u);
         EXPECT_TRUE(fs::exists(file.temporaryPath()));
         ASSERT_EQ(file.write("new"), 0);
         ASSERT_EQ(file.commit(), 0);
