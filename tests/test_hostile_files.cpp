@@ -4,11 +4,13 @@
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
 #include "arecon/dry_run.h"
+#include "arecon/messages.h"
 #include "arecon/output_target.h"
 #include "fault_test.h"
 #include "support/extended_attributes.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
+#include "util/open_file.h"
 #include "util/unique_fd.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,57 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_NE(readWholeFile(rootOnly + "/msgarea.ctl").find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 
+// A process of another user's (testing::unprivilegedId) that ends with the
+// test: it sets up what it needs as that user, then repeats one step until
+// stopped, or until the step fails.
+class OtherUsersProcess {
+public:
+    static constexpr const char* cannotBecomeOtherUser = "cannot become another user";
+
+    OtherUsersProcess() = default;
+    OtherUsersProcess(const OtherUsersProcess&) = delete;
+    OtherUsersProcess& operator=(const OtherUsersProcess&) = delete;
+    ~OtherUsersProcess() { stop(); }
+
+    // Empty once the process has set up and runs its steps; otherwise why
+    // not (cannotBecomeOtherUser: the test cannot be run here).
+    std::string start(const std::function<bool()>& setUp, const std::function<bool()>& step) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return "no pipe";
+        pid_ = ::fork();
+        if (pid_ < 0) return "no process";
+        if (pid_ == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(testing::unprivilegedId) != 0 ||
+                ::setuid(testing::unprivilegedId) != 0)
+                ::_exit(testing::cannotDropPrivileges);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::umask(0);
+            if (!setUp() || ::write(ready[1], "r", 1) != 1) ::_exit(1);
+            while (step()) {
+            }
+            ::_exit(2);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (started) return {};
+        const int status = stop();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == testing::cannotDropPrivileges) return cannotBecomeOtherUser;
+        return "the other user's process did not start: " + std::to_string(status);
+    }
+
+    int stop() {
+        if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
 // Another user keeps swapping a directory it made in a shared directory
 // with a link to a directory of root's, while root's runs, writing and
 // dry, go on through that name. A run that judged the name while it was the
@@ -180,41 +234,13 @@ TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
                                       IN_OPEN | IN_ACCESS),
               0);
 
-    // The other user's swapping, in a process of its own that ends with the test.
-    struct Swapper {
-        pid_t pid = -1;
-        int status = 0;
-        int stop() {
-            if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, &status, 0);
-            pid = -1;
-            return status;
-        }
-        ~Swapper() { stop(); }
-    } swapper;
-    int ready[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    swapper.pid = ::fork();
-    ASSERT_GE(swapper.pid, 0);
-    if (swapper.pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(testing::unprivilegedId) != 0 ||
-            ::setuid(testing::unprivilegedId) != 0)
-            ::_exit(testing::cannotDropPrivileges);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::umask(0);
-        if (::mkdir(planted.c_str(), 0777) != 0 || ::symlink(rootOnly.c_str(), aside.c_str()) != 0) ::_exit(1);
-        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
-        for (;;)
-            if (::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) != 0) ::_exit(2);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool started = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    if (!started) {
-        const int status = swapper.stop();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == testing::cannotDropPrivileges)
-            GTEST_SKIP() << "cannot become another user";
-        FAIL() << "the swapper did not start: " << status;
+    OtherUsersProcess swapper;
+    const std::string whyNot = swapper.start(
+        [&] { return ::mkdir(planted.c_str(), 0777) == 0 && ::symlink(rootOnly.c_str(), aside.c_str()) == 0; },
+        [&] { return ::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) == 0; });
+    if (!whyNot.empty()) {
+        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser) GTEST_SKIP() << whyNot;
+        FAIL() << whyNot;
     }
 
     writeControl(planted + "/msgarea.ctl");
@@ -500,6 +526,54 @@ TEST_F(HostileFiles, LinkToAFileItsOwnerDoesNotOwnIsNotFollowedToRead) {
         fs::rename(rootOnly, input);
         writeWholeFile(output, std::string(previousOutput));
     }
+}
+
+// The tosser's user keeps swapping IMAIL.AR between a link to a file of its
+// own and a link to a file only root may read, while root's runs open it:
+// a link judged while it led to the user's own file must not be followed
+// a moment later to root's. Each open either reads the user's file or
+// refuses the link.
+TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const std::string own = tosser + "/own.ar";
+    const std::string rootOnly = dir / "root-only.ar";
+    fs::copy_file(tosser + "/IMAIL.AR", own);
+    fs::copy_file(tosser + "/IMAIL.AR", rootOnly);
+    ASSERT_EQ(::chown(own.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(tosser.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
+    const std::string input = tosser + "/IMAIL.AR";
+    const std::string aside = tosser + "/aside";
+    fs::remove(input);
+
+    OtherUsersProcess swapper;
+    const std::string whyNot = swapper.start(
+        [&] { return ::symlink(own.c_str(), input.c_str()) == 0 && ::symlink(rootOnly.c_str(), aside.c_str()) == 0; },
+        [&] { return ::renameat2(AT_FDCWD, input.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) == 0; });
+    if (!whyNot.empty()) {
+        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser) GTEST_SKIP() << whyNot;
+        FAIL() << whyNot;
+    }
+    const struct stat secret = statusOf(rootOnly);
+    int opened = 0;
+    int refused = 0;
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        UniqueFd fd;
+        struct stat status {};
+        const Error error = openFollowingOwnedLinks(input, OpenFor::reading, fd, &status);
+        if (error) {
+            ASSERT_TRUE(error.is(Refusal::linkOwnerMismatch)) << errorText(error);
+            ++refused;
+            continue;
+        }
+        ASSERT_FALSE(status.st_dev == secret.st_dev && status.st_ino == secret.st_ino) << "root's file was opened";
+        ++opened;
+    }
+    swapper.stop();
+    // Both sides of the swap were met, or the race was not run.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+    std::printf("%d opens read the user's file, %d refused the link\n", opened, refused);
 }
 
 TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {

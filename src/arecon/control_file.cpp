@@ -178,8 +178,8 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
 ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
     UniqueFd file;
     struct stat status {};
-    if (const Error error = judgeLinkOwners(path)) failControlFileOpen(path, error);
-    if (const Error error = openRegularFile(path, OpenFor::reading, file, &status)) failControlFileOpen(path, error);
+    if (const Error error = openFollowingOwnedLinks(path, OpenFor::reading, file, &status))
+        failControlFileOpen(path, error);
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text

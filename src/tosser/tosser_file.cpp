@@ -30,8 +30,7 @@ Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* s
     fd.reset();
     const std::string found = findFileAnyCase(path);
     UniqueFd opened;
-    if (Error error = judgeLinkOwners(found)) return error;
-    if (Error error = openRegularFile(found, OpenFor::readingWithoutWriters, opened, status)) return error;
+    if (Error error = openFollowingOwnedLinks(found, OpenFor::readingWithoutWriters, opened, status)) return error;
     // A refused file is let go at once: a descriptor kept open would hold
     // the lock taken so far and could still read past the writer's lock.
     if (!lockForReading(opened.get())) return systemError(EWOULDBLOCK, found);

@@ -10,9 +10,16 @@
 
 namespace arecon {
 
-Error judgeLinkOwners(const std::string& path) {
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return {};
+namespace {
+
+// Whether the links from `path` to its file may be followed; `target`
+// becomes what they lead to (st_ino 0: nothing).
+Error judgeLinkOwners(const std::string& path, struct stat& target) {
+    target = {};
+    if (::stat(path.c_str(), &target) != 0) {
+        target = {};
+        return {};
+    }
     std::string link = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat status {};
@@ -27,8 +34,6 @@ Error judgeLinkOwners(const std::string& path) {
     }
     return {};
 }
-
-namespace {
 
 Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct stat* status) {
     struct stat info {};
@@ -57,6 +62,24 @@ Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, str
     const int access = purpose == OpenFor::writing ? O_WRONLY : O_RDONLY;
     return keepRegular(UniqueFd(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting)),
                        file.path, fd, status);
+}
+
+Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    // The file opened must be the one the judged links led to: a link
+    // changed in between (or a file renamed into place, as a tosser does)
+    // is judged again, a few times, then refused.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat judged {};
+        if (Error error = judgeLinkOwners(path, judged)) return error;
+        struct stat opened {};
+        if (Error error = openRegularFile(path, purpose, fd, &opened)) return error;
+        if (judged.st_ino != 0 && opened.st_dev == judged.st_dev && opened.st_ino == judged.st_ino) {
+            if (status) *status = opened;
+            return {};
+        }
+        fd.reset();
+    }
+    return refused(Refusal::linkOwnerMismatch, path);
 }
 
 }  // namespace arecon

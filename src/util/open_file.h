@@ -33,11 +33,12 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
 // since the walk, is not followed (ELOOP). The error names `file.path`.
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
-// Whether the links that lead from `path` to its file may be followed: a
-// link is followed only when its owner is the user running the program or
-// owns the file it leads to, so that a user cannot make another user's run
-// read a file the first may not read (Refusal::linkOwnerMismatch, naming
-// the link). A path that is no link, or leads nowhere, is left to the open.
-Error judgeLinkOwners(const std::string& path);
+// openRegularFile, following the links from `path` to its file only where
+// each link's owner is the user running the program or owns the file it
+// leads to, so that a user cannot make another user's run read a file the
+// first may not read (Refusal::linkOwnerMismatch, naming the link). The
+// file opened is the one the judged links led to, whatever they were
+// changed to meanwhile.
+Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
 }  // namespace arecon

@@ -36,9 +36,6 @@ OpenMode modeFor(OpenFor purpose) {
 
 }  // namespace
 
-// The owner rule concerns POSIX links; Windows links need a privilege
-// to make.
-Error judgeLinkOwners(const std::string&) { return {}; }
 
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     fd.reset();
@@ -74,6 +71,12 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
 // No link was followed on the way: the file is opened by its path.
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     return openRegularFile(file.path, purpose, fd, status);
+}
+
+// The owner rule concerns POSIX links; Windows links need a privilege
+// to make.
+Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+    return openRegularFile(path, purpose, fd, status);
 }
 
 }  // namespace arecon
