@@ -98,17 +98,23 @@ TEST_F(HostileFiles, LinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
     EXPECT_NE(readWholeFile(rootOnly).find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 
+// A directory every user may write in, sticky as /tmp is, and one only
+// root may enter.
+void makeSharedAndPrivate(const std::string& shared, const std::string& rootOnly) {
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(rootOnly);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+}
+
 // A link to a directory, planted by another user in a shared directory,
 // on the way to the output: neither the writing run nor the dry run goes
 // through it, whether or not the file behind it exists.
 TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "shared";
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const std::string rootOnly = dir / "root-only";
-    fs::create_directory(rootOnly);
-    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    ASSERT_NO_FATAL_FAILURE(makeSharedAndPrivate(shared, rootOnly));
     const std::string planted = shared + "/bbs";
     fs::create_symlink(rootOnly, planted);
     ASSERT_EQ(::lchown(planted.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
@@ -216,11 +222,8 @@ private:
 TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "shared";
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const std::string rootOnly = dir / "root-only";
-    fs::create_directory(rootOnly);
-    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    ASSERT_NO_FATAL_FAILURE(makeSharedAndPrivate(shared, rootOnly));
     const std::string secret = "MsgArea ROOTS.SECRET\r\n";
     writeWholeFile(rootOnly + "/msgarea.ctl", secret);
     ASSERT_EQ(::chmod((rootOnly + "/msgarea.ctl").c_str(), 0600), 0);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <iterator>
 #include <map>
@@ -456,28 +457,6 @@ TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
     EXPECT_EQ(terminal.rowText(10, 18, 11), "AREA.99999 ");
 }
 
-// A signal that ends the process writes the restore bytes first and still
-// ends the process by that signal.
-class TerminalSignals : public ::testing::TestWithParam<int> {};
-
-TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
-    const int signalNumber = GetParam();
-    EXPECT_EXIT(
-        {
-            const InterruptCleanup cleanup;
-            Sink sink;
-            TerminalOptions options = optionsFor(sink, {80, 25});
-            options.fd = STDERR_FILENO;
-            options.handleSignals = true;
-            TerminalConsole console(std::move(options));
-            console.setCursorVisible(false);
-            ::raise(signalNumber);
-        },
-        ::testing::KilledBySignal(signalNumber), "^\x1b\\[0m\x1b\\[\\?7h\x1b\\[25;1H\x1b\\[\\?25h$");
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals()));
-
 std::string regexQuoted(std::string_view text) {
     std::string quoted;
     for (const char c : text) {
@@ -490,21 +469,44 @@ std::string regexQuoted(std::string_view text) {
 // What the ending signals write to give the terminal back.
 const std::string terminalRestore = "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h";
 
-// Ends the process by `signalNumber` with the panel on the screen, before
-// or after the new output took the old one's place.
-[[noreturn]] void raiseOverThePanel(int signalNumber, bool outputInPlace) {
+// Runs `raiseThere` with a console on standard error that handles the
+// ending signals, as a run's does; it is to end the process by a signal.
+[[noreturn]] void onTheTerminal(const std::function<void(TerminalConsole&)>& raiseThere) {
     const InterruptCleanup cleanup;
     Sink sink;
     TerminalOptions options = optionsFor(sink, {80, 25});
     options.fd = STDERR_FILENO;
     options.handleSignals = true;
     TerminalConsole console(std::move(options));
-    StatusScreen screen;
-    setupPanel(screen, console, programTitle, programCopyright);
-    showAction(screen, "Writing CTL file");
-    if (outputInPlace) noteOutputInPlace();
-    ::raise(signalNumber);
+    raiseThere(console);
     std::abort();
+}
+
+// A signal that ends the process writes the restore bytes first and still
+// ends the process by that signal.
+class TerminalSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignals, RestoreTheTerminalAndEndByTheSignal) {
+    const int signalNumber = GetParam();
+    EXPECT_EXIT(onTheTerminal([&](TerminalConsole& console) {
+                    console.setCursorVisible(false);
+                    ::raise(signalNumber);
+                }),
+                ::testing::KilledBySignal(signalNumber), "^" + regexQuoted(terminalRestore) + "$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSignals()));
+
+// Ends the process by `signalNumber` with the panel on the screen, before
+// or after the new output took the old one's place.
+[[noreturn]] void raiseOverThePanel(int signalNumber, bool outputInPlace) {
+    onTheTerminal([&](TerminalConsole& console) {
+        StatusScreen screen;
+        setupPanel(screen, console, programTitle, programCopyright);
+        showAction(screen, "Writing CTL file");
+        if (outputInPlace) noteOutputInPlace();
+        ::raise(signalNumber);
+    });
 }
 
 // With the panel on the screen, an interruption first puts its notice on
@@ -741,18 +743,11 @@ TEST(TerminalModes, TypedKeysAreNotEchoedWhileThePanelIsDrawnAndTheModesComeBack
 }
 
 TEST(TerminalSignalsAfterRestore, WriteNothingOnceTheDisplayIsGivenBack) {
-    EXPECT_EXIT(
-        {
-            const InterruptCleanup cleanup;
-            Sink sink;
-            TerminalOptions options = optionsFor(sink, {80, 25});
-            options.fd = STDERR_FILENO;
-            options.handleSignals = true;
-            TerminalConsole console(std::move(options));
-            console.restoreDisplay();
-            ::raise(SIGTERM);
-        },
-        ::testing::KilledBySignal(SIGTERM), "^$");
+    EXPECT_EXIT(onTheTerminal([](TerminalConsole& console) {
+                    console.restoreDisplay();
+                    ::raise(SIGTERM);
+                }),
+                ::testing::KilledBySignal(SIGTERM), "^$");
 }
 
 }  // namespace
