@@ -7,15 +7,12 @@
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
-#include "util/write_behind.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace arecon {
 
@@ -59,14 +56,9 @@ public:
         if (!kept_) {
             if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
                 failOutputOpenHeld(path, error);
-            behind_.emplace([this](std::string_view bytes) { return file_.write(bytes); });
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
-        if (behind_) {
-            spare_ = std::make_unique_for_overwrite<char[]>(capacity_);
-            spareCapacity_ = capacity_;
-        }
     }
 
     // Text of any origin: its line feeds become the output's line breaks,
@@ -122,7 +114,6 @@ public:
             return OutputOutcome::replaced;
         }
         flush();
-        if (const Error error = behind_->finish()) writeFailed(error);
         if (const Error error = file_.commit()) writeFailed(error);
         if (standardStream_ == 1) return OutputOutcome::standardOutput;
         if (standardStream_ == 2) return OutputOutcome::standardError;
@@ -148,12 +139,8 @@ private:
         size_ += bytes.size();
     }
 
-    // The full buffer goes to the file on the writing thread; the other
-    // one, written by now, is filled next.
     void flush() {
-        if (const Error error = behind_->hand(written())) writeFailed(error);
-        std::swap(data_, spare_);
-        std::swap(capacity_, spareCapacity_);
+        if (const Error error = file_.write(written())) writeFailed(error);
         size_ = 0;
         lineStart_ = 0;
     }
@@ -170,10 +157,6 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t lineStart_ = 0;  // in data_
-    std::unique_ptr<char[]> spare_;  // being written, or free
-    std::size_t spareCapacity_ = 0;
-    // Last, so that it is stopped before the buffers and the file go.
-    std::optional<WriteBehind> behind_;
 };
 
 // A short text of numbers and separators, built without the C library's
