@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace arecon {
@@ -237,18 +239,51 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
     ASSERT_EQ(expectedUsed, (std::vector<bool>{true, true, false, true}));
     ASSERT_TRUE(std::ranges::any_of(expected, [](const Judged& j) { return j.block == 1 && j.kept.record > count / 2; }));
 
-    TosserBytes tosser(config, records);
-    RecordingProgress progress;
-    const SelectedAreas selected = selectAreas(settings, tosser, progress);
-    std::vector<Judged> got;
-    for (const Area& area : selected.areas)
-        got.push_back({{std::string(area.tag()), area.group, area.recordNumber}, area.block});
-    EXPECT_TRUE(got == expected) << got.size() << " areas kept, " << expected.size() << " expected";
-    EXPECT_EQ(selected.exclusionsUsed, expectedUsed);
-    EXPECT_EQ(selected.recordCount, count);
-    expectEveryRecordReported(progress, count);
-    ASSERT_FALSE(progress.areas.empty());
-    EXPECT_EQ(progress.areas.back().tag, specs.back().tag);
+    // The halves end in either order: as they come, and with the first
+    // half's last read held until the second half has been read whole.
+    class SecondHalfFirst final : public TosserSource {
+    public:
+        explicit SecondHalfFirst(TosserBytes& bytes) : bytes_(bytes) {}
+        Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
+        Error openAreas() override { return bytes_.openAreas(); }
+        std::int64_t recordCount() const override { return bytes_.recordCount(); }
+        std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
+        Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                          std::size_t& whole) const override {
+            const std::int64_t end = first + static_cast<std::int64_t>(count);
+            const std::int64_t half = recordCount() / 2;
+            if (first < half && end == half)
+                while (!secondHalfRead_) std::this_thread::yield();
+            const Error error = bytes_.readRecords(first, count, buffer, whole);
+            if (end == recordCount()) secondHalfRead_ = true;
+            return error;
+        }
+        std::string configName() const override { return bytes_.configName(); }
+        std::string areaName() const override { return bytes_.areaName(); }
+
+    private:
+        TosserBytes& bytes_;
+        mutable std::atomic<bool> secondHalfRead_ = false;
+    };
+    for (const bool secondHalfFirst : {false, true}) {
+        SCOPED_TRACE(secondHalfFirst ? "the second half ends first" : "the halves end as they come");
+        // One thread would wait for itself.
+        if (secondHalfFirst && std::thread::hardware_concurrency() < 2) continue;
+        TosserBytes bytes(config, records);
+        SecondHalfFirst ordered(bytes);
+        TosserSource& tosser = secondHalfFirst ? static_cast<TosserSource&>(ordered) : bytes;
+        RecordingProgress progress;
+        const SelectedAreas selected = selectAreas(settings, tosser, progress);
+        std::vector<Judged> got;
+        for (const Area& area : selected.areas)
+            got.push_back({{std::string(area.tag()), area.group, area.recordNumber}, area.block});
+        EXPECT_TRUE(got == expected) << got.size() << " areas kept, " << expected.size() << " expected";
+        EXPECT_EQ(selected.exclusionsUsed, expectedUsed);
+        EXPECT_EQ(selected.recordCount, count);
+        expectEveryRecordReported(progress, count);
+        ASSERT_FALSE(progress.areas.empty());
+        EXPECT_EQ(progress.areas.back().tag, specs.back().tag);
+    }
 }
 
 // Records that cannot be read: in the first half, the second or both, the

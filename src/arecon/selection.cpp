@@ -190,8 +190,12 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
             try {
                 secondEnd = judgeRecords(settings, tosser, half, count, second,
                                          [&](std::int64_t judged, const AreaRecord& last) {
-                                             secondJudged.store(judged - half, std::memory_order_relaxed);
-                                             if (judged == count)
+                                             // The last block is told by the pass's final report,
+                                             // with the file's last record: the count shown
+                                             // before it stays below the whole.
+                                             if (judged < count)
+                                                 secondJudged.store(judged - half, std::memory_order_relaxed);
+                                             else
                                                  secondLast = {std::string(last.tag), last.typeByte, last.group};
                                              return !stop.stop_requested();
                                          });
