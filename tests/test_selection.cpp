@@ -241,28 +241,21 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
 
     // The halves end in either order: as they come, and with the first
     // half's last read held until the second half has been read whole.
-    class SecondHalfFirst final : public TosserSource {
+    class SecondHalfFirst final : public ReadingTosserBytes {
     public:
-        explicit SecondHalfFirst(TosserBytes& bytes) : bytes_(bytes) {}
-        Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
-        Error openAreas() override { return bytes_.openAreas(); }
-        std::int64_t recordCount() const override { return bytes_.recordCount(); }
-        std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
+        using ReadingTosserBytes::ReadingTosserBytes;
         Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
                           std::size_t& whole) const override {
             const std::int64_t end = first + static_cast<std::int64_t>(count);
             const std::int64_t half = recordCount() / 2;
             if (first < half && end == half)
                 while (!secondHalfRead_) std::this_thread::yield();
-            const Error error = bytes_.readRecords(first, count, buffer, whole);
+            const Error error = ReadingTosserBytes::readRecords(first, count, buffer, whole);
             if (end == recordCount()) secondHalfRead_ = true;
             return error;
         }
-        std::string configName() const override { return bytes_.configName(); }
-        std::string areaName() const override { return bytes_.areaName(); }
 
     private:
-        TosserBytes& bytes_;
         mutable std::atomic<bool> secondHalfRead_ = false;
     };
     for (const bool secondHalfFirst : {false, true}) {

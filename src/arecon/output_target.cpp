@@ -68,11 +68,6 @@ int standardStreamAt(const std::string& path) {
     return -1;
 }
 
-std::string lastPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether the directory the walk holds is the one `path` lies in.
 bool inDirectoryOf(const WalkedPath& target, const std::string& path) {
     struct stat held {};
@@ -87,17 +82,12 @@ bool inDirectoryOf(const WalkedPath& target, const std::string& path) {
 const RunInput* inputNamedBy(const WalkedPath& target, std::span<const RunInput> inputs) {
     for (const RunInput& input : inputs) {
         if (input.path.empty()) continue;
-        const std::string inputName = lastPart(input.path);
+        const std::string inputName = fileNameOf(input.path);
         const bool sameName =
             input.anyCase ? equalsIgnoringAsciiCase(target.name, inputName) : target.name == inputName;
         if (sameName && inDirectoryOf(target, input.path)) return &input;
     }
     return nullptr;
-}
-
-// What is at the target's name now, the name itself if it is a link.
-bool statusAt(const WalkedPath& target, struct stat& status) {
-    return ::fstatat(target.directory.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // An existing target: a device cannot be replaced, and opening a pipe

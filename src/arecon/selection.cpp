@@ -8,13 +8,13 @@
 #include "util/process_text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
-#include <span>
 #include <vector>
 
 namespace arecon {

@@ -2,6 +2,7 @@
 
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/path.h"
 #include "util/interrupt_cleanup.h"
 #include "util/phase_times.h"
 #include "util/temporary_file.h"
@@ -12,22 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace arecon {
-
-namespace {
-
-// What is at the target's name now, the name itself if it is a link.
-bool statusAt(const WalkedPath& file, struct stat& status) {
-    return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-}  // namespace
 
 Error AtomicFile::openReplacing(WalkedPath target) {
     discard();
@@ -214,7 +204,7 @@ Error AtomicFile::commit() {
     // Renamed while the lock is still held: until then another run could
     // take the temporary for a dead run's.
     const int directory = target_.directory.get();
-    if (::renameat(directory, nameOf(temporaryPath_).c_str(), directory, target_.name.c_str()) != 0) {
+    if (::renameat(directory, fileNameOf(temporaryPath_).c_str(), directory, target_.name.c_str()) != 0) {
         Error error = lastSystemError(target_.path);
         discard();
         return error;

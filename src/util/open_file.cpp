@@ -15,7 +15,6 @@ namespace {
 // Whether the links from `path` to its file may be followed; `target`
 // becomes what they lead to (st_ino 0: nothing).
 Error judgeLinkOwners(const std::string& path, struct stat& target) {
-    target = {};
     if (::stat(path.c_str(), &target) != 0) {
         target = {};
         return {};

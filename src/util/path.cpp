@@ -25,6 +25,8 @@ std::string directoryOf(const std::string& path) {
     return p.has_filename() ? p.parent_path().string() : path;
 }
 
+std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string joinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return (fs::path(directory) / name).string();

@@ -8,6 +8,9 @@ namespace arecon {
 
 // The directory part of a path, "" for a bare name ("a/b" -> "a", "/b" -> "/").
 std::string directoryOf(const std::string& path);
+// The last part of a path, the path itself for a bare name ("a/b" -> "b",
+// "a/" -> "").
+std::string fileNameOf(const std::string& path);
 // The path made absolute against the working directory and its "." and
 // ".." folded, symbolic links left as they are; the path itself when the
 // working directory cannot be known.

@@ -59,6 +59,10 @@ Error readLink(int link, const struct stat& status, const std::string& path, std
 
 }  // namespace
 
+bool statusAt(const WalkedPath& file, struct stat& status) {
+    return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walked) {
     walked = {};
     if (path.empty()) return systemError(ENOENT, path);

@@ -41,4 +41,8 @@ using LinkJudge =
 // and a path that names a directory by its form ("dir/", "dir/..") EISDIR.
 Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walked);
 
+// What is at the walked name now, the name itself if it is a link; false
+// (errno set) when nothing is.
+bool statusAt(const WalkedPath& file, struct stat& status);
+
 }  // namespace arecon

@@ -32,6 +32,8 @@ std::string directoryOf(const std::string& path) {
     return p.has_filename() ? nameOf(p.parent_path()) : path;
 }
 
+std::string fileNameOf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
 std::string joinPath(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;
     return nameOf(pathOf(directory) / pathOf(name));

@@ -51,8 +51,6 @@ std::string pathBeside(const WalkedPath& target, const std::string& name) {
     return joinPath(directoryOf(target.path), name);
 }
 
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 int lockExclusively(int fd, int how) {
     while (::flock(fd, how) != 0) {
         if (errno != EINTR) return errno;
@@ -114,7 +112,7 @@ Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& f
 }
 
 void removeTemporary(const WalkedPath& target, const std::string& path, UniqueFd& fd) {
-    ::unlinkat(target.directory.get(), nameOf(path).c_str(), 0);
+    ::unlinkat(target.directory.get(), fileNameOf(path).c_str(), 0);
     clearPendingRemoval();
     fd.reset();
 }

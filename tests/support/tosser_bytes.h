@@ -35,12 +35,11 @@ private:
     std::string_view opened_;  // the area bytes, once opened
 };
 
-// Records that stop arriving at `lost`: with `error` as a read that failed
-// says, without as a file that shrank meanwhile.
-class LosingRecords final : public TosserSource {
+// The same bytes, read otherwise: every call goes to them but those a test
+// overrides, its reads of records as a rule.
+class ReadingTosserBytes : public TosserSource {
 public:
-    LosingRecords(TosserBytes& bytes, std::int64_t lost, Error error)
-        : bytes_(bytes), lost_(lost), error_(std::move(error)) {}
+    explicit ReadingTosserBytes(TosserBytes& bytes) : bytes_(bytes) {}
 
     Error readConfig(TosserConfig& config) override { return bytes_.readConfig(config); }
     Error openAreas() override { return bytes_.openAreas(); }
@@ -48,16 +47,31 @@ public:
     std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
     Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
                       std::size_t& whole) const override {
-        static_cast<void>(bytes_.readRecords(first, count, buffer, whole));
-        if (first + static_cast<std::int64_t>(whole) <= lost_) return {};
-        whole = static_cast<std::size_t>(std::max<std::int64_t>(lost_ - first, 0));
-        return error_;
+        return bytes_.readRecords(first, count, buffer, whole);
     }
     std::string configName() const override { return bytes_.configName(); }
     std::string areaName() const override { return bytes_.areaName(); }
 
 private:
     TosserBytes& bytes_;
+};
+
+// Records that stop arriving at `lost`: with `error` as a read that failed
+// says, without as a file that shrank meanwhile.
+class LosingRecords final : public ReadingTosserBytes {
+public:
+    LosingRecords(TosserBytes& bytes, std::int64_t lost, Error error)
+        : ReadingTosserBytes(bytes), lost_(lost), error_(std::move(error)) {}
+
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
+                      std::size_t& whole) const override {
+        static_cast<void>(ReadingTosserBytes::readRecords(first, count, buffer, whole));
+        if (first + static_cast<std::int64_t>(whole) <= lost_) return {};
+        whole = static_cast<std::size_t>(std::max<std::int64_t>(lost_ - first, 0));
+        return error_;
+    }
+
+private:
     std::int64_t lost_;
     Error error_;
 };
