@@ -15,16 +15,17 @@ namespace arecon {
 
 namespace {
 
-// What a sort compares first: the group where it counts and the tag's
-// first bytes, big-endian in three words, zero after the tag's end. The
-// words are ordered as the tags are wherever those bytes differ, and
-// realistic tags differ there; only keys that tie compare the whole tags.
-// No initial values: the keys' memory is written once, by the threads
-// that make them.
-struct SortKey {
+// An area with what a sort compares first: the group where it counts and
+// the tag's first bytes, big-endian in three words, zero after the tag's
+// end. The words are ordered as the tags are wherever those bytes differ,
+// and realistic tags differ there; only entries that tie compare the whole
+// tags. The area travels with its key, so that the sorted entries are the
+// areas in order, read out front to back. No initial values: the entries'
+// memory is written once, by the threads that make them.
+struct SortEntry {
     static constexpr std::size_t tagBytes = 23;
     std::array<std::uint64_t, 3> words;
-    std::uint32_t index;
+    Area area;
 };
 
 std::uint64_t bigEndianWord(const unsigned char* bytes) {
@@ -33,69 +34,60 @@ std::uint64_t bigEndianWord(const unsigned char* bytes) {
     return word;
 }
 
-SortKey keyOf(const Area& area, bool byGroup, std::uint32_t index) {
-    std::array<unsigned char, 1 + SortKey::tagBytes> bytes{};
+SortEntry entryOf(const Area& area, bool byGroup) {
+    std::array<unsigned char, 1 + SortEntry::tagBytes> bytes{};
     bytes[0] = byGroup ? area.group : 0;
     const std::string_view tag = area.tag();
-    std::memcpy(bytes.data() + 1, tag.data(), std::min(tag.size(), SortKey::tagBytes));
-    SortKey key{};
-    for (std::size_t k = 0; k < key.words.size(); ++k) key.words[k] = bigEndianWord(bytes.data() + 8 * k);
-    key.index = index;
-    return key;
+    std::memcpy(bytes.data() + 1, tag.data(), std::min(tag.size(), SortEntry::tagBytes));
+    SortEntry entry{{}, area};
+    for (std::size_t k = 0; k < entry.words.size(); ++k) entry.words[k] = bigEndianWord(bytes.data() + 8 * k);
+    return entry;
 }
+
+// std::string_view compares through char_traits<char>, which orders bytes
+// as unsigned values, a tag that begins another first. Entries that tie to
+// the last byte keep the file's order by their record numbers, so that no
+// two are equal and any sort gives the one order. A lambda rather than a
+// function, so that std::sort calls it inline instead of through a pointer.
+constexpr auto before = [](const SortEntry& a, const SortEntry& b) {
+    // Word by word: comparing the arrays whole calls memcmp.
+    for (std::size_t k = 0; k < a.words.size(); ++k)
+        if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
+    const std::string_view tagA = a.area.tag();
+    const std::string_view tagB = b.area.tag();
+    // Keys tie for equal tags, but also past the key's bytes and for tags
+    // that differ only by zero bytes at their ends.
+    if ((tagA.size() != tagB.size() || tagA.size() > SortEntry::tagBytes) && tagA != tagB) return tagA < tagB;
+    return a.area.recordNumber < b.area.recordNumber;
+};
 
 // Below this many areas a second thread would not pay for starting.
 constexpr std::size_t areasForTwoThreads = 16384;
 
 void sortByTag(std::vector<Area>& areas, bool byGroup) {
-    // std::string_view compares through char_traits<char>, which orders
-    // bytes as unsigned values, a tag that begins another first. Keys
-    // that tie to the last byte keep the file's order by their index, so
-    // that no two keys are equal and any sort gives the one order.
-    const auto before = [&areas](const SortKey& a, const SortKey& b) {
-        // Word by word: comparing the arrays whole calls memcmp.
-        for (std::size_t k = 0; k < a.words.size(); ++k)
-            if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
-        const std::string_view tagA = areas[a.index].tag();
-        const std::string_view tagB = areas[b.index].tag();
-        // Keys tie for equal tags, but also past the key's bytes and for
-        // tags that differ only by zero bytes at their ends.
-        if ((tagA.size() != tagB.size() || tagA.size() > SortKey::tagBytes) && tagA != tagB) return tagA < tagB;
-        return a.index < b.index;
-    };
     const std::size_t count = areas.size();
-    const auto keys = std::make_unique_for_overwrite<SortKey[]>(count);
+    const auto entries = std::make_unique_for_overwrite<SortEntry[]>(count);
     const auto makeAndSort = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i) keys[i] = keyOf(areas[i], byGroup, static_cast<std::uint32_t>(i));
-        std::sort(keys.get() + first, keys.get() + end, before);
+        for (std::size_t i = first; i < end; ++i) entries[i] = entryOf(areas[i], byGroup);
+        std::sort(entries.get() + first, entries.get() + end, before);
     };
-    // Many areas: each half's keys made and sorted on a thread of its own,
-    // then merged.
+    // Many areas: each half's entries made and sorted on a thread of its
+    // own, then merged.
     const std::size_t half = count >= areasForTwoThreads && std::thread::hardware_concurrency() > 1 ? count / 2 : count;
     if (half < count) {
         std::jthread other = startWorkThread([&](std::stop_token) { makeAndSort(half, count); });
         makeAndSort(0, half);
         other.join();
-        std::inplace_merge(keys.get(), keys.get() + half, keys.get() + count, before);
     } else {
         makeAndSort(0, count);
     }
-    // The areas take the keys' order in place, each cycle of the
-    // permutation followed once: a sorted copy would cost as much memory
-    // again, all of it new to the process.
-    constexpr std::uint32_t placed = UINT32_MAX;
-    for (std::size_t start = 0; start < count; ++start) {
-        if (keys[start].index == placed) continue;
-        const Area held = areas[start];
-        std::size_t at = start;
-        while (keys[at].index != start) {
-            const std::size_t from = keys[at].index;
-            areas[at] = areas[from];
-            keys[at].index = placed;
-            at = from;
-        }
-        areas[at] = held;
-        keys[at].index = placed;
+    // The sorted halves merged straight back into the areas, front to
+    // back; with one half, a plain copy.
+    std::size_t first = 0;    // the first half's next entry
+    std::size_t second = half;  // the second half's
+    for (Area& area : areas) {
+        const bool fromFirst = second == count || (first < half && before(entries[first], entries[second]));
+        area = (fromFirst ? entries[first++] : entries[second++]).area;
     }
 }
 
