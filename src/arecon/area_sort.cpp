@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <span>
 #include <thread>
 
 namespace arecon {
@@ -20,8 +20,7 @@ namespace {
 // end. The words are ordered as the tags are wherever those bytes differ,
 // and realistic tags differ there; only entries that tie compare the whole
 // tags. The area travels with its key, so that the sorted entries are the
-// areas in order, read out front to back. No initial values: the entries'
-// memory is written once, by the threads that make them.
+// areas in order, read out front to back.
 struct SortEntry {
     static constexpr std::size_t tagBytes = 23;
     std::array<std::uint64_t, 3> words;
@@ -64,30 +63,36 @@ constexpr auto before = [](const SortEntry& a, const SortEntry& b) {
 // Below this many areas a second thread would not pay for starting.
 constexpr std::size_t areasForTwoThreads = 16384;
 
+// One stretch of the areas with their keys, sorted, into entries reserved
+// for them: filled where they are sorted, the entries' memory is written
+// once, by the thread that sorts them, and that thread allocates nothing.
+void sortEntries(std::span<const Area> areas, bool byGroup, std::vector<SortEntry>& entries) {
+    for (const Area& area : areas) entries.push_back(entryOf(area, byGroup));
+    std::sort(entries.begin(), entries.end(), before);
+}
+
 void sortByTag(std::vector<Area>& areas, bool byGroup) {
-    const std::size_t count = areas.size();
-    const auto entries = std::make_unique_for_overwrite<SortEntry[]>(count);
-    const auto makeAndSort = [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i) entries[i] = entryOf(areas[i], byGroup);
-        std::sort(entries.get() + first, entries.get() + end, before);
-    };
-    // Many areas: each half's entries made and sorted on a thread of its
-    // own, then merged.
-    const std::size_t half = count >= areasForTwoThreads && std::thread::hardware_concurrency() > 1 ? count / 2 : count;
-    if (half < count) {
-        std::jthread other = startWorkThread([&](std::stop_token) { makeAndSort(half, count); });
-        makeAndSort(0, half);
-        other.join();
-    } else {
-        makeAndSort(0, count);
+    const std::span<const Area> all(areas);
+    // Many areas: each half sorted on a thread of its own, then merged.
+    const std::size_t half =
+        all.size() >= areasForTwoThreads && std::thread::hardware_concurrency() > 1 ? all.size() / 2 : all.size();
+    std::vector<SortEntry> firstHalf;
+    std::vector<SortEntry> secondHalf;
+    firstHalf.reserve(half);
+    secondHalf.reserve(all.size() - half);
+    {
+        std::jthread other;
+        if (half < all.size())
+            other = startWorkThread([&](std::stop_token) { sortEntries(all.subspan(half), byGroup, secondHalf); });
+        sortEntries(all.first(half), byGroup, firstHalf);
     }
-    // The sorted halves merged straight back into the areas, front to
-    // back; with one half, a plain copy.
-    std::size_t first = 0;    // the first half's next entry
-    std::size_t second = half;  // the second half's
+    // Merged straight back into the areas, front to back.
+    std::size_t first = 0;   // the first half's next entry
+    std::size_t second = 0;  // the second half's
     for (Area& area : areas) {
-        const bool fromFirst = second == count || (first < half && before(entries[first], entries[second]));
-        area = (fromFirst ? entries[first++] : entries[second++]).area;
+        const bool fromFirst = second == secondHalf.size() ||
+                               (first < firstHalf.size() && before(firstHalf[first], secondHalf[second]));
+        area = (fromFirst ? firstHalf[first++] : secondHalf[second++]).area;
     }
 }
 
