@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +26,7 @@ using testing::RecordingProgress;
 using Counts = std::array<std::size_t, outputFaultKinds>;
 
 // The counts as the panel's messages tell them, one per kind found.
-Counts countsOf(const OutputCheck& check) {
+Counts countsOf(OutputCheck& check) {
     // Words of each kind's message after a count of one and of more, in
     // OutputFault's order.
     constexpr std::array<std::pair<std::string_view, std::string_view>, outputFaultKinds> kindWords = {{
@@ -159,6 +162,35 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
     EXPECT_EQ(details[20], "  ... and 3 more");
     EXPECT_EQ(details[21], "  LONELY: description with ';' or '%', cut there (50% off)");
+}
+
+// Names are looked up a batch at a time, after they are met: across many
+// batches, and divisions that change between them, each repeated name is
+// still charged to its own area, in the order met, as a set of the full
+// names finds them.
+TEST(OutputCheck, RepeatedNamesAreChargedToTheirOwnAreasAcrossManyLookUps) {
+    OutputCheck check(SIZE_MAX);
+    std::set<std::string> seen;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i) {
+        // Areas 300 to 599 are in a division of their own.
+        if (i == 300) check.checkLine("MsgDivisionBegin d Normal . D");
+        if (i == 600) check.checkLine("MsgDivisionEnd");
+        const std::string tag = "T" + std::to_string(i);
+        // Every fifth area takes the name of one 151 before it, in lower
+        // case: the same name, or the same in another division.
+        const std::string name = i % 5 == 4 && i >= 151 ? "n" + std::to_string(i - 151) : "N" + std::to_string(i);
+        check.setArea(tag);
+        check.checkLine("MsgArea " + name);
+        std::string fullName = (i >= 300 && i < 600 ? "D." : "") + name;
+        for (char& c : fullName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!seen.insert(fullName).second)
+            expected.push_back("  " + tag + ": " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
+    }
+    ASSERT_GT(expected.size(), 100u);
+    RecordingProgress progress;
+    EXPECT_EQ(check.report(progress), expected);
+    EXPECT_EQ(progress.details, std::vector<std::string>{"first in " + expected[0].substr(2, expected[0].find(':') - 2)});
 }
 
 // Each kind's warning agrees in number with its count; its detail says

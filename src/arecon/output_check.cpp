@@ -43,7 +43,9 @@ void OutputCheck::checkStatement(std::string_view statement) {
             return;
         }
         if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-        if (seenBefore(hashMore(divisionsHash_, name))) fault(OutputFault::repeatedName, name);
+        waitingNames_.push_back({hashMore(divisionsHash_, name), waitingTexts_.size(), tag_.size(), name.size()});
+        waitingTexts_.append(tag_).append(name);
+        if (waitingNames_.size() == namesPerLookUp) lookUpWaitingNames();
     } else if (equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description")) {
         // A plain loop: find_first_of searches the set once per character.
         for (const char c : statement) {
@@ -138,21 +140,33 @@ bool OutputCheck::seenBefore(std::uint64_t nameHash) {
     }
 }
 
+void OutputCheck::lookUpWaitingNames() {
+    for (const WaitingName& waiting : waitingNames_) {
+        if (!seenBefore(waiting.hash)) continue;
+        const std::string_view texts = std::string_view(waitingTexts_).substr(waiting.textBegin);
+        faultOf(texts.substr(0, waiting.tagLength), OutputFault::repeatedName,
+                texts.substr(waiting.tagLength, waiting.nameLength));
+    }
+    waitingNames_.clear();
+    waitingTexts_.clear();
+}
+
 void OutputCheck::checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy) {
     if (config.aka(origin) == AkaAddress{}) fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
     if (config.aka(seenBy) == AkaAddress{}) fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
 }
 
-void OutputCheck::fault(OutputFault kind, std::string_view detail) {
+void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_view detail) {
     Kind& found = kinds_[static_cast<std::size_t>(kind)];
-    if (found.count == 0) found.firstTag = tag_;
+    if (found.count == 0) found.firstTag = tag;
     if (found.count++ >= listLimit_) return;
-    std::string line = tag_ + ": " + outputFaultDetail(kind);
+    std::string line = std::string(tag) + ": " + outputFaultDetail(kind);
     if (!detail.empty()) line.append(" (").append(detail).append(")");
     found.listed.push_back(std::move(line));
 }
 
-std::vector<std::string> OutputCheck::report(Progress& progress) const {
+std::vector<std::string> OutputCheck::report(Progress& progress) {
+    lookUpWaitingNames();
     std::vector<std::string> details;
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];

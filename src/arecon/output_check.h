@@ -91,8 +91,8 @@ public:
 
     // Sends one message per kind found to progress; returns the lines for
     // standard error: the first listedPerKind of each kind, then how many
-    // more there were.
-    std::vector<std::string> report(Progress& progress) const;
+    // more there were. Names still waiting are looked up first.
+    std::vector<std::string> report(Progress& progress);
 
     // A line of 120 characters with its line feed is the most the compiler
     // reads in one piece.
@@ -109,10 +109,13 @@ private:
     // writer inlines it.
     void checkStatement(std::string_view statement);
     void foundLongLine(std::size_t length);
-    void fault(OutputFault kind, std::string_view detail);
+    void fault(OutputFault kind, std::string_view detail) { faultOf(tag_, kind, detail); }
+    void faultOf(std::string_view tag, OutputFault kind, std::string_view detail);
 
     // Whether the full name was met before; remembers it.
     bool seenBefore(std::uint64_t nameHash);
+    // Looks up the names waiting, in the order they were met.
+    void lookUpWaitingNames();
 
     std::size_t listLimit_;
     std::string tag_;
@@ -128,6 +131,19 @@ private:
     // share a hash once in about 10^9 runs of a million areas.
     std::vector<std::uint64_t> nameHashes_;
     std::size_t namesHeld_ = 0;
+    // Names wait to be looked up a batch at a time. The table is large and
+    // met at random; looked up one at a time, between the areas' filling,
+    // each lookup waited on memory alone, and the names took a quarter of
+    // the writing at 262,144 areas. A batch's lookups overlap their waits.
+    struct WaitingName {
+        std::uint64_t hash;
+        std::size_t textBegin;  // the area's tag, then the name, in waitingTexts_
+        std::size_t tagLength;
+        std::size_t nameLength;
+    };
+    static constexpr std::size_t namesPerLookUp = 256;
+    std::vector<WaitingName> waitingNames_;
+    std::string waitingTexts_;
 };
 
 }  // namespace arecon
