@@ -507,6 +507,9 @@ TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
     ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
     ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
     ASSERT_EQ(tmux->run("resize-window -t panel -x 120 -y 30").status, 0);
+    // tmux hands the pane its new size a little later, which a run let go
+    // at once can outlast: it is held back until it has drawn the panel.
+    ASSERT_TRUE(waitUntil([&] { return showing("Progress:"); }));
     throttle.stop();
     ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
     EXPECT_EQ(exitCode(), "0\n");

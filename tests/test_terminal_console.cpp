@@ -683,6 +683,39 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
     }
 }
 
+// A window that fits again after the last frame, before the run gives the
+// terminal back: the restore draws the panel at the window's size, not the
+// line that asked for room.
+TEST(TerminalResize, AWindowThatFitsAgainJustBeforeTheEndGetsTheLastFrame) {
+    Sink sink;
+    MovableTerminal movable;
+    TerminalOptions options = optionsFor(sink, {80, 25});
+    movable.apply(options);
+    TerminalConsole console(std::move(options));
+    StatusScreen screen;
+    drawRunStart(screen, console);
+    console.flush();
+    movable.size = {60, 20};
+    movable.pending.resized = true;
+    console.flush();
+    sink.take();
+
+    drawRunRest(screen);
+    movable.size = {90, 25};
+    movable.pending.resized = true;
+    restoreCursor(screen);
+    CellGrid drawn({80, 25});
+    StatusScreen referenceScreen;
+    drawRunStart(referenceScreen, drawn);
+    drawRunRest(referenceScreen);
+    StrictTerminal terminal(90, 25);
+    terminal.feed(sink.take());
+    expectSameScreen(terminal, centredFor(drawn, {90, 25}));
+    EXPECT_TRUE(terminal.cursorVisible());
+    EXPECT_EQ(terminal.cursorRow(), 20);
+    EXPECT_EQ(terminal.cursorColumn(), 0);
+}
+
 // On a real terminal (a pseudo-terminal here) no typed key is echoed while
 // the panel is drawn, and the modes found are given back exactly.
 bool sameModes(const termios& a, const termios& b) {
