@@ -551,6 +551,12 @@ struct MovableTerminal {
     }
 };
 
+TerminalOptions movableOptions(Sink& sink, MovableTerminal& movable) {
+    TerminalOptions options = optionsFor(sink, {80, 25});
+    movable.apply(options);
+    return options;
+}
+
 // The same steps on the console and on a reference grid of the final size.
 void drawRunStart(StatusScreen& screen, TextConsole& console) {
     setupPanel(screen, console, programTitle, programCopyright);
@@ -562,6 +568,21 @@ void drawRunRest(StatusScreen& screen) {
     updateArea(screen, 10, 9, {"LAST.AREA", "Squish", 9});
     showAction(screen, "Done!");
 }
+
+// A run's first steps drawn and sent on an 80 x 25 terminal that the test
+// can resize and suspend.
+struct ResizableRun {
+    Sink sink;
+    MovableTerminal movable;
+    TerminalConsole console{movableOptions(sink, movable)};
+    StatusScreen screen;
+
+    ResizableRun() {
+        drawRunStart(screen, console);
+        console.flush();
+        sink.take();
+    }
+};
 
 // The grid drawn at 80 x 25, its content moved sideways so that the frame
 // starts where the panel's left edge is for `size`: the panel centred as a
@@ -600,15 +621,8 @@ TEST(TerminalResize, RepaintsEveryCellCentredForTheNewSize) {
                                ResizeCase{{100, 40}, true, true}}) {
         const std::string name = std::to_string(c.to.columns) + "x" + std::to_string(c.to.rows) +
                                  (c.resumed ? " resumed" : "");
-        Sink sink;
-        MovableTerminal movable;
-        TerminalOptions options = optionsFor(sink, {80, 25});
-        movable.apply(options);
-        TerminalConsole console(std::move(options));
-        StatusScreen screen;
-        drawRunStart(screen, console);
-        console.flush();
-        sink.take();
+        ResizableRun run;
+        auto& [sink, movable, console, screen] = run;
 
         movable.size = c.to;
         movable.pending = {c.resized, c.resumed};
@@ -644,15 +658,8 @@ TEST(TerminalResize, RepaintsEveryCellCentredForTheNewSize) {
 TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
     for (const ScreenSize small : {ScreenSize{60, 20}, ScreenSize{70, 30}, ScreenSize{100, 20}}) {
         const std::string name = std::to_string(small.columns) + "x" + std::to_string(small.rows);
-        Sink sink;
-        MovableTerminal movable;
-        TerminalOptions options = optionsFor(sink, {80, 25});
-        movable.apply(options);
-        TerminalConsole console(std::move(options));
-        StatusScreen screen;
-        drawRunStart(screen, console);
-        console.flush();
-        sink.take();
+        ResizableRun run;
+        auto& [sink, movable, console, screen] = run;
 
         movable.size = small;
         movable.pending.resized = true;
@@ -687,14 +694,8 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
 // terminal back: the restore draws the panel at the window's size, not the
 // line that asked for room.
 TEST(TerminalResize, AWindowThatFitsAgainJustBeforeTheEndGetsTheLastFrame) {
-    Sink sink;
-    MovableTerminal movable;
-    TerminalOptions options = optionsFor(sink, {80, 25});
-    movable.apply(options);
-    TerminalConsole console(std::move(options));
-    StatusScreen screen;
-    drawRunStart(screen, console);
-    console.flush();
+    ResizableRun run;
+    auto& [sink, movable, console, screen] = run;
     movable.size = {60, 20};
     movable.pending.resized = true;
     console.flush();
