@@ -793,24 +793,37 @@ TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
     EXPECT_TRUE(sameText(write(), header + std::string(30000, 'p') + "\r\n\r\n" + before + "BIG" + after + "\r\n\r\n"));
 }
 
+// Many areas: more output than one write chunk, written on the main
+// thread, or from 16,384 areas on by the writing thread while the next
+// chunk is filled.
+constexpr int areasWrittenByTheMainThread = 3000;
+constexpr int areasWrittenByTheWritingThread = 20000;
+
 TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
-    // More output than one write chunk.
-    settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
-    std::string expected = header;
-    for (int i = 0; i < 3000; ++i) {
-        add("AREA" + std::to_string(i));
-        expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
+    for (const int count : {areasWrittenByTheMainThread, areasWrittenByTheWritingThread}) {
+        SCOPED_TRACE(count);
+        areas.clear();
+        progress = {};
+        settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
+        std::string expected = header;
+        for (int i = 0; i < count; ++i) {
+            add("AREA" + std::to_string(i));
+            expected += "MsgArea AREA" + std::to_string(i) + "\r\n" + std::string(200, '-') + "\r\n\r\n";
+        }
+        EXPECT_TRUE(sameText(write(), expected));
+        // The pass is reported a block of 512 areas at a time, and at its
+        // end, each time with the last area written.
+        std::vector<std::int64_t> done;
+        for (const testing::RecordedArea& report : progress.areas) {
+            done.push_back(report.done);
+            EXPECT_EQ(report.total, count);
+            EXPECT_EQ(report.tag, "AREA" + std::to_string(report.done - 1));
+        }
+        std::vector<std::int64_t> expectedDone;
+        for (int block = 512; block < count; block += 512) expectedDone.push_back(block);
+        expectedDone.push_back(count);
+        EXPECT_EQ(done, expectedDone);
     }
-    EXPECT_TRUE(sameText(write(), expected));
-    // The pass is reported a block of 512 areas at a time, and at its end,
-    // each time with the last area written.
-    std::vector<std::int64_t> done;
-    for (const testing::RecordedArea& report : progress.areas) {
-        done.push_back(report.done);
-        EXPECT_EQ(report.total, 3000);
-        EXPECT_EQ(report.tag, "AREA" + std::to_string(report.done - 1));
-    }
-    EXPECT_EQ(done, (std::vector<std::int64_t>{512, 1024, 1536, 2048, 2560, 3000}));
 }
 
 TEST_F(WriterTest, AreasAreWrittenAndShownInTheSelectionsOrder) {
@@ -848,21 +861,26 @@ TEST_F(WriterTest, LongPathsAreWrittenWhole) {
 }
 
 TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
-    settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
-    for (int i = 0; i < 3000; ++i) add("AREA" + std::to_string(i));
-    writeWholeFile(*settings.outputPath, "old contents");
-    // At the fifth block of 512 areas: late enough that more than one
-    // chunk has gone to the new file.
-    bool stopped = false;
-    progress.onArea = [&stopped](const testing::RecordedArea& area) {
-        if (area.done != 2560) return;
-        stopped = true;
-        throw std::runtime_error("stopped");
-    };
-    EXPECT_THROW(writeAreaFile(settings, select(fileOrder()), progress), std::runtime_error);
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
-    EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
+    for (const int count : {areasWrittenByTheMainThread, areasWrittenByTheWritingThread}) {
+        SCOPED_TRACE(count);
+        areas.clear();
+        settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
+        for (int i = 0; i < count; ++i) add("AREA" + std::to_string(i));
+        writeWholeFile(*settings.outputPath, "old contents");
+        // At the fifth block of 512 areas: late enough that more than one
+        // chunk has gone to the new file, one of them perhaps still being
+        // written.
+        bool stopped = false;
+        progress.onArea = [&stopped](const testing::RecordedArea& area) {
+            if (area.done != 2560) return;
+            stopped = true;
+            throw std::runtime_error("stopped");
+        };
+        EXPECT_THROW(writeAreaFile(settings, select(fileOrder()), progress), std::runtime_error);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
+        EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});
+    }
 }
 
 // Before the tosser's files are looked at: here there are none at all.
@@ -889,18 +907,24 @@ TEST_F(WriterTest, OutputInAMissingDirectoryGivesTheSystemsText) {
     EXPECT_EQ(failure.text, "Could not open outfile: No such file or directory");
 }
 
+// One area fails at the last write; many fail at the first chunk, which
+// the writing thread takes over from 16,384 areas on.
 TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
-    add("A");
-    settings.outputPath = "/dev/stdout";
-    Failure failure(messageCount, "");
-    {
-        const StandardOutputTo full("/dev/full");
-        failure = failingWrite(select({0}));
+    for (const int count : {1, areasWrittenByTheMainThread, areasWrittenByTheWritingThread}) {
+        SCOPED_TRACE(count);
+        areas.clear();
+        for (int i = 0; i < count; ++i) add("AREA" + std::to_string(i));
+        settings.outputPath = "/dev/stdout";
+        Failure failure(messageCount, "");
+        {
+            const StandardOutputTo full("/dev/full");
+            failure = failingWrite(select(fileOrder()));
+        }
+        EXPECT_EQ(failure.id, msgOutfileWriteFailed);
+        EXPECT_EQ(failure.text, "Could not write outfile: No space left on device");
+        EXPECT_EQ(failure.head, "Could not write outfile");
+        EXPECT_EQ(failure.detail, "/dev/stdout: No space left on device");
     }
-    EXPECT_EQ(failure.id, msgOutfileWriteFailed);
-    EXPECT_EQ(failure.text, "Could not write outfile: No space left on device");
-    EXPECT_EQ(failure.head, "Could not write outfile");
-    EXPECT_EQ(failure.detail, "/dev/stdout: No space left on device");
 }
 
 TEST_F(WriterTest, DeviceThatIsNoStandardStreamIsRefused) {

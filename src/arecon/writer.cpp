@@ -7,13 +7,16 @@
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
+#include "util/write_behind.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -24,6 +27,10 @@ namespace {
 constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // The watcher is told how far the pass has come after this many areas.
 constexpr std::size_t areasPerReport = 512;
+// From this many areas on, full buffers are written on a thread of their
+// own while the next is filled. At 262,144 areas that took a fifth off the
+// writing; at 2,000 the thread cost more than the few writes it took over.
+constexpr std::size_t areasForWritingThread = 16384;
 
 // An area that names no address (AKA number 0) gets the system's primary
 // address for @MATRIX and @SEENBY: the BBS's Origin line needs an address
@@ -52,8 +59,10 @@ struct InputFiles {
 class TextOutput {
 public:
     // With `kept`, the text is gathered there and no file is touched.
+    // With `writingThread`, full buffers are written on a thread of their
+    // own.
     TextOutput(const std::string& path, const InputFiles& inputs, LineEnds lineEnds, OutputCheck& check,
-               std::string* kept)
+               std::string* kept, bool writingThread)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
             if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
@@ -61,6 +70,11 @@ public:
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
+        if (!kept_ && writingThread) {
+            behind_.emplace([this](std::string_view bytes) { return file_.write(bytes); });
+            spare_ = std::make_unique_for_overwrite<char[]>(capacity_);
+            spareCapacity_ = capacity_;
+        }
     }
 
     // Text of any origin: its line feeds become the output's line breaks,
@@ -116,6 +130,9 @@ public:
             return OutputOutcome::replaced;
         }
         flush();
+        if (behind_) {
+            if (const Error error = behind_->finish()) writeFailed(error);
+        }
         if (const Error error = file_.commit()) writeFailed(error);
         if (standardStream_ == 1) return OutputOutcome::standardOutput;
         if (standardStream_ == 2) return OutputOutcome::standardError;
@@ -141,8 +158,16 @@ private:
         size_ += bytes.size();
     }
 
+    // With the writing thread, the full buffer goes to it and the other
+    // one, written by now, is filled next.
     void flush() {
-        if (const Error error = file_.write(written())) writeFailed(error);
+        if (behind_) {
+            if (const Error error = behind_->hand(written())) writeFailed(error);
+            std::swap(data_, spare_);
+            std::swap(capacity_, spareCapacity_);
+        } else if (const Error error = file_.write(written())) {
+            writeFailed(error);
+        }
         size_ = 0;
         lineStart_ = 0;
     }
@@ -159,6 +184,10 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t lineStart_ = 0;  // in data_
+    std::unique_ptr<char[]> spare_;  // being written, or free
+    std::size_t spareCapacity_ = 0;
+    // Last, so that it is stopped before the buffers and the file go.
+    std::optional<WriteBehind> behind_;
 };
 
 // A short text of numbers and separators, built without the C library's
@@ -356,7 +385,8 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     // that took no area (a typo, or lower case for tags in upper case).
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
-    TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText);
+    TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
+                   selected.areas.size() >= areasForWritingThread);
     out.appendText(outputHeader());
 
     const std::vector<Area>& areas = selected.areas;
