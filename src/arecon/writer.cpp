@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -386,7 +387,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
-                   selected.areas.size() >= areasForWritingThread);
+                   selected.areas.size() >= areasForWritingThread && std::thread::hardware_concurrency() > 1);
     out.appendText(outputHeader());
 
     const std::vector<Area>& areas = selected.areas;
