@@ -8,6 +8,7 @@
 #include "tosser/area_record.h"
 #include "support/directory_entries.h"
 #include "support/panel_fields.h"
+#include "support/process_state.h"
 #include "support/same_text.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -406,9 +407,7 @@ TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
 bool heldStill(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
+        if (testing::processState(pid).state == 'T') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -418,7 +417,7 @@ bool heldStill(pid_t pid) {
 bool signalPending(pid_t pid, int signal) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        std::istringstream status(readWholeFile("/proc/" + std::to_string(pid) + "/status"));
+        std::istringstream status(testing::readProcessFile(pid, "status"));
         for (std::string line; std::getline(status, line);) {
             if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
             if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) return true;
@@ -545,8 +544,8 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     ASSERT_TRUE(watch.wait()) << "the writing pass never began";
     // The program, the one child of the pane's shell.
     const std::string paneShell = tmux.run("display -p -t run '#{pane_pid}'").trimmed();
-    const pid_t arecon =
-        std::stoi("0" + readWholeFile("/proc/" + paneShell + "/task/" + paneShell + "/children"));
+    const pid_t arecon = std::stoi(
+        "0" + testing::readProcessFile(std::stoi(paneShell), "task/" + paneShell + "/children"));
     ASSERT_GT(arecon, 0) << "the program is not running";
     // The panel reaches the terminal a few times a second: the pane is
     // looked at with the program held still, until it shows the writing
