@@ -603,18 +603,36 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     ASSERT_TRUE(testing::waitUntil([&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
     ASSERT_EQ(tmux.run("send-keys -t run -l 'kill %1'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
-    // Gone, not stopped again: the shell has reaped it.
-    EXPECT_TRUE(testing::waitUntil([&] { return readWholeFile("/proc/" + std::to_string(arecon) + "/stat").empty(); },
-                                   std::chrono::seconds(5)));
-    ASSERT_EQ(tmux.run("send-keys -t run -l 'echo end of test'").status, 0);
+    // Ended by the SIGTERM, not stopped again and not still going. The end
+    // is looked for on the process itself, a zombie until the shell reaps
+    // it: bash can miss the SIGCHLD of a job that ends while it prints its
+    // jobs' news before the prompt (the second "Stopped" that `kill` asks
+    // for), and then reaps it only when it next waits for a child. Nor does
+    // the screen tell a second stop: bash shows a stop for terminal output
+    // (SIGTTOU) as a plain "Stopped" too.
+    testing::ProcessState ended;
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            ended = testing::processState(arecon);
+            return ended.state == 'Z' || ended.state == 0;
+        },
+        std::chrono::seconds(5)))
+        << "state " << ended.state;
+    if (ended.state == 'Z') {
+        EXPECT_TRUE(WIFSIGNALED(ended.exitStatus) && WTERMSIG(ended.exitStatus) == SIGTERM) << ended.exitStatus;
+    }
+    // A command of its own process, which the shell waits for: the run is
+    // reaped by then at the latest, and the shell tells how it ended before
+    // the next prompt.
+    ASSERT_EQ(tmux.run("send-keys -t run -l 'env echo end of test'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
     std::string screen;
     testing::waitUntil([&] {
         screen = tmux.run("capture-pane -p -t run").output;
-        return screen.find("\nend of test") != std::string::npos;
+        const std::size_t said = screen.find("\nend of test\n");
+        return said != std::string::npos && screen.find("\n$", said) != std::string::npos;
     });
     EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag} #{wrap_flag}'").trimmed(), "1 1");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
