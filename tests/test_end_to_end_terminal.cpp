@@ -1,6 +1,7 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
 #include "arecon/command_line.h"
+#include "support/process_state.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -350,9 +351,8 @@ protected:
         return tmux->run("capture-pane -p -t panel").output.find(text) != std::string::npos;
     }
     char processState() const {
-        const std::string stat = readWholeFile("/proc/" + std::to_string(pid_) + "/stat");
-        const auto close = stat.rfind(')');
-        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+        const char state = testing::processState(pid_).state;
+        return state == 0 ? '?' : state;
     }
 
 private:

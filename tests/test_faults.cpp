@@ -8,6 +8,7 @@
 #include "tosser/area_record.h"
 #include "support/directory_entries.h"
 #include "support/panel_fields.h"
+#include "support/process_state.h"
 #include "support/same_text.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -406,9 +407,7 @@ TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
 bool heldStill(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
+        if (testing::processState(pid).state == 'T') return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -418,7 +417,7 @@ bool heldStill(pid_t pid) {
 bool signalPending(pid_t pid, int signal) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
-        std::istringstream status(readWholeFile("/proc/" + std::to_string(pid) + "/status"));
+        std::istringstream status(testing::readProcessFile(pid, "status"));
         for (std::string line; std::getline(status, line);) {
             if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
             if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) return true;
@@ -545,8 +544,8 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     ASSERT_TRUE(watch.wait()) << "the writing pass never began";
     // The program, the one child of the pane's shell.
     const std::string paneShell = tmux.run("display -p -t run '#{pane_pid}'").trimmed();
-    const pid_t arecon =
-        std::stoi("0" + readWholeFile("/proc/" + paneShell + "/task/" + paneShell + "/children"));
+    const pid_t arecon = std::stoi(
+        "0" + testing::readProcessFile(std::stoi(paneShell), "task/" + paneShell + "/children"));
     ASSERT_GT(arecon, 0) << "the program is not running";
     // The panel reaches the terminal a few times a second: the pane is
     // looked at with the program held still, until it shows the writing
@@ -604,18 +603,36 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     ASSERT_TRUE(testing::waitUntil([&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
     ASSERT_EQ(tmux.run("send-keys -t run -l 'kill %1'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
-    // Gone, not stopped again: the shell has reaped it.
-    EXPECT_TRUE(testing::waitUntil([&] { return readWholeFile("/proc/" + std::to_string(arecon) + "/stat").empty(); },
-                                   std::chrono::seconds(5)));
-    ASSERT_EQ(tmux.run("send-keys -t run -l 'echo end of test'").status, 0);
+    // Ended by the SIGTERM, not stopped again and not still going. The end
+    // is looked for on the process itself, a zombie until the shell reaps
+    // it: bash can miss the SIGCHLD of a job that ends while it prints its
+    // jobs' news before the prompt (the second "Stopped" that `kill` asks
+    // for), and then reaps it only when it next waits for a child. Nor does
+    // the screen tell a second stop: bash shows a stop for terminal output
+    // (SIGTTOU) as a plain "Stopped" too.
+    testing::ProcessState ended;
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            ended = testing::processState(arecon);
+            return ended.state == 'Z' || ended.state == 0;
+        },
+        std::chrono::seconds(5)))
+        << "state " << ended.state;
+    if (ended.state == 'Z') {
+        EXPECT_TRUE(WIFSIGNALED(ended.exitStatus) && WTERMSIG(ended.exitStatus) == SIGTERM) << ended.exitStatus;
+    }
+    // A command of its own process, which the shell waits for: the run is
+    // reaped by then at the latest, and the shell tells how it ended before
+    // the next prompt.
+    ASSERT_EQ(tmux.run("send-keys -t run -l 'env echo end of test'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
     std::string screen;
     testing::waitUntil([&] {
         screen = tmux.run("capture-pane -p -t run").output;
-        return screen.find("\nend of test") != std::string::npos;
+        const std::size_t said = screen.find("\nend of test\n");
+        return said != std::string::npos && screen.find("\n$", said) != std::string::npos;
     });
     EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("tty output"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag} #{wrap_flag}'").trimmed(), "1 1");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));

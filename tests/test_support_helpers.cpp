@@ -3,13 +3,16 @@
 // wrong reason.
 #include "support/directory_entries.h"
 #include "support/same_text.h"
+#include "support/process_state.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +208,51 @@ INSTANTIATE_TEST_SUITE_P(Locales, TmuxServerLocale,
                          ::testing::Values(LocaleCase{"Inherited", TmuxServer::Locale::Inherited, nullptr},
                                            LocaleCase{"Utf8", TmuxServer::Locale::Utf8, "C.UTF-8"}),
                          [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+// A child that waits for signals until one ends it.
+pid_t startWaitingChild() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) ::pause();
+    }
+    return child;
+}
+
+// A child's state over its life: stopped, ended and waiting to be reaped,
+// then gone; the end as its parent would be told it.
+TEST(ProcessState, TellsAStoppedChildAZombieAndHowItEndedThenGone) {
+    const pid_t child = startWaitingChild();
+    ASSERT_GT(child, 0);
+    // Asleep in pause(), once it gets there.
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(child).state == 'S'; }));
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    EXPECT_EQ(testing::processState(child).state, 'T');
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    // Not waited for: the child stays a zombie.
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(child).state == 'Z'; }));
+    const int ended = testing::processState(child).exitStatus;
+    EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGTERM) << ended;
+    EXPECT_NE(testing::readProcessFile(child, "status").find("State:\tZ"), std::string::npos);
+
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, ended) << "the zombie's status is the one its parent gets";
+    EXPECT_EQ(testing::processState(child).state, 0);
+    EXPECT_EQ(testing::readProcessFile(child, "stat"), "");
+}
+
+TEST(ProcessState, TellsAnExitCodeApartFromASignal) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(3);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(child).state == 'Z'; }));
+    const int ended = testing::processState(child).exitStatus;
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 3) << ended;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+}
 
 }  // namespace
 }  // namespace arecon
