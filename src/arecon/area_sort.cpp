@@ -75,7 +75,7 @@ void sortByTag(std::vector<Area>& areas, bool byGroup) {
     const std::span<const Area> all(areas);
     // Many areas: each half sorted on a thread of its own, then merged.
     const std::size_t half =
-        all.size() >= areasForTwoThreads && std::thread::hardware_concurrency() > 1 ? all.size() / 2 : all.size();
+        all.size() >= areasForTwoThreads && secondCoreAvailable() ? all.size() / 2 : all.size();
     std::vector<SortEntry> firstHalf;
     std::vector<SortEntry> secondHalf;
     firstHalf.reserve(half);

@@ -150,7 +150,7 @@ StretchEnd judgeRecords(const ControlSettings& settings, const TosserSource& tos
 // large run, and the halves need nothing of each other.
 constexpr std::int64_t recordsForTwoThreads = 16384;
 
-bool twoThreads(std::int64_t count) { return count >= recordsForTwoThreads && std::thread::hardware_concurrency() > 1; }
+bool twoThreads(std::int64_t count) { return count >= recordsForTwoThreads && secondCoreAvailable(); }
 
 SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;

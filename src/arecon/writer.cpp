@@ -6,6 +6,7 @@
 #include "arecon/output_target.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
+#include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/write_behind.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -387,7 +387,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
-                   selected.areas.size() >= areasForWritingThread && std::thread::hardware_concurrency() > 1);
+                   selected.areas.size() >= areasForWritingThread && secondCoreAvailable());
     out.appendText(outputHeader());
 
     const std::vector<Area>& areas = selected.areas;

@@ -44,6 +44,10 @@ void noteOutputInPlace(bool inPlace = true);
 // its deferrals, whole.
 std::jthread startWorkThread(std::function<void(std::stop_token)> work);
 
+// Whether a work thread can run beside this one: on a single core it only
+// takes turns with it.
+inline bool secondCoreAvailable() { return std::thread::hardware_concurrency() > 1; }
+
 // Past a file-size limit a write must fail and be reported, not end the
 // process with its temporary output left behind.
 void keepRunningPastFileSizeLimit();
