@@ -1,11 +1,16 @@
 // The program's name and notice, as the panel and the output file show them.
 #pragma once
 
+#include "arecon_version.h"
+
 #include <string_view>
 
 namespace arecon {
 
-inline constexpr std::string_view programTitle = "[ARECON 1.01  Imail 1.70 -> Maximus 3.0 Converter]";
+// The version comes from the build (the project's VERSION in CMakeLists.txt),
+// its one place.
+inline constexpr std::string_view programTitle = "[ARECON " ARECON_VERSION "  Imail 1.70 -> Maximus 3.0 Converter]";
+inline constexpr std::string_view programCreatedBy = "Created by ARECON " ARECON_VERSION " ";
 inline constexpr std::string_view programCopyright = "Copyright (c) 2026 The ARECON developers. Free software.";
 // The licence as a packager or a sysop asks for it: the full text is the
 // LICENSE file that comes with the program.

@@ -348,7 +348,8 @@ private:
 }  // namespace
 
 std::string outputHeader() {
-    return "; Maximus Message Area Setup\n; Created by ARECON 1.01 \n; " + std::string(programCopyright) + "\n\n";
+    return "; Maximus Message Area Setup\n; " + std::string(programCreatedBy) + "\n; " + std::string(programCopyright) +
+           "\n\n";
 }
 
 std::string_view maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group,
