@@ -3,6 +3,7 @@
 #include "arecon/messages.h"
 #include "tosser/area_types.h"
 #include "tosser/tosser_files.h"
+#include "util/ascii.h"
 #include "util/interrupt_cleanup.h"
 #include "util/path.h"
 #include "util/process_text.h"
@@ -69,6 +70,43 @@ TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
         failWrongStructVersion(tosser.configName(), int{expectedVersionMajor}, int{config.versionMajor},
                                int{config.versionMinor});
     return config;
+}
+
+// Patterns are held in upper case and compared with the tags as stored, so
+// one written for a tag in lower case never takes it, and nothing else
+// would say why. Only patterns that took no area are looked at, against
+// the areas kept: those are the tags a pattern could have meant, and a
+// pattern that had matched one as stored would have taken it.
+void warnOfPatternsInAnotherCase(const ControlSettings& settings, const SelectedAreas& selected,
+                                 Progress& progress) {
+    const auto hasLower = [](std::string_view tag) {
+        return std::any_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    const auto tell = [&](std::string_view command, const Pattern& pattern) {
+        for (const Area& area : selected.areas) {
+            const std::string_view tag = area.tag();
+            if (!hasLower(tag) || !matchPattern(pattern, asciiUpperCased(tag))) continue;
+            const ControlNote note = patternInAnotherCase(command, pattern.text, tag);
+            progress.message(controlFileWarning(note.what, pattern.line),
+                             controlFileNoteDetail(settings.path, pattern.line, note.detail));
+            return;
+        }
+    };
+    for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
+        if (i >= selected.exclusionsUsed.size() || !selected.exclusionsUsed[i])
+            tell("excludearea", settings.excludedAreas[i]);
+    std::vector<bool> blockTookArea(settings.areaTemplates.size(), false);
+    for (const Area& area : selected.areas)
+        if (area.block != Area::noBlock) blockTookArea[area.block] = true;
+    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
+        if (blockTookArea[i]) continue;
+        const Pattern& pattern = settings.areaTemplates[i].pattern;
+        // A later block's pattern may match tags that an earlier one took.
+        const bool matchesAsStored = std::any_of(selected.areas.begin(), selected.areas.end(), [&](const Area& area) {
+            return matchPattern(pattern, area.tag());
+        });
+        if (!matchesAsStored) tell("[matcharea", pattern);
+    }
 }
 
 }  // namespace
@@ -225,6 +263,7 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
         progress.areasDone(count, count, {secondLast.tag, storageTypeName(secondLast.typeByte), secondLast.group});
     }
     selected.recordCount = count;
+    warnOfPatternsInAnotherCase(settings, selected, progress);
     if (selected.areas.empty())
         progress.message(noAreaConvertedWarning(), noAreaConvertedDetail(count));
     return selected;
