@@ -90,8 +90,9 @@ bool holdsEndMatch(std::string_view line) {
 bool beginsDefaultBlock(std::string line) {
     trimLineEnd(line);
     const std::size_t blank = line.find(' ');
-    return blank != std::string::npos && equalsIgnoringAsciiCase(std::string_view(line).substr(0, blank), "[matcharea") &&
-           equalsIgnoringAsciiCase(std::string_view(line).substr(blank + 1), "default");
+    const std::string_view text = line;
+    return blank != std::string::npos && equalsIgnoringAsciiCase(text.substr(0, blank), "[matcharea") &&
+           equalsIgnoringAsciiCase(text.substr(blank + 1), "default");
 }
 
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
