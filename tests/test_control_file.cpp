@@ -568,7 +568,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ControlFileDetail, NoDefaultBlockNamesNoLineWhereNoneWasSwallowed) {
     for (const std::string& text :
          {std::string("sortby tag\n"), std::string("[matcharea FIDO.*\n[matcharea defaults]\n[endmatch]\n"),
-          std::string("[matchgroup 2\nmatcharea default\n; [matcharea default]\n  [matcharea default]\n[endmatch]\n")}) {
+          std::string("[matchgroup 2\nmatcharea default\n; [matcharea default]\n"
+                      "  [matcharea default]\n[endmatch]\n")}) {
         Read read;
         readText(text, read);
         ASSERT_TRUE(read.failure) << text;

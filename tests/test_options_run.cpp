@@ -435,7 +435,8 @@ TEST_F(OptionsRun, QuietRunOnUnchangedInputPrintsNothingTheSecondTime) {
     const std::string control = dir / "bin/ARECON.CTL";
     // An unknown command, and an area name the BBS refuses.
     writeWholeFile(control, "frobnicate now\nmsgareactl " + output +
-                                "\n[matcharea default]\nMsgArea @AREATAG.x\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n");
+                                "\n[matcharea default]\nMsgArea @AREATAG.x\n  Path @AREAPATH\nEnd MsgArea\n"
+                                "[endmatch]\n");
     const std::string cron = "env -i IMAIL=imail bin/arecon";
     const CommandResult first = run("-q", cron);
     EXPECT_EQ(first.exitCode, 0) << err;

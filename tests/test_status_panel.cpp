@@ -116,7 +116,8 @@ TEST(StatusPanel, FinishedTheBarIsFullAndTheAreaFieldsShowTheLastPassAlone) {
         Panel p;
         StatusPanel panel(p.screen);
         panel.startCount();
-        for (std::int64_t done = 1; done <= c.firstPass; ++done) panel.areasDone(done, c.firstPass, {"READ", "Squish", 9});
+        for (std::int64_t done = 1; done <= c.firstPass; ++done)
+            panel.areasDone(done, c.firstPass, {"READ", "Squish", 9});
         panel.startCount();
         for (std::int64_t done = 1; done <= c.lastPass; ++done)
             panel.areasDone(done, c.lastPass, {"WRITE." + std::to_string(done - 1), "JAM", 2});
