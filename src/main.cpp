@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     options.controlPath = commandLine.controlPath;
     options.dryRun = commandLine.dryRun;
     options.quiet = commandLine.quiet;
+    options.allowEmpty = commandLine.allowEmpty;
     return arecon::runArecon(options);
 }

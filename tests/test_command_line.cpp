@@ -16,6 +16,7 @@ struct Accepted {
     std::optional<std::string> controlPath;
     bool dryRun;
     bool quiet;
+    bool allowEmpty = false;
 };
 
 class CommandLineAccepted : public ::testing::TestWithParam<Accepted> {};
@@ -28,6 +29,7 @@ TEST_P(CommandLineAccepted, GivesTheActionAndSettings) {
     EXPECT_EQ(parsed.controlPath, GetParam().controlPath);
     EXPECT_EQ(parsed.dryRun, GetParam().dryRun);
     EXPECT_EQ(parsed.quiet, GetParam().quiet);
+    EXPECT_EQ(parsed.allowEmpty, GetParam().allowEmpty);
     EXPECT_EQ(parsed.problem, "");
 }
 
@@ -47,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{{"--help", "-V"}, CommandAction::help, std::nullopt, false, false},
                       Accepted{{"-V"}, CommandAction::version, std::nullopt, false, false},
                       Accepted{{"--version"}, CommandAction::version, std::nullopt, false, false},
-                      Accepted{{"-c", "x.ctl", "--"}, CommandAction::run, "x.ctl", false, false}));
+                      Accepted{{"-c", "x.ctl", "--"}, CommandAction::run, "x.ctl", false, false},
+                      Accepted{{"--allow-empty"}, CommandAction::run, std::nullopt, false, false, true},
+                      Accepted{{"-q", "--allow-empty", "-n"}, CommandAction::run, std::nullopt, true, true, true},
+                      Accepted{{"--allow"}, CommandAction::run, std::nullopt, false, false, true}));
 
 struct Refused {
     std::vector<std::string> args;
@@ -73,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"-c"}, "option '-c' requires an argument"},
                       Refused{{"--config"}, "option '--config' requires an argument"},
                       Refused{{"--dry-run=yes"}, "option '--dry-run' takes no argument"},
+                      Refused{{"--allow-empty=1"}, "option '--allow-empty' takes no argument"},
                       Refused{{"my.ctl"}, "unexpected operand 'my.ctl' (the control file is given with -c)"},
                       Refused{{"-q", "my.ctl"}, "unexpected operand 'my.ctl' (the control file is given with -c)"},
                       Refused{{"--", "-n"}, "unexpected operand '-n' (the control file is given with -c)"},
@@ -87,7 +93,8 @@ TEST(CommandLine, ParsesAfreshOnEveryCall) {
 
 TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheFilesAndTheExitCodes) {
     const std::string help = helpText();
-    for (const char* expected : {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "-h, --help", "-V, --version",
+    for (const char* expected : {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "--allow-empty", "-h, --help",
+                                 "-V, --version",
                                  "ARECON.CTL", "Exit status: 0", " 2 ", " 3 ", "IMAIL environment variable",
                                  "IMAIL.CF", "IMAIL.AR"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;

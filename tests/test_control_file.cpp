@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                 withDefault("sortby group\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
         CtlCase{"SortByLastOneWinsAnyCase", withDefault("sortby grouptag\nSORTBY Tag\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); },
-                {"Warning: value in another case (line 2)"}},
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
         CtlCase{"SortByGroupTag", withDefault("sortby grouptag\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
         CtlCase{"SortBySecondBlank", withDefault("sortby  tag\n"), illegal(1), nullptr},
@@ -224,9 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.groupTemplate[3]->plan.text, "\n\n");
                 }},
         CtlCase{"LineEndsLastOneWinsAnyCase", withDefault("LineEnds LF\nlineends CrLf\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); },
-                {"Warning: value in another case (line 1)",
-                 "Warning: value in another case (line 2)"}},
+                [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); }},
         CtlCase{"LineEndsTrailingBlanksTrimmed", withDefault("lineends lf  \n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
         CtlCase{"LineEndsUnknownWord", withDefault("\nlineends cr\n"), illegal(2), nullptr},
@@ -265,8 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"CounterLengthNoDigits", withDefault("counterlength six\n"), illegal(1), nullptr},
         CtlCase{"CounterLengthNegative", withDefault("counterlength -3\n"), illegal(1), nullptr},
         CtlCase{"ConvertAutoAddedYes", withDefault("convertautoadded YES\n"), readsWell,
-                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); },
-                {"Warning: value in another case (line 1)"}},
+                [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedNothingClearsIt", withDefault("convertautoadded yes\nconvertautoadded no\n"),
                 readsWell, [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
         CtlCase{"ConvertAutoAddedOtherWords", withDefault("convertautoadded yes please\nconvertautoadded  yes\n"),
@@ -552,11 +548,40 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"BlockNeverClosed", twoBlocks + "\n[matcharea FIDO.*\nx\n", missingEndMatch(9),
                    "9: [matcharea: the file ends before [endmatch]"},
         DetailCase{"BlockTooLong", "sortby tag\n[matcharea default\n" + std::string(15361, 'x') + "\n[endmatch]\n",
-                   bufferOverflow(2), "2: [matcharea: the block's text passes 15360 characters at line 3"}),
+                   bufferOverflow(2), "2: [matcharea: the block's text passes 15360 characters at line 3"},
+        // A block that lacks its [endmatch] swallows the default block: the
+        // line that was meant to begin it is named, and the block's.
+        DetailCase{"DefaultSwallowedByAnAreaBlock",
+                   "sortby tag\n[matcharea FIDO.*\nMsgArea @AREATAG\n\n[matcharea default]\nMsgArea x\n[endmatch]\n",
+                   noDefaultBlock(),
+                   "5: [matcharea default] was read as template text of the block begun at line 2, which lacks its "
+                   "[endmatch] before it"},
+        DetailCase{"DefaultSwallowedByAGroupBlockInAnyCase",
+                   "[matchgroup 3\nx\n[MatchArea DEFAULT]\\\r\n[matcharea default]\ny\n[endmatch]\n",
+                   noDefaultBlock(),
+                   "3: [matcharea default] was read as template text of the block begun at line 1, which lacks its "
+                   "[endmatch] before it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without a [matcharea default] line anywhere, nothing is named: a line
+// that only looks like one is no default block.
+TEST(ControlFileDetail, NoDefaultBlockNamesNoLineWhereNoneWasSwallowed) {
+    for (const std::string& text :
+         {std::string("sortby tag\n"), std::string("[matcharea FIDO.*\n[matcharea defaults]\n[endmatch]\n"),
+          std::string("[matchgroup 2\nmatcharea default\n; [matcharea default]\n"
+                      "  [matcharea default]\n[endmatch]\n")}) {
+        Read read;
+        readText(text, read);
+        ASSERT_TRUE(read.failure) << text;
+        EXPECT_EQ(read.failure->id, msgNoDefaultBlock) << text;
+        EXPECT_EQ(read.failure->detail, "") << text;
+    }
+}
+
 // Values the reader has always taken loosely are taken as before, and told:
-// the line, the value as written and what was made of it.
+// the line, the value as written and what was made of it. A word of a
+// closed set in another case is no such value: the reader has always
+// taken those in any case, and they mean what they say.
 TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
     struct Case {
         std::string line;
@@ -574,16 +599,12 @@ TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
          [](const ControlSettings& s) { EXPECT_EQ(s.groupPrefix[4], "MsgDivisionEnd"); }},
         {"excludegroup -", "group number '-' is not a number: taken as group 0",
          [](const ControlSettings& s) { EXPECT_TRUE(s.excludedGroup[0]); }},
-        {"sortby GroupTag", "sortby 'GroupTag' is not written grouptag: taken as grouptag",
-         [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
-        {"lineends LF", "lineends 'LF' is not written lf: taken as lf",
-         [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
-        {"convertautoadded Yes", "convertautoadded 'Yes' is not written yes: taken as yes",
-         [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
-        {"convertautoadded NO", "convertautoadded 'NO' is not written no: taken as no",
-         [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
         {"convertautoadded yes please",
          "convertautoadded 'yes please' is neither yes nor no: taken as no, which changes nothing",
+         [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+        // Text after a word in another case still draws its warning.
+        {"ConvertAutoAdded Yes please",
+         "convertautoadded 'Yes please' is neither yes nor no: taken as no, which changes nothing",
          [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
     };
     for (const Case& c : cases) {
@@ -603,6 +624,32 @@ TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
         readText(withDefault(std::string(line) + "\n"), read);
         ASSERT_TRUE(read.settings) << line;
         EXPECT_TRUE(read.progress.messages.empty()) << line << ": " << read.progress.details[0];
+    }
+}
+
+// The words of a closed set mean the same in any case, as a sysop writes
+// them in the style of the file's other lines: taken, and nothing told.
+TEST(ControlText, ClosedSetWordsInAnyCaseAreTakenSilently) {
+    struct Case {
+        std::string line;
+        std::function<void(const ControlSettings&)> check;
+    };
+    const Case cases[] = {
+        {"SortBy Tag", [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
+        {"sortby GroupTag", [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::groupTag); }},
+        {"SORTBY GROUP", [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }},
+        {"LineEnds LF", [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::lf); }},
+        {"lineends CrLf", [](const ControlSettings& s) { EXPECT_EQ(s.lineEnds, LineEnds::crlf); }},
+        {"ConvertAutoAdded Yes", [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+        {"convertautoadded YES", [](const ControlSettings& s) { EXPECT_TRUE(s.convertAutoAdded); }},
+        {"convertautoadded NO", [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
+    };
+    for (const Case& c : cases) {
+        Read read;
+        readText(withDefault(c.line + "\n"), read);
+        ASSERT_TRUE(read.settings) << c.line;
+        c.check(*read.settings);
+        EXPECT_EQ(read.progress.messages, std::vector<std::string>{}) << c.line;
     }
 }
 

@@ -172,5 +172,22 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     EXPECT_EQ(err, "");
 }
 
+// A run that converts no area ends as any other: "Done!", the bar full,
+// and no area shown, not the last one the reading pass left out.
+TEST_F(RunFixture, NoAreaConvertedEndsWithAFullBarAndNoAreaShown) {
+    const std::string tosser = dir / "imail";
+    testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01},
+                                  {"EXCLUDED_LAST", "Left out", 3, 1, 1, 0x02, "/msg/out", 0x01}});
+    writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "out.ctl") +
+                                           "\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+    testing::ImailVariable imail;
+    imail.set(tosser);
+    EXPECT_EQ(run(), 0) << err;
+    EXPECT_EQ(panelField(grid, 14), "Done!");
+    EXPECT_EQ(grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2'));
+    for (const int row : {10, 11, 12}) EXPECT_EQ(panelField(grid, row), "") << row;
+    EXPECT_EQ(panelField(grid, 15), "Warning: no area converted");
+}
+
 }  // namespace
 }  // namespace arecon

@@ -116,7 +116,7 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     // Below the panel, once it is finished, the line standard error gets,
     // wrapped by the terminal.
     const std::string line = "arecon: Could not open ARECON.CTL: tried " + dir.path() + "/ARECON.CTL, " +
-                             configurationDirectory() + "/arecon.ctl: No such file or directory";
+                             configurationDirectory(dir.path()) + "/arecon.ctl: No such file or directory";
     const std::size_t lineRows = (line.size() + 79) / 80;
     ASSERT_GE(rows.size(), 20 + lineRows) << screen.output;
     std::string shown;
@@ -224,7 +224,7 @@ TEST_P(LonelyProgramThroughAPipe, DrawsNothingAndTellsTheMessageInOneLineOnStder
     EXPECT_EQ(WEXITSTATUS(run.status), 3);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(readWholeFile(dir / "stderr"), "arecon: Could not open ARECON.CTL: tried " + dir.path() +
-                                                 "/ARECON.CTL, " + configurationDirectory() +
+                                                 "/ARECON.CTL, " + configurationDirectory(dir.path()) +
                                                  "/arecon.ctl: No such file or directory\n");
 }
 

@@ -87,6 +87,8 @@ std::vector<PanelText> everyPanelText() {
     failure("missing endmatch", [&] { failMissingEndMatch(lastLine, detail); });
     failure("buffer overflow", [&] { failBufferOverflow(lastLine, detail); });
     failure("no default block", [] { failNoDefaultBlock(); });
+    failure("no default block, swallowed", [] { failNoDefaultBlock(longPath, lastLine, lastLine); });
+    failure("empty output refused", [] { throw emptyOutputRefused(longPath, SIZE_MAX); });
     failure("control file not found", [] { failControlFileNotFound({longPath, longPath}); });
     failure("no output line", [] { failNoOutputLine(longPath); });
     failure("no IMAIL", [] { failNoImailVariable(); });
@@ -114,7 +116,7 @@ std::vector<PanelText> everyPanelText() {
     const std::string word(200, 'w');
     const std::string where = inTheAreasOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     for (const ControlNote& note :
-         {groupReadInPart(word, 255), valueInAnotherCase(word, word, word), numberReadInPart(word, INT_MAX),
+         {groupReadInPart(word, 255), patternInAnotherCase("[matcharea", word, word), numberReadInPart(word, INT_MAX),
           neitherYesNorNo(word), unknownCommand(word + "\tx"), unknownAreaStatement(word, where),
           unknownOutsideStatement(word, where), unknownStyleWord(word, where), unknownRenumForm(word, where),
           dottedDivisionName(word, where), areaTextAsStatement("@AREADESC", where), macroBeyondItsFills("@AREATAG", 1),

@@ -200,7 +200,13 @@ class OptionsThatDoNotRun : public OptionsRun, public ::testing::WithParamInterf
 TEST_P(OptionsThatDoNotRun, LeaveTheOutputAndItsDirectoryAsTheyWere) {
     const CommandResult result = run(GetParam().arguments);
     EXPECT_EQ(result.exitCode, GetParam().exitCode);
-    EXPECT_EQ(result.output.substr(0, GetParam().out.size()), GetParam().out) << result.output;
+    // The help names the configuration directory of the program that
+    // prints it: the one beside its own directory.
+    std::string out = GetParam().out;
+    const std::string ours = configurationDirectory() + "/arecon.ctl";
+    if (const std::size_t at = out.find(ours); at != std::string::npos)
+        out.replace(at, ours.size(), dir / "etc/arecon.ctl");
+    EXPECT_EQ(result.output.substr(0, out.size()), out) << result.output;
     if (GetParam().out.empty()) {
         EXPECT_EQ(result.output, "");
     }
@@ -219,6 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         NoRun{"UnknownLong", "--dryrun", 2, "", "arecon: unknown option '--dryrun'\n" + tryHelp},
         NoRun{"MissingArgument", "-n -c", 2, "", "arecon: option '-c' requires an argument\n" + tryHelp},
         NoRun{"ArgumentNotTaken", "--quiet=yes", 2, "", "arecon: option '--quiet' takes no argument\n" + tryHelp},
+        NoRun{"LongOnlyArgumentNotTaken", "--allow-empty=yes", 2, "",
+              "arecon: option '--allow-empty' takes no argument\n" + tryHelp},
+        NoRun{"AllowEmptyHasNoShortForm", "-e", 2, "", "arecon: unknown option '-e'\n" + tryHelp},
         NoRun{"Operand", "bin/ARECON.CTL", 2, "",
               "arecon: unexpected operand 'bin/ARECON.CTL' (the control file is given with -c)\n" + tryHelp},
         NoRun{"HelpBesideAMistake", "--help --bogus", 2, "", "arecon: unknown option '--bogus'\n" + tryHelp},
@@ -360,6 +369,203 @@ TEST_F(OptionsRun, DryRunTellsAChangeOfLineEnds) {
     EXPECT_EQ(result.output, "dry run, " + output +
                                  " not replaced: would add 0, remove 0, change 0 areas, and change the line ends "
                                  "to CR LF" + found + "\n");
+}
+
+// An empty IMAIL.AR (the tosser caught rewriting it, a full disk) must not
+// cost the BBS every area: a run that converted none stops before it
+// replaces an output file that holds areas, the old file kept and no
+// temporary left; --allow-empty lets it through. A dry run says the same.
+TEST_F(OptionsRun, NoAreaConvertedKeepsAnOutputThatHoldsAreas) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        bool emptyAreaFile;  // else every area excluded
+        int exitCode;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"EmptyAreaFile", "", true, 3, false},
+        {"EmptyAreaFileQuiet", "-q", true, 3, false},
+        {"EveryAreaExcluded", "", false, 3, false},
+        {"DryRun", "-n", true, 3, false},
+        {"Allowed", "--allow-empty", true, 0, true},
+        {"AllowedEveryAreaExcluded", "--allow-empty", false, 0, true},
+        {"DryRunAllowed", "-n --allow-empty", true, 0, false},
+    };
+    const std::string control = dir / "bin/ARECON.CTL";
+    const std::string refusal = "arecon: Error: no area converted; the output file is kept: " + output +
+                                ": it holds 3 areas and would be replaced by one holding none; --allow-empty "
+                                "replaces it\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTosser(dotlessAreas());
+        writeWholeFile(control, "msgareactl " + output + areaTemplate);
+        ASSERT_EQ(run("-q").exitCode, 0) << err;
+        const std::string good = readWholeFile(output);
+        if (c.emptyAreaFile)
+            writeTosser({});
+        else
+            writeWholeFile(control, "msgareactl " + output + "\nexcludearea *" + areaTemplate);
+        const CommandResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << err;
+        EXPECT_EQ(entriesOf(dir / "out"), std::vector<std::string>{"msgarea.ctl"});
+        const std::string now = readWholeFile(output);
+        if (c.replaced) {
+            EXPECT_EQ(now.find("MsgArea"), std::string::npos) << now;
+            EXPECT_EQ(err.find("--allow-empty"), std::string::npos) << err;
+        } else {
+            EXPECT_TRUE(sameText(now, good));
+        }
+        if (c.exitCode == 3) {
+            EXPECT_TRUE(err.ends_with(refusal)) << err;
+        }
+    }
+    // An output that holds no area yet is no loss: it is replaced.
+    writeWholeFile(output, std::string(previousOutput));
+    writeTosser({});
+    const CommandResult first = run("");
+    EXPECT_EQ(first.exitCode, 0) << err;
+    EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
+}
+
+// Cron mails whatever a run prints. With -q a run that leaves the output
+// as it was prints nothing at all, warnings included, in the bare
+// environment cron gives; the run that wrote the output printed them.
+TEST_F(OptionsRun, QuietRunOnUnchangedInputPrintsNothingTheSecondTime) {
+    const std::string control = dir / "bin/ARECON.CTL";
+    // An unknown command, and an area name the BBS refuses.
+    writeWholeFile(control, "frobnicate now\nmsgareactl " + output +
+                                "\n[matcharea default]\nMsgArea @AREATAG.x\n  Path @AREAPATH\nEnd MsgArea\n"
+                                "[endmatch]\n");
+    const std::string cron = "env -i IMAIL=imail bin/arecon";
+    const CommandResult first = run("-q", cron);
+    EXPECT_EQ(first.exitCode, 0) << err;
+    EXPECT_EQ(first.output, "");
+    EXPECT_NE(err.find("arecon: Warning: unknown command (line 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("area names with '.'"), std::string::npos) << err;
+    const std::string warnings = err;
+
+    struct Case {
+        const char* name;
+        std::string arguments;
+        bool printsWarnings;
+    };
+    const Case cases[] = {
+        {"QuietUnchanged", "-q", false},
+        {"QuietUnchangedLong", "--quiet", false},
+        {"NotQuiet", "", true},
+        // A dry run is run to be read.
+        {"QuietDryRun", "-q -n", true},
+    };
+    for (const Case& c : cases) {
+        const CommandResult again = run(c.arguments, cron);
+        EXPECT_EQ(again.exitCode, 0) << c.name << err;
+        if (c.printsWarnings) {
+            EXPECT_EQ(err, warnings) << c.name;
+        } else {
+            EXPECT_EQ(again.output + err, "") << c.name;
+        }
+    }
+    // A changed output is written, and its warnings told; an error is told
+    // with every warning before it.
+    writeTosser({dotlessAreas()[0]});
+    const CommandResult changed = run("-q", cron);
+    EXPECT_EQ(changed.exitCode, 0) << err;
+    EXPECT_EQ(changed.output, "");
+    EXPECT_NE(err.find("arecon: Warning: unknown command (line 1)"), std::string::npos) << err;
+    fs::remove(dir / "imail/IMAIL.CF");
+    const CommandResult failed = run("-q", cron);
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(failed.output, "");
+    EXPECT_EQ(err.rfind("arecon: Warning: unknown command (line 1)", 0), 0u) << err;
+    EXPECT_NE(err.find("arecon: Error: could not open IMAIL.CF"), std::string::npos) << err;
+}
+
+// Patterns are held in upper case and compared with tags as stored, so a
+// pattern written for a lower-case tag never takes it; every run says so,
+// naming the pattern, its line and the first such tag.
+TEST_F(OptionsRun, APatternThatMatchesOnlyInAnotherCaseIsWarnedOfInEveryRun) {
+    struct Case {
+        const char* name;
+        std::string commands;  // before the default block, from line 2 on
+        std::string warning;   // after "<control>:"; empty: none
+    };
+    const std::string asStored = "patterns are held in upper case and match tags as stored";
+    const Case cases[] = {
+        {"Exclusion", "excludearea local_chat\n",
+         "2: excludearea 'LOCAL_CHAT' matches no tag as stored but would match 'local_chat' in another case: " +
+             asStored},
+        {"ExclusionWildcard", "excludearea NET* fido_*\n",
+         "2: excludearea 'FIDO_*' matches no tag as stored but would match 'fido_sysop' in another case: " +
+             asStored},
+        {"Block", "sortby tag\n[matcharea Local_Chat]\nMsgArea @AREATAG\n[endmatch]\n",
+         "3: [matcharea 'LOCAL_CHAT' matches no tag as stored but would match 'local_chat' in another case: " +
+             asStored},
+        // A pattern that matches a tag as stored, or none in any case, is
+        // no mistake of case.
+        {"MatchesAsStored", "excludearea NETMAIL\n", ""},
+        {"MatchesNothing", "excludearea NOPE*\n[matcharea ECHO]\nMsgArea @AREATAG\n[endmatch]\n", ""},
+        {"BlockMatchingAnAreaAnEarlierBlockTook",
+         "[matcharea NET*]\nMsgArea @AREATAG\n[endmatch]\n[matcharea NETMAIL]\nMsgArea @AREATAG\n[endmatch]\n", ""},
+    };
+    writeTosser({
+        {"fido_sysop", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"local_chat", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01},
+        {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "/msg/net", 0x01},
+    });
+    const std::string control = dir / "bin/ARECON.CTL";
+    const std::string file = fs::canonical(dir / "bin").string() + "/ARECON.CTL";
+    for (const Case& c : cases) {
+        writeWholeFile(control, "msgareactl " + output + "\n" + c.commands + areaTemplate.substr(1));
+        for (const char* arguments : {"", "-n", "-q"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + arguments);
+            writeWholeFile(output, std::string(previousOutput));
+            const CommandResult result = run(arguments);
+            EXPECT_EQ(result.exitCode, 0) << err;
+            if (c.warning.empty()) {
+                EXPECT_EQ(err.find("another case"), std::string::npos) << err;
+                continue;
+            }
+            const std::string line = c.warning.substr(0, c.warning.find(':'));
+            EXPECT_NE(err.find("arecon: Warning: pattern in another case (line " + line + "): " + file + ":" +
+                               c.warning + "\n"),
+                      std::string::npos)
+                << err;
+        }
+    }
+}
+
+// An area without a tag is named by its record wherever a message names
+// an area.
+TEST_F(OptionsRun, AnEmptyTagIsNamedByItsRecordInEveryMessage) {
+    writeTosser({
+        {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+        {"", "Nameless", 1, 1, 1, 0x02, "/msg/nameless", 0x01},
+    });
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_NE(err.find("first in (empty tag, record 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: (empty tag, record 1): "), std::string::npos) << err;
+    EXPECT_EQ(err.find("first in \n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("arecon: : "), std::string::npos) << err;
+}
+
+// The configuration directory of an installation lies beside its program's
+// directory: found there wherever the installation was put, and named so
+// by the help.
+TEST_F(OptionsRun, TheConfigurationDirectoryIsFoundBesideTheProgramsDirectory) {
+    fs::remove(dir / "bin/ARECON.CTL");
+    fs::create_directory(dir / "etc");
+    writeWholeFile(dir / "etc/arecon.ctl", "msgareactl " + output + areaTemplate);
+    const CommandResult result = run("");
+    EXPECT_EQ(result.exitCode, 0) << err;
+    EXPECT_EQ(result.output, "3 areas written to " + output + "; control file " + (dir / "etc/arecon.ctl") + "\n");
+    EXPECT_NE(run("--help").output.find("\n" + (dir / "etc/arecon.ctl") + ".\n"), std::string::npos);
+    fs::remove(dir / "etc/arecon.ctl");
+    const CommandResult missing = run("");
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: tried " + (dir / "bin/ARECON.CTL") + ", " +
+                       (dir / "etc/arecon.ctl") + ": No such file or directory\n");
 }
 
 }  // namespace

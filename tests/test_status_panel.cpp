@@ -93,6 +93,44 @@ TEST(StatusPanel, AWarningLongerThanTheFieldLeavesTheFrameIntactCellByCell) {
         }
 }
 
+// At its end the panel shows the bar full: after a last pass with areas,
+// its last area; after one with none (every area excluded, an empty area
+// file), no area at all, not the one the pass before had in hand.
+TEST(StatusPanel, FinishedTheBarIsFullAndTheAreaFieldsShowTheLastPassAlone) {
+    struct Case {
+        const char* name;
+        std::int64_t firstPass;  // areas the reading pass reports
+        std::int64_t lastPass;   // and the writing pass
+        std::string tag;         // shown at the end
+        std::string type;
+        std::string group;
+    };
+    const Case cases[] = {
+        {"AreasWritten", 7, 3, "WRITE.2", "JAM", "002"},
+        {"NoAreaWritten", 7, 0, "", "", ""},
+        {"NoAreaAtAll", 0, 0, "", "", ""},
+    };
+    const std::string fullBar(50, '\xB2');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel p;
+        StatusPanel panel(p.screen);
+        panel.startCount();
+        for (std::int64_t done = 1; done <= c.firstPass; ++done)
+            panel.areasDone(done, c.firstPass, {"READ", "Squish", 9});
+        panel.startCount();
+        for (std::int64_t done = 1; done <= c.lastPass; ++done)
+            panel.areasDone(done, c.lastPass, {"WRITE." + std::to_string(done - 1), "JAM", 2});
+        panel.action("Done!");
+        panel.finish();
+        EXPECT_EQ(p.grid.rowBytes(8).substr(18, 50), fullBar);
+        EXPECT_EQ(field(p.grid, 10), c.tag);
+        EXPECT_EQ(field(p.grid, 11), c.type);
+        EXPECT_EQ(field(p.grid, 12), c.group);
+        EXPECT_EQ(field(p.grid, 14), "Done!");
+    }
+}
+
 TEST(StatusPanel, MessagesShowTheirTextAndNotTheirDetail) {
     Panel p;
     StatusPanel panel(p.screen);

@@ -2,6 +2,7 @@
 
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
+#include "util/path.h"
 
 #include <getopt.h>
 
@@ -12,8 +13,11 @@ namespace arecon {
 namespace {
 
 constexpr char shortOptions[] = ":c:nqhV";
+// Long options without a short one get values no character has.
+constexpr int allowEmptyOption = 0x100;
 
 const option longOptions[] = {
+    {"allow-empty", no_argument, nullptr, allowEmptyOption},
     {"config", required_argument, nullptr, 'c'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -69,6 +73,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         case 'c': result.controlPath = optarg; break;
         case 'n': result.dryRun = true; break;
         case 'q': result.quiet = true; break;
+        case allowEmptyOption: result.allowEmpty = true; break;
         case 'h': help = true; break;
         case 'V': version = true; break;
         default:
@@ -89,6 +94,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.action = CommandAction::version;
     return result;
 }
+
+std::string configurationDirectory() { return configurationDirectory(executableDirectory()); }
 
 std::string versionText() {
     return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n" + std::string(programLicence) +

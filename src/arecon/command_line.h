@@ -16,6 +16,7 @@ struct CommandLine {
     std::optional<std::string> controlPath;  // -c: the control file to read
     bool dryRun = false;
     bool quiet = false;
+    bool allowEmpty = false;  // --allow-empty: an output with areas may become one without
     std::string problem;  // what is wrong, when action is usageError
 };
 
@@ -25,7 +26,11 @@ struct CommandLine {
 std::string helpText();
 std::string versionText();
 
-// Where the installation keeps its configuration (arecon.ctl).
+// Where the installation keeps its configuration (arecon.ctl), as the
+// program in `programDirectory` finds it: an installation that keeps it
+// below its own prefix finds it there wherever it was installed.
+std::string configurationDirectory(const std::string& programDirectory);
+// ... as the running program finds it.
 std::string configurationDirectory();
 // Whether an operand is this system's own request for help (Windows: /?).
 bool isHelpOperand(std::string_view operand);

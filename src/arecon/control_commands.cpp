@@ -51,12 +51,6 @@ std::optional<std::uint8_t> groupNumber(ControlReader& reader, std::string_view 
     return group;
 }
 
-// A word of a closed set given in another case: taken, and told.
-void noteCase(ControlReader& reader, std::string_view argument, std::string_view taken) {
-    if (argument != taken)
-        reader.warn(valueInAnotherCase(reader.word, argument, taken));
-}
-
 void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>& table,
                bool dotIsEmpty) {
     const auto words = splitWords(argument);
@@ -92,6 +86,15 @@ bool holdsEndMatch(std::string_view line) {
                        [](char a, char b) { return asciiLower(a) == b; }) != line.end();
 }
 
+// A line that would begin the default block, were it read as a command.
+bool beginsDefaultBlock(std::string line) {
+    trimLineEnd(line);
+    const std::size_t blank = line.find(' ');
+    const std::string_view text = line;
+    return blank != std::string::npos && equalsIgnoringAsciiCase(text.substr(0, blank), "[matcharea") &&
+           equalsIgnoringAsciiCase(text.substr(blank + 1), "default");
+}
+
 // Collects a block's lines up to the one that holds "[endmatch]" in any case.
 Template readBlock(ControlReader& reader) {
     reader.block.clear();
@@ -107,6 +110,12 @@ Template readBlock(ControlReader& reader) {
             Template body;
             body.text = reader.block;
             return body;
+        }
+        // A block that lacks its [endmatch] takes the default block in as
+        // its text; the file then seems to have none.
+        if (reader.swallowedDefaultLine == 0 && beginsDefaultBlock(line)) {
+            reader.swallowedDefaultLine = reader.source.lineOfRead;
+            reader.swallowingBlockLine = reader.lineNumber;
         }
         reader.block += line;
         if (reader.block.size() > blockTextLimit)
@@ -127,20 +136,19 @@ void doMatchArea(ControlReader& reader, Argument argument) {
         reader.defaultRead = std::move(read);
     } else {
         reader.settings.areaTemplates.push_back({compilePattern(asciiUpperCased(argument)), std::move(body)});
+        reader.settings.areaTemplates.back().pattern.line = reader.lineNumber;
         reader.areaReads.push_back(std::move(read));
     }
 }
 
 // A word of a closed set, in any case: the value it stands for; any other
-// word makes the command illegal.
+// word makes the command illegal. The case is no mistake to tell of: the
+// reader has always taken these words in any case.
 template <typename Value, std::size_t count>
 Value oneWordOf(ControlReader& reader, Argument argument, const std::pair<std::string_view, Value> (&words)[count],
                 std::string_view allowed) {
     for (const auto& [word, value] : words) {
-        if (equalsIgnoringAsciiCase(argument, word)) {
-            noteCase(reader, argument, word);
-            return value;
-        }
+        if (equalsIgnoringAsciiCase(argument, word)) return value;
     }
     reader.illegal(notOneOf(argument, allowed));
 }
@@ -157,8 +165,10 @@ void doLineEnds(ControlReader& reader, Argument argument) {
 }
 
 void doExcludeArea(ControlReader& reader, Argument argument) {
-    for (const std::string_view word : splitWords(argument))
+    for (const std::string_view word : splitWords(argument)) {
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
+        reader.settings.excludedAreas.back().line = reader.lineNumber;
+    }
 }
 
 void doExcludeGroup(ControlReader& reader, Argument argument) {
@@ -193,14 +203,10 @@ void doAcsKey(ControlReader& reader, Argument argument) { readPairs(reader, argu
 // Anything but "yes" leaves the flag as it was: "no" is the one other
 // word meant.
 void doConvertAutoAdded(ControlReader& reader, Argument argument) {
-    if (equalsIgnoringAsciiCase(argument, "yes")) {
-        noteCase(reader, argument, "yes");
+    if (equalsIgnoringAsciiCase(argument, "yes"))
         reader.settings.convertAutoAdded = true;
-    } else if (equalsIgnoringAsciiCase(argument, "no")) {
-        noteCase(reader, argument, "no");
-    } else {
+    else if (!equalsIgnoringAsciiCase(argument, "no"))
         reader.warn(neitherYesNorNo(argument));
-    }
 }
 
 void doGroupPrefix(ControlReader& reader, Argument argument) {

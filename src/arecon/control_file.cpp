@@ -118,7 +118,7 @@ void parse(ControlReader& reader, Progress& progress) {
     }
     if (!reader.settings.defaultTemplate) {
         tellNotes(reader, progress);
-        failNoDefaultBlock();
+        failNoDefaultBlock(reader.path, reader.swallowedDefaultLine, reader.swallowingBlockLine);
     }
     checkTemplates(reader);
     tellNotes(reader, progress);

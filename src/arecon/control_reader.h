@@ -50,6 +50,10 @@ struct ControlReader {
     std::map<std::uint8_t, TemplateRead> groupReads{};
     std::vector<TemplateRead> areaReads{};
     std::map<std::pair<bool, std::uint8_t>, TemplateRead> groupTextReads{};  // (suffix, group)
+    // The first "[matcharea default]" read as a block's text, and the line
+    // of the command that began that block; 0 for none.
+    unsigned swallowedDefaultLine = 0;
+    unsigned swallowingBlockLine = 0;
 
     // Where in the file, as compilers say it.
     std::string where() const { return std::string(path) + ":" + std::to_string(lineNumber); }

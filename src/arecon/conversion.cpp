@@ -1,6 +1,7 @@
 #include "arecon/conversion.h"
 
 #include "arecon/area_sort.h"
+#include "arecon/dry_run.h"
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
@@ -9,10 +10,15 @@
 namespace arecon {
 
 ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
-                            std::string* kept) {
+                            std::string* kept, bool refuseEmpty) {
     if (!settings.outputPath) failNoOutputLine(settings.path);
     SelectedAreas selected = tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
     tosser.reset();
+    if (refuseEmpty && !kept && selected.areas.empty()) {
+        const std::string& path = *settings.outputPath;
+        if (const std::size_t held = compareAreas(readCurrentOutput(path), {}).removed.size(); held > 0)
+            throw emptyOutputRefused(path, held);
+    }
     markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);
     markPhase("sort");

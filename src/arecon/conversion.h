@@ -27,9 +27,11 @@ struct ConvertedAreas {
 // tosser's files are closed, and their locks given back, once the areas are
 // selected: the tosser waits for no write, and on Windows an output that is
 // one of them is refused by name, not found in use. With `kept`, the
-// output's whole text goes there and no file is touched. Throws Failure on
-// any error.
+// output's whole text goes there and no file is touched. With
+// `refuseEmpty`, a run that selected no area stops before it writes when
+// the output file holds areas: the tosser caught rewriting IMAIL.AR, or a
+// full disk, must not cost the BBS every area. Throws Failure on any error.
 ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
-                            std::string* kept = nullptr);
+                            std::string* kept = nullptr, bool refuseEmpty = false);
 
 }  // namespace arecon

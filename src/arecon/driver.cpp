@@ -7,6 +7,7 @@
 #include "arecon/line_printer.h"
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
+#include "arecon/writer.h"
 #include "screen/console/console_choice.h"
 #include "screen/status_panel.h"
 #include "screen/status_screen.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -35,18 +37,20 @@ struct RunReport {
     // to standard error: a reader of the stream gets the file alone.
     bool summaryOnError = false;
     std::vector<std::string> details;  // the output's warnings, listed one by one
-    int exitCode = 0;
-    std::string failure;  // why a run that went through failed
-    std::string failureDetail;
+    OutputOutcome outcome = OutputOutcome::replaced;
+    // Why a run that went through failed: text and detail of each reason.
+    std::vector<std::pair<std::string, std::string>> failures;
 };
 
 void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     markPhase("start");
     progress.action(action::readingControlFile);
-    const ControlLookup lookup = findControlFile(
-        options.controlPath,
-        options.programDirectory.empty() ? executableDirectory() : options.programDirectory,
-        options.configurationDirectory.empty() ? configurationDirectory() : options.configurationDirectory);
+    const std::string programDirectory =
+        options.programDirectory.empty() ? executableDirectory() : options.programDirectory;
+    const ControlLookup lookup = findControlFile(options.controlPath, programDirectory,
+                                                 options.configurationDirectory.empty()
+                                                     ? configurationDirectory(programDirectory)
+                                                     : options.configurationDirectory);
     if (!lookup.found) failControlFileNotFound(lookup.tried);
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
@@ -54,19 +58,24 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     markPhase("control file");
     if (options.dryRun) {
         std::string text;
-        report.details = convertAreas(settings, nullptr, progress, &text).details;
+        ConvertedAreas converted = convertAreas(settings, nullptr, progress, &text);
+        report.details = std::move(converted.details);
         const std::string path = absolutePath(*settings.outputPath);
         const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
         report.summary = describeChanges(changes, path);
         report.listed = listChanges(changes);
-        if (settings.illegalCommands > 0) {
-            report.exitCode = 3;
-            report.failure = illegalCommandsFound(settings.illegalCommands);
-            report.failureDetail = illegalCommandsFoundDetail(settings.firstIllegalLine);
+        if (settings.illegalCommands > 0)
+            report.failures.emplace_back(illegalCommandsFound(settings.illegalCommands),
+                                         illegalCommandsFoundDetail(settings.firstIllegalLine));
+        // What would stop the run stops the dry run too.
+        if (!options.allowEmpty && converted.count == 0 && !changes.removed.empty()) {
+            Failure refused = emptyOutputRefused(path, changes.removed.size());
+            report.failures.emplace_back(std::move(refused.text), std::move(refused.detail));
         }
     } else {
-        ConvertedAreas converted = convertAreas(settings, nullptr, progress);
+        ConvertedAreas converted = convertAreas(settings, nullptr, progress, nullptr, !options.allowEmpty);
         report.details = std::move(converted.details);
+        report.outcome = converted.outcome;
         const std::string path = absolutePath(*settings.outputPath);
         report.summary = converted.outcome == OutputOutcome::unchanged ? areasUnchanged(converted.count, path)
                                                                        : areasWritten(converted.count, path);
@@ -86,12 +95,13 @@ using LineSink = std::function<void(std::string_view)>;
 // output's warnings, listed one by one, go to `write` after them. A failure
 // is shown whole on the panel, if there is one; its line gives the system's
 // reason once, after the detail.
-int convertAndReport(const RunOptions& options, Progress& progress, Progress* panel, Progress& lines,
+int convertAndReport(const RunOptions& options, Progress& progress, StatusPanel* panel, Progress& lines,
                      const LineSink& write, RunReport& summary) {
     RunReport report;
     int exitCode = 0;
     try {
         convert(options, progress, report);
+        if (panel) panel->finish();
     } catch (const Failure& failure) {
         try {
             if (panel) panel->message(failure.text, failure.detail);
@@ -111,13 +121,14 @@ int convertAndReport(const RunOptions& options, Progress& progress, Progress* pa
         const std::size_t text = detail.find_first_not_of(' ');
         write(reportLine(text == std::string::npos ? detail : detail.substr(text), {}) + "\n");
     }
-    if (exitCode == 0 && report.exitCode != 0) {
-        progress.message(report.failure, report.failureDetail);
-        exitCode = report.exitCode;
+    if (exitCode == 0 && !report.failures.empty()) {
+        for (const auto& [text, detail] : report.failures) progress.message(text, detail);
+        exitCode = 3;
     }
     summary.summary = std::move(report.summary);
     summary.listed = std::move(report.listed);
     summary.summaryOnError = report.summaryOnError;
+    summary.outcome = report.outcome;
     return exitCode;
 }
 
@@ -194,18 +205,29 @@ int runArecon(const RunOptions& options) {
         opened = openConsole();
         console = opened.get();
     }
+    // Cron mails whatever a run prints: with -q a run that left the output
+    // as it was says nothing at all, its warnings held back as its summary
+    // is. They are told when the output was written, since that is when
+    // they are new to the BBS, and with every error. A dry run is run to
+    // be read, and tells them always.
+    const bool holdWarnings = options.quiet && !options.dryRun;
+    std::vector<std::string> held;
+    const LineSink toErr =
+        holdWarnings ? LineSink([&held](std::string_view line) { held.emplace_back(line); }) : LineSink(err);
     RunReport summary;
     int exitCode = 0;
     if (console) {
-        exitCode = runOnScreen(options, *console, err, summary);
+        exitCode = runOnScreen(options, *console, toErr, summary);
     } else {
         if (cleanup)
             registerInterruptLine(reportLine(interruptedText, {}) + "\n",
                                   reportLine(interruptedAfterReplaceText, {}) + "\n");
-        LinePrinter printer(err);
-        exitCode = convertAndReport(options, printer, nullptr, printer, err, summary);
+        LinePrinter printer(toErr);
+        exitCode = convertAndReport(options, printer, nullptr, printer, toErr, summary);
         if (cleanup) registerInterruptLine({});
     }
+    if (exitCode != 0 || summary.outcome != OutputOutcome::unchanged)
+        for (const std::string& line : held) err(line);
     // A dry run tells what it would change even when it found illegal
     // commands.
     if (!options.quiet) {

@@ -19,9 +19,13 @@ struct RunOptions {
     // and none off a terminal, where the run reports in lines only.
     TextConsole* console = nullptr;
     std::optional<std::string> controlPath;  // -c: no search at all
-    std::string configurationDirectory;      // empty: the installation's
+    // Empty: the installation's, as a program in programDirectory finds it.
+    std::string configurationDirectory;
     bool dryRun = false;
     bool quiet = false;
+    // Whether an output file that holds areas may be replaced by one that
+    // holds none.
+    bool allowEmpty = false;
     // Receive whole lines, newline included; null: standard output and
     // standard error.
     std::function<void(std::string_view)> out;

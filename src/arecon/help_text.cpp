@@ -1,13 +1,31 @@
 // The words and places of the POSIX build.
 #include "arecon/command_line.h"
 
+#include <filesystem>
+
+// The configuration directory as installed, and the way to it from the
+// program's directory where it lies below the installation's prefix
+// (empty where it does not: /etc for an installation in /usr).
 #ifndef ARECON_SYSCONFDIR
 #define ARECON_SYSCONFDIR "/usr/local/etc"
+#endif
+#ifndef ARECON_SYSCONFDIR_FROM_PROGRAM
+#define ARECON_SYSCONFDIR_FROM_PROGRAM "../etc"
 #endif
 
 namespace arecon {
 
-std::string configurationDirectory() { return ARECON_SYSCONFDIR; }
+// An installation moved as a whole, or made with another prefix than the
+// build was configured for (`cmake --install --prefix`), keeps its own
+// configuration beside its program; the program's directory is the
+// executable's with its links resolved, so ".." is its real parent.
+std::string configurationDirectory(const std::string& programDirectory) {
+    const std::string fromProgram = ARECON_SYSCONFDIR_FROM_PROGRAM;
+    if (fromProgram.empty() || programDirectory.empty()) return ARECON_SYSCONFDIR;
+    std::string place = std::filesystem::path(programDirectory + "/" + fromProgram).lexically_normal().string();
+    if (place.size() > 1 && place.back() == '/') place.pop_back();
+    return place;
+}
 
 bool isHelpOperand(std::string_view) { return false; }
 
@@ -23,12 +41,15 @@ std::string helpText() {
            "                     the run would add, remove and change in the output file,\n"
            "                     and every problem of the control file, going on past\n"
            "                     illegal commands\n"
-           "  -q, --quiet        print nothing on success\n"
+           "  -q, --quiet        print nothing on success, and nothing at all when the\n"
+           "                     output file was left unchanged\n"
+           "      --allow-empty  replace an output file that holds areas even when no\n"
+           "                     area was converted (a run stops there otherwise)\n"
            "  -h, --help         print this help and exit\n"
            "  -V, --version      print the version and exit\n"
            "\n"
            "Without -c the control file is ARECON.CTL (any case) in the directory of the\n"
-           "arecon executable itself (symbolic links resolved), else\n" +
+           "arecon executable itself (symbolic links resolved), else the installation's\n" +
            configurationDirectory() +
            "/arecon.ctl.\n"
            "\n"

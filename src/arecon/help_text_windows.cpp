@@ -8,7 +8,7 @@
 
 namespace arecon {
 
-std::string configurationDirectory() {
+std::string configurationDirectory(const std::string& /*programDirectory*/) {
     // Set by the system for every process; its usual value stands in where
     // a service was started without it.
     const std::optional<std::string> programData = environmentValue("ProgramData");
@@ -29,7 +29,10 @@ std::string helpText() {
            "                     the run would add, remove and change in the output file,\n"
            "                     and every problem of the control file, going on past\n"
            "                     illegal commands\n"
-           "  -q, --quiet        print nothing on success\n"
+           "  -q, --quiet        print nothing on success, and nothing at all when the\n"
+           "                     output file was left unchanged\n"
+           "      --allow-empty  replace an output file that holds areas even when no\n"
+           "                     area was converted (a run stops there otherwise)\n"
            "  -h, --help, /?     print this help and exit\n"
            "  -V, --version      print the version and exit\n"
            "\n"

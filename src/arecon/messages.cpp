@@ -106,7 +106,13 @@ void failBufferOverflow(unsigned line, std::string detail) {
     throw Failure(msgBufferOverflow, bufferOverflowText(line), std::move(detail));
 }
 
-void failNoDefaultBlock() { throw Failure(msgNoDefaultBlock, noDefaultBlockText()); }
+void failNoDefaultBlock(std::string_view path, unsigned swallowedLine, unsigned blockLine) {
+    if (swallowedLine == 0) throw Failure(msgNoDefaultBlock, noDefaultBlockText());
+    throw Failure(msgNoDefaultBlock, noDefaultBlockText(),
+                  std::string(path) + ":" + std::to_string(swallowedLine) +
+                      ": [matcharea default] was read as template text of the block begun at line " +
+                      std::to_string(blockLine) + ", which lacks its [endmatch] before it");
+}
 
 void failControlFileNotFound(const std::vector<std::string>& tried) {
     std::string places;
@@ -182,6 +188,12 @@ void failOutputWrite(const std::string& path, const Error& error) {
     // The path is the detail's alone: beside the head it would push the
     // reason out of the panel's field.
     failWithReason(msgOutfileWriteFailed, "Could not write outfile", panelReason(error), fileDetail(path, error));
+}
+
+Failure emptyOutputRefused(const std::string& path, std::size_t areasHeld) {
+    return Failure(msgEmptyOutputRefused, "Error: no area converted; the output file is kept",
+                  fileDetail(path, "it holds " + std::to_string(areasHeld) + (areasHeld == 1 ? " area" : " areas") +
+                                       " and would be replaced by one holding none; --allow-empty replaces it"));
 }
 
 }  // namespace arecon

@@ -36,6 +36,7 @@ enum MessageId : int {
     // Failures the 16-bit program never reported and this one does.
     msgArReadFailed = 11,
     msgOutfileWriteFailed = 12,
+    msgEmptyOutputRefused = 13,
     messageCount
 };
 
@@ -79,7 +80,10 @@ std::string noMemoryText();
 [[noreturn]] void failIllegalCommand(unsigned line, std::string detail);
 [[noreturn]] void failMissingEndMatch(unsigned line, std::string detail);
 [[noreturn]] void failBufferOverflow(unsigned line, std::string detail);
-[[noreturn]] void failNoDefaultBlock();
+// With `swallowedLine`, the line of a "[matcharea default]" that was read
+// as text of another block, which then lacked its "[endmatch]".
+[[noreturn]] void failNoDefaultBlock(std::string_view path = {}, unsigned swallowedLine = 0,
+                                     unsigned blockLine = 0);
 [[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
 [[noreturn]] void failControlFileOpen(const std::string& path, const Error& error);
 [[noreturn]] void failNoOutputLine(const std::string& controlPath);
@@ -99,6 +103,10 @@ std::string noMemoryText();
 // system's words, not a lock of this program's kind.
 [[noreturn]] void failOutputOpenHeld(const std::string& path, const Error& error);
 [[noreturn]] void failOutputWrite(const std::string& path, const Error& error);
+// A run that converted no area stops rather than replace an output file
+// that holds `areasHeld` areas with one that holds none; a dry run tells
+// the same without stopping.
+Failure emptyOutputRefused(const std::string& path, std::size_t areasHeld);
 
 // The panel's actions, as its action line shows them.
 namespace action {
@@ -124,6 +132,8 @@ std::string shortTosserConfigWarning(std::size_t missingBytes);
 std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize);
 std::string noAreaConvertedWarning();
 std::string noAreaConvertedDetail(std::int64_t records);
+// An area with an empty tag, as the messages name it.
+std::string emptyTagName(std::int32_t recordNumber);
 // The output check's kinds of fault (output_check.h), told with their count.
 enum class OutputFault : std::uint8_t;
 std::string outputFaultWarning(std::size_t count, OutputFault kind);
@@ -152,10 +162,12 @@ struct ControlNote {
     std::string detail;
 };
 ControlNote groupReadInPart(std::string_view text, unsigned group);
-ControlNote valueInAnotherCase(std::string_view word, std::string_view argument, std::string_view taken);
 ControlNote numberReadInPart(std::string_view argument, int taken);
 ControlNote neitherYesNorNo(std::string_view argument);
 ControlNote unknownCommand(std::string_view word);
+// A pattern that takes no tag as stored but would take `tag`, which differs
+// from it only in case; `command` is "excludearea" or "[matcharea".
+ControlNote patternInAnotherCase(std::string_view command, std::string_view pattern, std::string_view tag);
 
 // A template line, or a group text's, that the BBS would drop, refuse or
 // change; `where` names the areas it happens in.

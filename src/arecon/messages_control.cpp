@@ -31,9 +31,10 @@ ControlNote groupReadInPart(std::string_view text, unsigned group) {
             "group number " + quoted(text) + " is not a number: taken as group " + std::to_string(group)};
 }
 
-ControlNote valueInAnotherCase(std::string_view word, std::string_view argument, std::string_view taken) {
-    return {"value in another case", std::string(word) + " " + quoted(argument) + " is not written " +
-                                         std::string(taken) + ": taken as " + std::string(taken)};
+ControlNote patternInAnotherCase(std::string_view command, std::string_view pattern, std::string_view tag) {
+    return {"pattern in another case",
+            std::string(command) + " " + quoted(pattern) + " matches no tag as stored but would match " +
+                quoted(tag) + " in another case: patterns are held in upper case and match tags as stored"};
 }
 
 ControlNote numberReadInPart(std::string_view argument, int taken) {

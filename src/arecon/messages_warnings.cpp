@@ -48,6 +48,10 @@ std::string noAreaConvertedDetail(std::int64_t records) {
     return "no area of " + std::to_string(records) + " in IMAIL.AR was kept; the output holds only its header";
 }
 
+std::string emptyTagName(std::int32_t recordNumber) {
+    return "(empty tag, record " + std::to_string(recordNumber) + ")";
+}
+
 namespace {
 
 struct OutputFaultText {

@@ -31,6 +31,7 @@ struct PatternElement {
 
 struct Pattern {
     std::string text;  // as written in the control file, for reports
+    unsigned line = 0;  // of the control file, where one was read
     std::vector<PatternElement> elements;
 };
 

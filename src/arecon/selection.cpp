@@ -3,6 +3,7 @@
 #include "arecon/messages.h"
 #include "tosser/area_types.h"
 #include "tosser/tosser_files.h"
+#include "util/ascii.h"
 #include "util/interrupt_cleanup.h"
 #include "util/path.h"
 #include "util/process_text.h"
@@ -69,6 +70,60 @@ TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
         failWrongStructVersion(tosser.configName(), int{expectedVersionMajor}, int{config.versionMajor},
                                int{config.versionMinor});
     return config;
+}
+
+// Patterns are held in upper case and compared with the tags as stored, so
+// one written for a tag in lower case never takes it, and nothing else
+// would say why. Only patterns that took no area are looked at, against
+// the areas kept that have a lower-case letter in their tag: those are the
+// tags such a pattern could have meant. A system whose patterns all took
+// areas, or whose tags are all upper case, pays one look at each tag.
+void warnOfPatternsInAnotherCase(const ControlSettings& settings, const SelectedAreas& selected,
+                                 Progress& progress) {
+    std::vector<bool> blockTookArea(settings.areaTemplates.size(), false);
+    for (const Area& area : selected.areas)
+        if (area.block != Area::noBlock) blockTookArea[area.block] = true;
+    const auto exclusionUnused = [&](std::size_t i) {
+        return i >= selected.exclusionsUsed.size() || !selected.exclusionsUsed[i];
+    };
+    bool anyUnused = std::find(blockTookArea.begin(), blockTookArea.end(), false) != blockTookArea.end();
+    for (std::size_t i = 0; i < settings.excludedAreas.size() && !anyUnused; ++i) anyUnused = exclusionUnused(i);
+    if (!anyUnused) return;
+    std::vector<const Area*> lowerCase;
+    for (const Area& area : selected.areas) {
+        const std::string_view tag = area.tag();
+        if (std::any_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            lowerCase.push_back(&area);
+    }
+    if (lowerCase.empty()) return;
+    // The first tag the pattern takes in upper case.
+    const auto takenInUpperCase = [&](const Pattern& pattern) -> const Area* {
+        for (const Area* area : lowerCase)
+            if (matchPattern(pattern, asciiUpperCased(area->tag()))) return area;
+        return nullptr;
+    };
+    const auto tell = [&](std::string_view command, const Pattern& pattern, const Area& area) {
+        const ControlNote note = patternInAnotherCase(command, pattern.text, area.tag());
+        progress.message(controlFileWarning(note.what, pattern.line),
+                         controlFileNoteDetail(settings.path, pattern.line, note.detail));
+    };
+    for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i) {
+        if (!exclusionUnused(i)) continue;
+        // A kept area cannot match an exclusion as stored.
+        if (const Area* area = takenInUpperCase(settings.excludedAreas[i]))
+            tell("excludearea", settings.excludedAreas[i], *area);
+    }
+    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
+        if (blockTookArea[i]) continue;
+        const Pattern& pattern = settings.areaTemplates[i].pattern;
+        const Area* area = takenInUpperCase(pattern);
+        if (!area) continue;
+        // A later block's pattern may match tags as stored that an earlier
+        // block took.
+        const bool matchesAsStored = std::any_of(selected.areas.begin(), selected.areas.end(),
+                                                 [&](const Area& kept) { return matchPattern(pattern, kept.tag()); });
+        if (!matchesAsStored) tell("[matcharea", pattern, *area);
+    }
 }
 
 }  // namespace
@@ -225,6 +280,7 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
         progress.areasDone(count, count, {secondLast.tag, storageTypeName(secondLast.typeByte), secondLast.group});
     }
     selected.recordCount = count;
+    warnOfPatternsInAnotherCase(settings, selected, progress);
     if (selected.areas.empty())
         progress.message(noAreaConvertedWarning(), noAreaConvertedDetail(count));
     return selected;

@@ -396,10 +396,13 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     AreaFiller filler(settings, selected.tosserConfig);
     const auto total = static_cast<std::int64_t>(areas.size());
     AreaBatch batch;
+    // An area without a tag is named by its record in every message.
+    std::string emptyTag;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         if (i % AreaBatch::size == 0) batch.gather(areas, i);
         const Area& area = batch.at(i);
-        const std::string_view tag = area.tag();
+        std::string_view tag = area.tag();
+        if (tag.empty()) tag = emptyTag = emptyTagName(area.recordNumber);
 
         // A group's closing text is charged to its last area, its opening
         // text to its first.

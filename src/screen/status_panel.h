@@ -21,9 +21,14 @@ public:
     void areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) override;
     // The message line shows the text; the detail has no room there.
     void message(std::string_view text, std::string_view detail) override;
+    // The run is done: the bar ends full whatever the last pass counted,
+    // and a last pass that had no area to show leaves no area shown, not
+    // one an earlier pass had in hand.
+    void finish();
 
 private:
     StatusScreen& screen_;
+    bool areaShownSinceCount_ = false;
 };
 
 }  // namespace arecon

@@ -129,6 +129,11 @@ void resetProgress(StatusScreen& screen) {
     screen.console->writeText(std::string(barCells, '\xB1'), 8, valueColumn(screen));
 }
 
+void clearAreaFields(StatusScreen& screen) {
+    screen.console->setAttribute(attrValue);
+    for (const int row : {10, 11, 12}) screen.console->writeText(padded({}, 51), row, valueColumn(screen));
+}
+
 void restoreCursor(StatusScreen& screen) {
     if (!screen.console) return;
     screen.console->setCursorVisible(true);

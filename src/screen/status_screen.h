@@ -39,6 +39,8 @@ void showAction(StatusScreen& screen, std::string_view text);
 void showMessageLine(StatusScreen& screen, std::string_view text);
 void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const AreaShown& area);
 void resetProgress(StatusScreen& screen);
+// The area's fields (tag, type, group) blank.
+void clearAreaFields(StatusScreen& screen);
 void restoreCursor(StatusScreen& screen);
 
 // Where the bar's block for `done` of `total` goes, or -1 for none.
