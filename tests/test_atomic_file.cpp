@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -211,6 +213,38 @@ TEST(AtomicFile, TargetChangedDuringTheRunIsReplaced) {
         EXPECT_EQ(readWholeFile(target), "same");
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
     }
+}
+
+// The change time of the old file tells a rename over it; a file mounted
+// over its name leaves the old one as it was, and only the name, looked
+// up again at the end, shows that another file is there now.
+TEST(AtomicFile, AnotherFileMountedOverTheTargetIsNotTakenForIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file over another needs root";
+    TempDir dir;
+    const std::string target = dir / "msgarea.ctl";
+    const std::string other = dir / "other";
+    writeWholeFile(target, "same");
+    writeWholeFile(other, "same");
+    constexpr int cannotMount = 100;
+    // In a mount namespace of the child's own, gone with it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(cannotMount);
+        AtomicFile file;
+        if (openOutputFile(file, target) || file.write("same")) ::_exit(1);
+        if (::mount(other.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(cannotMount);
+        const Error error = file.commit();
+        if (file.keptUnchanged()) ::_exit(2);
+        // A mount point's name cannot be given to another file.
+        ::_exit(error.is(EBUSY) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no mount namespace of its own for the test";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: kept as unchanged";
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"msgarea.ctl", "other"}));
 }
 
 // A write by a user without the power to keep them takes the set-ID bits
