@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,16 @@ using testing::readWholeFile;
 using testing::unprivilegedId;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
+
+// The preload library, loaded into the program with `settings`. Under
+// AddressSanitizer its run-time, which the program loads, would otherwise
+// refuse to come after the preloaded library.
+std::vector<std::string> preloaded(std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back("LD_PRELOAD=" + std::string(ARECON_WRITE_HOLD));
+    settings.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    return settings;
+}
 
 struct stat statusOf(const std::string& path) {
     struct stat status {};
@@ -135,8 +146,8 @@ struct Hold {
         toldFd.reset(::open(told.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
     std::vector<std::string> environment(int atWrite) const {
-        return {"LD_PRELOAD=" + std::string(ARECON_WRITE_HOLD), "ARECON_WRITE_HOLD=" + std::to_string(atWrite),
-                "ARECON_HOLD_TOLD=" + told, "ARECON_HOLD_GO=" + go};
+        return preloaded({"ARECON_WRITE_HOLD=" + std::to_string(atWrite), "ARECON_HOLD_TOLD=" + told,
+                          "ARECON_HOLD_GO=" + go});
     }
     // Whether the run came to the write, within a minute.
     bool waitForTheRun() const {
@@ -354,7 +365,7 @@ TEST_F(HostileReplace, SlowedWritesGiveTheSameFile) {
     ASSERT_GT(made.size(), std::size_t{1} << 20);
     writeWholeFile(output, std::string(testing::previousOutput));
     ProgramOptions options;
-    options.environment = {"LD_PRELOAD=" + std::string(ARECON_WRITE_HOLD), "ARECON_WRITE_AFTER_OTHERS=1"};
+    options.environment = preloaded({"ARECON_WRITE_AFTER_OTHERS=1"});
     const ProgramRun slowed = run(options);
     EXPECT_EQ(slowed.exitCode, 0) << slowed.err;
     EXPECT_TRUE(said(slowed, "20000 areas written to")) << slowed.out << slowed.err;
