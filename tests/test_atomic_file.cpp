@@ -276,8 +276,9 @@ TEST(AtomicFile, OwnFileOfAnOrdinaryUserKeepsItsSetIdBits) {
 }
 
 // A kept file needs no write access: where no temporary can be made or
-// written, or the file itself may not be written, the same text ends well
-// with the file untouched, and only a text that differs gets the error.
+// written, the file itself may not be written, or a new one could not
+// have its owner, the same text ends well with the file untouched, and
+// only a text that differs gets the error.
 TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a user whom permissions bind";
     struct Case {
@@ -285,12 +286,15 @@ TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
         mode_t directoryMode;
         mode_t fileMode;
         rlim_t fileSizeLimit;
-        int error;
+        Error error;
+        bool usersOwn = true;
     };
     const std::string text(20000, 'a');
-    for (const Case c : {Case{"directory that may not be written", 0555, 0666, RLIM_INFINITY, EACCES},
-                         Case{"file that may not be written", 0777, 0444, RLIM_INFINITY, EACCES},
-                         Case{"file-size limit below the text", 0777, 0666, 4096, EFBIG}}) {
+    for (const Case& c : {Case{"directory that may not be written", 0555, 0666, RLIM_INFINITY, systemError(EACCES)},
+                          Case{"file that may not be written", 0777, 0444, RLIM_INFINITY, systemError(EACCES)},
+                          Case{"file-size limit below the text", 0777, 0666, 4096, systemError(EFBIG)},
+                          Case{"another user's file, whose owner cannot be kept", 0777, 0666, RLIM_INFINITY,
+                               refused(Refusal::ownerNotKept), false}}) {
         for (const bool same : {true, false}) {
             SCOPED_TRACE(::testing::Message() << c.name << (same ? ", same text" : ", other text"));
             TempDir dir;
@@ -299,7 +303,9 @@ TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
             std::filesystem::create_directory(directory);
             const std::string target = directory + "/msgarea.ctl";
             writeWholeFile(target, text);
-            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            if (c.usersOwn) {
+                ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            }
             ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
             ASSERT_EQ(::chmod(directory.c_str(), c.directoryMode), 0);
             struct stat before {};
@@ -314,7 +320,7 @@ TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
                 for (std::size_t at = 0; !error && at < written.size(); at += 5000)
                     error = file.write(std::string_view(written).substr(at, 5000));
                 if (!error) error = file.commit();
-                if (error) return error.is(c.error) ? 1 : 2;
+                if (error) return error.systemCode == c.error.systemCode && error.refusal == c.error.refusal ? 1 : 2;
                 return file.keptUnchanged() ? 0 : 3;
             });
             EXPECT_EQ(result, same ? 0 : 1);

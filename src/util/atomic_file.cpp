@@ -50,10 +50,9 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     replaced_ = status;
     startComparing();
     if (notMade) return failTemporary(std::move(notMade), true);
-    if (Error error = keepOwnerAndMode()) {
-        discard();
-        return error;
-    }
+    // What the new file could not be given is no matter either while the
+    // old one may be kept.
+    if (Error error = keepOwnerAndMode()) return failTemporary(std::move(error), true);
     return {};
 }
 

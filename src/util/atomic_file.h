@@ -45,11 +45,12 @@ public:
     // Windows there are none of these to keep.
     //
     // An existing target that can be read needs no temporary while the
-    // text written equals its own: a temporary that cannot be made (a
-    // read-only mount, a directory that may not be written) or written (a
-    // full disk, a file-size limit) is only an error once the text
-    // differs, told by the write or the commit that finds it, and
-    // temporaryNotMade() then says it is the open's error.
+    // text written equals its own: a target that may not be written, a
+    // temporary that cannot be made (a read-only mount, a directory that
+    // may not be written) or written (a full disk, a file-size limit), or
+    // one that cannot be given what the old file has, is only an error
+    // once the text differs, told by the write or the commit that finds
+    // it, and temporaryNotMade() then says whether it is the open's error.
     Error openReplacing(WalkedPath target);
     // Asked right before the temporary takes the target's place, as late
     // as the name can be judged, with the target as the rename will reach
