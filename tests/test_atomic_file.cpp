@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -156,24 +160,179 @@ TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
 }
 
 // A file rewritten in place by another program while the run wrote its
-// own is no proof that the new text is already there.
-TEST(AtomicFile, TargetRewrittenDuringTheRunIsReplaced) {
+// own, or another file put in its place, is no proof that the new text is
+// already there: what the target is at the end decides.
+TEST(AtomicFile, TargetChangedDuringTheRunIsReplaced) {
+    const struct timespec oldTimes[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& target, const std::string& other)> change;
+    };
+    const Case cases[] = {
+        {"modification time set back",
+         [&](const std::string& target, const std::string&) {
+             ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), oldTimes, 0), 0);
+         }},
+        // Only the change time, which no program can set back, tells it.
+        {"same-size rewrite with the old modification time put back",
+         [&](const std::string& target, const std::string&) {
+             const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "S", 1, 0), 1);
+             ASSERT_EQ(::futimens(fd, oldTimes), 0);
+             ::close(fd);
+         }},
+        {"another file of the same text renamed over it",
+         [&](const std::string& target, const std::string& other) {
+             writeWholeFile(other, "same");
+             ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), oldTimes, 0), 0);
+             ASSERT_EQ(::rename(other.c_str(), target.c_str()), 0);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        const std::string target = dir / "msgarea.ctl";
+        const std::string other = dir / "other";
+        writeWholeFile(target, "same");
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), oldTimes, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        AtomicFile file;
+        ASSERT_EQ(openOutputFile(file, target), 0);
+        ASSERT_EQ(file.write("same"), 0);
+        ASSERT_NO_FATAL_FAILURE(test.change(target, other));
+        struct stat changed {};
+        ASSERT_EQ(::stat(target.c_str(), &changed), 0);
+        ASSERT_EQ(file.commit(), 0);
+        EXPECT_FALSE(file.keptUnchanged());
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_NE(after.st_ino, changed.st_ino);
+        EXPECT_EQ(readWholeFile(target), "same");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+// The change time of the old file tells a rename over it; a file mounted
+// over its name leaves the old one as it was, and only the name, looked
+// up again at the end, shows that another file is there now.
+TEST(AtomicFile, AnotherFileMountedOverTheTargetIsNotTakenForIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file over another needs root";
     TempDir dir;
     const std::string target = dir / "msgarea.ctl";
+    const std::string other = dir / "other";
     writeWholeFile(target, "same");
-    struct stat before {};
-    ASSERT_EQ(::stat(target.c_str(), &before), 0);
-    AtomicFile file;
-    ASSERT_EQ(openOutputFile(file, target), 0);
-    ASSERT_EQ(file.write("same"), 0);
-    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
-    ASSERT_EQ(file.commit(), 0);
-    EXPECT_FALSE(file.keptUnchanged());
-    struct stat after {};
-    ASSERT_EQ(::stat(target.c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
-    EXPECT_EQ(readWholeFile(target), "same");
+    writeWholeFile(other, "same");
+    constexpr int cannotMount = 100;
+    // In a mount namespace of the child's own, gone with it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(cannotMount);
+        AtomicFile file;
+        if (openOutputFile(file, target) || file.write("same")) ::_exit(1);
+        if (::mount(other.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(cannotMount);
+        const Error error = file.commit();
+        if (file.keptUnchanged()) ::_exit(2);
+        // A mount point's name cannot be given to another file.
+        ::_exit(error.is(EBUSY) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no mount namespace of its own for the test";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: kept as unchanged";
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"msgarea.ctl", "other"}));
+}
+
+// A write by a user without the power to keep them takes the set-ID bits
+// off a file: the replaced file of such a user is given them after its
+// last write.
+TEST(AtomicFile, OwnFileOfAnOrdinaryUserKeepsItsSetIdBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a user without the power to keep set-ID bits through a write";
+    for (const unsigned mode : {04755u, 02775u, 06775u, 02755u}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        const std::string target = dir / "msgarea.ctl";
+        writeWholeFile(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        // More than one write, each of which would take the bits off.
+        EXPECT_EQ(asOrdinaryUser([&] {
+                      AtomicFile file;
+                      if (openOutputFile(file, target) || file.write("new ") || file.write("text")) return 1;
+                      return file.commit() ? 2 : 0;
+                  }),
+                  0);
+        EXPECT_EQ(readWholeFile(target), "new text");
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode) << std::oct << (after.st_mode & 07777);
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+// A kept file needs no write access: where no temporary can be made or
+// written, the file itself may not be written, or a new one could not
+// have its owner, the same text ends well with the file untouched, and
+// only a text that differs gets the error.
+TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a user whom permissions bind";
+    struct Case {
+        const char* name;
+        mode_t directoryMode;
+        mode_t fileMode;
+        rlim_t fileSizeLimit;
+        Error error;
+        bool usersOwn = true;
+    };
+    const std::string text(20000, 'a');
+    for (const Case& c : {Case{"directory that may not be written", 0555, 0666, RLIM_INFINITY, systemError(EACCES)},
+                          Case{"file that may not be written", 0777, 0444, RLIM_INFINITY, systemError(EACCES)},
+                          Case{"file-size limit below the text", 0777, 0666, 4096, systemError(EFBIG)},
+                          Case{"another user's file, whose owner cannot be kept", 0777, 0666, RLIM_INFINITY,
+                               refused(Refusal::ownerNotKept), false}}) {
+        for (const bool same : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (same ? ", same text" : ", other text"));
+            TempDir dir;
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+            const std::string directory = dir / "out";
+            std::filesystem::create_directory(directory);
+            const std::string target = directory + "/msgarea.ctl";
+            writeWholeFile(target, text);
+            if (c.usersOwn) {
+                ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            }
+            ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+            ASSERT_EQ(::chmod(directory.c_str(), c.directoryMode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(target.c_str(), &before), 0);
+            const std::string written = same ? text : text.substr(0, 19999) + "b";
+            const int result = asOrdinaryUser([&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+                AtomicFile file;
+                Error error = openOutputFile(file, target);
+                for (std::size_t at = 0; !error && at < written.size(); at += 5000)
+                    error = file.write(std::string_view(written).substr(at, 5000));
+                if (!error) error = file.commit();
+                if (error) return error.systemCode == c.error.systemCode && error.refusal == c.error.refusal ? 1 : 2;
+                return file.keptUnchanged() ? 0 : 3;
+            });
+            EXPECT_EQ(result, same ? 0 : 1);
+            EXPECT_EQ(readWholeFile(target), text);
+            struct stat after {};
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+            EXPECT_EQ(entries(directory), std::vector<std::string>{"msgarea.ctl"});
+            ASSERT_EQ(::chmod(directory.c_str(), 0755), 0);
+        }
+    }
 }
 
 TEST(AtomicFile, AbandonedFileLeavesTheOldOneAndNoTemporary) {

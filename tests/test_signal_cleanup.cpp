@@ -120,6 +120,50 @@ TEST(InterruptCleanup, AnInterruptionWithoutAPanelTellsItsLineOnStandardError) {
     }
 }
 
+// A notice or line registered without a second form is told whether or
+// not the new output is in place; one with a second form tells that once
+// it is.
+TEST(InterruptCleanup, TheFirstFormIsToldAfterTheReplacementWhenThereIsNoSecond) {
+    struct Case {
+        const char* name;
+        bool panel;
+        const char* afterReplace;
+        bool inPlace;
+        const char* terminal;
+        const char* standardError;
+    };
+    for (const Case c : {Case{"notice, not in place", true, "", false, "interrupted;restored", ""},
+                         Case{"notice, in place", true, "", true, "interrupted;restored", ""},
+                         Case{"notice with a second form, in place", true, "replaced;", true, "replaced;restored", ""},
+                         Case{"line, in place", false, "", true, "", "line\n"},
+                         Case{"line with a second form, in place", false, "replaced\n", true, "", "replaced\n"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string terminalFile = dir / "terminal";
+        const std::string errFile = dir / "stderr";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            static InterruptCleanup cleanup;
+            if (c.panel) {
+                registerTerminalRestore(::open(terminalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), "restored");
+                registerInterruptNotice("interrupted;", c.afterReplace);
+            } else {
+                registerInterruptLine("line\n", c.afterReplace);
+            }
+            noteOutputInPlace(c.inPlace);
+            ::raise(SIGINT);
+            ::_exit(91);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        EXPECT_EQ(c.panel ? readWholeFile(terminalFile) : "", c.terminal);
+        EXPECT_EQ(readWholeFile(errFile), c.standardError);
+    }
+}
+
 TEST(InterruptCleanup, WithoutTheHandlersNothingIsUndone) {
     TempDir dir;
     const std::string pending = dir / "pending.tmp";

@@ -1,11 +1,18 @@
 #include "util/write_behind.h"
 
+#include "support/process_state.h"
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,21 +78,84 @@ TEST(WriteBehind, WhatAWriteThrowsIsThrownToTheHandingThread) {
     EXPECT_THROW(static_cast<void>(behind.hand("third")), std::bad_alloc);
 }
 
-// Going away waits for the write in hand: the bytes' owner goes after.
-TEST(WriteBehind, GoingAwayWaitsForTheWriteInHand) {
-    std::atomic<bool> started = false;
-    std::atomic<bool> finished = false;
-    {
-        WriteBehind behind([&](std::string_view) {
-            started = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            finished = true;
+// A gate a write waits at until the test opens it.
+class Latch {
+public:
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// While the first write is held at a latch, neither the next hand-over,
+// nor the end, nor going away returns: the caller may reuse its buffer,
+// or let it go, only once its bytes are written. The call is made on a
+// thread of its own, and the write let go only once that thread has
+// either returned or gone to sleep waiting: a call that returned did so
+// while the write was held.
+TEST(WriteBehind, NothingReturnsWhileTheWriteInHandIsHeld) {
+    struct Case {
+        const char* name;
+        std::function<void(std::optional<WriteBehind>&)> call;
+    };
+    const Case cases[] = {
+        {"the next hand-over", [](std::optional<WriteBehind>& behind) { EXPECT_FALSE(behind->hand("second")); }},
+        {"the end", [](std::optional<WriteBehind>& behind) { EXPECT_FALSE(behind->finish()); }},
+        {"going away", [](std::optional<WriteBehind>& behind) { behind.reset(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Latch started;
+        Latch gate;
+        std::atomic<bool> firstWritten = false;
+        std::vector<std::string> written;
+        std::optional<WriteBehind> behind;
+        behind.emplace([&](std::string_view bytes) {
+            if (bytes == "first") {
+                started.open();
+                gate.wait();
+                firstWritten = true;
+            }
+            written.emplace_back(bytes);
             return Error{};
         });
-        ASSERT_FALSE(behind.hand("slow"));
-        while (!started) std::this_thread::yield();
+        ASSERT_FALSE(behind->hand("first"));
+        started.wait();
+
+        std::atomic<pid_t> caller = 0;
+        std::atomic<bool> returned = false;
+        std::atomic<bool> returnedBeforeTheWrite = false;
+        std::thread calling([&] {
+            caller = ::gettid();
+            test.call(behind);
+            returnedBeforeTheWrite = !firstWritten;
+            returned = true;
+        });
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const pid_t thread = caller;
+            return returned || (thread != 0 && testing::processState(thread).state == 'S');
+        }));
+        const bool returnedWhileHeld = returned;
+        gate.open();
+        calling.join();
+        EXPECT_FALSE(returnedWhileHeld);
+        EXPECT_FALSE(returnedBeforeTheWrite);
+        if (behind) {
+            EXPECT_FALSE(behind->finish());
+        }
+        behind.reset();
+        EXPECT_EQ(written.front(), "first");
     }
-    EXPECT_TRUE(finished);
 }
 
 }  // namespace

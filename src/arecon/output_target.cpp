@@ -97,11 +97,7 @@ Error judgeExisting(const WalkedPath& target, const struct stat& status, std::sp
     if (!S_ISREG(status.st_mode)) return refused(Refusal::notRegularFile, target.path);
     const auto input = std::find_if(inputs.begin(), inputs.end(),
                                     [&](const RunInput& run) { return run.identity == identityOf(status); });
-    if (input != inputs.end()) return refused(Refusal::inputFile, input->name);
-    // Renaming over a file needs only the directory's permission; a file
-    // the user has made read-only must still stop the run.
-    UniqueFd probe;
-    return openRegularFile(target, OpenFor::writing, probe);
+    return input != inputs.end() ? refused(Refusal::inputFile, input->name) : Error{};
 }
 
 }  // namespace

@@ -55,14 +55,13 @@ Error walkOutputPath(const std::string& path, WalkedPath& walked);
 // is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
 // never opened, so a pipe cannot hang the run. A target that is one of
 // `inputs`, by identity or by name, is refused (Refusal::inputFile, naming
-// the input). An existing
-// regular file that may not be written is refused with the error the
-// direct open would give.
+// the input).
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
 
 // Refusal::inputFile when `target` is now one of `inputs`: asked again
 // right before the replacement, so that an input renamed into the target's
-// place after the open is not replaced.
+// place after the open is not replaced. (A file that may not be written
+// is AtomicFile's to refuse, and only when it is not kept unchanged.)
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs);
 
 // The output opened as its policy allows. With `standardStream`, which of

@@ -173,7 +173,12 @@ private:
         lineStart_ = 0;
     }
 
-    [[noreturn]] void writeFailed(const Error& error) const { failOutputWrite(path_, error); }
+    // A temporary that could not be made is told once the text differs
+    // from the old file's, as the open's error it is.
+    [[noreturn]] void writeFailed(const Error& error) const {
+        if (file_.temporaryNotMade()) failOutputOpenHeld(path_, error);
+        failOutputWrite(path_, error);
+    }
 
     const std::string& path_;
     std::string* kept_;

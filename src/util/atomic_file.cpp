@@ -24,6 +24,8 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     unchanged_ = false;
     written_ = writtenBack_ = 0;
     target_ = std::move(target);
+    replacing_ = true;
+    replacesExisting_ = false;
     if (target_.name.empty()) return systemError(ENOENT, target_.path);
     struct stat status {};
     const bool exists = statusAt(target_, status);
@@ -32,25 +34,60 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     // the disk is full.
     removeStaleTemporaries(target_);
     const unsigned mode = exists ? (status.st_mode & 0777) : 0666;
-    if (Error error = createTemporaryBeside(target_, mode, fd_, temporaryPath_)) return error;
-    if (!exists) return {};
+    // Renaming over a file needs only the directory's permission; a file
+    // the user has made read-only (or immutable, or on a read-only mount)
+    // must still stop the run, with the error a direct open would give.
+    // Asked without opening it: a file kept unchanged is never opened for
+    // writing.
+    Error notMade;
+    if (exists &&
+        ::faccessat(target_.directory.get(), target_.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        notMade = lastSystemError(target_.path);
+    else
+        notMade = createTemporaryBeside(target_, mode, fd_, temporaryPath_);
+    if (!exists) return notMade;
+    replacesExisting_ = true;
+    replaced_ = status;
     startComparing();
-    if (Error error = keepOwnerAndMode()) {
+    if (notMade) return failTemporary(std::move(notMade), true);
+    // What the new file could not be given is no matter either while the
+    // old one may be kept.
+    if (Error error = keepOwnerAndMode()) return failTemporary(std::move(error), true);
+    return {};
+}
+
+// The temporary goes; while the text still equals the old one, the error
+// waits for the first byte that differs.
+Error AtomicFile::failTemporary(Error error, bool atOpen) {
+    if (!temporaryPath_.empty()) removeTemporary(target_, temporaryPath_, fd_);
+    temporaryPath_.clear();
+    fd_.reset();
+    // The temporary's random name would tell the sysop nothing.
+    error.path = target_.path;
+    if (!same_) {
         discard();
         return error;
     }
+    deferred_ = std::move(error);
+    deferredAtOpen_ = atOpen;
     return {};
 }
 
 // Another program that rewrote the target in place, or put another file
 // in its place, since it was opened has made the comparison worthless.
+// The change time is the one a rewrite cannot set back: a same-size
+// write with the old modification time put back, or one through a
+// shared mapping, still moves it.
 bool AtomicFile::oldStillInPlace() const {
     struct stat now {};
     struct stat named {};
+    const auto sameTime = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     return ::fstat(old_.get(), &now) == 0 && statusAt(target_, named) &&
            identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
-           now.st_size == oldStatus_.st_size && now.st_mtim.tv_sec == oldStatus_.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == oldStatus_.st_mtim.tv_nsec;
+           now.st_size == oldStatus_.st_size && sameTime(now.st_mtim, oldStatus_.st_mtim) &&
+           sameTime(now.st_ctim, oldStatus_.st_ctim);
 }
 
 namespace {
@@ -144,10 +181,9 @@ Error AtomicFile::keepAttributes() {
 // The file is replaced, not rewritten: the new one must be the old one to
 // whoever reads it, the BBS's own user among them.
 Error AtomicFile::keepOwnerAndMode() {
-    struct stat old {};
+    const struct stat& old = replaced_;
     struct stat created {};
-    if (!statusAt(target_, old) || ::fstat(fd_.get(), &created) != 0)
-        return lastSystemError(target_.path);
+    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(target_.path);
     if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
         ::fchown(fd_.get(), old.st_uid, old.st_gid) != 0)
         return refused(Refusal::ownerNotKept, target_.path);
@@ -165,14 +201,19 @@ Error AtomicFile::keepOwnerAndMode() {
 }
 
 Error AtomicFile::write(std::string_view bytes) {
-    if (!fd_) return systemError(EBADF, target_.path);
-    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, target_.path);
+    if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
+    if (fd_) {
+        if (const int error = writeAll(fd_.get(), bytes)) {
+            if (Error told = failTemporary(systemError(error, target_.path), false)) return told;
+        }
+    }
     compareWithOld(bytes);
     written_ += bytes.size();
+    if (deferred_ && !same_) return deferred_;
     // The disk starts on what is written while the rest is made, so the
     // fsync of commit() has less left to wait for. Only a hint: a kernel
     // or a file system that cannot take it loses nothing.
-    if (!temporaryPath_.empty() && written_ - writtenBack_ >= writeBackStep) {
+    if (fd_ && written_ - writtenBack_ >= writeBackStep) {
         static_cast<void>(::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
                                             static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE));
         writtenBack_ = written_;
@@ -181,14 +222,26 @@ Error AtomicFile::write(std::string_view bytes) {
 }
 
 Error AtomicFile::commit() {
-    if (!fd_) return systemError(EBADF, target_.path);
-    if (temporaryPath_.empty()) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
+    if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
+    if (!replacing_) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
     markPhase("write");
+    // Decided now, on what the old file is now.
     if (equalsOld()) {
         discard();
         unchanged_ = true;
         markPhase("compare");
         return {};
+    }
+    if (deferred_) {
+        Error error = deferred_;
+        discard();
+        return error;
+    }
+    // After the last write, which took any set-ID bits and file
+    // capabilities off the new file.
+    if (Error error = replacesExisting_ ? keepOwnerAndMode() : Error{}) {
+        discard();
+        return error;
     }
     stopComparing();
     if (::fsync(fd_.get()) != 0) {

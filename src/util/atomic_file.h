@@ -37,9 +37,20 @@ public:
     // step from here on, the rename included, starts from the directory
     // the walk holds, never from a path (on Windows, from the path). A
     // replaced file keeps its owner and group (Refusal::ownerNotKept where
-    // it cannot), its ACLs and extended attributes (attributesNotKept) and
-    // its whole mode, set-ID and sticky bits included (modeNotKept). On
+    // it cannot), its ACLs and extended attributes, file capabilities
+    // among them (attributesNotKept), and its whole mode, set-ID and
+    // sticky bits included (modeNotKept): judged here, so that a run that
+    // cannot keep them stops before it writes, and given again after the
+    // last write, which takes set-ID bits and capabilities off a file. On
     // Windows there are none of these to keep.
+    //
+    // An existing target that can be read needs no temporary while the
+    // text written equals its own: a target that may not be written, a
+    // temporary that cannot be made (a read-only mount, a directory that
+    // may not be written) or written (a full disk, a file-size limit), or
+    // one that cannot be given what the old file has, is only an error
+    // once the text differs, told by the write or the commit that finds
+    // it, and temporaryNotMade() then says whether it is the open's error.
     Error openReplacing(WalkedPath target);
     // Asked right before the temporary takes the target's place, as late
     // as the name can be judged, with the target as the rename will reach
@@ -55,12 +66,14 @@ public:
     // the temporary removed: keptUnchanged() says so.
     Error commit();
     bool keptUnchanged() const { return unchanged_; }
+    bool temporaryNotMade() const { return deferredAtOpen_; }
 
     const std::string& targetPath() const { return target_.path; }
     const std::string& temporaryPath() const { return temporaryPath_; }
 
 private:
     void discard();
+    Error failTemporary(Error error, bool atOpen);
     Error keepOwnerAndMode();
     Error keepAttributes();
     // The old target is read back alongside the writes, piece by piece, so
@@ -68,6 +81,7 @@ private:
     void startComparing();
     void compareWithOld(std::string_view bytes);
     void stopComparing();
+    void differs();
     bool equalsOld() const;
     bool oldStillInPlace() const;
 
@@ -79,12 +93,22 @@ private:
     static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
-    // The target as it was when the replacement began, while every byte
-    // written so far equals its own.
+    // The target as it was when the replacement began, held for its
+    // attributes, and whether every byte written so far equals its own.
     UniqueFd old_;
     struct stat oldStatus_ {};
+    bool same_ = false;
+    // Its owner and mode, which the new file is given; none for a target
+    // that was not there.
+    bool replacesExisting_ = false;
+    struct stat replaced_ {};
     std::vector<char> oldBytes_;
     bool unchanged_ = false;
+    bool replacing_ = false;
+    // Why the temporary could not be made or written, told only once the
+    // text differs from the old.
+    Error deferred_;
+    bool deferredAtOpen_ = false;
 };
 
 }  // namespace arecon

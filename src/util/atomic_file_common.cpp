@@ -18,6 +18,8 @@ void AtomicFile::discard() {
     fd_.reset();
     temporaryPath_.clear();
     stopComparing();
+    deferred_ = {};
+    deferredAtOpen_ = false;
 }
 
 // A target that cannot be read is taken as changed: it is replaced, as it
@@ -25,16 +27,23 @@ void AtomicFile::discard() {
 void AtomicFile::startComparing() {
     stopComparing();
     if (openRegularFile(target_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
+    same_ = static_cast<bool>(old_);
 }
 
 void AtomicFile::stopComparing() {
     old_.reset();
     oldBytes_ = {};
+    same_ = false;
+}
+
+void AtomicFile::differs() {
+    oldBytes_ = {};
+    same_ = false;
 }
 
 void AtomicFile::compareWithOld(std::string_view bytes) {
-    if (!old_) return;
-    if (written_ + bytes.size() > static_cast<std::uint64_t>(oldStatus_.st_size)) return stopComparing();
+    if (!same_) return;
+    if (written_ + bytes.size() > static_cast<std::uint64_t>(oldStatus_.st_size)) return differs();
     constexpr std::size_t piece = std::size_t{1} << 16;
     oldBytes_.resize(std::min(piece, bytes.size()));
     for (std::size_t done = 0; done < bytes.size();) {
@@ -42,13 +51,13 @@ void AtomicFile::compareWithOld(std::string_view bytes) {
         std::size_t got = 0;
         const int error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
         if (error != 0 || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
-            return stopComparing();
+            return differs();
         done += size;
     }
 }
 
 bool AtomicFile::equalsOld() const {
-    return old_ && written_ == static_cast<std::uint64_t>(oldStatus_.st_size) && oldStillInPlace();
+    return same_ && written_ == static_cast<std::uint64_t>(oldStatus_.st_size) && oldStillInPlace();
 }
 
 void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
@@ -57,6 +66,7 @@ void AtomicFile::openDirect(UniqueFd fd, const std::string& path) {
     target_ = {};
     target_.path = path;
     unchanged_ = false;
+    replacing_ = false;
 }
 
 }  // namespace arecon
