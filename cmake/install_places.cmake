@@ -18,7 +18,9 @@ endfunction()
 # places filled in when it is installed, for the prefix it is installed to;
 # `staged` is where the filled-in page is made.
 function(arecon_install_manual_page source staged component)
-  set(code "")
+  # The section is the page's file name's last part: arecon.1, arecon.ctl.5.
+  string(REGEX MATCH "[0-9]$" section "${source}")
+  set(code "set(PROJECT_VERSION \"${PROJECT_VERSION}\")\n")
   foreach(place SYSCONFDIR DOCDIR)
     set(full "${CMAKE_INSTALL_FULL_${place}}")
     arecon_below_prefix(below "${full}")
@@ -29,9 +31,9 @@ function(arecon_install_manual_page source staged component)
     string(APPEND code "set(CMAKE_INSTALL_FULL_${place} \"${full}\")\n")
   endforeach()
   if(IS_ABSOLUTE "${CMAKE_INSTALL_MANDIR}")
-    set(destination "${CMAKE_INSTALL_MANDIR}/man1")
+    set(destination "${CMAKE_INSTALL_MANDIR}/man${section}")
   else()
-    set(destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1")
+    set(destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man${section}")
   endif()
   string(APPEND code "configure_file(\"${source}\" \"${staged}\" @ONLY)\n"
                      "file(INSTALL DESTINATION \"${destination}\" TYPE FILE FILES \"${staged}\")\n")
