@@ -353,9 +353,9 @@ TEST_F(HostileFiles, ControlFileThatIsNoRegularFileIsRefusedAtOnce) {
             continue;
         }
         const ProgramRun result = runWithin(refusalPatience);
-        // A socket cannot be opened at all: the system says why.
-        const std::string reason = special.make == makeSocket ? "No such device or address" : "not a regular file";
-        expectFailedCleanly(result, "Could not open ARECON.CTL", control + ": " + reason);
+        // Refused by what it is, before an open: a socket, which cannot be
+        // opened at all, too.
+        expectFailedCleanly(result, "Could not open ARECON.CTL", control + ": not a regular file");
     }
 }
 
@@ -649,12 +649,15 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
 
 // Every link on the output's way is judged where it lies, directories
 // included: another user's link in a shared directory stops the walk,
-// whether the path names it or a link before it leads there.
-TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
+// whether the path names it or a link before it leads there; anywhere
+// else another user's link is followed only to where that user owns.
+TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyWhereItsOwnerMayLead) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     testing::TempDir dir;
     const std::string base = dir.path();
     fs::create_directory(base + "/real");
+    fs::create_directory(base + "/theirs-real");
+    ASSERT_EQ(::chown((base + "/theirs-real").c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
     fs::create_directory(base + "/shared");
     ASSERT_EQ(::chmod((base + "/shared").c_str(), 01777), 0);
     fs::create_directory(base + "/private");
@@ -665,17 +668,21 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
     plant(base + "/real", base + "/shared/theirs", testing::unprivilegedId);
     plant(base + "/real", base + "/shared/mine", 0);
     plant(base + "/real", base + "/private/theirs", testing::unprivilegedId);
+    plant(base + "/theirs-real", base + "/private/to-their-own", testing::unprivilegedId);
     plant(base + "/shared/theirs", base + "/private/to-theirs", 0);
     plant("theirs/msgarea.ctl", base + "/shared/file-of-theirs", 0);
     const struct {
         std::string path;
-        std::string refusedLink;  // empty: followed to base/real
+        std::string reached;      // where the walk ends, when followed
+        std::string refusedLink;  // empty: followed
+        Refusal why;
     } cases[] = {
-        {base + "/shared/mine/msgarea.ctl", ""},
-        {base + "/private/theirs/msgarea.ctl", ""},
-        {base + "/shared/theirs/msgarea.ctl", base + "/shared/theirs"},
-        {base + "/private/to-theirs/msgarea.ctl", base + "/shared/theirs"},
-        {base + "/shared/file-of-theirs", base + "/shared/theirs"},
+        {base + "/shared/mine/msgarea.ctl", base + "/real/msgarea.ctl", "", Refusal::none},
+        {base + "/private/to-their-own/msgarea.ctl", base + "/theirs-real/msgarea.ctl", "", Refusal::none},
+        {base + "/private/theirs/msgarea.ctl", "", base + "/private/theirs", Refusal::linkOwnerMismatch},
+        {base + "/shared/theirs/msgarea.ctl", "", base + "/shared/theirs", Refusal::foreignLink},
+        {base + "/private/to-theirs/msgarea.ctl", "", base + "/shared/theirs", Refusal::foreignLink},
+        {base + "/shared/file-of-theirs", "", base + "/shared/theirs", Refusal::foreignLink},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -683,9 +690,9 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
         const Error error = walkOutputPath(c.path, walked);
         if (c.refusedLink.empty()) {
             ASSERT_FALSE(error);
-            EXPECT_EQ(walked.path, base + "/real/msgarea.ctl");
+            EXPECT_EQ(walked.path, c.reached);
         } else {
-            EXPECT_TRUE(error.is(Refusal::foreignLink));
+            EXPECT_TRUE(error.is(c.why)) << static_cast<int>(error.refusal);
             EXPECT_EQ(error.path, c.refusedLink);
         }
     }

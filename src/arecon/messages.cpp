@@ -43,6 +43,7 @@ std::string errorText(const Error& error) {
     case Refusal::unrepresentableName: return "a name the file system cannot hold";
     case Refusal::linkOwnerMismatch:
         return "a symbolic link whose owner is neither this user nor the owner of the file it points to; not followed";
+    case Refusal::openFileOnly: return "an open file of a process, with no name to replace it by";
     }
     return systemErrorText(error.systemCode);
 }
@@ -66,6 +67,7 @@ std::string errorShortText(const Error& error) {
     case Refusal::readOnly: return "read-only";
     case Refusal::unrepresentableName: return "a name the disk cannot hold";
     case Refusal::linkOwnerMismatch: return "symbolic link owner mismatch";
+    case Refusal::openFileOnly: return "a process's open file";
     }
     return systemErrorText(error.systemCode);
 }
