@@ -23,6 +23,7 @@ enum class Refusal : std::uint8_t {
     unrepresentableName,  // characters the file system does not allow in a name
     linkOwnerMismatch,    // a link whose owner is neither this user nor the owner of its file
     openFileOnly,         // a process's open file, reached by no name that could be replaced
+    replacedWhileOpened,  // another file took the name between the walk and the open, again and again
 };
 
 struct [[nodiscard]] Error {

@@ -26,7 +26,7 @@ Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct
     struct stat info {};
     if (!opened || ::fstat(opened.get(), &info) != 0) return lastSystemError(path);
     if (Error error = judgeKind(info, path)) return error;
-    if (expected && identityOf(info) != identityOf(*expected)) return systemError(EAGAIN, path);
+    if (expected && identityOf(info) != identityOf(*expected)) return refused(Refusal::replacedWhileOpened, path);
     if (status) *status = info;
     fd = std::move(opened);
     return {};
@@ -59,8 +59,10 @@ Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, str
         const std::string self = "/proc/self/fd/" + std::to_string(file.entry.get());
         return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, fd, status, &found);
     }
-    return keepRegular(UniqueFd(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting)),
-                       file.path, fd, status, file.entry ? &found : nullptr);
+    UniqueFd opened(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting));
+    // A link where the walk found the file has been put there since.
+    if (!opened && errno == ELOOP && file.entry) return refused(Refusal::replacedWhileOpened, file.path);
+    return keepRegular(std::move(opened), file.path, fd, status, file.entry ? &found : nullptr);
 }
 
 Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
@@ -76,7 +78,7 @@ Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd
         if (!walked.entry) return systemError(ENOENT, path);
         walked.path = path;
         error = openRegularFile(walked, purpose, fd, status);
-        if (!error.is(EAGAIN)) return error;
+        if (!error.is(Refusal::replacedWhileOpened)) return error;
     }
     return error;
 }

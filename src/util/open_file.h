@@ -32,7 +32,7 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
 // The same, from the directory the walk holds: a link at the name, planted
 // since the walk, is not followed (ELOOP). What the walk found there is
 // judged before anything is opened, and the file opened must be it
-// (EAGAIN when another has taken its place since). The error names
+// (Refusal::replacedWhileOpened when another has taken its place since). The error names
 // `file.path`.
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
