@@ -116,7 +116,7 @@ std::string readCurrentOutput(const std::string& path) {
     // writer waiting on it, or wait, or never end: it is judged by what
     // the walk found before anything is opened. Standard output reached by
     // its own link is written to, never replaced: nothing to compare.
-    if (error.is(ENOENT) || (!error && (!walked.entry || walked.openFileLink))) return {};
+    if (error.is(ENOENT) || (!error && walked.openFileLink)) return {};
     UniqueFd fd;
     if (!error) error = openRegularFile(walked, OpenFor::reading, fd);
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};

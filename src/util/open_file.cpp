@@ -47,11 +47,15 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     fd.reset();
     const int access = purpose == OpenFor::writing ? O_WRONLY : O_RDONLY;
+    // What is there is asked first, from the held directory when the walk
+    // found nothing (the file may have come since), then opened, then
+    // asked again.
     struct stat found {};
-    if (file.entry) {
-        if (::fstat(file.entry.get(), &found) != 0) return lastSystemError(file.path);
-        if (Error error = judgeKind(found, file.path)) return error;
-    }
+    const bool there = file.entry ? ::fstat(file.entry.get(), &found) == 0
+                                  : ::fstatat(file.directory.get(), file.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there) return lastSystemError(file.path);
+    if (S_ISLNK(found.st_mode)) return refused(Refusal::replacedWhileOpened, file.path);
+    if (Error error = judgeKind(found, file.path)) return error;
     if (file.name.empty()) {
         // A file the walk reached through a process's open file has no
         // name to open it by; the held entry is reopened as itself.
@@ -60,9 +64,9 @@ Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, str
         return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, fd, status, &found);
     }
     UniqueFd opened(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting));
-    // A link where the walk found the file has been put there since.
-    if (!opened && errno == ELOOP && file.entry) return refused(Refusal::replacedWhileOpened, file.path);
-    return keepRegular(std::move(opened), file.path, fd, status, file.entry ? &found : nullptr);
+    // A link where a file was found has been put there since.
+    if (!opened && errno == ELOOP) return refused(Refusal::replacedWhileOpened, file.path);
+    return keepRegular(std::move(opened), file.path, fd, status, &found);
 }
 
 Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
