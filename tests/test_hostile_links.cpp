@@ -220,12 +220,12 @@ TEST_F(HostileLinks, AnotherUsersDirectoryLinkOnTheWayToAnInputIsNotFollowed) {
 // The tosser's user keeps exchanging IMAIL.AR, a regular file of its own,
 // with a link of its own to a file only root may read, while root's runs go
 // on: the check of the link and the open are one walk, so no run reads the
-// file behind the link. ARECON_LINK_RACE_RUNS sets how many runs (100 by
-// default).
+// file behind the link. ARECON_LINK_RACE_RUNS sets how many runs (300 by
+// default, about a second; 1,000 take about three).
 TEST_F(HostileLinks, InputExchangedWithALinkWhileRunsGoOnNeverReadsTheOtherFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     const char* wanted = std::getenv("ARECON_LINK_RACE_RUNS");
-    const int runs = wanted ? std::atoi(wanted) : 100;
+    const int runs = wanted ? std::atoi(wanted) : 300;
     const std::string rootOnly = dir / "root-only";
     testing::writeTosser(rootOnly, {{secretTag, "Root's own", 1, 1, 1, 0x02, "/msg/secret", 0x01}});
     ASSERT_EQ(::chmod((rootOnly + "/IMAIL.AR").c_str(), 0600), 0);
