@@ -619,17 +619,20 @@ struct LinkCase {
     mode_t directoryMode;
     uid_t directoryOwner;
     uid_t linkOwner;  // 0: root, who runs the program
-    bool followed;
+    Refusal refusal;  // none: followed
 };
 
 TEST(AtomicFile, LinkInASharedDirectoryIsFollowedOnlyWhenItsOwnerIsTrusted) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     const LinkCase cases[] = {
-        {"another user's link in a sticky world-writable directory", 01777, 0, 65534, false},
-        {"own link in a sticky world-writable directory", 01777, 0, 0, true},
-        {"the directory owner's link", 01777, 65534, 65534, true},
-        {"another user's link in a world-writable directory without the sticky bit", 0777, 0, 65534, true},
-        {"another user's link in a sticky directory only its group may write", 01775, 0, 65534, true},
+        {"another user's link in a sticky world-writable directory", 01777, 0, 65534, Refusal::foreignLink},
+        {"own link in a sticky world-writable directory", 01777, 0, 0, Refusal::none},
+        // Wherever it lies, another user's link does not lead to root's file.
+        {"the directory owner's link", 01777, 65534, 65534, Refusal::linkOwnerMismatch},
+        {"another user's link in a world-writable directory without the sticky bit", 0777, 0, 65534,
+         Refusal::linkOwnerMismatch},
+        {"another user's link in a sticky directory only its group may write", 01775, 0, 65534,
+         Refusal::linkOwnerMismatch},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,11 +648,11 @@ TEST(AtomicFile, LinkInASharedDirectoryIsFollowedOnlyWhenItsOwnerIsTrusted) {
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
         const Error result = replaceWith(link, "new");
-        if (c.followed) {
+        if (c.refusal == Refusal::none) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(readWholeFile(dir / "root-only"), "new");
         } else {
-            EXPECT_EQ(result, Refusal::foreignLink);
+            EXPECT_EQ(result, c.refusal);
             EXPECT_EQ(readWholeFile(dir / "root-only"), "root's file");
         }
         EXPECT_TRUE(std::filesystem::is_symlink(link));

@@ -10,7 +10,9 @@
 #include "support/extended_attributes.h"
 #include "support/same_text.h"
 #include "support/lock_process.h"
+#include "support/other_users_process.h"
 #include "util/open_file.h"
+#include "util/path.h"
 #include "util/unique_fd.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,7 @@ using testing::aclGrantingReadWrite;
 using testing::attributeOf;
 using testing::entriesOf;
 using testing::FaultTest;
+using testing::OtherUsersProcess;
 using testing::previousOutput;
 using testing::sameText;
 using testing::ProgramOptions;
@@ -120,7 +123,8 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     ASSERT_EQ(::lchown(planted.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
     const std::string target = planted + "/msgarea.ctl";
     writeControl(target);
-    const std::string refusal = "arecon: Could not open outfile: " + target +
+    // The file the run wanted, then the link that stopped it.
+    const std::string refusal = "arecon: Could not open outfile: " + target + ": " + planted +
                                 ": a symbolic link in a shared directory that another user made; not followed\n";
     const std::string secret = "MsgArea ROOTS.SECRET\r\n";
 
@@ -163,57 +167,6 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_NE(readWholeFile(rootOnly + "/msgarea.ctl").find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 
-// A process of another user's (testing::unprivilegedId) that ends with the
-// test: it sets up what it needs as that user, then repeats one step until
-// stopped, or until the step fails.
-class OtherUsersProcess {
-public:
-    static constexpr const char* cannotBecomeOtherUser = "cannot become another user";
-
-    OtherUsersProcess() = default;
-    OtherUsersProcess(const OtherUsersProcess&) = delete;
-    OtherUsersProcess& operator=(const OtherUsersProcess&) = delete;
-    ~OtherUsersProcess() { stop(); }
-
-    // Empty once the process has set up and runs its steps; otherwise why
-    // not (cannotBecomeOtherUser: the test cannot be run here).
-    std::string start(const std::function<bool()>& setUp, const std::function<bool()>& step) {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return "no pipe";
-        pid_ = ::fork();
-        if (pid_ < 0) return "no process";
-        if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(testing::unprivilegedId) != 0 ||
-                ::setuid(testing::unprivilegedId) != 0)
-                ::_exit(testing::cannotDropPrivileges);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::umask(0);
-            if (!setUp() || ::write(ready[1], "r", 1) != 1) ::_exit(1);
-            while (step()) {
-            }
-            ::_exit(2);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        if (started) return {};
-        const int status = stop();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == testing::cannotDropPrivileges) return cannotBecomeOtherUser;
-        return "the other user's process did not start: " + std::to_string(status);
-    }
-
-    int stop() {
-        if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, &status_, 0);
-        pid_ = -1;
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-};
-
 // Another user keeps swapping a directory it made in a shared directory
 // with a link to a directory of root's, while root's runs, writing and
 // dry, go on through that name. A run that judged the name while it was the
@@ -248,9 +201,8 @@ TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
 
     writeControl(planted + "/msgarea.ctl");
     // The dry run warns of what it converted before it opens the output.
-    const std::string refusal = "arecon: Could not open outfile: " + planted +
-                                "/msgarea.ctl: a symbolic link in a shared directory that another user made; not "
-                                "followed\n";
+    const std::string refusal = "arecon: Could not open outfile: " + planted + "/msgarea.ctl: " + planted +
+                                ": a symbolic link in a shared directory that another user made; not followed\n";
     int written = 0;
     int refusals = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -353,9 +305,9 @@ TEST_F(HostileFiles, ControlFileThatIsNoRegularFileIsRefusedAtOnce) {
             continue;
         }
         const ProgramRun result = runWithin(refusalPatience);
-        // A socket cannot be opened at all: the system says why.
-        const std::string reason = special.make == makeSocket ? "No such device or address" : "not a regular file";
-        expectFailedCleanly(result, "Could not open ARECON.CTL", control + ": " + reason);
+        // Refused by what it is, before an open: a socket, which cannot be
+        // opened at all, too.
+        expectFailedCleanly(result, "Could not open ARECON.CTL", control + ": not a regular file");
     }
 }
 
@@ -390,9 +342,17 @@ TEST_F(HostileFiles, StandardStreamsAreWrittenAsTheyAre) {
 TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
     const std::string log = dir / "cron.log";
     const std::string earlier = "earlier line 1\nearlier line 2\n";
-    for (const char* stream : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    // The stream is known by what the name leads to, not by its spelling:
+    // from wherever the run starts, enough ".." reach the root.
+    std::string relative;
+    for (int up = 0; up < 40; ++up) relative += "../";
+    relative += "dev/stdout";
+    const std::string sysopsLink = dir / "out.lnk";
+    fs::create_symlink("/dev/stdout", sysopsLink);
+    for (const std::string& stream :
+         {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"), relative, sysopsLink}) {
         for (const bool quiet : {false, true}) {
-            SCOPED_TRACE(std::string(stream) + (quiet ? " -q" : ""));
+            SCOPED_TRACE(stream + (quiet ? " -q" : ""));
             writeWholeFile(log, earlier);
             const ino_t inode = statusOf(log).st_ino;
             writeControl(stream);
@@ -410,8 +370,8 @@ TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
             EXPECT_TRUE(area.ends_with("\r\n")) << area;
             EXPECT_NE(area.find("MsgArea NETMAIL\r\n"), std::string::npos) << area;
             EXPECT_EQ(area.find(" areas written to "), std::string::npos);
-            const std::string summary =
-                "3 areas written to " + std::string(stream) + "; control file " + dir.path() + "/ARECON.CTL\n";
+            const std::string summary = "3 areas written to " + absolutePath(stream) + "; control file " + dir.path() +
+                                        "/ARECON.CTL\n";
             EXPECT_EQ(result.err.ends_with(summary), !quiet) << result.err;
             EXPECT_EQ(result.err.find(" areas written to ") != std::string::npos, !quiet) << result.err;
             EXPECT_EQ(result.out, "");
@@ -649,12 +609,15 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
 
 // Every link on the output's way is judged where it lies, directories
 // included: another user's link in a shared directory stops the walk,
-// whether the path names it or a link before it leads there.
-TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
+// whether the path names it or a link before it leads there; anywhere
+// else another user's link is followed only to where that user owns.
+TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyWhereItsOwnerMayLead) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
     testing::TempDir dir;
     const std::string base = dir.path();
     fs::create_directory(base + "/real");
+    fs::create_directory(base + "/theirs-real");
+    ASSERT_EQ(::chown((base + "/theirs-real").c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
     fs::create_directory(base + "/shared");
     ASSERT_EQ(::chmod((base + "/shared").c_str(), 01777), 0);
     fs::create_directory(base + "/private");
@@ -665,17 +628,21 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
     plant(base + "/real", base + "/shared/theirs", testing::unprivilegedId);
     plant(base + "/real", base + "/shared/mine", 0);
     plant(base + "/real", base + "/private/theirs", testing::unprivilegedId);
+    plant(base + "/theirs-real", base + "/private/to-their-own", testing::unprivilegedId);
     plant(base + "/shared/theirs", base + "/private/to-theirs", 0);
     plant("theirs/msgarea.ctl", base + "/shared/file-of-theirs", 0);
     const struct {
         std::string path;
-        std::string refusedLink;  // empty: followed to base/real
+        std::string reached;      // where the walk ends, when followed
+        std::string refusedLink;  // empty: followed
+        Refusal why;
     } cases[] = {
-        {base + "/shared/mine/msgarea.ctl", ""},
-        {base + "/private/theirs/msgarea.ctl", ""},
-        {base + "/shared/theirs/msgarea.ctl", base + "/shared/theirs"},
-        {base + "/private/to-theirs/msgarea.ctl", base + "/shared/theirs"},
-        {base + "/shared/file-of-theirs", base + "/shared/theirs"},
+        {base + "/shared/mine/msgarea.ctl", base + "/real/msgarea.ctl", "", Refusal::none},
+        {base + "/private/to-their-own/msgarea.ctl", base + "/theirs-real/msgarea.ctl", "", Refusal::none},
+        {base + "/private/theirs/msgarea.ctl", "", base + "/private/theirs", Refusal::linkOwnerMismatch},
+        {base + "/shared/theirs/msgarea.ctl", "", base + "/shared/theirs", Refusal::foreignLink},
+        {base + "/private/to-theirs/msgarea.ctl", "", base + "/shared/theirs", Refusal::foreignLink},
+        {base + "/shared/file-of-theirs", "", base + "/shared/theirs", Refusal::foreignLink},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -683,9 +650,9 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyOutsideSharedDirectories) {
         const Error error = walkOutputPath(c.path, walked);
         if (c.refusedLink.empty()) {
             ASSERT_FALSE(error);
-            EXPECT_EQ(walked.path, base + "/real/msgarea.ctl");
+            EXPECT_EQ(walked.path, c.reached);
         } else {
-            EXPECT_TRUE(error.is(Refusal::foreignLink));
+            EXPECT_TRUE(error.is(c.why)) << static_cast<int>(error.refusal);
             EXPECT_EQ(error.path, c.refusedLink);
         }
     }

@@ -142,7 +142,7 @@ TEST(PanelTexts, EveryMessageTheFieldIsGivenFitsItWhole) {
     // named when this was written.
     const std::vector<Error> refusals = everyRefusal();
     ASSERT_TRUE(std::any_of(refusals.begin(), refusals.end(),
-                            [](const Error& error) { return error.is(Refusal::linkOwnerMismatch); }));
+                            [](const Error& error) { return error.is(Refusal::replacedWhileOpened); }));
     const std::vector<PanelText> texts = everyPanelText();
     for (const PanelText& shown : texts) {
         EXPECT_FALSE(shown.text.empty()) << shown.name;
@@ -182,6 +182,29 @@ TEST(PanelTexts, AFailureOfAFileKeepsItsPathAndFullReasonOnStandardError) {
     const Failure named = caught([&] { failOutputOpen("out", refused(Refusal::inputFile, longPath)); });
     EXPECT_EQ(named.text, "Could not open outfile: the same file as an input");
     EXPECT_EQ(named.detail, absolutePath("out") + ": the same file as " + longPath);
+}
+
+// A link refused on the way to a file is named after the file; any other
+// error names the file alone, whatever path it carries.
+TEST(PanelTexts, ALinkRefusedOnTheWayIsNamedAfterTheFile) {
+    const std::string link = "/srv/fido/imail";
+    const struct {
+        Error error;
+        std::string place;
+    } cases[] = {
+        {refused(Refusal::linkOwnerMismatch, link), absolutePath("ctl") + ": " + link},
+        {refused(Refusal::foreignLink, link), absolutePath("ctl") + ": " + link},
+        {refused(Refusal::linkOwnerMismatch, "ctl"), absolutePath("ctl")},
+        {refused(Refusal::notRegularFile, link), absolutePath("ctl")},
+        {systemError(ELOOP, link), absolutePath("ctl")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(errorText(c.error) + " at " + c.error.path);
+        const std::string reason = ": " + errorText(c.error);
+        EXPECT_EQ(caught([&] { failControlFileOpen("ctl", c.error); }).detail, c.place + reason);
+        EXPECT_EQ(caught([&] { failOutputOpen("ctl", c.error); }).detail, c.place + reason);
+        EXPECT_EQ(caught([&] { failOutputOpenHeld("ctl", c.error); }).detail, c.place + reason);
+    }
 }
 
 // Of the output check's warnings the panel gets the count and the kind;

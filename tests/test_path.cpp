@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 namespace arecon {
@@ -188,9 +189,11 @@ TEST(WalkPath, StopsWhereThePathCannotLeadToAFile) {
     }
 }
 
-// The judge is asked once for each link, in the order the walk meets them,
-// with the directory that holds the link and the link itself; where it
-// refuses, the walk ends with its error.
+// The judge is asked once for each link, with the directory that holds
+// the link, the link itself and where it leads, every link of a chain
+// followed: a link of a chain is judged once the links after it are, since
+// only then is it known where it leads. Where it refuses, the walk ends
+// with its error.
 TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
     const WalkTree tree;
     const std::string& base = tree.base;
@@ -198,14 +201,17 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
         std::string link;
         FileIdentity directory;
         FileIdentity linkItself;
+        FileIdentity leadsTo;
+        bool missing;
     };
     std::vector<Asked> asked;
     std::string refusedLink;
-    const LinkJudge judge = [&](const struct stat& directory, const struct stat& link, const std::string& path) {
-        asked.push_back({path, identityOf(directory), identityOf(link)});
-        EXPECT_TRUE(S_ISDIR(directory.st_mode)) << path;
-        EXPECT_TRUE(S_ISLNK(link.st_mode)) << path;
-        return path == refusedLink ? refused(Refusal::foreignLink, path) : Error{};
+    const LinkJudge judge = [&](const LinkMet& met) {
+        asked.push_back({met.path, identityOf(met.directory), identityOf(met.link), identityOf(met.leadsTo),
+                         met.leadsToMissing});
+        EXPECT_TRUE(S_ISDIR(met.directory.st_mode)) << met.path;
+        EXPECT_TRUE(S_ISLNK(met.link.st_mode)) << met.path;
+        return met.path == refusedLink ? refused(Refusal::foreignLink, met.path) : Error{};
     };
     const auto linkIdentity = [](const std::string& path) {
         struct stat status {};
@@ -217,14 +223,32 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
     ASSERT_FALSE(walkPath(base + "/chain/back/f", judge, walked));
     EXPECT_EQ(walked.path, base + "/real/f");
     ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[0].link, base + "/chain");
-    EXPECT_EQ(asked[1].link, base + "/up");
+    EXPECT_EQ(asked[0].link, base + "/up");
+    EXPECT_EQ(asked[1].link, base + "/chain");
     EXPECT_EQ(asked[2].link, base + "/real/back");
-    EXPECT_EQ(asked[0].directory, identityAt(base));
+    EXPECT_EQ(asked[1].directory, identityAt(base));
     EXPECT_EQ(asked[2].directory, identityAt(base + "/real"));
-    EXPECT_EQ(asked[1].linkItself, linkIdentity(base + "/up"));
+    EXPECT_EQ(asked[0].linkItself, linkIdentity(base + "/up"));
+    for (const Asked& link : asked) {
+        EXPECT_EQ(link.leadsTo, identityAt(base + "/real")) << link.link;
+        EXPECT_FALSE(link.missing) << link.link;
+    }
 
-    for (const std::string& refusing : {base + "/up", base + "/real/back"}) {
+    // A link to a file not there yet leads to the directory it would be
+    // made in; a link to a file, to the file.
+    for (const auto& [path, leadsTo, missing] :
+         {std::tuple{base + "/real/dangling", base + "/other", true}, {base + "/file-link", base + "/real/file", false}}) {
+        SCOPED_TRACE(path);
+        asked.clear();
+        ASSERT_FALSE(walkPath(path, judge, walked));
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().link, path);
+        EXPECT_EQ(asked.back().leadsTo, identityAt(leadsTo));
+        EXPECT_EQ(asked.back().missing, missing);
+    }
+
+    refusedLink.clear();
+    for (const std::string& refusing : {base + "/up", base + "/chain", base + "/real/back"}) {
         SCOPED_TRACE(refusing);
         asked.clear();
         refusedLink = refusing;

@@ -44,6 +44,14 @@ struct ControlSettings {
     // The file the settings were read from, so that the output is never
     // written on top of it; none for text parsed from memory.
     std::optional<FileIdentity> controlFile;
+    // The names by which the next run would find its control file, this one
+    // or one that comes before it in the search, so that the output never
+    // takes one of them; anyCase where the search takes any case.
+    struct ControlName {
+        std::string path;
+        bool anyCase = false;
+    };
+    std::vector<ControlName> controlNames;
     // Commands read past because the reader was told to go on (a dry run).
     unsigned illegalCommands = 0;
     unsigned firstIllegalLine = 0;

@@ -54,7 +54,15 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
     if (!lookup.found) failControlFileNotFound(lookup.tried);
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
-    const ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
+    ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
+    // An output named as a control file that is searched for before this
+    // one (ARECON.CTL beside the program, in any case) would be read
+    // instead of it by every later run.
+    if (options.controlPath)
+        settings.controlNames.push_back({lookup.path, false});
+    else
+        for (std::size_t at = 0; at < lookup.tried.size(); ++at)
+            settings.controlNames.push_back({lookup.tried[at], at == 0});
     markPhase("control file");
     if (options.dryRun) {
         std::string text;

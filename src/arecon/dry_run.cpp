@@ -111,11 +111,14 @@ std::string readCurrentOutput(const std::string& path) {
     // holds, as the writing run would replace it.
     WalkedPath walked;
     Error error = walkOutputPath(path, walked);
+    // A missing directory holds no earlier output either; a stream or a
+    // device holds none to compare with, and opening one could release a
+    // writer waiting on it, or wait, or never end: it is judged by what
+    // the walk found before anything is opened. Standard output reached by
+    // its own link is written to, never replaced: nothing to compare.
+    if (error.is(ENOENT) || (!error && walked.openFileLink)) return {};
     UniqueFd fd;
     if (!error) error = openRegularFile(walked, OpenFor::reading, fd);
-    // A missing directory holds no earlier output either; a stream or a
-    // device holds none to compare with, and reading one could wait, or
-    // never end.
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
     if (!error) error = systemError(readToEnd(fd.get(), bytes), path);

@@ -43,6 +43,8 @@ std::string errorText(const Error& error) {
     case Refusal::unrepresentableName: return "a name the file system cannot hold";
     case Refusal::linkOwnerMismatch:
         return "a symbolic link whose owner is neither this user nor the owner of the file it points to; not followed";
+    case Refusal::openFileOnly: return "an open file of a process, with no name to replace it by";
+    case Refusal::replacedWhileOpened: return "replaced by another file each time it was opened";
     }
     return systemErrorText(error.systemCode);
 }
@@ -66,6 +68,8 @@ std::string errorShortText(const Error& error) {
     case Refusal::readOnly: return "read-only";
     case Refusal::unrepresentableName: return "a name the disk cannot hold";
     case Refusal::linkOwnerMismatch: return "symbolic link owner mismatch";
+    case Refusal::openFileOnly: return "a process's open file";
+    case Refusal::replacedWhileOpened: return "replaced while opened";
     }
     return systemErrorText(error.systemCode);
 }
@@ -84,8 +88,16 @@ std::string panelReason(const Error& error) {
 
 }  // namespace
 
+// A link refused on the way to a file is named after the file: the file
+// says what the run wanted, the link what stopped it.
+std::string placeOf(const std::string& path, const Error& error) {
+    const bool link = error.is(Refusal::foreignLink) || error.is(Refusal::linkOwnerMismatch);
+    if (!link || error.path.empty() || absolutePath(error.path) == absolutePath(path)) return absolutePath(path);
+    return absolutePath(path) + ": " + absolutePath(error.path);
+}
+
 std::string fileDetail(const std::string& path, const Error& error) {
-    return fileDetail(path, error.is(EWOULDBLOCK) ? std::string(lockedText) : errorText(error));
+    return placeOf(path, error) + ": " + (error.is(EWOULDBLOCK) ? std::string(lockedText) : errorText(error));
 }
 
 std::string illegalCommandText(unsigned line) { return "Illegal command in ARECON.CTL" + lineNote(line); }
@@ -181,7 +193,7 @@ void failOutputOpen(const std::string& path, const Error& error) {
 
 void failOutputOpenHeld(const std::string& path, const Error& error) {
     failWithReason(msgOutfileOpenFailed, "Could not open outfile", errorShortText(error),
-                   fileDetail(path, errorText(error)));
+                   placeOf(path, error) + ": " + errorText(error));
 }
 
 void failOutputWrite(const std::string& path, const Error& error) {

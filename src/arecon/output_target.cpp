@@ -10,62 +10,34 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <string>
 
 namespace arecon {
 
-namespace {
-
-// A link in a directory that every user may write to and only the owners
-// of entries may delete from (/tmp, a shared spool) can be planted by any
-// user at any name. Such a link is followed only when it belongs to this
-// user or to the directory's owner: the kernel's protected-symlinks rule,
-// which many systems leave off and which does not guard links this
-// program resolves itself.
-Error judgeLink(const struct stat& directory, const struct stat& link, const std::string& linkPath) {
-    const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-    if (!shared || link.st_uid == ::geteuid() || link.st_uid == directory.st_uid) return {};
-    return refused(Refusal::foreignLink, linkPath);
-}
-
-}  // namespace
-
-Error walkOutputPath(const std::string& path, WalkedPath& walked) { return walkPath(path, judgeLink, walked); }
+Error walkOutputPath(const std::string& path, WalkedPath& walked) { return walkPath(path, judgeLinkByOwner, walked); }
 
 namespace {
 
-// The standard stream that path names as such, whatever it leads to: 1 or
-// 2, else -1.
-int streamNamed(const std::string& path) {
-    const std::string normal = std::filesystem::path(path).lexically_normal().string();
-    const std::string pid = std::to_string(::getpid());
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        const std::string number = std::to_string(fd);
-        for (const std::string& name :
-             {std::string(fd == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr"), "/dev/fd/" + number,
-              "/proc/self/fd/" + number, "/proc/thread-self/fd/" + number, "/proc/" + pid + "/fd/" + number})
-            if (normal == name) return fd;
-    }
-    return -1;
-}
-
-// The standard output or standard error that path leads to: /dev/stdout
+// The standard output or standard error that the walk reached: /dev/stdout
 // and its kind are how a user sends the output to a pipe, the terminal or
-// the log that cron's line appends to. A regular file is taken for the
-// stream only by the stream's own name; by its own, it is replaced as any
-// other file. -1 otherwise.
-int standardStreamAt(const std::string& path) {
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) return -1;
-    const int byName = streamNamed(path);
+// the log that cron's line appends to. Known by what it is, whatever name
+// led there; but a regular file is taken for the stream only when the
+// walk went through the stream's own descriptor link, so that by its own
+// name it is replaced as any other file. 0 otherwise.
+int standardStreamAt(const WalkedPath& walked, const struct stat& reached) {
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat open {};
-        if (::fstat(fd, &open) == 0 && identityOf(open) == identityOf(named) &&
-            (!S_ISREG(named.st_mode) || fd == byName))
+        if (::fstat(fd, &open) == 0 && identityOf(open) == identityOf(reached) &&
+            (!S_ISREG(reached.st_mode) || walked.openFileLink))
             return fd;
     }
-    return -1;
+    return 0;
+}
+
+const RunInput* inputIdentical(const struct stat& status, std::span<const RunInput> inputs) {
+    const auto input = std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const RunInput& run) { return run.identity == identityOf(status); });
+    return input != inputs.end() ? &*input : nullptr;
 }
 
 // Whether the directory the walk holds is the one `path` lies in.
@@ -95,9 +67,10 @@ const RunInput* inputNamedBy(const WalkedPath& target, std::span<const RunInput>
 Error judgeExisting(const WalkedPath& target, const struct stat& status, std::span<const RunInput> inputs) {
     if (S_ISDIR(status.st_mode)) return systemError(EISDIR, target.path);
     if (!S_ISREG(status.st_mode)) return refused(Refusal::notRegularFile, target.path);
-    const auto input = std::find_if(inputs.begin(), inputs.end(),
-                                    [&](const RunInput& run) { return run.identity == identityOf(status); });
-    return input != inputs.end() ? refused(Refusal::inputFile, input->name) : Error{};
+    if (const RunInput* input = inputIdentical(status, inputs)) return refused(Refusal::inputFile, input->name);
+    // Another process's open file has no name that a new file could take.
+    if (target.name.empty()) return refused(Refusal::openFileOnly, target.path);
+    return {};
 }
 
 }  // namespace
@@ -106,21 +79,29 @@ Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> input
     if (const RunInput* input = inputNamedBy(target, inputs)) return refused(Refusal::inputFile, input->name);
     struct stat status {};
     if (!statusAt(target, status)) return {};
-    const auto input = std::find_if(inputs.begin(), inputs.end(),
-                                    [&](const RunInput& run) { return run.identity == identityOf(status); });
-    return input != inputs.end() ? refused(Refusal::inputFile, input->name) : Error{};
+    const RunInput* input = inputIdentical(status, inputs);
+    return input ? refused(Refusal::inputFile, input->name) : Error{};
 }
 
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
     if (path.empty()) return systemError(ENOENT, path);
-    if (const int stream = standardStreamAt(path); stream >= 0) {
-        target.direct.reset(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
-        target.standardStream = stream;
-        return target.direct ? Error{} : lastSystemError(path);
-    }
     if (Error error = walkOutputPath(path, target.file)) return error;
-    if (const RunInput* input = inputNamedBy(target.file, inputs)) return refused(Refusal::inputFile, input->name);
     struct stat status {};
+    if (target.file.entry) {
+        if (::fstat(target.file.entry.get(), &status) != 0) return lastSystemError(target.file.path);
+        if (const int stream = standardStreamAt(target.file, status)) {
+            // `>> IMAIL.AR` with the output on standard output would add
+            // the area file to the tosser's.
+            if (const RunInput* input = inputIdentical(status, inputs)) return refused(Refusal::inputFile, input->name);
+            target.direct.reset(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
+            target.standardStream = stream;
+            target.file = {};
+            return target.direct ? Error{} : lastSystemError(path);
+        }
+    }
+    if (const RunInput* input = inputNamedBy(target.file, inputs)) return refused(Refusal::inputFile, input->name);
+    if (target.file.entry) return judgeExisting(target.file, status, inputs);
+    // Nothing was there at the walk; something may be now.
     if (statusAt(target.file, status)) return judgeExisting(target.file, status, inputs);
     return errno == ENOENT ? Error{} : lastSystemError(target.file.path);
 }

@@ -36,26 +36,26 @@ struct OutputTarget {
 };
 
 // The output's path walked a part at a time (util/path_walk.h), every
-// symbolic link on it judged, directories included. A link in a sticky,
-// world-writable directory is followed only when it belongs to this user
-// or to the directory's owner, as the kernel's protected-symlinks rule
-// would have it (Refusal::foreignLink, naming the link). The writing run
-// and the dry run both reach the output by the walk, and by no path after
-// it: a directory swapped for a link meanwhile is not followed.
+// symbolic link on it judged as judgeLinkByOwner would have it,
+// directories included (Refusal::linkOwnerMismatch or
+// Refusal::foreignLink, naming the link). The writing run and the dry run
+// both reach the output by the walk, and by no path after it: a directory
+// swapped for a link meanwhile is not followed.
 Error walkOutputPath(const std::string& path, WalkedPath& walked);
 
 // A target that is a symbolic link keeps the link: the file it points to
-// is replaced, the links followed as walkOutputPath allows.
-// This process's standard output or error is written directly, whatever
-// it is: a pipe or terminal reached by any name, and a regular file (a log
-// opened for appending among them) when the path is one of the names of
-// the stream itself (/dev/stdout, /proc/self/fd/1 and their kind), so
-// that the file is neither replaced nor its history lost; any other
-// target that exists and is no regular file
-// is refused (EISDIR for a directory, Refusal::notRegularFile otherwise),
-// never opened, so a pipe cannot hang the run. A target that is one of
-// `inputs`, by identity or by name, is refused (Refusal::inputFile, naming
-// the input).
+// is replaced, the links followed as walkOutputPath allows. What the walk
+// reached is then judged by what it is. This process's standard output or
+// error is written directly: a pipe or terminal reached by any name, and a
+// regular file (a log opened for appending among them) when the walk went
+// through the stream's own descriptor link (/dev/stdout, /proc/self/fd/1,
+// a link to one of them, by whatever spelling), so that the file is
+// neither replaced nor its history lost; by its own name a regular file is
+// replaced like any other. Any other target that exists and is no regular
+// file is refused (EISDIR for a directory, Refusal::notRegularFile
+// otherwise), never opened, so a pipe cannot hang the run. A target that
+// is one of `inputs`, by identity or by name, is refused
+// (Refusal::inputFile, naming the input), a standard stream among them.
 Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
 
 // Refusal::inputFile when `target` is now one of `inputs`: asked again

@@ -46,6 +46,8 @@ struct InputFiles {
 
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
         add(settings.controlFile, "ARECON.CTL");
+        for (const ControlSettings::ControlName& name : settings.controlNames)
+            if (settings.controlFile) files.push_back({*settings.controlFile, "ARECON.CTL", name.path, name.anyCase});
         add(selected.tosserConfigFile, "IMAIL.CF", selected.tosserConfigPath);
         add(selected.areaFile, "IMAIL.AR", selected.areaPath);
     }

@@ -22,6 +22,8 @@ enum class Refusal : std::uint8_t {
     readOnly,             // a file marked read-only where the system keeps no permissions
     unrepresentableName,  // characters the file system does not allow in a name
     linkOwnerMismatch,    // a link whose owner is neither this user nor the owner of its file
+    openFileOnly,         // a process's open file, reached by no name that could be replaced
+    replacedWhileOpened,  // another file took the name between the walk and the open, again and again
 };
 
 struct [[nodiscard]] Error {

@@ -1,44 +1,32 @@
 #include "util/open_file.h"
 
-#include "util/path.h"
+#include "util/file_identity.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <string>
 
 namespace arecon {
 
 namespace {
 
-// Whether the links from `path` to its file may be followed; `target`
-// becomes what they lead to (st_ino 0: nothing).
-Error judgeLinkOwners(const std::string& path, struct stat& target) {
-    if (::stat(path.c_str(), &target) != 0) {
-        target = {};
-        return {};
-    }
-    std::string link = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat status {};
-        if (::lstat(link.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {};
-        if (status.st_uid != ::geteuid() && status.st_uid != target.st_uid)
-            return refused(Refusal::linkOwnerMismatch, link);
-        std::vector<char> text(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
-        const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) return {};
-        const std::string next(text.data(), static_cast<std::size_t>(length));
-        link = !next.empty() && next[0] == '/' ? next : joinPath(directoryOf(link), next);
-    }
+// What is no regular file is refused by what it is, before it is opened:
+// a pipe opened even without waiting counts as a reader and lets a
+// blocked writer go on.
+Error judgeKind(const struct stat& info, const std::string& path) {
+    if (S_ISDIR(info.st_mode)) return systemError(EISDIR, path);
+    if (!S_ISREG(info.st_mode)) return refused(Refusal::notRegularFile, path);
     return {};
 }
 
-Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct stat* status) {
+Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct stat* status,
+                  const struct stat* expected = nullptr) {
     struct stat info {};
     if (!opened || ::fstat(opened.get(), &info) != 0) return lastSystemError(path);
-    if (S_ISDIR(info.st_mode)) return systemError(EISDIR, path);
-    if (!S_ISREG(info.st_mode)) return refused(Refusal::notRegularFile, path);
+    if (Error error = judgeKind(info, path)) return error;
+    if (expected && identityOf(info) != identityOf(*expected)) return refused(Refusal::replacedWhileOpened, path);
     if (status) *status = info;
     fd = std::move(opened);
     return {};
@@ -59,26 +47,44 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     fd.reset();
     const int access = purpose == OpenFor::writing ? O_WRONLY : O_RDONLY;
-    return keepRegular(UniqueFd(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting)),
-                       file.path, fd, status);
+    // What is there is asked first, from the held directory when the walk
+    // found nothing (the file may have come since), then opened, then
+    // asked again.
+    struct stat found {};
+    const bool there = file.entry ? ::fstat(file.entry.get(), &found) == 0
+                                  : ::fstatat(file.directory.get(), file.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there) return lastSystemError(file.path);
+    if (S_ISLNK(found.st_mode)) return refused(Refusal::replacedWhileOpened, file.path);
+    if (Error error = judgeKind(found, file.path)) return error;
+    if (file.name.empty()) {
+        // A file the walk reached through a process's open file has no
+        // name to open it by; the held entry is reopened as itself.
+        if (!file.entry) return systemError(ENOENT, file.path);
+        const std::string self = "/proc/self/fd/" + std::to_string(file.entry.get());
+        return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, fd, status, &found);
+    }
+    UniqueFd opened(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting));
+    // A link where a file was found has been put there since.
+    if (!opened && errno == ELOOP) return refused(Refusal::replacedWhileOpened, file.path);
+    return keepRegular(std::move(opened), file.path, fd, status, &found);
 }
 
 Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    // The file opened must be the one the judged links led to: a link
-    // changed in between (or a file renamed into place, as a tosser does)
-    // is judged again, a few times, then refused.
+    // A file renamed into place between the walk and the open, as a tosser
+    // does, is walked to again, a few times.
+    Error error;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        struct stat judged {};
-        if (Error error = judgeLinkOwners(path, judged)) return error;
-        struct stat opened {};
-        if (Error error = openRegularFile(path, purpose, fd, &opened)) return error;
-        if (judged.st_ino != 0 && opened.st_dev == judged.st_dev && opened.st_ino == judged.st_ino) {
-            if (status) *status = opened;
-            return {};
+        WalkedPath walked;
+        if ((error = walkPath(path, judgeLinkByOwner, walked))) {
+            if (error.refusal == Refusal::none) error.path = path;
+            return error;
         }
-        fd.reset();
+        if (!walked.entry) return systemError(ENOENT, path);
+        walked.path = path;
+        error = openRegularFile(walked, purpose, fd, status);
+        if (!error.is(Refusal::replacedWhileOpened)) return error;
     }
-    return refused(Refusal::linkOwnerMismatch, path);
+    return error;
 }
 
 }  // namespace arecon

@@ -30,15 +30,19 @@ enum class OpenFor {
 // open file. The error names `path`.
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 // The same, from the directory the walk holds: a link at the name, planted
-// since the walk, is not followed (ELOOP). The error names `file.path`.
+// since the walk, is not followed (ELOOP). What the walk found there is
+// judged before anything is opened, and the file opened must be it
+// (Refusal::replacedWhileOpened when another has taken its place since). The error names
+// `file.path`.
 Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
-// openRegularFile, following the links from `path` to its file only where
-// each link's owner is the user running the program or owns the file it
-// leads to, so that a user cannot make another user's run read a file the
-// first may not read (Refusal::linkOwnerMismatch, naming the link). The
-// file opened is the one the judged links led to, whatever they were
-// changed to meanwhile.
+// openRegularFile after a walk of `path` (util/path_walk.h) that follows
+// a link only as judgeLinkByOwner allows, directories on the way included,
+// so that a user cannot make another user's run read a file the first may
+// not read (Refusal::linkOwnerMismatch or Refusal::foreignLink, naming the
+// link). The file opened is the one the judged links led to, whatever they
+// were changed to meanwhile; what is no regular file is refused before it
+// is opened. The other errors name `path`.
 Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
 
 }  // namespace arecon

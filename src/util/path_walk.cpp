@@ -3,11 +3,12 @@
 #include "util/path.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -15,18 +16,21 @@ namespace arecon {
 
 namespace {
 
+// As many as the kernel follows in one lookup, so that a path the system
+// itself resolves is not refused here.
 constexpr int mostLinks = 40;
+// The process file system's magic number (linux/magic.h).
+constexpr long procFileSystem = 0x9fa0;
 
-// The parts of `text`, put before those still to be walked; empty parts
-// (doubled slashes) dropped.
-void pushParts(std::string_view text, std::deque<std::string>& parts) {
-    std::vector<std::string> read;
+// The parts of `text`; empty parts (doubled slashes) dropped.
+std::vector<std::string> partsOf(std::string_view text) {
+    std::vector<std::string> parts;
     while (!text.empty()) {
         const std::size_t slash = std::min(text.find('/'), text.size());
-        if (slash > 0) read.emplace_back(text.substr(0, slash));
+        if (slash > 0) parts.emplace_back(text.substr(0, slash));
         text.remove_prefix(std::min(slash + 1, text.size()));
     }
-    parts.insert(parts.begin(), read.begin(), read.end());
+    return parts;
 }
 
 // ".." after `walked`, as messages name it: the path holds no link, so its
@@ -57,7 +61,149 @@ Error readLink(int link, const struct stat& status, const std::string& path, std
     }
 }
 
+// The links of /proc/PID/fd and their kind lead to open files, pipes and
+// sockets among them, that no path names: only the kernel can follow them,
+// and only from where it made them.
+bool inProcessFileSystem(int directory) {
+    struct statfs system {};
+    return ::fstatfs(directory, &system) == 0 && system.f_type == procFileSystem;
+}
+
+struct Walk {
+    const LinkJudge& judge;
+    const std::string& given;  // the whole path, for the errors of its form
+    int links = 0;
+    bool followed = false;
+};
+
+Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_view text, bool wantDirectory,
+               WalkedPath& out);
+
+// Where the link held by `entry`, found at `part` in `directory`, leads:
+// judged, then the place reached. With `wantDirectory`, a directory.
+Error followLink(Walk& walk, const UniqueFd& directory, const std::string& current, const std::string& part,
+                 const UniqueFd& entry, const struct stat& status, bool wantDirectory, WalkedPath& led) {
+    const std::string candidate = joinPath(current, part);
+    if (++walk.links > mostLinks) return systemError(ELOOP, walk.given);
+    walk.followed = true;
+    if (inProcessFileSystem(directory.get())) {
+        led.entry.reset(::openat(directory.get(), part.c_str(), O_PATH | O_CLOEXEC));
+        if (!led.entry) return lastSystemError(candidate);
+        led.path = candidate;
+        led.openFileLink = true;
+    } else {
+        std::string text;
+        if (Error error = readLink(entry.get(), status, candidate, text)) return error;
+        UniqueFd from(::fcntl(directory.get(), F_DUPFD_CLOEXEC, 0));
+        if (!from) return lastSystemError(current);
+        if (Error error = walkText(walk, std::move(from), current, text, wantDirectory, led)) return error;
+    }
+    struct stat held {};
+    struct stat leadsTo {};
+    if (::fstat(directory.get(), &held) != 0) return lastSystemError(current);
+    const int reached = led.entry ? led.entry.get() : led.directory.get();
+    if (::fstat(reached, &leadsTo) != 0) return lastSystemError(led.path);
+    if (S_ISDIR(leadsTo.st_mode)) led.openFileLink = false;
+    if (!walk.judge) return {};
+    return walk.judge({held, status, leadsTo, !led.entry, candidate});
+}
+
+// Walks `text` from `directory` (whose path messages give as `current`).
+// Its end is a file's place, perhaps empty, in `out` (directory, name,
+// entry); with `wantDirectory`, the directory it names in `out.entry`.
+Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_view text, bool wantDirectory,
+               WalkedPath& out) {
+    const std::vector<std::string> parts = partsOf(text);
+    if (!wantDirectory && (parts.empty() || text.back() == '/')) return systemError(EISDIR, walk.given);
+    if (text.starts_with('/')) {
+        directory = openStart(true);
+        if (!directory) return lastSystemError(std::string(text));
+        current = "/";
+    }
+    if (parts.empty()) {
+        out.entry = std::move(directory);
+        out.path = current;
+        return {};
+    }
+    for (std::size_t at = 0; at < parts.size(); ++at) {
+        const std::string& part = parts[at];
+        const bool last = at + 1 == parts.size();
+        if (part == "." || part == "..") {
+            if (last && !wantDirectory) return systemError(EISDIR, walk.given);
+            if (part == "..") {
+                // ".." is never a link: it is the held directory's parent.
+                directory.reset(::openat(directory.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!directory) return lastSystemError(current);
+                current = parentOf(current);
+            }
+            if (last) {
+                out.entry = std::move(directory);
+                out.path = current;
+                return {};
+            }
+            continue;
+        }
+        const std::string candidate = joinPath(current, part);
+        // Opened as it is, a link as the link: nothing is followed here.
+        UniqueFd entry(::openat(directory.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry) {
+            if (errno == ENOENT && last && !wantDirectory) {
+                out.path = candidate;
+                out.directory = std::move(directory);
+                out.name = part;
+                return {};
+            }
+            return lastSystemError(candidate);
+        }
+        struct stat status {};
+        if (::fstat(entry.get(), &status) != 0) return lastSystemError(candidate);
+        const bool directoryWanted = wantDirectory || !last;
+        if (S_ISLNK(status.st_mode)) {
+            WalkedPath led;
+            if (Error error = followLink(walk, directory, current, part, entry, status, directoryWanted, led))
+                return error;
+            if (!directoryWanted) {
+                out = std::move(led);
+                return {};
+            }
+            if (!led.entry) return systemError(ENOENT, candidate);
+            struct stat reached {};
+            if (::fstat(led.entry.get(), &reached) != 0) return lastSystemError(led.path);
+            if (!S_ISDIR(reached.st_mode)) return systemError(ENOTDIR, candidate);
+            directory = std::move(led.entry);
+            current = led.path;
+        } else if (!directoryWanted) {
+            out.path = candidate;
+            out.directory = std::move(directory);
+            out.name = part;
+            out.entry = std::move(entry);
+            return {};
+        } else {
+            if (!S_ISDIR(status.st_mode)) return systemError(ENOTDIR, candidate);
+            directory = std::move(entry);
+            current = candidate;
+        }
+        if (last) {
+            out.entry = std::move(directory);
+            out.path = current;
+            return {};
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+Error judgeLinkByOwner(const LinkMet& met) {
+    const uid_t user = ::geteuid();
+    const uid_t owner = met.link.st_uid;
+    const bool shared = (met.directory.st_mode & S_ISVTX) != 0 && (met.directory.st_mode & S_IWOTH) != 0;
+    if (shared && owner != user && owner != met.directory.st_uid) return refused(Refusal::foreignLink, met.path);
+    // Root's links are followed as the system's own: root may lead any run
+    // anywhere, and /dev/stdout is one of them.
+    if (owner == user || owner == 0 || owner == met.leadsTo.st_uid) return {};
+    return refused(Refusal::linkOwnerMismatch, met.path);
+}
 
 bool statusAt(const WalkedPath& file, struct stat& status) {
     return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -66,71 +212,17 @@ bool statusAt(const WalkedPath& file, struct stat& status) {
 Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walked) {
     walked = {};
     if (path.empty()) return systemError(ENOENT, path);
-    std::deque<std::string> parts;
-    pushParts(path, parts);
-    if (parts.empty() || path.back() == '/') return systemError(EISDIR, path);
-    const bool absolute = path[0] == '/';
-    UniqueFd directory = openStart(absolute);
-    if (!directory) return lastSystemError(path);
-    std::string current = absolute ? "/" : "";
-    bool followed = false;
-    for (int links = 0;;) {
-        const std::string part = std::move(parts.front());
-        parts.pop_front();
-        const bool last = parts.empty();
-        if (part == "." || part == "..") {
-            // A link's text may end so as well as the path.
-            if (last) return systemError(EISDIR, path);
-            if (part == "..") {
-                // ".." is never a link: it is the held directory's parent.
-                directory.reset(::openat(directory.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (!directory) return lastSystemError(current);
-                current = parentOf(current);
-            }
-            continue;
-        }
-        const std::string candidate = joinPath(current, part);
-        // Opened as it is, a link as the link: nothing is followed here.
-        UniqueFd entry(::openat(directory.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (!entry) {
-            if (errno == ENOENT && last) {
-                walked.name = part;
-                break;
-            }
-            return lastSystemError(candidate);
-        }
-        if (::fstat(entry.get(), &status) != 0) return lastSystemError(candidate);
-        if (S_ISLNK(status.st_mode)) {
-            if (++links > mostLinks) return systemError(ELOOP, path);
-            struct stat held {};
-            if (::fstat(directory.get(), &held) != 0) return lastSystemError(current);
-            if (judge) {
-                if (Error error = judge(held, status, candidate)) return error;
-            }
-            std::string text;
-            if (Error error = readLink(entry.get(), status, candidate, text)) return error;
-            if (text[0] == '/') {
-                directory = openStart(true);
-                if (!directory) return lastSystemError(text);
-                current = "/";
-            }
-            pushParts(text, parts);
-            if (parts.empty() || (last && text.back() == '/')) return systemError(EISDIR, path);
-            followed = true;
-            continue;
-        }
-        if (last) {
-            walked.name = part;
-            break;
-        }
-        if (!S_ISDIR(status.st_mode)) return systemError(ENOTDIR, candidate);
-        directory = std::move(entry);
-        current = candidate;
-    }
-    // Without a link on the way the name stays as the user wrote it.
-    walked.path = followed ? joinPath(current, walked.name) : path;
-    walked.directory = std::move(directory);
+    // The system takes no longer path, though the walk could.
+    if (path.size() >= PATH_MAX) return systemError(ENAMETOOLONG, path);
+    UniqueFd start = openStart(path[0] == '/');
+    if (!start) return lastSystemError(path);
+    Walk walk{judge, path};
+    WalkedPath reached;
+    if (Error error = walkText(walk, std::move(start), path[0] == '/' ? "/" : "", path, false, reached)) return error;
+    // Without a link on the way the name stays as the user wrote it, and
+    // so does a stream's, which has no other.
+    if (!walk.followed || reached.openFileLink) reached.path = path;
+    walked = std::move(reached);
     return {};
 }
 

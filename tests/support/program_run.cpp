@@ -59,14 +59,17 @@ ProgramRun runProgram(const std::string& program, const ProgramOptions& options)
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         if (options.stdoutPath) {
-            const int fd = ::open(options.stdoutPath->c_str(),
-                                  O_WRONLY | O_CREAT | O_CLOEXEC | (options.stdoutAppends ? O_APPEND : O_TRUNC), 0644);
+            const int access = options.stdoutReadWrite ? O_RDWR
+                               : options.stdoutAppends ? O_WRONLY | O_APPEND
+                                                       : O_WRONLY | O_TRUNC;
+            const int fd = ::open(options.stdoutPath->c_str(), access | O_CREAT | O_CLOEXEC, 0644);
             if (fd < 0) ::_exit(126);
             ::dup2(fd, STDOUT_FILENO);
         } else {
             ::dup2(outPipe[1], STDOUT_FILENO);
         }
         ::dup2(errPipe[1], STDERR_FILENO);
+        if (options.workingDirectory && ::chdir(options.workingDirectory->c_str()) != 0) ::_exit(126);
         if (options.unprivileged && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
                 ::_exit(cannotDropPrivileges);

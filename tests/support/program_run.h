@@ -36,6 +36,9 @@ struct ProgramOptions {
     // device, opened for writing).
     std::optional<std::string> stdoutPath;
     bool stdoutAppends = false;  // stdoutPath opened for appending, as `>>` does
+    bool stdoutReadWrite = false;  // stdoutPath opened to read and write, kept whole, as `1<>` does
+    // Where the program runs; absent: the test's own working directory.
+    std::optional<std::string> workingDirectory;
     // Variables as "NAME=value", set in the child's environment in place
     // of any of the same name.
     std::vector<std::string> environment;

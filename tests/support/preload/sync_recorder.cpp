@@ -9,7 +9,10 @@
 // Paths are absolute with their directories resolved, so the test can
 // compare them with its own. ARECON_SYNC_FAIL=file makes every flush of a
 // regular file fail with EIO; ARECON_SYNC_FAIL=directory every flush of a
-// directory. The calls themselves are the C library's, found behind this
+// directory. ARECON_SYNC_STOP=fsync stops the program (SIGSTOP) right
+// before its first flush of a regular file, the new output's, so that a
+// test can change the world between the writing and the rename and then
+// let it go on (SIGCONT). The calls themselves are the C library's, found behind this
 // library with dlsym.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,6 +109,16 @@ void logRename(int result, int fromFd, const char* from, int toFd, const char* t
     if (result == 0) logLine("rename " + resolvedName(fromFd, from) + " " + resolvedName(toFd, to));
 }
 
+void stopBeforeFirstFlushOf(int fd) {
+    static bool stopped = false;
+    const char* stop = std::getenv("ARECON_SYNC_STOP");
+    struct stat status {};
+    if (stopped || !stop || std::strcmp(stop, "fsync") != 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    stopped = true;
+    ::raise(SIGSTOP);
+}
+
 }  // namespace
 
 extern "C" {
@@ -118,6 +132,7 @@ ssize_t write(int fd, const void* bytes, size_t size) {
 
 int fsync(int fd) {
     static const SyncCall real = next<SyncCall>("fsync");
+    stopBeforeFirstFlushOf(fd);
     return flush("fsync", real, fd);
 }
 
