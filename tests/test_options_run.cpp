@@ -450,8 +450,9 @@ TEST_F(OptionsRun, SeenByAddressesOfAnotherZoneAreWarnedOfAndFullSeenByIsWhole) 
         {"@MATRIX 2:240/1", "2:240/1.0 2:240/1\n21:4/100.0 2:240/1\n21:4/100.0 2:240/1\n", ""},
     };
     for (const Case& c : cases) {
-        writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + "\nlineends lf\n[matcharea default]\n"
-                                               "MsgArea @AREATAG\n  Origin " + c.origin + "\nEnd MsgArea\n[endmatch]\n");
+        writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output +
+                                                   "\nlineends lf\n[matcharea default]\nMsgArea @AREATAG\n  Origin " +
+                                                   c.origin + "\nEnd MsgArea\n[endmatch]\n");
         const CommandResult result = run("");
         EXPECT_EQ(result.exitCode, 0) << c.origin << err;
         EXPECT_EQ(err, c.err) << c.origin;

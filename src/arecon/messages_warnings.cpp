@@ -101,8 +101,8 @@ std::string dosPathsWarning(std::size_t count) {
 }
 
 std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath) {
-    return "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap line maps the "
-           "tosser's directories to the BBS's), first in " +
+    return "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap "
+           "line maps the tosser's directories to the BBS's), first in " +
            std::string(firstTag) + " (" + std::string(firstPath) + ")";
 }
 

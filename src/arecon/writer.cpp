@@ -258,7 +258,8 @@ class AreaFiller {
 public:
     AreaFiller(const ControlSettings& settings, const TosserConfig& config)
         : settings_(settings), akaTexts_(akaTextsOf(config)) {
-        const bool plainPaths = std::ranges::all_of(settings.pathMaps, [](const PathMap& map) { return plainValue(map.to); });
+        const bool plainPaths =
+            std::ranges::all_of(settings.pathMaps, [](const PathMap& map) { return plainValue(map.to); });
         for (std::size_t group = 0; group < plainGroup_.size(); ++group) {
             const auto g = static_cast<std::uint8_t>(group);
             plainGroup_[group] = plainPaths && plainValue(optionalText(settings.groupConversion[g])) &&
