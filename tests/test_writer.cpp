@@ -661,6 +661,23 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
     }
 }
 
+// Without a first address in IMAIL.CF there is no zone to judge by: the
+// empty address is told, a zone of another address is not.
+TEST_F(WriterTest, SeenByZonesAreNotJudgedWithoutAFirstAddress) {
+    akas[0] = {};
+    control("lineends lf\n[matcharea default]\nMsgArea @AREATAG\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n");
+    add("OTHER").seenByAka = 2;
+    add("WRITTEN").seenByAka = 3;
+    static_cast<void>(write());
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: 2 empty origin or seen-by addresses"});
+
+    // With the address back, the same areas are judged.
+    akas[0] = {2, 240, 1, 0};
+    progress.messages.clear();
+    static_cast<void>(write());
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: 2 seen-by addresses of another zone"});
+}
+
 // Where a path begins with a map's start, in any case, the start is the
 // map's target and every backslash of the rest a slash; the longest start
 // wins.
