@@ -317,7 +317,7 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
     EXPECT_EQ(readWhole(target), "new");
 }
 
-TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
+TEST(AtomicFile, AnOutputHeldByAnotherProgramIsInUseAtTheRenameAndKeptWhenUnchanged) {
     WindowsTempDir dir;
     const std::string target = dir / "msgarea.ctl";
     writeWhole(target, "old");
@@ -325,19 +325,31 @@ TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
         DWORD access;
         DWORD share;
     };
-    // A reader that keeps writers out, a writer (the BBS's own editor), a
-    // reader that lets writers in but not the rename.
+    // A reader that keeps writers out (a viewer), a writer (the BBS's own
+    // editor), a reader that lets writers in but not the rename, and one
+    // that lets everyone in, the rename too, as a second run comparing does.
     for (const Case& c : {Case{GENERIC_READ, FILE_SHARE_READ}, Case{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
-                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         const Holder other(target, c.access, c.share);
         ASSERT_NE(other.handle, INVALID_HANDLE_VALUE);
+        {
+            // The same text needs the old file only read: kept as it is.
+            AtomicFile file;
+            ASSERT_EQ(openOutputFile(file, target), 0) << c.access << " " << c.share;
+            ASSERT_EQ(file.write("old"), 0);
+            EXPECT_EQ(file.commit(), 0) << c.access << " " << c.share;
+            EXPECT_TRUE(file.keptUnchanged());
+        }
         AtomicFile file;
-        const Error error = openOutputFile(file, target);
-        EXPECT_EQ(error, EWOULDBLOCK) << c.access << " " << c.share;
+        ASSERT_EQ(openOutputFile(file, target), 0) << c.access << " " << c.share;
+        ASSERT_EQ(file.write("new"), 0);
+        const Error error = file.commit();
+        EXPECT_EQ(error, EBUSY) << c.access << " " << c.share;
         EXPECT_EQ(errorText(error), "in use by another program");
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"msgarea.ctl"});
     }
     EXPECT_EQ(readWhole(target), "old");
-    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
 TEST(FileErrors, AreToldInTheWordsOfWindows) {
@@ -346,6 +358,11 @@ TEST(FileErrors, AreToldInTheWordsOfWindows) {
         const char* text;
     };
     for (const Case& c : {Case{systemError(EWOULDBLOCK), "in use by another program"},
+                          Case{systemError(EBUSY), "in use by another program"},
+                          Case{systemError(ENOSPC), "the disk is full"},
+                          Case{systemError(ENAMETOOLONG), "the name is too long"},
+                          Case{systemError(EBADF), "the handle is invalid"},
+                          Case{systemError(EIO), "the device could not read or write"},
                           Case{systemError(EISDIR), "is a folder"}, Case{refused(Refusal::readOnly), "read-only"},
                           Case{systemError(ENOENT), "no such file or folder"},
                           Case{refused(Refusal::unrepresentableName), "a name the file system cannot hold"}})
@@ -380,7 +397,8 @@ TEST(ControlFileLookup, FindsTheControlFileBesideTheProgramInAnyCase) {
     writeWhole(dir / "arecon.ctl", "msgareactl out.ctl\n");
     const ControlLookup lookup = findControlFile(std::nullopt, dir.path(), dir / "etc");
     EXPECT_TRUE(lookup.found);
-    EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "ARECON.CTL"));
+    // Named as the folder holds it.
+    EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "arecon.ctl"));
 }
 
 }  // namespace
