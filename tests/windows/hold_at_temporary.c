@@ -1,10 +1,13 @@
 /* Holds a Windows program run under Wine at its first write to a file
- * whose name ends in ".tmp": loaded into the run with LD_PRELOAD (Wine's
- * file writes are the process's own write calls), it makes the file
- * "reached" in the folder ARECON_HOLD_DIR names and waits, on an inotify
- * watch of that folder, until a file "release" is there. The test does
- * what it must while the run stands still with its temporary written to,
- * then lets it go on. Without ARECON_HOLD_DIR it does nothing. */
+ * whose name ends in ".tmp" in the folder ARECON_HOLD_FOLDER names (as the
+ * system resolves it): loaded into the run with LD_PRELOAD (Wine's file
+ * writes are the process's own write calls), it makes the file "reached"
+ * in the folder ARECON_HOLD_DIR names and waits, on an inotify watch of
+ * that folder, until a file "release" is there. The test does what it
+ * must while the run stands still with its temporary written to, then
+ * lets it go on. The folder keeps Wine's own temporaries (its registry's,
+ * written by its server, which may inherit the library) out of the hold.
+ * Without both variables it does nothing. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,18 +21,21 @@
 
 static int held;
 
-static int is_temporary(int fd) {
+static int is_temporary(int fd, const char *folder) {
     char link[64], target[PATH_MAX];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, target, sizeof target - 1);
     if (n < 4) return 0;
     target[n] = '\0';
-    return strcmp(target + n - 4, ".tmp") == 0;
+    const size_t length = strlen(folder);
+    return strncmp(target, folder, length) == 0 && target[length] == '/' && !strchr(target + length + 1, '/') &&
+           strcmp(target + n - 4, ".tmp") == 0;
 }
 
 static void hold_at_temporary(int fd) {
     const char *folder = getenv("ARECON_HOLD_DIR");
-    if (held || !folder || !is_temporary(fd)) return;
+    const char *watched = getenv("ARECON_HOLD_FOLDER");
+    if (held || !folder || !watched || !is_temporary(fd, watched)) return;
     held = 1;
     char reached[PATH_MAX], release[PATH_MAX];
     snprintf(reached, sizeof reached, "%s/reached", folder);

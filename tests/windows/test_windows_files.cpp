@@ -2,10 +2,12 @@
 // keep writers out, the output replaced as a whole, reads at an offset,
 // the errors told as the POSIX build tells them, and the program's own
 // directory.
+#include "arecon/control_file.h"
 #include "arecon/driver.h"
 #include "arecon/messages.h"
 #include "arecon/output_target.h"
 #include "support/error_checks.h"
+#include "support/recording_progress.h"
 #include "tosser/tosser_file.h"
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
@@ -399,6 +401,35 @@ TEST(ControlFileLookup, FindsTheControlFileBesideTheProgramInAnyCase) {
     EXPECT_TRUE(lookup.found);
     // Named as the folder holds it.
     EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "arecon.ctl"));
+}
+
+// Notepad's "Unicode" and "Unicode big endian": the example with a name of
+// Cyrillic letters, one of them the K (U+041A) whose low byte is Ctrl-Z's,
+// read as the same text saved as UTF-8 is.
+TEST(ControlFile, SavedAsUtf16IsReadAsUtf16) {
+    WindowsTempDir dir;
+    std::string example = readWhole(std::string(ARECON_SOURCE_DIR) + "/examples/ARECON.CTL");
+    const std::string name = "\xd0\x9a\xd0\xb0\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbe\xd0\xb3\\msgarea.ctl";  // Каталог
+    const std::size_t line = example.find("\nmsgareactl ");
+    ASSERT_NE(line, std::string::npos);
+    example.replace(line + 1, example.find('\n', line + 1) - line - 1, "msgareactl " + name);
+    const std::wstring text = wideName(example);
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const wchar_t c : text) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        writeWhole(dir / "arecon.ctl", bytes);
+        testing::RecordingProgress progress;
+        const ControlSettings settings = readControlFile(dir / "arecon.ctl", progress, false);
+        EXPECT_EQ(settings.outputPath, name) << bigEndian;
+        writeWhole(dir / "utf8.ctl", example);
+        const ControlSettings utf8 = readControlFile(dir / "utf8.ctl", progress, false);
+        EXPECT_EQ(settings.areaTemplates.size(), utf8.areaTemplates.size()) << bigEndian;
+        EXPECT_EQ(progress.messages, std::vector<std::string>{}) << bigEndian;
+    }
 }
 
 }  // namespace
