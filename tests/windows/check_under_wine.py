@@ -535,34 +535,42 @@ class SmallerThings(unittest.TestCase):
                 with open(self.dir / "build/ARECON.CTL", "wb") as f:
                     f.write("\ufeff".encode(encoding) + text.replace("\n", "\r\n").encode(encoding))
                 result = self.dir.run()
-                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(read(self.dir / "Каталог/msgarea.ctl"), self.expected)
                 os.remove(self.dir / "Каталог/msgarea.ctl")
 
-    def test_imail_in_quotes_the_question_mark_con_and_a_stream_name(self):
+    def test_imail_in_quotes_names_the_folder_without_them(self):
         os.makedirs(self.dir / "My Fido")
         shutil.move(self.dir / "examples/imail", self.dir / "My Fido/IMAIL")
         result = self.dir.run(env={"IMAIL": '"My Fido\\IMAIL"'})
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), self.expected)
-        self.assertEqual(self.dir.run("-?").stdout, self.dir.run("--help").stdout)
-        self.assertIn(b"Usage:", self.dir.run("-?").stdout)
+
+    def test_dash_question_mark_is_help(self):
+        result = self.dir.run("-?")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Usage:", result.stdout)
+        self.assertEqual(result.stdout, self.dir.run("--help").stdout)
+
+    def test_con_as_the_control_file_is_no_file(self):
         # Standard input is no console here.
         result = self.dir.run("-c", "CON")
         self.assertEqual(result.returncode, 3)
         self.assertEqual(result.stderr.decode(), "arecon: Could not open ARECON.CTL: %s: not a regular file\n"
                          % "\\\\.\\CON")
+
+    def test_a_colon_in_the_name_is_refused_before_anything_is_written(self):
         path = self.dir / "build/ARECON.CTL"
         text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl build\\msgarea.ctl:hidden", read(path).decode())
         with open(path, "w") as f:
             f.write(text)
-        result = self.dir.run(env={"IMAIL": "My Fido\\IMAIL"})
-        self.assertEqual(result.returncode, 3)
-        self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: [A-Z]:\\.*\\build\\msgarea\.ctl"
-                                                 r":hidden: a name the file system cannot hold\n$")
-        self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
-
+        for args in ((), ("-n",)):
+            result = self.dir.run(*args)
+            self.assertEqual(result.returncode, 3)
+            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: [A-Z]:\\.*\\build\\msgarea\.ctl"
+                                                     r":hidden: a name the file system cannot hold\n$")
+            self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe"])
 
 
 def glyphs(line):
