@@ -835,6 +835,36 @@ TEST(ReadControlFile, ReadsTheFileLikeTheText) {
     EXPECT_TRUE(isTemplate(settings->defaultTemplate, "msgarea @AREATAG\n"));
 }
 
+// Notepad's "Unicode" and "Unicode big endian": UTF-16 with its
+// byte-order mark, read as the same text in UTF-8.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(ReadControlFile, Utf16IsReadAsTheSameText) {
+    TempDir dir;
+    // K (U+041A) has Ctrl-Z's value in its low byte; U+1F4E8 takes two
+    // units; a lone surrogate has no UTF-8 and becomes U+FFFD; a Ctrl-Z of
+    // its own still ends the text.
+    const std::u16string text = u"msgareactl \u041a\U0001F4E8\xD800x.ctl\r\n" +
+                                std::u16string(defaultBlock.begin(), defaultBlock.end()) + u"\x1A" + u"bogus\n";
+    for (const bool bigEndian : {false, true}) {
+        writeWholeFile(dir / "ARECON.CTL", utf16(text, bigEndian));
+        std::optional<ControlSettings> settings;
+        const std::optional<Failure> failure = failureOfFile(dir / "ARECON.CTL", &settings);
+        ASSERT_FALSE(failure) << failure->text;
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->outputPath, "\xd0\x9a\xf0\x9f\x93\xa8\xef\xbf\xbdx.ctl") << bigEndian;
+        EXPECT_TRUE(isTemplate(settings->defaultTemplate, "msgarea @AREATAG\n")) << bigEndian;
+    }
+}
+
 TEST(ReadControlFile, ReportsTheLineOfAnError) {
     TempDir dir;
     writeWholeFile(dir / "ARECON.CTL", "; header\nsortby tag\nsortby nothing\n");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -176,6 +177,53 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
     return settings;
 }
 
+namespace {
+
+// Notepad's "Unicode" (UTF-16 with its byte-order mark, little-endian, or
+// big-endian as "Unicode big endian"), as UTF-8: the text every command is
+// read in. A lone surrogate, which no UTF-8 holds, becomes U+FFFD.
+std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::string text;
+    text.reserve(bytes.size());
+    const auto unitAt = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    const auto put = [&](std::uint32_t c) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | c >> 18);
+            text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        const std::uint32_t unit = static_cast<std::uint32_t>(unitAt(at));
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < bytes.size()) {
+            const std::uint32_t low = static_cast<std::uint32_t>(unitAt(at + 2));
+            if (low >= 0xDC00 && low < 0xE000) {
+                put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        put(unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+    }
+    return text;
+}
+
+}  // namespace
+
 ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
     UniqueFd file;
     struct stat status {};
@@ -187,6 +235,10 @@ ControlSettings readControlFile(const std::string& path, Progress& progress, boo
     // stream would.
     if (const Error error = systemError(readToEnd(file.get(), bytes), path); error && bytes.empty())
         failControlFileOpen(path, error);
+    // Decoded first: a byte of Ctrl-Z's value is half of many a UTF-16
+    // letter (the Cyrillic K, U+041A).
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        bytes = utf8FromUtf16(bytes, bytes[0] == '\xFE');
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);

@@ -1,6 +1,7 @@
 // The words and places of the Windows build: folders, not directories;
 // the machine's shared application data, not a Unix configuration
-// directory; and the /? that every Windows command answers.
+// directory; and the /? that every Windows command answers, with the -?
+// that many take as well.
 #include "arecon/command_line.h"
 
 #include "util/path.h"
@@ -15,7 +16,7 @@ std::string configurationDirectory(const std::string& /*programDirectory*/) {
     return joinPath(programData && !programData->empty() ? *programData : std::string("C:\\ProgramData"), "ARECON");
 }
 
-bool isHelpOperand(std::string_view operand) { return operand == "/?"; }
+bool isHelpOperand(std::string_view operand) { return operand == "/?" || operand == "-?"; }
 
 std::string helpText() {
     return "Usage: arecon [OPTION]...\n"
@@ -33,7 +34,7 @@ std::string helpText() {
            "                     output file was left unchanged\n"
            "      --allow-empty  replace an output file that holds areas even when no\n"
            "                     area was converted (a run stops there otherwise)\n"
-           "  -h, --help, /?     print this help and exit\n"
+           "  -h, --help, /?, -? print this help and exit\n"
            "  -V, --version      print the version and exit\n"
            "\n"
            "Without -c the control file is ARECON.CTL in the folder of arecon.exe, else\n" +

@@ -2,6 +2,7 @@
 
 #include "arecon/messages.h"
 #include "tosser/area_types.h"
+#include "tosser/tosser_file.h"
 #include "tosser/tosser_files.h"
 #include "util/ascii.h"
 #include "util/interrupt_cleanup.h"
@@ -43,8 +44,7 @@ std::string tosserConfigPath() {
     if (!imail) failNoImailVariable();
     // Set but empty would name imail.cf at the root, a file no tosser keeps.
     if (imail->empty()) failEmptyImailVariable();
-    // The separator is always added: a doubled one is harmless here.
-    return *imail + "/imail.cf";
+    return joinPath(*imail, std::string(tosserConfigName()));
 }
 
 // A file written by hand beside the tosser's own, in another case, would

@@ -38,4 +38,6 @@ Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* s
     return {};
 }
 
+std::string_view tosserConfigName() { return "imail.cf"; }
+
 }  // namespace arecon

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 namespace arecon {
 
@@ -19,5 +20,10 @@ namespace arecon {
 // another process holds it locked for writing. With `status`, what the
 // system said of the open file.
 Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status = nullptr);
+
+// The configuration file's name as it is asked for in the tosser's
+// folder, and as messages name it when it is found in no case: the Unix
+// spelling where names have a case, the tosser's own where they have none.
+std::string_view tosserConfigName();
 
 }  // namespace arecon

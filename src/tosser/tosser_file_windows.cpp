@@ -12,4 +12,6 @@ Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* s
     return openRegularFile(path, OpenFor::readingWithoutWriters, fd, status);
 }
 
+std::string_view tosserConfigName() { return "IMAIL.CF"; }
+
 }  // namespace arecon

@@ -4,8 +4,19 @@
 
 namespace arecon {
 
+namespace {
+
+// The area file beside the configuration file, in the same case: IMAIL.AR
+// for IMAIL.CF, imail.ar for imail.cf.
+std::string areaPathBeside(const std::string& configPath) {
+    const bool upper = configPath.size() >= 2 && configPath.back() == 'F';
+    return configPath.substr(0, configPath.size() < 2 ? 0 : configPath.size() - 2) + (upper ? "AR" : "ar");
+}
+
+}  // namespace
+
 TosserFiles::TosserFiles(std::string configPath)
-    : configPath_(std::move(configPath)), areaPath_(configPath_.substr(0, configPath_.size() - 2) + "ar") {}
+    : configPath_(std::move(configPath)), areaPath_(areaPathBeside(configPath_)) {}
 
 Error TosserFiles::readConfig(TosserConfig& config) {
     FileIdentity identity;

@@ -5,6 +5,8 @@
 
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
+#include "util/path.h"
+#include "util/system_path_windows.h"
 #include "util/temporary_file.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
@@ -14,14 +16,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace arecon {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
@@ -40,26 +39,40 @@ DWORD renameByHandle(HANDLE handle, const std::wstring& target) {
     return ::GetLastError();
 }
 
+// A rename over a file that another program (or another run, comparing)
+// holds open is refused as "access denied", as one that the permissions
+// refuse is. Only the second refuses the open of the file for deletion,
+// which asks the same permission and, sharing everything, meets no holder.
+Error renameRefused(DWORD error, const std::wstring& target, const std::string& targetPath) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return systemError(EBUSY, targetPath);
+    if (error != ERROR_ACCESS_DENIED) return windowsError(error, targetPath);
+    const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD probeError = probe == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+    if (probeError == ERROR_SUCCESS || probeError == ERROR_SHARING_VIOLATION) return systemError(EBUSY, targetPath);
+    return windowsError(error, targetPath);
+}
+
 // Flushes the temporary held by fd and renames it over the target, by its
 // handle where the file system can, else by its name once it is closed.
+// The target is named absolutely, in the form it was given (\?\, UNC).
 Error moveIntoPlace(UniqueFd& fd, const std::string& temporary, const std::string& targetPath) {
     const HANDLE handle = handleOf(fd.get());
     if (!::FlushFileBuffers(handle)) return lastWindowsError(targetPath);
-    std::error_code failed;
-    const fs::path target = fs::absolute(fs::path(wideName(targetPath)), failed);
-    if (failed) return systemError(ENOENT, targetPath);
+    const std::wstring target = systemPath(absolutePath(targetPath));
     // Renamed while still held, so that no other run can take it for a
     // dead run's in between; the rename itself is then flushed.
-    const DWORD error = renameByHandle(handle, target.native());
+    const DWORD error = renameByHandle(handle, target);
     if (error == ERROR_SUCCESS) {
         static_cast<void>(::FlushFileBuffers(handle));
         return {};
     }
     if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
-        return windowsError(error, targetPath);
+        return renameRefused(error, target, targetPath);
     if (::close(fd.release()) != 0) return lastSystemError(targetPath);
-    if (!::MoveFileExW(wideName(temporary).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return lastWindowsError(targetPath);
+    if (!::MoveFileExW(systemPath(temporary).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return renameRefused(::GetLastError(), target, targetPath);
     return {};
 }
 

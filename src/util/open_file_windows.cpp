@@ -4,6 +4,7 @@
 // lock, as the tosser itself uses it.
 #include "util/open_file.h"
 
+#include "util/system_path_windows.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
@@ -39,7 +40,12 @@ OpenMode modeFor(OpenFor purpose) {
 
 Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
     fd.reset();
-    const std::wstring name = wideName(path);
+    if (holdsStreamColon(path)) return refused(Refusal::unrepresentableName, path);
+    // A device is no file wherever it is named, and opening one can wait
+    // (a serial port) or fail in words of its own (the console of a run
+    // whose input is redirected).
+    if (deviceNameOf(path) != DeviceName::none) return refused(Refusal::notRegularFile, path);
+    const std::wstring name = systemPath(path);
     const OpenMode mode = modeFor(purpose);
     const HANDLE handle =
         ::CreateFileW(name.c_str(), mode.access, mode.sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -49,6 +55,11 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
         const DWORD attributes = ::GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return systemError(EISDIR, path);
+        // Only the tosser's files are kept from writers as a lock is kept;
+        // any other file that another program holds is in use by it.
+        if (purpose != OpenFor::readingWithoutWriters &&
+            (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION))
+            return systemError(EBUSY, path);
         return windowsError(error, path);
     }
     // A device (NUL, CON) or a pipe under the file's name is no file.

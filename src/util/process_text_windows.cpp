@@ -31,6 +31,10 @@ std::optional<std::string> environmentValue(const char* name) {
     const DWORD length = ::GetEnvironmentVariableW(wideVariable.c_str(), value.data(), size);
     if (length >= size) return std::nullopt;
     value.resize(length);
+    // cmd.exe keeps the quotes of `set IMAIL="C:\My Fido\IMAIL"` in the
+    // value; no name of Windows holds a '"', so a pair around it is taken
+    // for quoting.
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
     return narrowName(value);
 }
 

@@ -4,6 +4,7 @@
 // ends the process while still holding it.
 #include "util/console_control_windows.h"
 #include "util/interrupt_cleanup.h"
+#include "util/system_path_windows.h"
 #include "util/windows_text.h"
 
 #include <windows.h>
@@ -91,7 +92,7 @@ InterruptCleanup::~InterruptCleanup() {
 }
 
 bool registerPendingRemoval(std::string_view path) {
-    const std::wstring wide = wideName(path);
+    const std::wstring wide = systemPath(std::string(path));
     if (wide.empty() || wide.size() >= std::size(removalBuffer)) return false;
     const ControlEventsDeferred deferred;
     std::memcpy(removalBuffer, wide.data(), wide.size() * sizeof(wchar_t));

@@ -6,6 +6,8 @@
 
 #include "util/console_control_windows.h"
 #include "util/interrupt_cleanup.h"
+#include "util/path.h"
+#include "util/system_path_windows.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -25,16 +26,21 @@ namespace arecon {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::wstring_view temporaryEnd = L".tmp";
 constexpr std::size_t temporaryHexDigits = 16;
 constexpr int attempts = 100;
 
 // ".NAME." followed by the hexadecimal digits and ".tmp": the part before
 // the digits, cut to stay under the file system's name limit.
-std::wstring temporaryPrefix(const fs::path& target) {
-    return L"." + target.filename().native().substr(0, 200) + L".";
+std::wstring temporaryPrefix(const std::string& target) {
+    return L"." + wideName(fileNameOf(target)).substr(0, 200) + L".";
+}
+
+// The folder the temporary goes to, absolute and in the form the target
+// was given in (\\?\, UNC), so that its name is joined as the target's is.
+std::string folderOf(const std::string& target) {
+    const std::string folder = directoryOf(absolutePath(target));
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // Names are compared as the file system compares them, ignoring case: the
@@ -50,11 +56,11 @@ bool isTemporaryOf(std::wstring_view name, std::wstring_view prefix) {
                        [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
 }
 
-fs::path temporaryName(const fs::path& target) {
+std::string temporaryName(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::GetCurrentProcessId())};
     wchar_t digits[temporaryHexDigits + 1];
     std::swprintf(digits, std::size(digits), L"%016llx", static_cast<unsigned long long>(generator()));
-    return target.parent_path() / (temporaryPrefix(target) + digits + std::wstring(temporaryEnd));
+    return joinPath(folderOf(target), narrowName(temporaryPrefix(target) + digits + std::wstring(temporaryEnd)));
 }
 
 bool markForDeletion(HANDLE handle) {
@@ -65,9 +71,9 @@ bool markForDeletion(HANDLE handle) {
 
 // Creates a new name exclusively and registers it, name and handle. Others
 // may read it; no one else may delete it. EEXIST: the name was taken.
-Error createRegistered(const fs::path& temporary, UniqueFd& fd) {
-    const std::string name = narrowName(temporary.native());
+Error createRegistered(const std::string& name, UniqueFd& fd) {
     if (!registerPendingRemoval(name)) return systemError(ENAMETOOLONG, name);
+    const std::wstring temporary = systemPath(name);
     const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -92,12 +98,11 @@ Error createTemporaryBeside(const WalkedPath& target, unsigned, UniqueFd& fd, st
     // An interruption between creating the temporary and registering it
     // would leave it behind: it waits until the registration is done.
     const ControlEventsDeferred deferred;
-    const fs::path wideTarget(wideName(target.path));
     for (int attempt = 0;; ++attempt) {
-        const fs::path temporary = temporaryName(wideTarget);
+        const std::string temporary = temporaryName(target.path);
         Error error = createRegistered(temporary, fd);
         if (!error) {
-            path = narrowName(temporary.native());
+            path = temporary;
             return {};
         }
         if (!error.is(EEXIST) || attempt >= attempts) return error;
@@ -109,16 +114,15 @@ void removeTemporary(const WalkedPath&, const std::string& path, UniqueFd& fd) {
     // while it is open, and none can take its name in between.
     const bool marked = fd && markForDeletion(reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())));
     fd.reset();
-    if (!marked) ::DeleteFileW(wideName(path).c_str());
+    if (!marked) ::DeleteFileW(systemPath(path).c_str());
     clearPendingRemoval();
 }
 
 std::size_t removeStaleTemporaries(const WalkedPath& target) {
-    const fs::path path(wideName(target.path));
-    const std::wstring prefix = temporaryPrefix(path);
-    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(L".");
+    const std::wstring prefix = temporaryPrefix(target.path);
+    const std::string folder = folderOf(target.path);
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW((directory / (prefix + L"*")).c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(systemPath(joinPath(folder, narrowName(prefix) + "*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     std::vector<std::wstring> names;
     do {
@@ -129,7 +133,7 @@ std::size_t removeStaleTemporaries(const WalkedPath& target) {
     std::size_t removed = 0;
     // A live run's temporary refuses the deletion (a sharing violation).
     for (const std::wstring& name : names)
-        if (::DeleteFileW((directory / name).c_str())) ++removed;
+        if (::DeleteFileW(systemPath(joinPath(folder, narrowName(name))).c_str())) ++removed;
     return removed;
 }
 

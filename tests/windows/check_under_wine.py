@@ -43,7 +43,7 @@ class ProgramDirectory:
 
     def run(self, *args, env=None):
         return subprocess.run([WINE, "build/arecon.exe", *args], cwd=self.path, stdin=subprocess.DEVNULL,
-                              capture_output=True, env=dict(os.environ, IMAIL="examples/imail", **(env or {})),
+                              capture_output=True, env=dict(os.environ, **dict({"IMAIL": "examples/imail"}, **(env or {}))),
                               timeout=120)
 
     def remove(self):
@@ -86,6 +86,25 @@ def held_for_writing(test, directory, name):
     finally:
         open(release, "w").close()
         holder.communicate(timeout=60)
+    test.assertEqual(holder.returncode, 0)
+
+
+@contextlib.contextmanager
+def held_open(test, directory, name, access, share):
+    """Another Windows program holding `name` (in `directory`) open with
+    `access` (r, w, rw) and letting in the readers, writers and deleters of
+    `share` (r, w, d; - for none) until the block ends."""
+    release = directory / "release"
+    holder = subprocess.Popen([WINE, os.path.join(BUILD, "tests", "windows", "hold_open.exe"), access, share, name,
+                               "release"], cwd=directory.path,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        test.assertEqual(holder.stdout.readline(), "held\n", holder.stderr.read() if holder.poll() else "")
+        yield
+    finally:
+        open(release, "w").close()
+        holder.communicate(timeout=60)
+        os.remove(release)
     test.assertEqual(holder.returncode, 0)
 
 
@@ -152,9 +171,10 @@ class LockedAreaFile(unittest.TestCase):
             result = self.dir.run()
             self.assertEqual(result.returncode, 3)
             self.assertEqual(result.stdout, b"")
-            # The file system finds the name in any case; it is told as asked.
+            # The file system finds the name in any case; it is told as the
+            # folder holds it.
             self.assertRegex(result.stderr.decode(), r"^arecon: Error: could not open IMAIL.AR: [A-Z]:\\.*"
-                                                     r"\\examples\\imail\\(?i:imail\.ar): locked by another process\n$")
+                                                     r"\\examples\\imail\\IMAIL\.AR: locked by another process\n$")
             self.assertFalse(os.path.exists(self.dir / "build/msgarea.ctl"))
             self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe"])
         result = self.dir.run()
@@ -298,10 +318,21 @@ class OutputsThatAreRefused(unittest.TestCase):
         self.assertEqual(self.dir.run().returncode, 0)
         converted = read(self.dir / "build/msgarea.ctl")
         with held_for_writing(self, self.dir, "build\\msgarea.ctl"):
+            # Unchanged, it needs only reading: kept.
+            result = self.dir.run()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertRegex(result.stdout.decode(), r"^8 areas, unchanged: ")
+            # Changed, it cannot be replaced while held.
+            with open(self.dir / "build/msgarea.ctl", "ab") as f:
+                f.write(b"; a line the sysop added\n")
             result = self.dir.run()
             self.assertEqual(result.returncode, 3)
-            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: "
+            self.assertRegex(result.stderr.decode(), r"^arecon: Could not write outfile: "
                                                      r"[A-Z]:\\.*\\build\\msgarea\.ctl: in use by another program\n$")
+            self.assertEqual(read(self.dir / "build/msgarea.ctl"), converted + b"; a line the sysop added\n")
+            self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
+        with open(self.dir / "build/msgarea.ctl", "wb") as f:
+            f.write(converted)
         os.chmod(self.dir / "build/msgarea.ctl", 0o444)
         result = self.dir.run()
         self.assertEqual(result.returncode, 3)
@@ -318,6 +349,241 @@ class OutputsThatAreRefused(unittest.TestCase):
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
+
+
+class JudgedAgainAtTheRename(unittest.TestCase):
+    """The run held at its first write to the temporary (a library loaded
+    into it) while its output's folder, reached through a link, is turned
+    to the tosser's folder or another one, or the tosser's area file is
+    renamed into the output's place: the rename would then replace it."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        os.makedirs(self.dir / "real_out")
+        os.makedirs(self.dir / "elsewhere")
+        os.makedirs(self.dir / "hold")
+        with open(self.dir / "elsewhere/IMAIL.AR", "wb") as f:
+            f.write(b"another folder's file\n")
+        os.symlink("real_out", self.dir / "out")
+
+    def run_held(self, output, while_held):
+        for name in ("IMAIL.AR", "msgarea.ctl"):
+            with open(os.path.join(self.dir / "real_out", name), "wb") as f:
+                f.write(b"previous output\n")
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl out\\" + output, read(path).decode())
+        with open(path, "w") as f:
+            f.write(text)
+        hold = self.dir / "hold"
+        env = dict(os.environ, IMAIL="examples/imail", ARECON_HOLD_DIR=hold,
+                   ARECON_HOLD_FOLDER=os.path.realpath(self.dir / "real_out"),
+                   LD_PRELOAD=os.path.join(BUILD, "hold_at_temporary.so"))
+        run = subprocess.Popen([WINE, "build/arecon.exe"], cwd=self.dir.path, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        try:
+            deadline = time.monotonic() + 90
+            while not os.path.exists(os.path.join(hold, "reached")) and run.poll() is None \
+                    and time.monotonic() < deadline:
+                time.sleep(0.02)
+            self.assertTrue(os.path.exists(os.path.join(hold, "reached")), "the run never wrote its temporary")
+            while_held()
+        finally:
+            open(os.path.join(hold, "release"), "w").close()
+            out, err = run.communicate(timeout=120)
+            for name in ("reached", "release"):
+                os.remove(os.path.join(hold, name))
+        return run.returncode, out.decode(), err.decode()
+
+    def retarget(self, folder):
+        os.remove(self.dir / "out")
+        os.symlink(folder, self.dir / "out")
+
+    def test_an_input_or_another_folder_at_the_name_is_not_replaced(self):
+        area_file = read(self.dir / "examples/imail/IMAIL.AR")
+        cases = [
+            # The link turned to the tosser's folder: out\IMAIL.AR is the tosser's own.
+            ("IMAIL.AR", lambda: self.retarget(os.path.join("examples", "imail")),
+             "the same file as IMAIL.AR", "examples/imail/IMAIL.AR"),
+            # The tosser's file renamed to the output's name in the same folder.
+            ("msgarea.ctl", lambda: os.rename(self.dir / "examples/imail/IMAIL.AR", self.dir / "real_out/msgarea.ctl"),
+             "the same file as IMAIL.AR", "real_out/msgarea.ctl"),
+            # The link turned to a folder where the run did not begin.
+            ("IMAIL.AR", lambda: self.retarget("elsewhere"),
+             "the output's folder was replaced while the run went on", None),
+        ]
+        for output, swap, reason, input_now in cases:
+            with self.subTest(output=output, reason=reason):
+                code, out, err = self.run_held(output, swap)
+                self.assertEqual(code, 3, out + err)
+                self.assertEqual(out, "")
+                self.assertRegex(err, r"^arecon: Could not write outfile: [A-Z]:\\.*\\out\\%s: %s\n$"
+                                      % (re.escape(output), re.escape(reason)))
+                if input_now:
+                    self.assertEqual(read(self.dir / input_now), area_file)
+                self.assertEqual(read(self.dir / "elsewhere/IMAIL.AR"), b"another folder's file\n")
+                # Nothing of the run is left; the file it began to replace is kept.
+                self.assertEqual(read(self.dir / "real_out/IMAIL.AR"), b"previous output\n")
+                self.assertEqual(sorted(os.listdir(self.dir / "elsewhere")), ["IMAIL.AR"])
+                if input_now == "real_out/msgarea.ctl":
+                    # Where the area file took the old output's name.
+                    self.assertEqual(sorted(os.listdir(self.dir / "real_out")), ["IMAIL.AR", "msgarea.ctl"])
+                    os.rename(self.dir / "real_out/msgarea.ctl", self.dir / "examples/imail/IMAIL.AR")
+                else:
+                    self.assertEqual(read(self.dir / "real_out/msgarea.ctl"), b"previous output\n")
+                    self.assertEqual(sorted(os.listdir(self.dir / "real_out")), ["IMAIL.AR", "msgarea.ctl"])
+                self.assertEqual(sorted(os.listdir(self.dir / "examples/imail")), ["IMAIL.AR", "IMAIL.CF"])
+                self.retarget("real_out")
+
+
+class PathsKeepTheirForm(unittest.TestCase):
+    """IMAIL and the output given as \\\\?\\ paths and as \\\\server\\share\\
+    paths (Wine's share of this test): the conversion, the dry run and the
+    messages keep the form."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        os.makedirs(self.dir / "out")
+        # \\\\arecon-test\\share\\ is this test's folder.
+        unc = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "unc", "arecon-test")
+        os.makedirs(unc, exist_ok=True)
+        os.symlink(self.dir.path, os.path.join(unc, "share"))
+        self.addCleanup(os.remove, os.path.join(unc, "share"))
+
+    def set_output(self, line):
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl " + line, read(path).decode())
+        with open(path, "w") as f:
+            f.write(text)
+
+    def test_the_prefixes_are_kept_through_every_step(self):
+        expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
+        here = windows_path(self.dir.path)
+        for root in ("\\\\?\\" + here, "\\\\arecon-test\\share", "\\\\?\\UNC\\arecon-test\\share"):
+            with self.subTest(root=root):
+                output = root + "\\out\\msgarea.ctl"
+                self.set_output(output)
+                env = {"IMAIL": root + "\\examples\\imail"}
+                result = self.dir.run(env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), "8 areas written to %s; control file %s\n"
+                                 % (output, windows_path(self.dir / "build/ARECON.CTL")))
+                self.assertEqual(read(self.dir / "out/msgarea.ctl"), expected)
+                self.assertEqual(os.listdir(self.dir / "out"), ["msgarea.ctl"])
+                result = self.dir.run("-n", env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stdout.decode(), r"^dry run, %s not replaced: would add 0, remove 0, change 0"
+                                 % re.escape(output))
+                result = self.dir.run(env={"IMAIL": root + "\\nothing"})
+                self.assertEqual(result.returncode, 3)
+                self.assertEqual(result.stderr.decode(), "arecon: Error: could not open IMAIL.CF: %s\\nothing"
+                                 "\\IMAIL.CF: no such file or folder\n" % root)
+                os.remove(self.dir / "out/msgarea.ctl")
+
+
+class OutputsInUse(unittest.TestCase):
+    """The output held by another program as it chooses: "in use by another
+    program" in the real run and the dry run alike; an unchanged output is
+    only read."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.assertEqual(self.dir.run().returncode, 0)
+        self.converted = read(self.dir / "build/msgarea.ctl")
+
+    def test_unchanged_while_a_viewer_holds_it_and_in_use_when_changed(self):
+        # A viewer that lets only readers in, one that lets everyone in (the
+        # rename too, as a second run comparing does), and an editor.
+        for access, share in (("r", "r"), ("r", "rwd"), ("rw", "rw")):
+            with self.subTest(access=access, share=share):
+                before = os.stat(self.dir / "build/msgarea.ctl")
+                with held_open(self, self.dir, "build\\msgarea.ctl", access, share):
+                    result = self.dir.run()
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertRegex(result.stdout.decode(), r"^8 areas, unchanged: [A-Z]:\\.*\\build\\msgarea\.ctl;")
+                    self.assertEqual(os.stat(self.dir / "build/msgarea.ctl").st_mtime_ns, before.st_mtime_ns)
+                    with open(self.dir / "build/msgarea.ctl", "ab") as f:
+                        f.write(b"; changed\n")
+                    for args in ((), ("-n",)):
+                        result = self.dir.run(*args)
+                        if args:
+                            self.assertEqual(result.returncode, 0, result.stderr)
+                            self.assertIn("not replaced", result.stdout.decode())
+                        else:
+                            self.assertEqual(result.returncode, 3)
+                            self.assertRegex(result.stderr.decode(), r"^arecon: Could not write outfile: [A-Z]:\\.*"
+                                                                     r"\\build\\msgarea\.ctl: in use by another program\n$")
+                    self.assertEqual(read(self.dir / "build/msgarea.ctl"), self.converted + b"; changed\n")
+                    self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe", "msgarea.ctl"])
+                with open(self.dir / "build/msgarea.ctl", "wb") as f:
+                    f.write(self.converted)
+
+    def test_the_dry_run_says_in_use_for_an_output_it_cannot_read(self):
+        with held_open(self, self.dir, "build\\msgarea.ctl", "rw", "-"):
+            for args in (("-n",), ()):
+                result = self.dir.run(*args)
+                self.assertEqual(result.returncode, 3)
+                self.assertRegex(result.stderr.decode(), r"^arecon: Could not (open|write) outfile: [A-Z]:\\.*"
+                                                         r"\\build\\msgarea\.ctl: in use by another program\n$")
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), self.converted)
+
+
+class SmallerThings(unittest.TestCase):
+    """A control file saved as UTF-16, IMAIL in quotes, -?, CON as the
+    control file, and a ':' in a name."""
+
+    def setUp(self):
+        self.dir = ProgramDirectory()
+        self.addCleanup(self.dir.remove)
+        self.expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
+
+    def test_a_control_file_saved_as_utf16_is_read_as_utf16(self):
+        os.makedirs(self.dir / "Каталог")
+        text = read(self.dir / "build/ARECON.CTL").decode()
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl Каталог\\msgarea.ctl", text)
+        for encoding in ("utf-16-le", "utf-16-be"):
+            with self.subTest(encoding=encoding):
+                with open(self.dir / "build/ARECON.CTL", "wb") as f:
+                    f.write("\ufeff".encode(encoding) + text.replace("\n", "\r\n").encode(encoding))
+                result = self.dir.run()
+                self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(read(self.dir / "Каталог/msgarea.ctl"), self.expected)
+                os.remove(self.dir / "Каталог/msgarea.ctl")
+
+    def test_imail_in_quotes_names_the_folder_without_them(self):
+        os.makedirs(self.dir / "My Fido")
+        shutil.move(self.dir / "examples/imail", self.dir / "My Fido/IMAIL")
+        result = self.dir.run(env={"IMAIL": '"My Fido\\IMAIL"'})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), self.expected)
+
+    def test_dash_question_mark_is_help(self):
+        result = self.dir.run("-?")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Usage:", result.stdout)
+        self.assertEqual(result.stdout, self.dir.run("--help").stdout)
+
+    def test_con_as_the_control_file_is_no_file(self):
+        # Standard input is no console here.
+        result = self.dir.run("-c", "CON")
+        self.assertEqual(result.returncode, 3)
+        self.assertEqual(result.stderr.decode(), "arecon: Could not open ARECON.CTL: %s: not a regular file\n"
+                         % "\\\\.\\CON")
+
+    def test_a_colon_in_the_name_is_refused_before_anything_is_written(self):
+        path = self.dir / "build/ARECON.CTL"
+        text = re.sub(r"(?m)^msgareactl .*$", lambda _: "msgareactl build\\msgarea.ctl:hidden", read(path).decode())
+        with open(path, "w") as f:
+            f.write(text)
+        for args in ((), ("-n",)):
+            result = self.dir.run(*args)
+            self.assertEqual(result.returncode, 3)
+            self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: [A-Z]:\\.*\\build\\msgarea\.ctl"
+                                                     r":hidden: a name the file system cannot hold\n$")
+            self.assertEqual(sorted(os.listdir(self.dir / "build")), ["ARECON.CTL", "arecon.exe"])
 
 
 def glyphs(line):

@@ -2,10 +2,12 @@
 // keep writers out, the output replaced as a whole, reads at an offset,
 // the errors told as the POSIX build tells them, and the program's own
 // directory.
+#include "arecon/control_file.h"
 #include "arecon/driver.h"
 #include "arecon/messages.h"
 #include "arecon/output_target.h"
 #include "support/error_checks.h"
+#include "support/recording_progress.h"
 #include "tosser/tosser_file.h"
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
@@ -317,7 +319,7 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
     EXPECT_EQ(readWhole(target), "new");
 }
 
-TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
+TEST(AtomicFile, AnOutputHeldByAnotherProgramIsInUseAtTheRenameAndKeptWhenUnchanged) {
     WindowsTempDir dir;
     const std::string target = dir / "msgarea.ctl";
     writeWhole(target, "old");
@@ -325,19 +327,31 @@ TEST(AtomicFile, AnOutputHeldByAnotherProgramIsRefusedBeforeAnythingIsWritten) {
         DWORD access;
         DWORD share;
     };
-    // A reader that keeps writers out, a writer (the BBS's own editor), a
-    // reader that lets writers in but not the rename.
+    // A reader that keeps writers out (a viewer), a writer (the BBS's own
+    // editor), a reader that lets writers in but not the rename, and one
+    // that lets everyone in, the rename too, as a second run comparing does.
     for (const Case& c : {Case{GENERIC_READ, FILE_SHARE_READ}, Case{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
-                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+                          Case{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         const Holder other(target, c.access, c.share);
         ASSERT_NE(other.handle, INVALID_HANDLE_VALUE);
+        {
+            // The same text needs the old file only read: kept as it is.
+            AtomicFile file;
+            ASSERT_EQ(openOutputFile(file, target), 0) << c.access << " " << c.share;
+            ASSERT_EQ(file.write("old"), 0);
+            EXPECT_EQ(file.commit(), 0) << c.access << " " << c.share;
+            EXPECT_TRUE(file.keptUnchanged());
+        }
         AtomicFile file;
-        const Error error = openOutputFile(file, target);
-        EXPECT_EQ(error, EWOULDBLOCK) << c.access << " " << c.share;
+        ASSERT_EQ(openOutputFile(file, target), 0) << c.access << " " << c.share;
+        ASSERT_EQ(file.write("new"), 0);
+        const Error error = file.commit();
+        EXPECT_EQ(error, EBUSY) << c.access << " " << c.share;
         EXPECT_EQ(errorText(error), "in use by another program");
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"msgarea.ctl"});
     }
     EXPECT_EQ(readWhole(target), "old");
-    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"msgarea.ctl"});
 }
 
 TEST(FileErrors, AreToldInTheWordsOfWindows) {
@@ -346,6 +360,11 @@ TEST(FileErrors, AreToldInTheWordsOfWindows) {
         const char* text;
     };
     for (const Case& c : {Case{systemError(EWOULDBLOCK), "in use by another program"},
+                          Case{systemError(EBUSY), "in use by another program"},
+                          Case{systemError(ENOSPC), "the disk is full"},
+                          Case{systemError(ENAMETOOLONG), "the name is too long"},
+                          Case{systemError(EBADF), "the handle is invalid"},
+                          Case{systemError(EIO), "the device could not read or write"},
                           Case{systemError(EISDIR), "is a folder"}, Case{refused(Refusal::readOnly), "read-only"},
                           Case{systemError(ENOENT), "no such file or folder"},
                           Case{refused(Refusal::unrepresentableName), "a name the file system cannot hold"}})
@@ -380,7 +399,37 @@ TEST(ControlFileLookup, FindsTheControlFileBesideTheProgramInAnyCase) {
     writeWhole(dir / "arecon.ctl", "msgareactl out.ctl\n");
     const ControlLookup lookup = findControlFile(std::nullopt, dir.path(), dir / "etc");
     EXPECT_TRUE(lookup.found);
-    EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "ARECON.CTL"));
+    // Named as the folder holds it.
+    EXPECT_EQ(fs::path(lookup.path), fs::path(dir / "arecon.ctl"));
+}
+
+// Notepad's "Unicode" and "Unicode big endian": the example with a name of
+// Cyrillic letters, one of them the K (U+041A) whose low byte is Ctrl-Z's,
+// read as the same text saved as UTF-8 is.
+TEST(ControlFile, SavedAsUtf16IsReadAsUtf16) {
+    WindowsTempDir dir;
+    std::string example = readWhole(std::string(ARECON_SOURCE_DIR) + "/examples/ARECON.CTL");
+    const std::string name = "\xd0\x9a\xd0\xb0\xd1\x82\xd0\xb0\xd0\xbb\xd0\xbe\xd0\xb3\\msgarea.ctl";  // Каталог
+    const std::size_t line = example.find("\nmsgareactl ");
+    ASSERT_NE(line, std::string::npos);
+    example.replace(line + 1, example.find('\n', line + 1) - line - 1, "msgareactl " + name);
+    const std::wstring text = wideName(example);
+    for (const bool bigEndian : {false, true}) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const wchar_t c : text) {
+            const char high = static_cast<char>(c >> 8);
+            const char low = static_cast<char>(c & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        writeWhole(dir / "arecon.ctl", bytes);
+        testing::RecordingProgress progress;
+        const ControlSettings settings = readControlFile(dir / "arecon.ctl", progress, false);
+        EXPECT_EQ(settings.outputPath, name) << bigEndian;
+        writeWhole(dir / "utf8.ctl", example);
+        const ControlSettings utf8 = readControlFile(dir / "utf8.ctl", progress, false);
+        EXPECT_EQ(settings.areaTemplates.size(), utf8.areaTemplates.size()) << bigEndian;
+        EXPECT_EQ(progress.messages, std::vector<std::string>{}) << bigEndian;
+    }
 }
 
 }  // namespace

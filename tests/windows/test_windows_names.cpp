@@ -138,8 +138,10 @@ TEST(HelpText, SpeaksOfWindowsAndAnswersTheSlashQuestionMark) {
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     for (const char* unexpected : {"symbolic link", "/usr/local", "directory"})
         EXPECT_EQ(help.find(unexpected), std::string::npos) << unexpected;
-    EXPECT_EQ(parseCommandLine({"arecon", "/?"}).action, CommandAction::help);
-    EXPECT_EQ(parseCommandLine({"arecon", "-n", "/?"}).action, CommandAction::help);
+    for (const char* asked : {"/?", "-?"}) {
+        EXPECT_EQ(parseCommandLine({"arecon", asked}).action, CommandAction::help) << asked;
+        EXPECT_EQ(parseCommandLine({"arecon", "-n", asked}).action, CommandAction::help) << asked;
+    }
     EXPECT_EQ(parseCommandLine({"arecon", "/x"}).action, CommandAction::usageError);
 }
 
