@@ -112,7 +112,7 @@ TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
     };
     const std::string tails[] = {"", "A.B", "sc;%", " MsgArea X.Y", "Area F000", "ription a;b", std::string(130, 'y')};
     for (const auto& [head, mayBe] : heads) {
-        EXPECT_EQ(OutputCheck::mayBeStatement(head), mayBe) << "'" << head << "'";
+        EXPECT_EQ(OutputCheck::mayRead(head), mayBe) << "'" << head << "'";
         if (mayBe) continue;
         for (const std::string& tail : tails) {
             OutputCheck whole;

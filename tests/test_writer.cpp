@@ -663,7 +663,7 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
 TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     const std::string body =
         "groupprefix 2 ; " + std::string(122, '=') + "\n"
-        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX\nEnd MsgArea\n[endmatch]\n";
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n";
     add("GOOD");
     add("SEMI").description = "one; two";
     add("LONG").description = std::string(113, 'd');
