@@ -287,17 +287,27 @@ std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
 }
 
 std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string_view suffix, unsigned suffixLine) {
-    // Divisions begun less those ended, by the text's statements.
-    const auto depth = [](std::string_view text) {
-        int change = 0;
-        for (const std::string_view line : lines(text)) {
-            const maximus::Statement statement = maximus::classify(line, maximus::Place::outside).statement;
-            if (statement == maximus::Statement::divisionBegin) ++change;
-            if (statement == maximus::Statement::divisionEnd) --change;
-        }
-        return change;
+    // The divisions the prefix leaves open: an end it holds closes one it
+    // began, or one before the group, which is no matter of the suffix.
+    const auto statements = [](std::string_view text) {
+        std::vector<maximus::Statement> found;
+        for (const std::string_view line : lines(text))
+            found.push_back(maximus::classify(line, maximus::Place::outside).statement);
+        return found;
     };
-    if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
+    std::size_t open = 0;
+    for (const maximus::Statement statement : statements(prefix)) {
+        if (statement == maximus::Statement::divisionBegin) ++open;
+        if (statement == maximus::Statement::divisionEnd && open > 0) --open;
+    }
+    bool endsMore = false;
+    for (const maximus::Statement statement : statements(suffix)) {
+        if (statement == maximus::Statement::divisionBegin) ++open;
+        if (statement != maximus::Statement::divisionEnd) continue;
+        if (open == 0) endsMore = true;
+        else --open;
+    }
+    if (!endsMore) return {};
     return {noteOf(suffixLine, divisionEndedNotBegun())};
 }
 
