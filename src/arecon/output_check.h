@@ -62,7 +62,12 @@ public:
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {
         checkLength(line.size());
-        checkStatement(maximus::classify(line));
+        std::size_t at = 0;
+        while (at < line.size() && maximus::isBlank(line[at])) ++at;
+        // Most lines are told apart by their first byte: no keyword read
+        // begins with it.
+        if (at < line.size() && !readStarts[static_cast<unsigned char>(line[at])]) return;
+        checkStatement(maximus::classify(line.substr(at)));
     }
 
     // A line that is no statement the check reads: only its length counts.
@@ -75,6 +80,8 @@ public:
     static constexpr std::array<maximus::Statement, 4> statementsRead = {
         maximus::Statement::msgArea, maximus::Statement::desc, maximus::Statement::divisionBegin,
         maximus::Statement::divisionEnd};
+
+    static constexpr std::array<bool, 256> readStarts = maximus::keywordStarts(statementsRead);
 
     // Whether a line that begins with `head`, whatever follows it, may be
     // one of statementsRead; where not, checkLength is all it needs.

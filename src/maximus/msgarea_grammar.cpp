@@ -53,20 +53,32 @@ const StatementForm* statementNamed(std::string_view word) {
 }
 
 Line classify(std::string_view line, Place place) {
-    std::size_t at = 0;
-    while (at < line.size() && isBlank(line[at])) ++at;
-    line.remove_prefix(at);
+    // By pointers, with no call: the output check asks this for a line of
+    // every area as it is written.
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end && isBlank(*at)) ++at;
     Line read;
-    if (line.empty()) return read;
-    if (place == Place::outside && (line.front() == ';' || line.front() == '%')) return read;
+    if (at == end || (place == Place::outside && (*at == ';' || *at == '%'))) return read;
     // Inside an area the compiler reads up to the comment only, which may
     // cut the keyword itself, or leave nothing of it.
-    std::string_view rest = line;
-    if (place == Place::inside) rest = line.substr(0, std::min(line.find(';'), line.find('%')));
-    read.keyword = nextWord(rest);
-    if (read.keyword.empty()) return read;
-    read.arguments = rest;
-    read.writtenArguments = line.substr(static_cast<std::size_t>(rest.data() - line.data()));
+    const char* readEnd = end;
+    if (place == Place::inside) {
+        for (const char* c = at; c < end; ++c) {
+            if (*c == ';' || *c == '%') {
+                readEnd = c;
+                break;
+            }
+        }
+    }
+    const char* keywordEnd = at;
+    while (keywordEnd < readEnd && !isBlank(*keywordEnd)) ++keywordEnd;
+    if (keywordEnd == at) return read;
+    const char* arguments = keywordEnd;
+    while (arguments < readEnd && isBlank(*arguments)) ++arguments;
+    read.keyword = {at, static_cast<std::size_t>(keywordEnd - at)};
+    read.arguments = {arguments, static_cast<std::size_t>(readEnd - arguments)};
+    read.writtenArguments = {arguments, static_cast<std::size_t>(end - arguments)};
     read.form = statementNamed(read.keyword);
     if (!read.form || (place != Place::any && read.form->place != place)) read.form = &unknownForm;
     read.statement = read.form->statement;

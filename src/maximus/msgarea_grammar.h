@@ -101,6 +101,25 @@ inline constexpr std::array<std::string_view, 26> styleWords = {
 
 inline constexpr std::array<std::string_view, 2> renumForms = {"Max", "Days"};
 
+// The bytes, in either case, that begin the keywords of `statements`: a
+// line whose first byte after its blanks is none of them is none of
+// those statements, which a reader of many lines can see before it asks
+// classify.
+template <std::size_t count>
+constexpr std::array<bool, 256> keywordStarts(const std::array<Statement, count>& statements) {
+    std::array<bool, 256> starts{};
+    for (const StatementForm& form : statementTable) {
+        for (const Statement statement : statements) {
+            if (form.statement != statement || form.keyword.empty()) continue;
+            const auto first = static_cast<unsigned char>(form.keyword.front());
+            starts[first] = true;
+            if (first >= 'A' && first <= 'Z') starts[first - 'A' + 'a'] = true;
+            if (first >= 'a' && first <= 'z') starts[first - 'a' + 'A'] = true;
+        }
+    }
+    return starts;
+}
+
 // The BBS's blanks between words.
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
