@@ -95,6 +95,7 @@ void OutputCheck::expectAreas(std::size_t count) {
     std::size_t size = 1024;
     while (size < 2 * count) size *= 2;
     if (size <= table_.size()) return;
+    heldEnds_.reserve(count + 1);
     table_.assign(size, 0);
     for (std::size_t number = 0; number + 1 < heldEnds_.size(); ++number) place(nameHash_(heldName(number)), number);
 }
