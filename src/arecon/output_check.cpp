@@ -129,6 +129,10 @@ bool OutputCheck::seenBefore(std::uint64_t hash, std::string_view fullName) {
 }
 
 void OutputCheck::lookUpWaitingNames() {
+    // The batch's slots are asked for first, so that their fetches overlap
+    // whatever each lookup does after its own.
+    if (!table_.empty())
+        for (const WaitingName& waiting : waitingNames_) __builtin_prefetch(&table_[waiting.hash & (table_.size() - 1)]);
     for (const WaitingName& waiting : waitingNames_) {
         const std::string_view texts = std::string_view(waitingTexts_).substr(waiting.textBegin);
         const std::string_view fullName = texts.substr(waiting.tagLength, waiting.fullLength);

@@ -26,17 +26,6 @@ bool isAddress(std::string_view word) {
 
 }  // namespace
 
-std::string_view nextWord(std::string_view& text) {
-    std::size_t start = 0;
-    while (start < text.size() && isBlank(text[start])) ++start;
-    std::size_t end = start;
-    while (end < text.size() && !isBlank(text[end])) ++end;
-    const std::string_view word = text.substr(start, end - start);
-    while (end < text.size() && isBlank(text[end])) ++end;
-    text.remove_prefix(end);
-    return word;
-}
-
 std::vector<std::string_view> wordsOf(std::string_view text) {
     std::vector<std::string_view> words;
     for (std::string_view word = nextWord(text); !word.empty(); word = nextWord(text)) words.push_back(word);

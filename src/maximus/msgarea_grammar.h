@@ -125,7 +125,17 @@ constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The first word of `text` after any blanks; `text` is left after it and
 // the blanks that follow.
-std::string_view nextWord(std::string_view& text);
+// Inline: the output check takes the name of every area by it.
+inline std::string_view nextWord(std::string_view& text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && !isBlank(text[end])) ++end;
+    const std::string_view word = text.substr(start, end - start);
+    while (end < text.size() && isBlank(text[end])) ++end;
+    text.remove_prefix(end);
+    return word;
+}
 
 // Every word of a text.
 std::vector<std::string_view> wordsOf(std::string_view text);
