@@ -15,6 +15,8 @@ constexpr bool tableFollowsTheEnum = [] {
     return true;
 }();
 static_assert(tableFollowsTheEnum);
+// A statement's macros are kept as bits.
+static_assert(macroCount <= 16);
 
 // A macro the template spells, at `offset`, that the substitutions replace.
 struct Occurrence {
@@ -136,11 +138,13 @@ std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
             std::size_t keywordEnd = lineStart;
             while (keywordEnd < lineEnd && maximus::isBlank(text[keywordEnd])) ++keywordEnd;
             while (keywordEnd < lineEnd && !maximus::isBlank(text[keywordEnd])) ++keywordEnd;
-            EmptiedStatement statement{withValues.form->keyword, {}};
-            for (const Occurrence& occurrence : filled)
-                if (occurrence.offset >= keywordEnd && occurrence.offset < lineEnd)
-                    statement.macros.push_back(occurrence.macro);
-            if (!statement.macros.empty()) found.push_back(std::move(statement));
+            EmptiedStatement statement{withValues.form->keyword};
+            for (const Occurrence& occurrence : filled) {
+                if (occurrence.offset < keywordEnd || occurrence.offset >= lineEnd) continue;
+                if (statement.macros == 0) statement.first = occurrence.macro;
+                statement.macros |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(occurrence.macro));
+            }
+            if (statement.macros != 0) found.push_back(statement);
         }
         lineStart = lineEnd + 1;
     }
@@ -150,9 +154,11 @@ std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
 }  // namespace
 
 bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values) {
-    for (const Macro macro : statement.macros)
-        for (const char c : values[macro])
+    for (const MacroName& entry : macroTable) {
+        if ((statement.macros >> static_cast<unsigned>(entry.macro) & 1u) == 0) continue;
+        for (const char c : values[entry.macro])
             if (!maximus::isBlank(c)) return false;
+    }
     return true;
 }
 

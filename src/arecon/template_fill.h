@@ -105,9 +105,10 @@ struct TemplatePlan {
 // no limit).
 struct EmptiedStatement {
     std::string_view keyword;  // as the statement table spells it
-    // The macros filled into the statement's arguments; all empty leave it
-    // empty, and the first is named.
-    std::vector<Macro> macros;
+    // The macros filled into the statement's arguments, one bit each by
+    // the enum; all empty leave it empty, and the first is named.
+    std::uint16_t macros = 0;
+    Macro first = Macro::areaPath;
 };
 
 struct Template {

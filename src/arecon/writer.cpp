@@ -270,8 +270,7 @@ public:
         const Template& chosen = templateOf(settings_, area);
         for (const EmptiedStatement& statement : chosen.emptied)
             if (leftEmpty(statement, values))
-                check.statementLeftEmpty(statement.keyword,
-                                         macroTable[static_cast<std::size_t>(statement.macros.front())].name);
+                check.statementLeftEmpty(statement.keyword, macroTable[static_cast<std::size_t>(statement.first)].name);
         // Two ways to fill a template, one meaning: the plan is the
         // substitutions' result worked out once, and holds whenever the
         // template has no '@' that spells no macro and no value holds an
