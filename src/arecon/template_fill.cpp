@@ -3,6 +3,7 @@
 #include "maximus/msgarea_grammar.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace arecon {
 
@@ -154,11 +155,10 @@ std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
 }  // namespace
 
 bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values) {
-    for (const MacroName& entry : macroTable) {
-        if ((statement.macros >> static_cast<unsigned>(entry.macro) & 1u) == 0) continue;
-        for (const char c : values[entry.macro])
+    // Asked for every such statement of every area: by the set bits alone.
+    for (unsigned bits = statement.macros; bits != 0; bits &= bits - 1)
+        for (const char c : values[static_cast<Macro>(std::countr_zero(bits))])
             if (!maximus::isBlank(c)) return false;
-    }
     return true;
 }
 
