@@ -149,6 +149,10 @@ std::string dosPathsWarning(std::size_t count);
 std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath);
 std::string otherZoneWarning(std::size_t count);
 std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress);
+// Statements a macro's empty value left with nothing after them.
+std::string emptyStatementWarning(std::size_t count, std::string_view keyword);
+std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag);
+std::string emptyStatementDetail(std::string_view keyword, std::string_view macro);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
 std::string unusedMatchBlock(std::string_view pattern);
@@ -191,6 +195,10 @@ ControlNote dottedDivisionName(std::string_view word, std::string_view where);
 ControlNote areaTextAsStatement(std::string_view macro, std::string_view where);
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills);
 ControlNote divisionEndedNotBegun();
+// A statement whose arguments the BBS refuses; `needs` says what it takes.
+ControlNote refusedArguments(std::string_view keyword, std::string_view needs, std::string_view where);
+// A statement that a macro's empty value leaves with nothing after it.
+ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
 
 // The run's summary on standard output.
 struct AreaChanges;

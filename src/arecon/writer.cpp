@@ -275,10 +275,13 @@ public:
         }
     }
 
-    void write(TextOutput& out, const Area& area, FilledValueCheck& check) {
+    void write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck) {
         const MacroValues values = valuesOf(area);
-        check.checkArea(area, values[Macro::areaPath]);
+        valueCheck.checkArea(area, values[Macro::areaPath]);
         const Template& chosen = templateOf(settings_, area);
+        for (const EmptiedStatement& statement : chosen.emptied)
+            if (leftEmpty(statement, values))
+                check.statementLeftEmpty(statement.keyword, macroTable[static_cast<std::size_t>(statement.first)].name);
         // Two ways to fill a template, one meaning: the plan is the
         // substitutions' result worked out once, and holds whenever the
         // template has no '@' that spells no macro and no value holds an
@@ -431,7 +434,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
 
         check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        filler.write(out, area, valueCheck);
+        filler.write(out, check, area, valueCheck);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
         if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
