@@ -239,6 +239,10 @@ struct WrittenFillCase {
     std::string description;
     std::string path;
     std::string expected;  // the area's text, line feeds only
+    // The values of the area's group.
+    std::optional<std::string> conversion = std::nullopt;
+    std::string acsKey = "Sysop";
+    std::optional<std::string> user = std::nullopt;
 };
 
 void PrintTo(const WrittenFillCase& c, std::ostream* os) { *os << c.name; }
@@ -249,7 +253,9 @@ TEST_P(FillTest, MacrosAreFilledInOrderAtTheirFirstOccurrence) {
     auto& area = add("FOO", 2);
     area.description = GetParam().description;
     area.path = GetParam().path;
-    settings.acsKey.set(2, "Sysop");
+    settings.acsKey.set(2, GetParam().acsKey);
+    if (GetParam().conversion) settings.groupConversion.set(2, *GetParam().conversion);
+    if (GetParam().user) settings.userText.set(2, *GetParam().user);
     settings.defaultTemplate = makeTemplate(GetParam().templateText);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
@@ -275,7 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "Sysop@ACSKEY \n\n"},
         WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p",
                         "a@b @FOO @AREATA FOO\n\n"},
-        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"}),
+        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"},
+        // A group's values are the control file's, and may spell a macro
+        // that a later substitution takes, or break a line, whose line feed
+        // then becomes the output's line break.
+        WrittenFillCase{"ConversionPrefixSpellsALaterMacro", "MsgArea @MAXTAG\n Desc @AREADESC\n", "Foo echo", "p",
+                        "MsgArea XFoo echo\n Desc @AREADESC\n\n", "X@AREADESC"},
+        WrittenFillCase{"AcsKeySpellsALaterMacro", "ACS @ACSKEY\nRenum @USER\n", "d", "p", "ACS 50\nRenum @USER\n\n",
+                        std::nullopt, "@USER", "50"},
+        WrittenFillCase{"AcsKeyHoldsALineFeed", "ACS @ACSKEY\n", "d", "p", "ACS Normal\nDesc x\n\n", std::nullopt,
+                        "Normal\nDesc x"},
+        WrittenFillCase{"UserHoldsALineFeed", "Renum @USER\n", "d", "p", "Renum 1\n2\n\n", std::nullopt, "Sysop",
+                        "1\n2"},
+        WrittenFillCase{"ConversionPrefixHoldsALineFeed", "MsgArea @MAXTAG|@AREATAG\n", "d", "p",
+                        "MsgArea F\nX|FOO\n\n", "F\nX"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Filling a template: the plan against the definition, the
