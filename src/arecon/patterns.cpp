@@ -126,6 +126,11 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
       placesLimit_(placesLimit) {
     // Every element of every pattern is a place, and so is each pattern's
     // end.
+    std::size_t placeCount = 0;
+    for (const auto& list : lists_)
+        for (const Pattern* pattern : list) placeCount += pattern->elements.size() + 1;
+    placeOwner_.reserve(placeCount);
+    placeBegin_.reserve(lists_[0].size() + lists_[1].size());
     std::uint32_t places = 0;
     for (std::size_t list = 0; list < lists_.size(); ++list) {
         needs_[list].reserve(lists_[list].size());

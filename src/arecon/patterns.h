@@ -110,7 +110,8 @@ private:
     // pattern is, each byte as a bit of byte % 64: each literal byte; a
     // first and a last byte that the first and last elements take (all,
     // where they are stars); and as many bytes as the elements that take
-    // one, or exactly as many without a star.
+    // one, or exactly as many without a star. (One byte of a set as well
+    // made sets slower: the test seldom failed and cost more than it saved.)
     struct Needs {
         std::uint64_t bytes = 0;
         std::uint64_t firstByte = ~std::uint64_t{0};
