@@ -132,6 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is one star, a set covers the text up to and including its ']', and
     // its members are exactly those the reference finds.
     using Kind = arecon::PatternElementKind;
+    auto takenCount = [&compiled](const arecon::PatternElement& element) {
+        std::size_t count = 0;
+        for (unsigned c = 0; c < 256; ++c)
+            count += arecon::elementTakes(compiled, element, static_cast<unsigned char>(c)) ? 1 : 0;
+        return count;
+    };
     std::size_t e = 0;
     for (std::size_t p = 0; p < pattern.size(); ++e) {
         if (e >= compiled.elements.size()) differ("element count", pattern, subject);
@@ -141,17 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (element.kind != Kind::star) differ("star element", pattern, subject);
             while (p < pattern.size() && pattern[p] == '*') ++p;
         } else if (b == '?') {
-            if (element.kind != Kind::anyByte || !element.members.all()) differ("any-byte element", pattern, subject);
+            if (element.kind != Kind::anyByte || takenCount(element) != 256) differ("any-byte element", pattern, subject);
             ++p;
         } else if (b == '[') {
             if (element.kind != Kind::set) differ("set element", pattern, subject);
             const ParsedSet set = parseSet(pattern, p);
             for (unsigned c = 0; c < 256; ++c)
-                if (element.members.test(c) != isMember(set, static_cast<unsigned char>(c)))
+                if (arecon::elementTakes(compiled, element, static_cast<unsigned char>(c)) !=
+                    isMember(set, static_cast<unsigned char>(c)))
                     differ("set membership", pattern, subject);
             p = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
         } else {
-            const bool onlyItsByte = element.members.count() == 1 && element.members.test(b);
+            const bool onlyItsByte = takenCount(element) == 1 && arecon::elementTakes(compiled, element, b);
             if (element.kind != Kind::literal || element.byte != b || !onlyItsByte)
                 differ("literal element", pattern, subject);
             ++p;

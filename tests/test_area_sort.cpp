@@ -129,13 +129,17 @@ TEST_F(SortTest, TagsThatShareTheirFirstBytesAreToldApartByTheRest) {
 }
 
 // Tags alike in all the bytes a sort key holds are told apart by the rest;
-// zero bytes at a tag's end are no end of it.
+// zero bytes at a tag's end are no end of it. The key holds 23 bytes of a
+// tag: tags of 23 bytes that differ only in their last one are told apart
+// by the key itself, tags of 24 by the comparison of the whole tags.
 TEST_F(SortTest, TagsAlikeInTheirFirstBytesCompareWhole) {
-    const std::string stem(23, 'S');
-    const std::vector<AreaSpec> areas = {{stem + "B", 1}, {stem + "A", 1}, {stem, 1},  {std::string("A\0", 2), 1},
-                                         {"A", 1},        {stem + "A", 1}, {stem, 0}};
-    EXPECT_EQ(sorted(areas, SortMode::tag), (Order{4, 3, 2, 6, 1, 5, 0}));
-    EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{6, 4, 3, 2, 1, 5, 0}));
+    for (const std::size_t stemLength : {std::size_t{22}, std::size_t{23}}) {
+        const std::string stem(stemLength, 'S');
+        const std::vector<AreaSpec> areas = {{stem + "B", 1}, {stem + "A", 1}, {stem, 1}, {std::string("A\0", 2), 1},
+                                             {"A", 1},        {stem + "A", 1}, {stem, 0}};
+        EXPECT_EQ(sorted(areas, SortMode::tag), (Order{4, 3, 2, 6, 1, 5, 0})) << stemLength + 1 << "-byte tags";
+        EXPECT_EQ(sorted(areas, SortMode::groupTag), (Order{6, 4, 3, 2, 1, 5, 0})) << stemLength + 1 << "-byte tags";
+    }
 }
 
 TEST_F(SortTest, GroupsCompareByNumber) {

@@ -222,6 +222,7 @@ TEST(PanelTexts, AnOutputWarningTellsItsConsequenceAndFirstTagOnStandardError) {
              Case{OutputFault::repeatedName, "Warning: 12 area names used before: first in "},
              Case{OutputFault::cutDescription, "Warning: 12 descriptions with ';' or '%': cut there, first in "},
              Case{OutputFault::emptyAddress, "Warning: 12 empty origin or seen-by addresses: first in "},
+             Case{OutputFault::controlBytes, "Warning: 12 tosser texts with control bytes: written as blanks, first in "},
          })
         EXPECT_EQ(reportLine(outputFaultWarning(12, c.kind), outputFaultWarningDetail(c.kind, tag)),
                   "arecon: " + std::string(c.line) + tag);

@@ -38,6 +38,7 @@ Counts countsOf(OutputCheck& check) {
         {" area name used before", " area names used before"},
         {" description with ';' or '%'", " descriptions with ';' or '%'"},
         {" empty origin or seen-by address", " empty origin or seen-by addresses"},
+        {" tosser text with control bytes", " tosser texts with control bytes"},
     }};
     RecordingProgress progress;
     static_cast<void>(check.report(progress));
@@ -280,6 +281,8 @@ TEST(OutputCheck, WarningsAgreeInNumberWithTheirCount) {
         {OutputFault::cutDescription, 2, "Warning: 2 descriptions with ';' or '%'", "cut there, first in T"},
         {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address", "first in T"},
         {OutputFault::emptyAddress, 2, "Warning: 2 empty origin or seen-by addresses", "first in T"},
+        {OutputFault::controlBytes, 1, "Warning: 1 tosser text with control bytes", "written as blanks, first in T"},
+        {OutputFault::controlBytes, 2, "Warning: 2 tosser texts with control bytes", "written as blanks, first in T"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(outputFaultWarning(c.count, c.kind), c.expected);

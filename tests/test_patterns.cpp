@@ -104,20 +104,26 @@ TEST(MatchPattern, TableOfResults) {
 
 // The compiled elements in one line: a literal as itself, '?' and '*' as
 // themselves, a set as its members in byte order between braces. A literal
-// or '?' whose table does not hold exactly what it accepts shows as '!'.
+// or '?' that does not take exactly what it should shows as '!'.
 std::string describe(const Pattern& pattern) {
+    auto taken = [&pattern](const PatternElement& e) {
+        std::bitset<256> bytes;
+        for (unsigned c = 0; c < 256; ++c) bytes.set(c, elementTakes(pattern, e, static_cast<unsigned char>(c)));
+        return bytes;
+    };
     std::string result;
     for (const PatternElement& e : pattern.elements) {
+        const std::bitset<256> members = taken(e);
         switch (e.kind) {
             case PatternElementKind::literal:
-                result += e.members.count() == 1 && e.members.test(e.byte) ? static_cast<char>(e.byte) : '!';
+                result += members.count() == 1 && members.test(e.byte) ? static_cast<char>(e.byte) : '!';
                 break;
-            case PatternElementKind::anyByte: result += e.members.all() ? '?' : '!'; break;
-            case PatternElementKind::star: result += '*'; break;
+            case PatternElementKind::anyByte: result += members.all() ? '?' : '!'; break;
+            case PatternElementKind::star: result += members.none() ? '*' : '!'; break;
             case PatternElementKind::set:
                 result += '{';
                 for (unsigned c = 0; c < 256; ++c)
-                    if (e.members.test(c)) result += static_cast<char>(c);
+                    if (members.test(c)) result += static_cast<char>(c);
                 result += '}';
                 break;
         }
@@ -159,7 +165,9 @@ TEST(CompilePattern, SplitsTheTextIntoElements) {
 TEST(CompilePattern, RangesCoverHighBytes) {
     const Pattern compiled = compilePattern("[\x80-\xFF]");
     ASSERT_EQ(compiled.elements.size(), 1U);
-    const std::bitset<256>& members = compiled.elements[0].members;
+    std::bitset<256> members;
+    for (unsigned c = 0; c < 256; ++c)
+        members.set(c, elementTakes(compiled, compiled.elements[0], static_cast<unsigned char>(c)));
     EXPECT_EQ(members.count(), 129U);
     EXPECT_TRUE(members.test('['));
     EXPECT_TRUE(members.test(0x80));
@@ -322,6 +330,79 @@ TEST(PatternSet, AtItsBoundMatchesPatternByPattern) {
     EXPECT_EQ(set.fallbackCount(), 1u);
     EXPECT_EQ(set.match("QX").second, 0u);
     EXPECT_EQ(set.fallbackCount(), 2u);
+}
+
+// The bounds hold to the last state and the last place: "ABC" read takes
+// four states of one place each (the start, after A, after B, after C). With
+// room for exactly those the tag is matched by the automaton; with one
+// state or one place fewer it is matched pattern by pattern, and again the
+// next time, as no step is added past the bound.
+TEST(PatternSet, ItsBoundsOnStatesAndPlacesHoldToTheLast) {
+    const Pattern abc = compilePattern("ABC");
+    struct Case {
+        std::size_t stateLimit;
+        std::size_t placesLimit;
+        std::size_t states;       // built after two matches of "ABC"
+        std::size_t placesHeld;
+        std::size_t fallbacks;
+    };
+    const Case cases[] = {
+        {4, 4, 4, 4, 0},    // at both bounds
+        {3, 4, 3, 3, 2},    // one state short
+        {4, 3, 3, 3, 2},    // one place short
+        {100, 3, 3, 3, 2},  // the places alone decide
+        {3, 100, 3, 3, 2},  // the states alone decide
+    };
+    for (const Case& c : cases) {
+        PatternSet set({&abc}, {}, c.stateLimit, c.placesLimit);
+        for (int round = 0; round < 2; ++round) {
+            const PatternSet::Verdict verdict = set.match("ABC");
+            EXPECT_EQ(verdict.first, 0u) << "bounds " << c.stateLimit << ", " << c.placesLimit;
+            EXPECT_EQ(verdict.second, PatternSet::none);
+        }
+        EXPECT_EQ(set.stateCount(), c.states) << "bounds " << c.stateLimit << ", " << c.placesLimit;
+        EXPECT_EQ(set.placesHeld(), c.placesHeld) << "bounds " << c.stateLimit << ", " << c.placesLimit;
+        EXPECT_EQ(set.fallbackCount(), c.fallbacks) << "bounds " << c.stateLimit << ", " << c.placesLimit;
+        EXPECT_LE(set.stateCount(), c.stateLimit);
+        EXPECT_LE(set.placesHeld(), c.placesLimit);
+    }
+}
+
+// Patterns whose states are large reach the bound on places long before
+// the one on states: 1,521 patterns "*XY*", every state holding all their
+// stars. The default bounds keep the automaton's memory as documented
+// (16 MiB of places, four bytes each; a table of 4,096 states at most),
+// and the verdicts stay those of matching pattern by pattern.
+TEST(PatternSet, ManyPatternsThatStayOpenKeepTheDefaultBounds) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";
+    std::vector<std::unique_ptr<Pattern>> owned;
+    std::vector<const Pattern*> patterns;
+    for (const char x : alphabet) {
+        for (const char y : alphabet) {
+            owned.push_back(std::make_unique<Pattern>(compilePattern(std::string("*") + x + y + "*")));
+            patterns.push_back(owned.back().get());
+        }
+    }
+    ASSERT_EQ(patterns.size(), 1521u);
+    // The [matcharea list: a few of the same, so that both lists decide.
+    std::vector<const Pattern*> second(patterns.begin(), patterns.begin() + 20);
+    PatternSet set(patterns, second);
+    std::mt19937 random(20270104);
+    std::size_t matched = 0;
+    for (int t = 0; t < 1500; ++t) {
+        std::string tag(std::uniform_int_distribution<std::size_t>(1, 30)(random), ' ');
+        for (char& c : tag) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        const PatternSet::Verdict verdict = set.match(tag);
+        ASSERT_EQ(verdict.first, firstMatch(patterns, tag)) << "tag \"" << tag << "\"";
+        ASSERT_EQ(verdict.second, firstMatch(second, tag)) << "tag \"" << tag << "\"";
+        matched += verdict.first != PatternSet::none;
+    }
+    EXPECT_GT(set.fallbackCount(), 0u) << "the bound was never reached; the test says nothing";
+    EXPECT_LE(set.placesHeld(), PatternSet::defaultPlacesLimit);
+    EXPECT_LE(set.stateCount(), PatternSet::defaultStateLimit);
+    EXPECT_EQ(PatternSet::defaultPlacesLimit * sizeof(std::uint32_t), std::size_t{16} << 20);
+    EXPECT_LE(PatternSet::defaultStateLimit * 256 * sizeof(std::int32_t), std::size_t{4} << 20);
+    EXPECT_GT(matched, 100u);
 }
 
 // Bytes that no pattern tells apart share one column of the table.

@@ -169,8 +169,8 @@ TEST_F(WriterTest, EmptyListGivesTheHeaderAlone) {
 }
 
 TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
-    // Line feeds from the template, a group text, a record's field; a
-    // carriage return of a field and every other byte stay as they are.
+    // Line feeds from the template and a group text; a record's line feed
+    // and carriage return are written as blanks, every other byte as it is.
     auto& area = add("ECHO", 4);
     area.description = "two\nlines \xE9";
     area.path = "C:\\MSG\rX";
@@ -179,7 +179,7 @@ TEST_F(WriterTest, EveryLineFeedIsWrittenAsCarriageReturnAndLineFeed) {
     settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n  Desc @AREADESC\n  Path @AREAPATH\nEnd\n");
     EXPECT_EQ(write(), header +
                            "Begin\r\nsecond\r\n\r\n"
-                           "MsgArea ECHO\r\n  Desc two\r\nlines \xE9\r\n  Path C:\\MSG\rX\r\nEnd\r\n\r\n"
+                           "MsgArea ECHO\r\n  Desc two lines \xE9\r\n  Path C:\\MSG X\r\nEnd\r\n\r\n"
                            "End\r\n\r\n");
 }
 
@@ -239,6 +239,10 @@ struct WrittenFillCase {
     std::string description;
     std::string path;
     std::string expected;  // the area's text, line feeds only
+    // The values of the area's group.
+    std::optional<std::string> conversion = std::nullopt;
+    std::string acsKey = "Sysop";
+    std::optional<std::string> user = std::nullopt;
 };
 
 void PrintTo(const WrittenFillCase& c, std::ostream* os) { *os << c.name; }
@@ -249,7 +253,9 @@ TEST_P(FillTest, MacrosAreFilledInOrderAtTheirFirstOccurrence) {
     auto& area = add("FOO", 2);
     area.description = GetParam().description;
     area.path = GetParam().path;
-    settings.acsKey.set(2, "Sysop");
+    settings.acsKey.set(2, GetParam().acsKey);
+    if (GetParam().conversion) settings.groupConversion.set(2, *GetParam().conversion);
+    if (GetParam().user) settings.userText.set(2, *GetParam().user);
     settings.defaultTemplate = makeTemplate(GetParam().templateText);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
@@ -275,7 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "Sysop@ACSKEY \n\n"},
         WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p",
                         "a@b @FOO @AREATA FOO\n\n"},
-        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"}),
+        WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"},
+        // A group's values are the control file's, and may spell a macro
+        // that a later substitution takes, or break a line, whose line feed
+        // then becomes the output's line break.
+        WrittenFillCase{"ConversionPrefixSpellsALaterMacro", "MsgArea @MAXTAG\n Desc @AREADESC\n", "Foo echo", "p",
+                        "MsgArea XFoo echo\n Desc @AREADESC\n\n", "X@AREADESC"},
+        WrittenFillCase{"AcsKeySpellsALaterMacro", "ACS @ACSKEY\nRenum @USER\n", "d", "p", "ACS 50\nRenum @USER\n\n",
+                        std::nullopt, "@USER", "50"},
+        WrittenFillCase{"AcsKeyHoldsALineFeed", "ACS @ACSKEY\n", "d", "p", "ACS Normal\nDesc x\n\n", std::nullopt,
+                        "Normal\nDesc x"},
+        WrittenFillCase{"UserHoldsALineFeed", "Renum @USER\n", "d", "p", "Renum 1\n2\n\n", std::nullopt, "Sysop",
+                        "1\n2"},
+        WrittenFillCase{"ConversionPrefixHoldsALineFeed", "MsgArea @MAXTAG|@AREATAG\n", "d", "p",
+                        "MsgArea F\nX|FOO\n\n", "F\nX"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Filling a template: the plan against the definition, the
@@ -743,8 +762,8 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
         "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\nEnd MsgArea\n[endmatch]\n";
     const std::string plain =
         "MsgDivisionBegin fido Normal . Fido\n\n"
-        "MsgArea A\n  Desc two\nlines\nEnd MsgArea\n\n"
-        "MsgArea B\n  Desc cr\r inside\nEnd MsgArea\n\n"
+        "MsgArea A\n  Desc two lines\nEnd MsgArea\n\n"
+        "MsgArea B\n  Desc cr  inside\nEnd MsgArea\n\n"
         "MsgDivisionEnd\n\n";
     struct Case {
         const char* line;
@@ -766,7 +785,9 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
         progress.messages.clear();
         control(c.line + controlText);
         EXPECT_EQ(write(), c.expected) << "with '" << c.line << "'";
-        EXPECT_EQ(progress.messages, c.warned) << "with '" << c.line << "'";
+        std::vector<std::string> warned{"Warning: 2 tosser texts with control bytes"};
+        warned.insert(warned.end(), c.warned.begin(), c.warned.end());
+        EXPECT_EQ(progress.messages, warned) << "with '" << c.line << "'";
     }
     EXPECT_EQ(std::count(plainHeader.begin(), plainHeader.end(), '\r'), 0);
 }
@@ -940,6 +961,84 @@ TEST_F(WriterTest, StatementsThatAValueLeavesEmptyAreToldWithTheirMacro) {
         static_cast<void>(write());
         EXPECT_EQ(progress.messages, c.messages);
         EXPECT_EQ(progress.details, c.details);
+    }
+}
+
+// A tosser text's bytes below 32 and of 127 are written as blanks, each
+// where it stood, so that no text of IMAIL.AR breaks a line of the output
+// or reaches a terminal as a command; every other byte, those of 128 and
+// above too, is written as stored. Each text that held one is told, with
+// its area and its field, after the area before it, which stays as it was.
+TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
+    struct Case {
+        const char* name;
+        std::string tag;
+        std::string description;
+        std::string path;
+        std::string written;  // the area's lines, line feeds only
+        std::vector<std::string> fields;  // told, in this order
+    };
+    const Case cases[] = {
+        {"LineFeedInDescription", "FOO", "one\nACS Sysop", "C:\\P", "MsgArea FOO\n Desc one ACS Sysop\n Path C:\\P\n",
+         {"description"}},
+        {"CarriageReturnInPath", "FOO", "d", "C:\\MSG\rMsgArea X", "MsgArea FOO\n Desc d\n Path C:\\MSG MsgArea X\n",
+         {"path"}},
+        {"EscapeAndBellInTag", "FOO\x1b]0;PWNED\x07", "d", "p", "MsgArea FOO ]0;PWNED \n Desc d\n Path p\n",
+         {"tag"}},
+        {"DelAnd1FPastTheFirstWord", "FOO", "0123456789\x7f" "A\x1f" "B", "p",
+         "MsgArea FOO\n Desc 0123456789 A B\n Path p\n", {"description"}},
+        {"DelAloneAmidALongDescription", "FOO", "01234567\x7f" "9ABCDEFGH", "p",
+         "MsgArea FOO\n Desc 01234567 9ABCDEFGH\n Path p\n", {"description"}},
+        {"TabAndZeroByte", "FOO", std::string("a\tb\0c", 5), "p", "MsgArea FOO\n Desc a b c\n Path p\n",
+         {"description"}},
+        {"EveryField", "T\x01", "\x1f", "P\n\n", "MsgArea T \n Desc  \n Path P  \n", {"tag", "description", "path"}},
+        {"HighBytesAndTheEdgesStay", "FOO\x80", "Caf\xe9 ~ \xff\xa0", " \x7e\xc4\x85",
+         "MsgArea FOO\x80\n Desc Caf\xe9 ~ \xff\xa0\n Path  \x7e\xc4\x85\n", {}},
+    };
+    const std::string clean = "MsgArea CLEAN\n Desc Clean area\n Path /msg/clean\n";
+    for (const std::string lineEnds : {"lineends crlf\n", "lineends lf\n"}) {
+        for (const Case& c : cases) {
+            areas.clear();
+            progress.messages.clear();
+            progress.details.clear();
+            control(lineEnds + "[matcharea default]\nMsgArea @AREATAG\n Desc @AREADESC\n"
+                                            " Path @AREAPATH\n[endmatch]\n");
+            AreaFields& before = add("CLEAN");
+            before.description = "Clean area";
+            before.path = "/msg/clean";
+            AreaFields& area = add(c.tag);
+            area.description = c.description;
+            area.path = c.path;
+            const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
+            const std::string expected = clean + "\n" + c.written + "\n";
+            std::string lfHeader = header;
+            std::erase(lfHeader, '\r');
+            EXPECT_EQ(readWholeFile(*settings.outputPath), lineEnds == "lineends lf\n" ? lfHeader + expected : header + dos(expected))
+                << c.name << " with '" << lineEnds << "'";
+            std::vector<std::string> listed;
+            const std::string shownTag = c.written.substr(8, c.written.find('\n') - 8);
+            for (const std::string& field : c.fields)
+                listed.push_back("  " + shownTag + ": tosser text with control bytes, written as blanks (" + field + ")");
+            EXPECT_EQ(details, listed) << c.name << " with '" << lineEnds << "'";
+            // The cases' DOS paths are told too for the BBS's Unix build;
+            // that warning is not the question here.
+            if (lineEnds == "lineends lf\n" && !progress.messages.empty() &&
+                progress.messages.back().ends_with(" in DOS form")) {
+                progress.messages.pop_back();
+                progress.details.pop_back();
+            }
+            if (c.fields.empty()) {
+                EXPECT_EQ(progress.messages, std::vector<std::string>{}) << c.name;
+            } else {
+                const std::size_t n = c.fields.size();
+                EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: " + std::to_string(n) +
+                                                                      (n == 1 ? " tosser text" : " tosser texts") +
+                                                                      " with control bytes"})
+                    << c.name;
+                EXPECT_EQ(progress.details, std::vector<std::string>{"written as blanks, first in " + shownTag})
+                    << c.name;
+            }
+        }
     }
 }
 

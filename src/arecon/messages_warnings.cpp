@@ -70,6 +70,8 @@ constexpr OutputFaultText outputFaultTexts[outputFaultKinds] = {
     {"description with ';' or '%'", "descriptions with ';' or '%'", "cut there",
      "description with ';' or '%', cut there"},
     {"empty origin or seen-by address", "empty origin or seen-by addresses", "", "empty origin or seen-by address"},
+    {"tosser text with control bytes", "tosser texts with control bytes", "written as blanks",
+     "tosser text with control bytes, written as blanks"},
 };
 
 const OutputFaultText& textOf(OutputFault kind) { return outputFaultTexts[static_cast<std::size_t>(kind)]; }

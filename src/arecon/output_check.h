@@ -24,8 +24,9 @@ enum class OutputFault : std::uint8_t {
     repeatedName,
     cutDescription,
     emptyAddress,
+    controlBytes,
 };
-inline constexpr std::size_t outputFaultKinds = 6;
+inline constexpr std::size_t outputFaultKinds = 7;
 
 // A line of a template that holds no value, judged once when the template
 // is compiled: its faults, told again for every area it is written for, or
@@ -111,6 +112,10 @@ public:
     // The AKA numbers of the area's origin and seen-by addresses as the
     // writer resolved them.
     void checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy);
+
+    // A text of the area's record ("tag", "description", "path") held
+    // bytes below 32 or 127, which the writer wrote as blanks.
+    void blankedControlBytes(std::string_view field) { fault(OutputFault::controlBytes, field); }
 
     // Sends one message per kind found to progress; returns the lines for
     // standard error: the first listedPerKind of each kind, then how many

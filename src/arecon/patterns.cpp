@@ -55,17 +55,18 @@ Pattern compilePattern(std::string_view text) {
         } else if (b == '?') {
             ++i;
             element.kind = PatternElementKind::anyByte;
-            element.members.set();
         } else if (b == '[') {
             element.kind = PatternElementKind::set;
-            i = compileSet(text, i, element.members);
+            element.set = static_cast<std::uint32_t>(pattern.sets.size());
+            i = compileSet(text, i, pattern.sets.emplace_back());
         } else {
             ++i;
             element.byte = b;
-            element.members.set(b);
         }
         pattern.elements.push_back(element);
     }
+    pattern.elements.shrink_to_fit();
+    pattern.sets.shrink_to_fit();
     return pattern;
 }
 
@@ -89,7 +90,7 @@ bool matchPattern(const Pattern& pattern, std::string_view subject) {
                 starS = s;
                 continue;
             }
-            if (element.members.test(static_cast<unsigned char>(subject[s]))) {
+            if (elementTakes(pattern, element, static_cast<unsigned char>(subject[s]))) {
                 ++p;
                 ++s;
                 continue;
@@ -103,31 +104,73 @@ bool matchPattern(const Pattern& pattern, std::string_view subject) {
     return p == elements.size();
 }
 
-PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Pattern*> second, std::size_t stateLimit)
-    : lists_{std::move(first), std::move(second)}, stateLimit_(std::max<std::size_t>(stateLimit, 1)) {
+namespace {
+
+std::uint64_t byteBit(unsigned char byte) { return std::uint64_t{1} << (byte % 64); }
+
+// The bits of the bytes an element takes; all for a star.
+std::uint64_t bitsTaken(const Pattern& pattern, const PatternElement& element) {
+    if (element.kind == PatternElementKind::star) return ~std::uint64_t{0};
+    std::uint64_t bits = 0;
+    for (unsigned b = 0; b < 256; ++b)
+        if (elementTakes(pattern, element, static_cast<unsigned char>(b))) bits |= byteBit(static_cast<unsigned char>(b));
+    return bits;
+}
+
+}  // namespace
+
+PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Pattern*> second, std::size_t stateLimit,
+                       std::size_t placesLimit)
+    : lists_{std::move(first), std::move(second)},
+      stateLimit_(std::max<std::size_t>(stateLimit, 1)),
+      placesLimit_(placesLimit) {
     // Every element of every pattern is a place, and so is each pattern's
     // end.
-    std::vector<std::uint32_t> starts;
-    for (std::uint32_t list = 0; list < lists_.size(); ++list) {
-        for (std::uint32_t index = 0; index < lists_[list].size(); ++index) {
-            starts.push_back(static_cast<std::uint32_t>(places_.size()));
-            const std::vector<PatternElement>& elements = lists_[list][index]->elements;
-            for (const PatternElement& element : elements)
-                places_.push_back({list, index, &element, static_cast<std::uint32_t>(places_.size() + 1)});
-            places_.push_back({list, index, nullptr, 0});
+    std::size_t placeCount = 0;
+    for (const auto& list : lists_)
+        for (const Pattern* pattern : list) placeCount += pattern->elements.size() + 1;
+    placeOwner_.reserve(placeCount);
+    placeBegin_.reserve(lists_[0].size() + lists_[1].size());
+    std::uint32_t places = 0;
+    for (std::size_t list = 0; list < lists_.size(); ++list) {
+        needs_[list].reserve(lists_[list].size());
+        for (const Pattern* pattern : lists_[list]) {
+            const auto number = static_cast<std::uint32_t>(placeBegin_.size());
+            placeBegin_.push_back(places);
+            places += static_cast<std::uint32_t>(pattern->elements.size() + 1);
+            placeOwner_.resize(places, number);
+            Needs needs;
+            for (const PatternElement& element : pattern->elements) {
+                if (element.kind == PatternElementKind::star) {
+                    needs.exactLength = false;
+                    continue;
+                }
+                ++needs.length;
+                if (element.kind == PatternElementKind::literal) needs.bytes |= byteBit(element.byte);
+            }
+            const std::vector<PatternElement>& elements = pattern->elements;
+            if (!elements.empty()) {
+                needs.firstByte = bitsTaken(*pattern, elements.front());
+                needs.lastByte = bitsTaken(*pattern, elements.back());
+            }
+            needs_[list].push_back(needs);
         }
     }
     // Bytes that every element takes or refuses alike are one class: the
     // classes are split by each element in turn, in constant room.
     std::array<std::uint16_t, 256> classOf{};
     std::size_t classes = 1;
-    for (const Place& place : places_) {
-        if (!place.element || place.element->kind == PatternElementKind::star) continue;
+    for (std::uint32_t place = 0; place < places; ++place) {
+        const PatternElement* element = elementOf(place);
+        if (!element || element->kind == PatternElementKind::star || element->kind == PatternElementKind::anyByte)
+            continue;
+        const Pattern& pattern = patternOf(placeOwner_[place]);
         std::array<std::int16_t, 512> split;
         split.fill(-1);
         std::size_t made = 0;
         for (unsigned b = 0; b < 256; ++b) {
-            std::int16_t& into = split[2u * classOf[b] + (place.element->members.test(b) ? 1u : 0u)];
+            const bool takes = elementTakes(pattern, *element, static_cast<unsigned char>(b));
+            std::int16_t& into = split[2u * classOf[b] + (takes ? 1u : 0u)];
             if (into < 0) into = static_cast<std::int16_t>(made++);
             classOf[b] = static_cast<std::uint16_t>(into);
         }
@@ -136,17 +179,31 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
     for (unsigned b = 0; b < 256; ++b) byteClass_[b] = static_cast<std::uint8_t>(classOf[b]);
     classCount_ = classes;
     Places initial;
-    for (const std::uint32_t place : starts) addClosed(initial, place);
+    for (const std::uint32_t place : placeBegin_) addClosed(initial, place);
     start_ = stateOf(std::move(initial));
+    // Even the start would not fit: every tag is matched pattern by pattern.
+    if (start_ < 0) full_ = true;
+}
+
+const Pattern& PatternSet::patternOf(std::uint32_t number) const {
+    const std::size_t firstCount = lists_[0].size();
+    return number < firstCount ? *lists_[0][number] : *lists_[1][number - firstCount];
+}
+
+const PatternElement* PatternSet::elementOf(std::uint32_t place) const {
+    const std::uint32_t number = placeOwner_[place];
+    const std::vector<PatternElement>& elements = patternOf(number).elements;
+    const std::size_t k = place - placeBegin_[number];
+    return k < elements.size() ? &elements[k] : nullptr;
 }
 
 // A star may match nothing, so being before it is being after it too.
 void PatternSet::addClosed(Places& places, std::uint32_t place) const {
     for (;;) {
         places.push_back(place);
-        const PatternElement* element = places_[place].element;
+        const PatternElement* element = elementOf(place);
         if (!element || element->kind != PatternElementKind::star) return;
-        place = places_[place].next;
+        ++place;
     }
 }
 
@@ -155,15 +212,19 @@ std::int32_t PatternSet::stateOf(Places places) {
     std::ranges::sort(places);
     places.erase(std::unique(places.begin(), places.end()), places.end());
     if (const auto found = known_.find(places); found != known_.end()) return found->second;
-    if (states_.size() >= stateLimit_ || placesHeld_ + places.size() > placesLimit) return -1;
+    if (states_.size() >= stateLimit_ || placesHeld_ + places.size() > placesLimit_) return -1;
     placesHeld_ += places.size();
     State state{nullptr, {}, places.empty()};
+    const auto firstCount = static_cast<std::uint32_t>(lists_[0].size());
     for (const std::uint32_t k : places) {
-        const Place& place = places_[k];
-        if (place.element) continue;
-        std::uint32_t& first = place.list == 0 ? state.verdict.first : state.verdict.second;
-        first = std::min(first, place.pattern);
+        if (elementOf(k)) continue;
+        const std::uint32_t number = placeOwner_[k];
+        if (number < firstCount)
+            state.verdict.first = std::min(state.verdict.first, number);
+        else
+            state.verdict.second = std::min(state.verdict.second, number - firstCount);
     }
+    places.shrink_to_fit();
     const auto id = static_cast<std::int32_t>(states_.size());
     state.places = &known_.emplace(std::move(places), id).first->first;
     states_.push_back(state);
@@ -171,46 +232,66 @@ std::int32_t PatternSet::stateOf(Places places) {
     return id;
 }
 
+// The state after `state` reads the byte, made and entered in the table;
+// -1 where it would pass the bound.
+std::int32_t PatternSet::step(std::int32_t state, unsigned char byte) {
+    // Each place moves on over the byte: a star stays where it is, any
+    // other element that takes the byte passes to the next.
+    Places moved;
+    for (const std::uint32_t k : *states_[static_cast<std::size_t>(state)].places) {
+        const PatternElement* element = elementOf(k);
+        if (!element) continue;
+        if (element->kind == PatternElementKind::star)
+            addClosed(moved, k);
+        else if (elementTakes(patternOf(placeOwner_[k]), *element, byte))
+            addClosed(moved, k + 1);
+    }
+    const std::int32_t made = stateOf(std::move(moved));
+    if (made >= 0) next_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]] = made;
+    return made;
+}
+
 PatternSet::Verdict PatternSet::match(std::string_view subject) {
+    if (full_ && start_ < 0) {
+        ++fallbacks_;
+        return matchOneByOne(subject);
+    }
     std::int32_t state = start_;
     for (const char c : subject) {
         if (states_[static_cast<std::size_t>(state)].dead) return {};
-        const std::size_t cls = byteClass_[static_cast<unsigned char>(c)];
-        std::int32_t& next = next_[static_cast<std::size_t>(state) * classCount_ + cls];
-        if (next < 0) {
-            // Each place moves on over the byte: a star stays where it is,
-            // any other element that takes the byte passes to the next.
-            Places moved;
-            const auto byte = static_cast<unsigned char>(c);
-            for (const std::uint32_t k : *states_[static_cast<std::size_t>(state)].places) {
-                const Place& place = places_[k];
-                if (!place.element) continue;
-                if (place.element->kind == PatternElementKind::star)
-                    addClosed(moved, k);
-                else if (place.element->members.test(byte))
-                    addClosed(moved, place.next);
-            }
-            const std::int32_t made = stateOf(std::move(moved));
-            if (made < 0) {
-                ++fallbacks_;
-                return matchOneByOne(subject);
-            }
-            // stateOf may have grown the table.
-            next_[static_cast<std::size_t>(state) * classCount_ + cls] = made;
-            state = made;
-        } else {
-            state = next;
+        const auto byte = static_cast<unsigned char>(c);
+        std::int32_t next = next_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]];
+        // Past the bound no step is worked out: it would be a set of places
+        // built only to be dropped, for every tag that needs it.
+        if (next < 0 && !full_) {
+            next = step(state, byte);
+            if (next < 0) full_ = true;
         }
+        if (next < 0) {
+            ++fallbacks_;
+            return matchOneByOne(subject);
+        }
+        state = next;
     }
     return states_[static_cast<std::size_t>(state)].verdict;
 }
 
 PatternSet::Verdict PatternSet::matchOneByOne(std::string_view subject) const {
+    std::uint64_t held = 0;
+    for (const char c : subject) held |= byteBit(static_cast<unsigned char>(c));
+    // An empty tag has no first or last byte to hold against a pattern's.
+    const std::uint64_t first = subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.front()));
+    const std::uint64_t last = subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.back()));
     Verdict verdict;
     std::array<std::uint32_t*, 2> firsts = {&verdict.first, &verdict.second};
     for (std::size_t list = 0; list < lists_.size(); ++list) {
         const auto& patterns = lists_[list];
+        const std::vector<Needs>& needs = needs_[list];
         for (std::uint32_t index = 0; index < patterns.size(); ++index) {
+            const Needs& need = needs[index];
+            if ((need.bytes & ~held) != 0 || (need.firstByte & first) == 0 || (need.lastByte & last) == 0 ||
+                need.length > subject.size() || (need.exactLength && need.length != subject.size()))
+                continue;
             if (matchPattern(*patterns[index], subject)) {
                 *firsts[list] = index;
                 break;

@@ -327,11 +327,59 @@ private:
     std::string path_;    // the last mapped @AREAPATH, the same
 };
 
+// A byte below 32 or of 127 in a tosser's text would reach the BBS's file
+// as it is: a line feed or a carriage return there starts a statement of
+// the text's choosing (whoever writes IMAIL.AR could add an area or an ACS
+// line), and the other control bytes are a terminal's commands to whoever
+// looks at the file. Each is written as a blank; the line stays one line.
+bool isControlByte(unsigned char c) { return c < 32 || c == 127; }
+
+// Whether text holds one, eight bytes at a time, as it runs over every
+// area's texts. Subtracting 32 from each byte sets the high bit of one
+// below 32, and of one that a byte below borrowed from, which is then
+// below 32 itself; bytes of 128 and above are left out by their own high
+// bit. A byte of 127 is found as a zero of the word with 127 taken out.
+bool holdsControlByte(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t withoutDel = word ^ (ones * 127);
+        if ((((word - ones * 32) & ~word) | ((withoutDel - ones) & ~withoutDel)) & highBits) return true;
+    }
+    for (; i < text.size(); ++i)
+        if (isControlByte(static_cast<unsigned char>(text[i]))) return true;
+    return false;
+}
+
+// The texts in which control bytes were blanked, for the warning.
+enum BlankedField : std::uint8_t { blankedTag = 1, blankedDescription = 2, blankedPath = 4 };
+
+std::uint8_t blankControlBytes(char* text, std::size_t size, BlankedField field) {
+    std::uint8_t blanked = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (isControlByte(static_cast<unsigned char>(text[i]))) {
+            text[i] = ' ';
+            blanked = field;
+        }
+    }
+    return blanked;
+}
+
+void tellBlanked(OutputCheck& check, std::uint8_t fields) {
+    if (fields & blankedTag) check.blankedControlBytes("tag");
+    if (fields & blankedDescription) check.blankedControlBytes("description");
+    if (fields & blankedPath) check.blankedControlBytes("path");
+}
+
 // The next areas to write, their texts copied side by side. In sorted
 // order the areas' texts lie scattered over the selection's storage, and
 // the filling waited on memory for each area in turn; copied a batch at a
 // time, the texts are fetched together (at 262,144 areas the write took a
-// quarter less time, the same at 2,000).
+// quarter less time, the same at 2,000). The copy is where the control
+// bytes of the texts are blanked, once per area.
 class AreaBatch {
 public:
     static constexpr std::size_t size = 256;
@@ -350,15 +398,33 @@ public:
             area.texts = at;
             at += texts.size();
         }
+        // The batch's texts are searched as one: they hardly ever hold a
+        // control byte, and one search of the whole is cheaper than one
+        // per area (at 262,144 areas those took a third more writing).
+        blanked_.assign(batch_.size(), 0);
+        if (holdsControlByte(texts_)) {
+            for (std::size_t k = 0; k < batch_.size(); ++k) {
+                const Area& area = batch_[k];
+                char* const tag = texts_.data() + (area.texts - texts_.data());
+                char* const description = tag + area.tagLength;
+                char* const path = description + area.descriptionLength;
+                blanked_[k] = blankControlBytes(tag, area.tagLength, blankedTag) |
+                              blankControlBytes(description, area.descriptionLength, blankedDescription) |
+                              blankControlBytes(path, area.pathLength, blankedPath);
+            }
+        }
         first_ = first;
     }
 
     // Area `index` of the whole list, one of those gathered.
     const Area& at(std::size_t index) const { return batch_[index - first_]; }
+    // Its texts that held control bytes, as BlankedField bits.
+    std::uint8_t blankedFields(std::size_t index) const { return blanked_[index - first_]; }
 
 private:
     std::vector<Area> batch_;
     std::string texts_;
+    std::vector<std::uint8_t> blanked_;
     std::size_t first_ = 0;
 };
 
@@ -431,6 +497,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
         } else {
             check.setArea(tag);
         }
+        if (const std::uint8_t fields = batch.blankedFields(i)) tellBlanked(check, fields);
 
         check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
