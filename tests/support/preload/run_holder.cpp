@@ -7,7 +7,8 @@
 //                    is created
 //   temporary-write  before a write to the temporary
 //   area-read        before a read of IMAIL.AR
-//   terminal         right after a write to a terminal
+//   terminal         right after a write to a terminal (the whole of
+//                    what was given to one write)
 //
 // At a point the process stops itself with SIGSTOP, and goes on when it is
 // continued. "POINT:TSTP" sends it SIGTSTP instead, the signal of Ctrl-Z,
@@ -206,7 +207,11 @@ extern "C" {
 ssize_t write(int fd, const void* bytes, size_t size) {
     if (const Hold* hold = due(Point::temporaryWrite); hold && isTemporary(fd)) holdHere(*hold);
     const ssize_t result = realWrite(fd, bytes, size);
-    if (const Hold* hold = due(Point::terminal); hold && result > 0 && ::isatty(fd)) holdHere(*hold);
+    // A write cut short is followed by one of the rest: the hold comes after
+    // the write that took the last of what was given.
+    if (const Hold* hold = due(Point::terminal); hold && result == static_cast<ssize_t>(size) && size > 0 &&
+                                                 ::isatty(fd))
+        holdHere(*hold);
     return result;
 }
 
