@@ -416,8 +416,8 @@ protected:
     // A run held before its first byte goes to the temporary; whileHeld is
     // called with the program held there and the temporary beside the
     // output, and never when the run was not held.
-    ProgramRun runHeld(const std::string& points, const std::function<void(pid_t)>& whileHeld, bool& held) {
-        const testing::RunHold hold(points, dir / "held");
+    ProgramRun runHeld(const std::function<void(pid_t)>& whileHeld, bool& held) {
+        const testing::RunHold hold("temporary-write", dir / "held");
         fs::remove(dir / "held");
         ProgramOptions options;
         options.environment = hold.environment();
@@ -442,7 +442,7 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
                              SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         bool held = false;
-        const ProgramRun result = runHeld("temporary-write", [&](pid_t pid) {
+        const ProgramRun result = runHeld([&](pid_t pid) {
             ASSERT_EQ(::kill(pid, signal), 0);
             ASSERT_EQ(::kill(pid, SIGCONT), 0);
         }, held);
@@ -459,7 +459,7 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
 
 TEST_F(Interrupted, KilledRunsTemporaryIsRemovedByTheNextRunButALiveRunsIsKept) {
     bool held = false;
-    const ProgramRun result = runHeld("temporary-write", [](pid_t pid) { ASSERT_EQ(::kill(pid, SIGKILL), 0); }, held);
+    const ProgramRun result = runHeld([](pid_t pid) { ASSERT_EQ(::kill(pid, SIGKILL), 0); }, held);
     ASSERT_TRUE(held);
     EXPECT_EQ(result.signal, SIGKILL);
     std::vector<std::string> left = entriesOf(outputDirectory);
