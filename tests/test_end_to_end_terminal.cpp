@@ -4,27 +4,27 @@
 #include "support/process_state.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
+#include "support/run_hold.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
 #include "support/wait_until.h"
+#include "support/fixture_areas.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace arecon {
@@ -87,8 +87,9 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
 
-    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
+    ASSERT_TRUE(tmux.settled("panel"));
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
     ASSERT_EQ(screen.status, 0) << screen.output;
@@ -143,8 +144,9 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
                               (dir / "exit-code") + "; exec sleep 120";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
-    waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); });
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
     ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
+    ASSERT_TRUE(tmux.settled("panel"));
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
     const std::vector<std::string> rows = lines(screen.output);
@@ -178,6 +180,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
                               (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(tmux.settled("panel"));
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     ASSERT_GE(rows.size(), 20u);
     std::string whole;
@@ -241,6 +244,7 @@ TEST_F(LonelyProgram, TheLinesAboveTheProgramGoIntoTheScrollback) {
                               (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(tmux.settled("panel"));
     const std::vector<std::string> all = lines(tmux.run("capture-pane -p -S -1000 -t panel").output);
     std::vector<std::string> numbers;
     for (const std::string& line : all)
@@ -298,30 +302,21 @@ TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
     EXPECT_NE(raw.find("\narecon: Could not open ARECON.CTL: tried "), std::string::npos) << raw;
 }
 
-// ---- Long runs: a large tosser directory, acted on while it goes ----
+// ---- Runs acted on while they go: held in the reading pass ----
 
+// A thousand areas: more than one block of the read, so that the pass
+// still goes on after its first block.
 class PanelRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fixture = new TempDir;
-        const std::string tool = (std::filesystem::path(ARECON_BINARY).parent_path() / "tools/make_fixture").string();
-        std::filesystem::create_directory(fixture->path() + "/imail");
-        fixtureMade = runShellCommand(tool + " bench " + (*fixture / "imail") + " 300000").status == 0;
-    }
-    static void TearDownTestSuite() {
-        delete fixture;
-        fixture = nullptr;
-    }
-    static inline TempDir* fixture = nullptr;
-    static inline bool fixtureMade = false;
-
     TempDir dir;
     std::optional<TmuxServer> tmux;
+    std::optional<testing::RunHold> hold;
 
     void SetUp() override {
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_TRUE(fixtureMade);
+        if (!testing::runHolderAvailable()) GTEST_SKIP() << "no library to preload into the program on this system";
         testing::placeProgram(dir.path());
+        testing::writeTosser(dir / "imail", testing::numberedAreas(1000));
         testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
                                                         "\nsortby grouptag\nlineends crlf\n[matcharea default]\nMsgArea @MAXTAG\n"
                                                         "   Path %path%\nEnd MsgArea\n[endmatch]\n");
@@ -329,13 +324,17 @@ protected:
         tmux.emplace(TmuxServer::Locale::Utf8);
     }
 
-    // The program in a pane of its own; the shell around it survives the
-    // keys that end the program and writes its exit status.
-    void start(int columns, int rows) {
+    // The program in a pane of its own, held at `points`; the shell around
+    // it survives the keys that end the program and writes its exit status.
+    void start(int columns, int rows, const std::string& points = "area-read,terminal") {
+        std::filesystem::remove(dir / "held");
+        hold.emplace(points, dir / "held");
         // The terminal's settings are kept before and after the program.
-        const std::string inner = "trap : INT QUIT; ulimit -c 0; cd " + dir.path() + " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=" +
-                                  (*fixture / "imail") + " sh -c 'echo \\$\\$ > pid; exec ./arecon'; code=\\$?; stty -g > " +
-                                  (dir / "stty-after") + "; echo \\$code > " + (dir / "exit-code") + "; exec sleep 120";
+        const std::string inner = "trap : INT QUIT; ulimit -c 0; cd " + dir.path() +
+                                  " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail"
+                                  " sh -c 'echo \\$\\$ > pid; exec env " + hold->shellWords() +
+                                  "./arecon'; code=\\$?; stty -g > " + (dir / "stty-after") + "; echo \\$code > " +
+                                  (dir / "exit-code") + "; exec sleep 120";
         ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                             " -s panel \"" + inner + "\"")
                       .status,
@@ -343,6 +342,37 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "pid").empty(); }));
         pid_ = std::stoi(readWholeFile(dir / "pid"));
     }
+
+    // Held in the reading pass with the panel on the pane. The first read
+    // of IMAIL.AR holds the run; the continue makes the panel repaint
+    // itself whole at its next change, after the first block, and the run
+    // is held again right after that write.
+    void heldOnThePanel() {
+        ASSERT_TRUE(hold->heldAt(pid_, 1)) << "points reached:\n" << hold->reached();
+        goOn();
+        ASSERT_TRUE(hold->heldAt(pid_, 2)) << "points reached:\n" << hold->reached();
+        ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    }
+    void goOn() const { ASSERT_EQ(::kill(pid_, SIGCONT), 0); }
+
+    // The pane's terminal has the size, and the held program the SIGWINCH
+    // of that change waiting for it: the kernel signals the change before
+    // the new size can be read.
+    bool resizedTo(int columns, int rows) const {
+        const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
+        const bool sized = waitUntil([&] {
+            const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            winsize size{};
+            const bool read = fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0;
+            if (fd >= 0) ::close(fd);
+            return read && size.ws_col == columns && size.ws_row == rows;
+        });
+        return sized && testing::signalPending(pid_, SIGWINCH);
+    }
+
+    // The run has ended and its last output is on the screen.
+    bool ended() const { return waitUntil([&] { return !exitCode().empty(); }) && tmux->settled("panel"); }
+
     pid_t pid() const { return pid_; }
     std::string exitCode() const { return readWholeFile(dir / "exit-code"); }
     std::vector<std::string> screen() const { return lines(tmux->run("capture-pane -p -t panel").output); }
@@ -359,39 +389,14 @@ private:
     pid_t pid_ = -1;
 };
 
-// Stops and continues the program over and over, so a run of a fraction
-// of a second lasts long enough to act on; every continue makes the panel
-// repaint itself whole.
-class Throttle {
-public:
-    explicit Throttle(pid_t pid) : pid_(pid), thread_([this] {
-        while (running_) {
-            ::kill(pid_, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            ::kill(pid_, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }) {}
-    ~Throttle() { stop(); }
-    void stop() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        ::kill(pid_, SIGCONT);
-    }
-
-private:
-    pid_t pid_;
-    std::atomic<bool> running_{true};
-    std::thread thread_;
-};
-
 TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
     start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-    throttle.stop();
+    ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
+    // The SIGINT waits until the run goes on, inside the reading pass.
     ASSERT_EQ(tmux->run("send-keys -t panel C-c").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    EXPECT_TRUE(testing::signalPending(pid(), SIGINT));
+    goOn();
+    ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "130\n");
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 17u);
@@ -408,10 +413,9 @@ TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
 
 TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-    // Each continue of the throttle repaints the whole panel, which would
-    // cover an echo; the terminal's own modes tell it while the run goes.
+    ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
+    // The continue repaints the whole panel, which would cover an echo;
+    // the terminal's own modes tell it while the run goes.
     const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
     const int ttyFd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY);
     ASSERT_GE(ttyFd, 0) << tty;
@@ -422,8 +426,8 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     ASSERT_EQ(tmux->run("send-keys -t panel -l qzxkeys013").status, 0);
     ASSERT_EQ(tmux->run("send-keys -t panel Enter").status, 0);
     ASSERT_EQ(tmux->run("send-keys -t panel -l jvwtyped").status, 0);
-    throttle.stop();
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    goOn();
+    ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
     std::string whole;
     for (const std::string& row : screen()) whole += row + "\n";
@@ -439,12 +443,11 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
 // of its own below the request for room.
 TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
     start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
     ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
-    throttle.stop();
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    ASSERT_TRUE(resizedTo(60, 20));
+    goOn();
+    ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
     const std::vector<std::string> rows = lines(tmux->run("capture-pane -p -J -t panel").output);
     std::string whole;
@@ -461,13 +464,11 @@ TEST_F(PanelRun, EndingSignalsGiveCursorWrapAndModesBack) {
     for (const int signal : {SIGQUIT, SIGSEGV, SIGABRT, SIGRTMIN + 2}) {
         SCOPED_TRACE(strsignal(signal));
         start(80, 25);
-        {
-            Throttle throttle(pid());
-            ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-            EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
-        }
+        ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
+        EXPECT_EQ(paneFlags(), "0 0") << "hidden and without wrap while drawn";
         ASSERT_EQ(::kill(pid(), signal), 0);
-        ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+        goOn();
+        ASSERT_TRUE(ended());
         EXPECT_EQ(exitCode(), std::to_string(128 + signal) + "\n");
         EXPECT_EQ(paneFlags(), "1 1");
         EXPECT_EQ(readWholeFile(dir / "stty-after"), readWholeFile(dir / "stty-before"));
@@ -478,19 +479,19 @@ TEST_F(PanelRun, EndingSignalsGiveCursorWrapAndModesBack) {
 }
 
 TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {
-    start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
-    throttle.stop();
-    ASSERT_EQ(tmux->run("send-keys -t panel C-z").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return processState() == 'T'; }, std::chrono::seconds(5)));
-    EXPECT_EQ(paneFlags(), "1 1");
+    // Suspended in the reading pass by what Ctrl-Z sends, SIGTSTP, right
+    // after the repaint: sent to a run held by SIGSTOP, the continue would
+    // throw it away.
+    start(80, 25, "area-read,terminal:TSTP");
+    ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
+    ASSERT_TRUE(waitUntil([&] { return paneFlags() == "1 1"; })) << paneFlags();
+    EXPECT_EQ(processState(), 'T');
     // Text that lands on the screen while the program is stopped, as a
     // shell's would.
     const std::string tty = tmux->run("display -p -t panel '#{pane_tty}'").trimmed();
     testing::writeWholeFile(tty, "\x1b[5;1HSTRAY TEXT OF THE SHELL\r\n");
     ASSERT_EQ(::kill(-::getpgid(pid()), SIGCONT), 0);
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 19u);
@@ -501,17 +502,18 @@ TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {
 }
 
 TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
-    start(80, 25);
-    Throttle throttle(pid());
-    ASSERT_TRUE(waitUntil([&] { return showing("Reading IMAIL.AR"); }));
+    // Held a third time right after its next write, the request for room.
+    start(80, 25, "area-read,terminal,terminal");
+    ASSERT_NO_FATAL_FAILURE(heldOnThePanel());
     ASSERT_EQ(tmux->run("resize-window -t panel -x 60 -y 20").status, 0);
+    ASSERT_TRUE(resizedTo(60, 20));
+    goOn();
+    ASSERT_TRUE(hold->heldAt(pid(), 3)) << "points reached:\n" << hold->reached();
     ASSERT_TRUE(waitUntil([&] { return showing("Please make the window at least 71x21"); }));
     ASSERT_EQ(tmux->run("resize-window -t panel -x 120 -y 30").status, 0);
-    // tmux hands the pane its new size a little later, which a run let go
-    // at once can outlast: it is held back until it has drawn the panel.
-    ASSERT_TRUE(waitUntil([&] { return showing("Progress:"); }));
-    throttle.stop();
-    ASSERT_TRUE(waitUntil([&] { return !exitCode().empty(); }));
+    ASSERT_TRUE(resizedTo(120, 30));
+    goOn();
+    ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
 
     // The panel of an 80-column screen, moved to where a 120-column one has it.

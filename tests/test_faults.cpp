@@ -11,6 +11,7 @@
 #include "support/process_state.h"
 #include "support/same_text.h"
 #include "support/program_run.h"
+#include "support/run_hold.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "support/tmux_server.h"
@@ -20,17 +21,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +37,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -401,85 +398,40 @@ TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
     })) << listed(seen);
 }
 
-// ---- Ctrl-C in the middle of a long run ---------------------------------
+// ---- Ctrl-C in the middle of a run --------------------------------------
 
-// Whether a process is stopped, waiting a few seconds for it to be.
-bool heldStill(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        if (testing::processState(pid).state == 'T') return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-// Whether a signal waits for a process, waiting a few seconds for it to.
-bool signalPending(pid_t pid, int signal) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        std::istringstream status(testing::readProcessFile(pid, "status"));
-        for (std::string line; std::getline(status, line);) {
-            if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
-            if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-// 200,000 areas: long enough that the writing pass is still going when
-// the interrupt comes. Written once for the whole suite.
+// The run is held inside its writing pass by the preloaded library, and
+// acted on there: a signal sent to the held run waits, and comes the moment
+// it goes on.
 class Interrupted : public FaultTest {
-public:
-    static void SetUpTestSuite() {
-        bigTosser_ = new TempDir;
-        const std::string directory = bigTosser_->path();
-        fixture::writeFile(directory + "/IMAIL.CF", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}}));
-        std::FILE* file = std::fopen((directory + "/IMAIL.AR").c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::vector<std::uint8_t> record = fixture::encodeAreaRecord({"AREA000000", "An area", 1, 1, 1, 0x02, "/msg/area", 0x01});
-        for (int i = 0; i < 200000; ++i) {
-            char tag[16];
-            std::snprintf(tag, sizeof tag, "AREA%06d", 199999 - i);
-            std::copy(tag, tag + 10, record.begin());
-            record[176] = static_cast<std::uint8_t>(i % 5);
-            ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), file), record.size());
-        }
-        ASSERT_EQ(std::fclose(file), 0);
-    }
-    static void TearDownTestSuite() {
-        delete bigTosser_;
-        bigTosser_ = nullptr;
-    }
-
 protected:
     void SetUp() override {
+        if (!testing::runHolderAvailable()) GTEST_SKIP() << "no library to preload into the program on this system";
         FaultTest::SetUp();
         writeWholeFile(dir / "ARECON.CTL", "msgareactl " + output +
                                                "\nsortby tag\n[matcharea default]\nMsgArea @MAXTAG\n  Tag "
                                                "@AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n");
     }
-    static std::string bigTosser() { return bigTosser_->path(); }
 
-    // Blocks until a file is created in the output directory (the writer's
-    // temporary), or a minute has passed.
-    struct CreationWatch {
-        int fd = -1;
-        explicit CreationWatch(const std::string& directory) {
-            fd = ::inotify_init1(IN_CLOEXEC);
-            if (fd >= 0) ::inotify_add_watch(fd, directory.c_str(), IN_CREATE);
-        }
-        ~CreationWatch() {
-            if (fd >= 0) ::close(fd);
-        }
-        bool wait() const {
-            pollfd p{fd, POLLIN, 0};
-            return fd >= 0 && ::poll(&p, 1, 60000) == 1;
-        }
-    };
-
-private:
-    static inline TempDir* bigTosser_ = nullptr;
+    // A run held before its first byte goes to the temporary; whileHeld is
+    // called with the program held there and the temporary beside the
+    // output, and never when the run was not held.
+    ProgramRun runHeld(const std::function<void(pid_t)>& whileHeld, bool& held) {
+        const testing::RunHold hold("temporary-write", dir / "held");
+        fs::remove(dir / "held");
+        ProgramOptions options;
+        options.environment = hold.environment();
+        held = false;
+        options.whileRunning = [&](pid_t pid) {
+            if (!hold.heldAt(pid, 1)) return;
+            held = true;
+            EXPECT_EQ(entriesOf(outputDirectory).size(), 2u) << "no temporary while the pass is held";
+            whileHeld(pid);
+        };
+        const ProgramRun result = run(options);
+        EXPECT_TRUE(held) << "the run was not held in the writing pass; points it reached:\n" << hold.reached();
+        return result;
+    }
 };
 
 TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
@@ -489,12 +441,12 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
                              SIGABRT, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGPWR, SIGIO, SIGSTKFLT,
                              SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
-        CreationWatch watch(outputDirectory);
-        bool interrupted = false;
-        const ProgramRun result = run(bigTosser(), false, [&](pid_t pid) {
-            if (watch.wait()) interrupted = ::kill(pid, signal) == 0;
-        });
-        ASSERT_TRUE(interrupted) << "the writing pass never began";
+        bool held = false;
+        const ProgramRun result = runHeld([&](pid_t pid) {
+            ASSERT_EQ(::kill(pid, signal), 0);
+            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        }, held);
+        ASSERT_TRUE(held);
         EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
         EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
         EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
@@ -506,12 +458,9 @@ TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
 }
 
 TEST_F(Interrupted, KilledRunsTemporaryIsRemovedByTheNextRunButALiveRunsIsKept) {
-    CreationWatch watch(outputDirectory);
-    bool killed = false;
-    const ProgramRun result = run(bigTosser(), false, [&](pid_t pid) {
-        if (watch.wait()) killed = ::kill(pid, SIGKILL) == 0;
-    });
-    ASSERT_TRUE(killed) << "the writing pass never began";
+    bool held = false;
+    const ProgramRun result = runHeld([](pid_t pid) { ASSERT_EQ(::kill(pid, SIGKILL), 0); }, held);
+    ASSERT_TRUE(held);
     EXPECT_EQ(result.signal, SIGKILL);
     std::vector<std::string> left = entriesOf(outputDirectory);
     // Nothing can remove a file when its process is killed outright.
@@ -529,51 +478,55 @@ TEST_F(Interrupted, KilledRunsTemporaryIsRemovedByTheNextRunButALiveRunsIsKept) 
     EXPECT_EQ(readWholeFile(outputDirectory + "/" + liveRuns), "being written");
 }
 
+// The one child of a process, once it has one; 0 when it has none.
+pid_t childOf(pid_t parent) {
+    const std::string children =
+        testing::readProcessFile(parent, "task/" + std::to_string(parent) + "/children");
+    return children.empty() ? 0 : std::stoi(children);
+}
+
 TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput) {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux;
-    CreationWatch watch(outputDirectory);
+    // Held first once the temporary is made. The continue that lets it go
+    // makes the panel repaint itself whole at its next change, inside the
+    // pass; the hold after that write has the writing pass on the pane.
+    const testing::RunHold hold("temporary,terminal", dir / "held");
     // The shell around the program outlives the Ctrl-C (it catches SIGINT,
     // which the program then inherits as the default action), reports how
     // the program ended and keeps the terminal open, so that the state the
     // program left the terminal in can be looked at.
-    const std::string shell = "trap : INT; IMAIL=" + bigTosser() + " " + program +
+    const std::string shell = "trap : INT; IMAIL=" + tosser + " " + hold.shellWords() + program +
                               "; echo \"exit status $?\"; exec sleep 600";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
     ASSERT_EQ(started.status, 0) << started.output;
-    ASSERT_TRUE(watch.wait()) << "the writing pass never began";
     // The program, the one child of the pane's shell.
-    const std::string paneShell = tmux.run("display -p -t run '#{pane_pid}'").trimmed();
-    const pid_t arecon = std::stoi(
-        "0" + testing::readProcessFile(std::stoi(paneShell), "task/" + paneShell + "/children"));
-    ASSERT_GT(arecon, 0) << "the program is not running";
-    // The panel reaches the terminal a few times a second: the pane is
-    // looked at with the program held still, until it shows the writing
-    // pass, so that the pass cannot end between the look and the Ctrl-C.
+    const pid_t paneShell = std::stoi(tmux.run("display -p -t run '#{pane_pid}'").trimmed());
+    pid_t arecon = 0;
+    ASSERT_TRUE(testing::waitUntil([&] { return (arecon = childOf(paneShell)) > 0; })) << "the program never started";
+    ASSERT_TRUE(hold.heldAt(arecon, 1)) << "points reached:\n" << hold.reached();
+    ASSERT_EQ(entriesOf(outputDirectory).size(), 2u) << "no temporary while the pass is held";
+    ASSERT_EQ(::kill(arecon, SIGCONT), 0);
+    ASSERT_TRUE(hold.heldAt(arecon, 2)) << "points reached:\n" << hold.reached();
     CommandResult screen;
     const auto showing = [&](const char* text) {
         screen = tmux.run("capture-pane -p -t run");
         return screen.output.find(text) != std::string::npos;
     };
-    // Each look is made with the program stopped; it is left stopped once
-    // the pane shows the writing pass.
-    testing::waitUntil([&] {
-        if (::kill(arecon, SIGSTOP) != 0 || !heldStill(arecon)) return true;
-        if (showing("Writing CTL file")) return true;
-        ::kill(arecon, SIGCONT);
-        return false;
-    });
-    ASSERT_TRUE(heldStill(arecon)) << "the program ended before the interrupt";
+    ASSERT_TRUE(testing::waitUntil([&] { return showing("Writing CTL file"); })) << screen.output;
+    ASSERT_EQ(entriesOf(outputDirectory).size(), 2u) << "the pass ended before the interrupt";
     // Ctrl-C typed on the terminal: the line discipline sends SIGINT, which
     // waits until the program goes on, inside the writing pass.
     ASSERT_EQ(tmux.run("send-keys -t run C-c").status, 0);
-    EXPECT_TRUE(signalPending(arecon, SIGINT));
+    EXPECT_TRUE(testing::signalPending(arecon, SIGINT));
     ASSERT_EQ(::kill(arecon, SIGCONT), 0);
 
-    testing::waitUntil([&] { return showing("exit status"); });
+    ASSERT_TRUE(testing::waitUntil([&] { return showing("exit status"); })) << screen.output;
     // 128 + 2: ended by SIGINT, as the shell reports it.
     EXPECT_NE(screen.output.find("exit status 130"), std::string::npos) << screen.output;
     EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;
+    EXPECT_NE(screen.output.find("Interrupted; the previous output file is kept"), std::string::npos)
+        << screen.output;
 
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").trimmed(), "1") << "cursor left hidden";
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
@@ -587,19 +540,20 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
 TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal) {
     if (!tmuxAvailable() || !testing::commandAvailable("bash")) GTEST_SKIP() << "tmux or bash is missing";
     TmuxServer tmux;
-    writeWholeFile(dir / "run.sh", "echo $$ > " + (dir / "pid") + "; IMAIL=" + bigTosser() + " exec " + program + "\n");
+    // What Ctrl-Z sends to the job, its one process, inside the writing
+    // pass: SIGTSTP.
+    const testing::RunHold hold("temporary-write:TSTP", dir / "held");
+    writeWholeFile(dir / "run.sh", "echo $$ > " + (dir / "pid") + "; exec env IMAIL=" + tosser + " " +
+                                       hold.shellWords() + program + "\n");
     const CommandResult started =
         tmux.run("new-session -d -x 80 -y 25 -s run \"env PS1='$ ' bash --norc --noprofile -i\"");
     ASSERT_EQ(started.status, 0) << started.output;
-    CreationWatch watch(outputDirectory);
     ASSERT_EQ(tmux.run("send-keys -t run -l 'sh " + (dir / "run.sh") + "'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
-    ASSERT_TRUE(watch.wait()) << "the writing pass never began";
     ASSERT_TRUE(testing::waitUntil([&] { return !readWholeFile(dir / "pid").empty(); }));
     const pid_t arecon = std::stoi(readWholeFile(dir / "pid"));
-    // What Ctrl-Z sends: SIGTSTP to the foreground job.
-    ASSERT_EQ(::kill(-::getpgid(arecon), SIGTSTP), 0);
-    ASSERT_TRUE(heldStill(arecon)) << "the program ended before the suspend";
+    ASSERT_TRUE(hold.heldAt(arecon, 1)) << "not suspended in the writing pass; points reached:\n" << hold.reached();
+    ASSERT_EQ(entriesOf(outputDirectory).size(), 2u) << "no temporary while the pass is suspended";
     ASSERT_TRUE(testing::waitUntil([&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
     ASSERT_EQ(tmux.run("send-keys -t run -l 'kill %1'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
@@ -611,13 +565,10 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     // the screen tell a second stop: bash shows a stop for terminal output
     // (SIGTTOU) as a plain "Stopped" too.
     testing::ProcessState ended;
-    EXPECT_TRUE(testing::waitUntil(
-        [&] {
-            ended = testing::processState(arecon);
-            return ended.state == 'Z' || ended.state == 0;
-        },
-        std::chrono::seconds(5)))
-        << "state " << ended.state;
+    EXPECT_TRUE(testing::waitUntil([&] {
+        ended = testing::processState(arecon);
+        return ended.state == 'Z' || ended.state == 0;
+    })) << "state " << ended.state;
     if (ended.state == 'Z') {
         EXPECT_TRUE(WIFSIGNALED(ended.exitStatus) && WTERMSIG(ended.exitStatus) == SIGTERM) << ended.exitStatus;
     }
@@ -627,11 +578,11 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     ASSERT_EQ(tmux.run("send-keys -t run -l 'env echo end of test'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
     std::string screen;
-    testing::waitUntil([&] {
+    ASSERT_TRUE(testing::waitUntil([&] {
         screen = tmux.run("capture-pane -p -t run").output;
         const std::size_t said = screen.find("\nend of test\n");
         return said != std::string::npos && screen.find("\n$", said) != std::string::npos;
-    });
+    })) << screen;
     EXPECT_NE(screen.find("Terminated"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Interrupted"), std::string::npos) << screen;
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag} #{wrap_flag}'").trimmed(), "1 1");

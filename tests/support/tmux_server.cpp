@@ -1,5 +1,8 @@
 #include "support/tmux_server.h"
 
+#include "support/wait_until.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +34,21 @@ TmuxServer::~TmuxServer() {
     const char* const directory = std::getenv("TMUX_TMPDIR");
     const std::string base = directory && *directory ? directory : "/tmp";
     ::unlink((base + "/tmux-" + std::to_string(::getuid()) + "/" + socket_).c_str());
+}
+
+// A title the terminal is told after everything before it: the pane reads
+// its terminal in order, so once it has the title, it has the rest. The
+// title changes nothing on the screen.
+bool TmuxServer::settled(const std::string& target) const {
+    static std::atomic<int> marks{0};
+    const std::string mark = "arecon-settled-" + std::to_string(++marks);
+    const std::string tty = run("display -p -t " + target + " '#{pane_tty}'").trimmed();
+    const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string title = "\x1b]2;" + mark + "\x1b\\";
+    const bool told = ::write(fd, title.data(), title.size()) == static_cast<ssize_t>(title.size());
+    ::close(fd);
+    return told && waitUntil([&] { return run("display -p -t " + target + " '#{pane_title}'").trimmed() == mark; });
 }
 
 CommandResult TmuxServer::run(const std::string& arguments) const {

@@ -24,6 +24,11 @@ public:
     // the output.
     CommandResult run(const std::string& arguments) const;
 
+    // Waits until the pane has taken in all that was written to its
+    // terminal so far: a program's last output is on the screen, however
+    // long tmux took to read it. Whether it was, within a minute.
+    bool settled(const std::string& target) const;
+
     // The name after -L that reaches this server.
     const std::string& socket() const { return socket_; }
 
