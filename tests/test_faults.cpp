@@ -207,11 +207,11 @@ protected:
     }
 
     std::string err;
-    int runTruncating(TruncatingConsole& console) {
+    ExitCode runTruncating(TruncatingConsole& console) {
         ::setenv("IMAIL", tosser.c_str(), 1);
         RunOptions options = inDirectory(console);
         options.err = [this](std::string_view text) { err += text; };
-        const int exitCode = runArecon(options);
+        const ExitCode exitCode = runArecon(options);
         ::unsetenv("IMAIL");
         return exitCode;
     }
@@ -221,9 +221,9 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     // The first block's last area shown: the first block of 470 records has
     // been read and judged, the rest not.
     TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size, 10, "AREA.469 ");
-    const int exitCode = runTruncating(console);
+    const ExitCode exitCode = runTruncating(console);
     ASSERT_TRUE(console.truncated()) << "no area was shown";
-    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(exitCode, ExitCode::error);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
                        std::to_string(GetParam().record) + " could not be read whole (the file shrank)\n");
@@ -245,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
     CellGrid undisturbed({80, 25});
     ::setenv("IMAIL", tosser.c_str(), 1);
-    ASSERT_EQ(runArecon(inDirectory(undisturbed)), 0);
+    ASSERT_EQ(runArecon(inDirectory(undisturbed)), ExitCode::complete);
     ::unsetenv("IMAIL");
     const std::string expected = readWholeFile(output);
 
     TruncatingConsole console(tosser + "/IMAIL.AR", 0, 14, "Writing CTL file");
-    EXPECT_EQ(runTruncating(console), 0);
+    EXPECT_EQ(runTruncating(console), ExitCode::complete);
     EXPECT_TRUE(console.truncated());
     EXPECT_TRUE(sameText(readWholeFile(output), expected));
 }
