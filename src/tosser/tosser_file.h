@@ -16,8 +16,9 @@ namespace arecon {
 // Opens the file read-only (a file the sysop made read-only still
 // converts) under a shared lock, its name found whatever its case on disk.
 // Refuses what openRegularFile refuses, without waiting; EWOULDBLOCK when
-// another process holds it locked for writing. With `status`, what the
-// system said of the open file.
+// another process holds it locked for writing, and the system's own error
+// when the lock cannot be taken for another reason. With `status`, what
+// the system said of the open file.
 Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status = nullptr);
 
 }  // namespace arecon
