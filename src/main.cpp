@@ -15,9 +15,9 @@ arecon::ExitCode runCommandLine(const arecon::CommandLine& commandLine) {
     using arecon::ExitCode;
     switch (commandLine.action) {
     case arecon::CommandAction::help:
-        return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) == 0 ? ExitCode::complete : ExitCode::error;
+        return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) ? ExitCode::error : ExitCode::complete;
     case arecon::CommandAction::version:
-        return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) == 0 ? ExitCode::complete : ExitCode::error;
+        return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) ? ExitCode::error : ExitCode::complete;
     case arecon::CommandAction::usageError:
         static_cast<void>(arecon::writeAll(
             STDERR_FILENO, arecon::usageErrorText(arecon::escapeControlBytes(commandLine.problem))));

@@ -185,7 +185,7 @@ ControlSettings readControlFile(const std::string& path, Progress& progress, boo
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
-    if (const Error error = systemError(readToEnd(file.get(), bytes), path); error && bytes.empty())
+    if (const Error error = withPath(readToEnd(file.get(), bytes), path); error && bytes.empty())
         failControlFileOpen(path, error);
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.

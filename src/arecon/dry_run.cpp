@@ -121,7 +121,7 @@ std::string readCurrentOutput(const std::string& path) {
     if (!error) error = openRegularFile(walked, OpenFor::reading, fd);
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
-    if (!error) error = systemError(readToEnd(fd.get(), bytes), path);
+    if (!error) error = withPath(readToEnd(fd.get(), bytes), path);
     if (error) failOutputOpen(path, error);
     return bytes;
 }

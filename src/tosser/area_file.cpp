@@ -32,14 +32,14 @@ Error AreaFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t*
     const auto offset = static_cast<off_t>(first) * static_cast<off_t>(areaRecordSize);
     std::size_t got = 0;
     // Records that arrived before a failed read are as good as any.
-    const int error = readAt(fd_.get(), buffer, count * areaRecordSize, offset, got);
+    Error error = readAt(fd_.get(), buffer, count * areaRecordSize, offset, got);
     // One size check for the whole block: a file that shrank after the
     // read no longer holds what was read from its end.
     struct stat info {};
     if (::fstat(fd_.get(), &info) != 0) return lastSystemError();
     const std::int64_t held = (static_cast<std::int64_t>(info.st_size) - offset) / static_cast<std::int64_t>(areaRecordSize);
     whole = std::min<std::size_t>(got / areaRecordSize, static_cast<std::size_t>(std::max<std::int64_t>(held, 0)));
-    return systemError(error);
+    return error;
 }
 
 }  // namespace arecon

@@ -49,7 +49,7 @@ Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdenti
     if (identity) *identity = identityOf(fd.get(), info);
     std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
-    if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return systemError(error, path);
+    if (Error error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return withPath(std::move(error), path);
     config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
     return {};
 }

@@ -203,8 +203,8 @@ Error AtomicFile::keepOwnerAndMode() {
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
     if (fd_) {
-        if (const int error = writeAll(fd_.get(), bytes)) {
-            if (Error told = failTemporary(systemError(error, target_.path), false)) return told;
+        if (Error error = writeAll(fd_.get(), bytes)) {
+            if (Error told = failTemporary(withPath(std::move(error), target_.path), false)) return told;
         }
     }
     compareWithOld(bytes);

@@ -49,8 +49,8 @@ void AtomicFile::compareWithOld(std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t size = std::min(piece, bytes.size() - done);
         std::size_t got = 0;
-        const int error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
-        if (error != 0 || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
+        const Error error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
+        if (error || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
             return differs();
         done += size;
     }

@@ -94,7 +94,7 @@ Error AtomicFile::openReplacing(WalkedPath target) {
 
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_) return systemError(EBADF, target_.path);
-    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, target_.path);
+    if (Error error = writeAll(fd_.get(), bytes)) return withPath(std::move(error), target_.path);
     compareWithOld(bytes);
     written_ += bytes.size();
     return {};
