@@ -646,12 +646,14 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyWhereItsOwnerMayLead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walked;
-        const Error error = walkOutputPath(c.path, walked);
+        const Result<WalkedPath> walked = walkOutputPath(c.path);
+        const Error error = walked.error();
         if (c.refusedLink.empty()) {
             ASSERT_FALSE(error);
-            EXPECT_EQ(walked.path, c.reached);
+            ASSERT_TRUE(walked);
+            EXPECT_EQ(walked->path, c.reached);
         } else {
+            EXPECT_FALSE(walked);
             EXPECT_TRUE(error.is(c.why)) << static_cast<int>(error.refusal);
             EXPECT_EQ(error.path, c.refusedLink);
         }

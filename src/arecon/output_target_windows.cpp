@@ -87,21 +87,27 @@ Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
 
 // The rule concerns links in shared directories of POSIX systems; the
 // path is opened as it is.
-Error walkOutputPath(const std::string& path, WalkedPath& walked) { return walkPath(path, {}, walked); }
+Result<WalkedPath> walkOutputPath(const std::string& path) { return walkPath(path, {}); }
 
 // Windows holds an input open against renames while it is read; the
 // open-time judgement stands.
 Error judgeReplacement(const WalkedPath&, std::span<const RunInput>) { return {}; }
 
-Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
+Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs) {
     if (path.empty()) return systemError(ENOENT, path);
     switch (deviceNameOf(fs::path(wideName(path)))) {
     case DeviceName::other: return refused(Refusal::notRegularFile, path);
-    case DeviceName::nul: return openNul(path, target.direct);
+    case DeviceName::nul: {
+        UniqueFd nul;
+        if (Error error = openNul(path, nul)) return error;
+        return OutputTarget(StreamTarget{StreamTarget::Stream::nullDevice, std::move(nul)});
+    }
     case DeviceName::none: break;
     }
-    if (Error error = walkOutputPath(path, target.file)) return error;
-    return judgeExisting(path, inputs);
+    Result<WalkedPath> walked = walkOutputPath(path);
+    if (!walked) return walked.error();
+    if (Error error = judgeExisting(path, inputs)) return error;
+    return OutputTarget(std::move(*walked));
 }
 
 }  // namespace arecon

@@ -74,14 +74,15 @@ Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd
     // does, is walked to again, a few times.
     Error error;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        WalkedPath walked;
-        if ((error = walkPath(path, judgeLinkByOwner, walked))) {
+        Result<WalkedPath> walked = walkPath(path, judgeLinkByOwner);
+        if (!walked) {
+            error = walked.error();
             if (error.refusal == Refusal::none) error.path = path;
             return error;
         }
-        if (!walked.entry) return systemError(ENOENT, path);
-        walked.path = path;
-        error = openRegularFile(walked, purpose, fd, status);
+        if (!walked->entry) return systemError(ENOENT, path);
+        walked->path = path;
+        error = openRegularFile(*walked, purpose, fd, status);
         if (!error.is(Refusal::replacedWhileOpened)) return error;
     }
     return error;

@@ -303,9 +303,9 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
         AtomicFile file;
         ASSERT_EQ(openOutputFile(file, target), 0);
         // This run's own temporary is live too while it is written.
-        WalkedPath walked;
-        ASSERT_FALSE(walkPath(target, {}, walked));
-        EXPECT_EQ(removeStaleTemporaries(walked), 0u);
+        const Result<WalkedPath> walked = walkPath(target, {});
+        ASSERT_TRUE(walked) << walked.error();
+        EXPECT_EQ(removeStaleTemporaries(*walked), 0u);
         EXPECT_TRUE(fs::exists(file.temporaryPath()));
         ASSERT_EQ(file.write("new"), 0);
         ASSERT_EQ(file.commit(), 0);
