@@ -521,14 +521,13 @@ TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile
     int opened = 0;
     int refused = 0;
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        UniqueFd fd;
-        struct stat status {};
-        const Error error = openFollowingOwnedLinks(input, OpenFor::reading, fd, &status);
-        if (error) {
-            ASSERT_TRUE(error.is(Refusal::linkOwnerMismatch)) << errorText(error);
+        const Result<OpenFile> file = openFollowingOwnedLinks(input, OpenFor::reading);
+        if (!file) {
+            ASSERT_TRUE(file.error().is(Refusal::linkOwnerMismatch)) << errorText(file.error());
             ++refused;
             continue;
         }
+        const struct stat& status = file->status;
         ASSERT_FALSE(status.st_dev == secret.st_dev && status.st_ino == secret.st_ino) << "root's file was opened";
         ++opened;
     }

@@ -177,21 +177,19 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
 }
 
 ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
-    UniqueFd file;
-    struct stat status {};
-    if (const Error error = openFollowingOwnedLinks(path, OpenFor::reading, file, &status))
-        failControlFileOpen(path, error);
+    const Result<OpenFile> file = openFollowingOwnedLinks(path, OpenFor::reading);
+    if (!file) failControlFileOpen(path, file.error());
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
-    if (const Error error = withPath(readToEnd(file.get(), bytes), path); error && bytes.empty())
+    if (const Error error = withPath(readToEnd(file->fd.get(), bytes), path); error && bytes.empty())
         failControlFileOpen(path, error);
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
     ControlSettings settings = readControlText(bytes, progress, absolutePath(path), goOnPastIllegal);
-    settings.controlFile = identityOf(file.get(), status);
+    settings.controlFile = identityOf(file->fd.get(), file->status);
     return settings;
 }
 

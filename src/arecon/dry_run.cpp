@@ -117,11 +117,11 @@ std::string readCurrentOutput(const std::string& path) {
     // the walk found before anything is opened. Standard output reached by
     // its own link is written to, never replaced: nothing to compare.
     if (error.is(ENOENT) || (walked && walked->openFileLink)) return {};
-    UniqueFd fd;
-    if (walked) error = openRegularFile(*walked, OpenFor::reading, fd);
+    Result<OpenFile> opened = walked ? openRegularFile(*walked, OpenFor::reading) : Result<OpenFile>(error);
+    error = opened.error();
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
-    if (!error) error = withPath(readToEnd(fd.get(), bytes), path);
+    if (opened) error = withPath(readToEnd(opened->fd.get(), bytes), path);
     if (error) failOutputOpen(path, error);
     return bytes;
 }

@@ -69,13 +69,14 @@ Error openNul(const std::string& path, UniqueFd& fd) {
 // where the file system grants everything to an administrator (or to root
 // under Wine).
 Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
-    UniqueFd probe;
-    if (Error error = openRegularFile(path, OpenFor::writing, probe)) {
+    const Result<OpenFile> probe = openRegularFile(path, OpenFor::writing);
+    if (!probe) {
+        const Error error = probe.error();
         if (error.is(EISDIR) || error.is(Refusal::notRegularFile)) return error;
         if (hasAttribute(path, FILE_ATTRIBUTE_READONLY)) return refused(Refusal::readOnly, path);
         return error.is(ENOENT) ? Error{} : error;
     }
-    const FileIdentity identity = identityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(probe.get())));
+    const FileIdentity identity = identityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(probe->fd.get())));
     const auto input = std::find_if(inputs.begin(), inputs.end(),
                                     [&](const RunInput& run) { return run.identity == identity; });
     if (identity != FileIdentity{} && input != inputs.end()) return refused(Refusal::inputFile, input->name);

@@ -35,13 +35,14 @@ int lockForReading(int fd) {
 Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
     fd.reset();
     const std::string found = findFileAnyCase(path);
-    UniqueFd opened;
-    if (Error error = openFollowingOwnedLinks(found, OpenFor::readingWithoutWriters, opened, status)) return error;
+    Result<OpenFile> opened = openFollowingOwnedLinks(found, OpenFor::readingWithoutWriters);
+    if (!opened) return opened.error();
     // A refused file is let go at once: a descriptor kept open would hold
     // the lock taken so far and could still read past the writer's lock.
-    if (const int code = lockForReading(opened.get()))
+    if (const int code = lockForReading(opened->fd.get()))
         return systemError(heldByAnother(code) ? EWOULDBLOCK : code, found);
-    fd = std::move(opened);
+    if (status) *status = opened->status;
+    fd = std::move(opened->fd);
     return {};
 }
 

@@ -9,7 +9,12 @@
 namespace arecon {
 
 Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
-    return openRegularFile(path, OpenFor::readingWithoutWriters, fd, status);
+    fd.reset();
+    Result<OpenFile> opened = openRegularFile(path, OpenFor::readingWithoutWriters);
+    if (!opened) return opened.error();
+    if (status) *status = opened->status;
+    fd = std::move(opened->fd);
+    return {};
 }
 
 }  // namespace arecon

@@ -26,7 +26,10 @@ void AtomicFile::discard() {
 // always was.
 void AtomicFile::startComparing() {
     stopComparing();
-    if (openRegularFile(target_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
+    if (Result<OpenFile> old = openRegularFile(target_, OpenFor::reading)) {
+        old_ = std::move(old->fd);
+        oldStatus_ = old->status;
+    }
     same_ = static_cast<bool>(old_);
 }
 
