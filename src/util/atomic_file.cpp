@@ -44,7 +44,7 @@ Error AtomicFile::openReplacing(WalkedPath target) {
         ::faccessat(target_.directory.get(), target_.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         notMade = lastSystemError(target_.path);
     else
-        notMade = createTemporaryBeside(target_, mode, fd_, temporaryPath_);
+        notMade = takeTemporary(createTemporaryBeside(target_, mode));
     if (!exists) return notMade;
     replacesExisting_ = true;
     replaced_ = status;

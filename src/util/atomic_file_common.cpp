@@ -22,6 +22,13 @@ void AtomicFile::discard() {
     deferredAtOpen_ = false;
 }
 
+Error AtomicFile::takeTemporary(Result<Temporary> made) {
+    if (!made) return made.error();
+    fd_ = std::move(made->fd);
+    temporaryPath_ = std::move(made->path);
+    return {};
+}
+
 // A target that cannot be read is taken as changed: it is replaced, as it
 // always was.
 void AtomicFile::startComparing() {

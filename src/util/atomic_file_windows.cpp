@@ -87,7 +87,7 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target_);
-    if (Error error = createTemporaryBeside(target_, 0666, fd_, temporaryPath_)) return error;
+    if (Error error = takeTemporary(createTemporaryBeside(target_, 0666))) return error;
     startComparing();
     return keepOwnerAndMode();
 }

@@ -88,17 +88,18 @@ Error createRegistered(const fs::path& temporary, UniqueFd& fd) {
 
 }  // namespace
 
-Error createTemporaryBeside(const WalkedPath& target, unsigned, UniqueFd& fd, std::string& path) {
+Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned) {
     // An interruption between creating the temporary and registering it
     // would leave it behind: it waits until the registration is done.
     const ControlEventsDeferred deferred;
     const fs::path wideTarget(wideName(target.path));
     for (int attempt = 0;; ++attempt) {
         const fs::path temporary = temporaryName(wideTarget);
-        Error error = createRegistered(temporary, fd);
+        Temporary made;
+        Error error = createRegistered(temporary, made.fd);
         if (!error) {
-            path = narrowName(temporary.native());
-            return {};
+            made.path = narrowName(temporary.native());
+            return made;
         }
         if (!error.is(EEXIST) || attempt >= attempts) return error;
     }
