@@ -77,9 +77,9 @@ Error judgeExisting(const WalkedPath& target, const struct stat& status, std::sp
 
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs) {
     if (const RunInput* input = inputNamedBy(target, inputs)) return refused(Refusal::inputFile, input->name);
-    struct stat status {};
-    if (!statusAt(target, status)) return {};
-    const RunInput* input = inputIdentical(status, inputs);
+    const Result<struct stat> status = statusAt(target);
+    if (!status) return {};
+    const RunInput* input = inputIdentical(*status, inputs);
     return input ? refused(Refusal::inputFile, input->name) : Error{};
 }
 
@@ -103,11 +103,16 @@ Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const
         }
     }
     if (const RunInput* input = inputNamedBy(file, inputs)) return refused(Refusal::inputFile, input->name);
-    // Nothing was there at the walk; something may be now.
-    if (file.entry || statusAt(file, status)) {
+    bool exists = static_cast<bool>(file.entry);
+    if (!exists) {
+        // Nothing was there at the walk; something may be now.
+        const Result<struct stat> now = statusAt(file);
+        if (!now && !now.error().is(ENOENT)) return now.error();
+        exists = static_cast<bool>(now);
+        if (exists) status = *now;
+    }
+    if (exists) {
         if (Error error = judgeExisting(file, status, inputs)) return error;
-    } else if (errno != ENOENT) {
-        return lastSystemError(file.path);
     }
     return OutputTarget(std::move(file));
 }

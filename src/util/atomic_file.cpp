@@ -27,9 +27,11 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     replacing_ = true;
     replacesExisting_ = false;
     if (target_.name.empty()) return systemError(ENOENT, target_.path);
+    const Result<struct stat> found = statusAt(target_);
+    if (!found && !found.error().is(ENOENT)) return found.error();
+    const bool exists = static_cast<bool>(found);
     struct stat status {};
-    const bool exists = statusAt(target_, status);
-    if (!exists && errno != ENOENT) return lastSystemError(target_.path);
+    if (exists) status = *found;
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target_);
@@ -80,12 +82,12 @@ Error AtomicFile::failTemporary(Error error, bool atOpen) {
 // shared mapping, still moves it.
 bool AtomicFile::oldStillInPlace() const {
     struct stat now {};
-    struct stat named {};
     const auto sameTime = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    return ::fstat(old_.get(), &now) == 0 && statusAt(target_, named) &&
-           identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
+    if (::fstat(old_.get(), &now) != 0) return false;
+    const Result<struct stat> named = statusAt(target_);
+    return named && identityOf(now) == identityOf(oldStatus_) && identityOf(*named) == identityOf(oldStatus_) &&
            now.st_size == oldStatus_.st_size && sameTime(now.st_mtim, oldStatus_.st_mtim) &&
            sameTime(now.st_ctim, oldStatus_.st_ctim);
 }

@@ -205,8 +205,11 @@ Error judgeLinkByOwner(const LinkMet& met) {
     return refused(Refusal::linkOwnerMismatch, met.path);
 }
 
-bool statusAt(const WalkedPath& file, struct stat& status) {
-    return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+Result<struct stat> statusAt(const WalkedPath& file) {
+    struct stat status {};
+    if (::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastSystemError(file.path);
+    return status;
 }
 
 Result<WalkedPath> walkPath(const std::string& path, const LinkJudge& judge) {

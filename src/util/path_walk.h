@@ -75,8 +75,8 @@ Error judgeLinkByOwner(const LinkMet& met);
 // ("dir/", "dir/..") EISDIR.
 Result<WalkedPath> walkPath(const std::string& path, const LinkJudge& judge);
 
-// What is at the walked name now, the name itself if it is a link; false
-// (errno set) when nothing is.
-bool statusAt(const WalkedPath& file, struct stat& status);
+// What is at the walked name now, the name itself if it is a link; ENOENT
+// when nothing is. The error names `file.path`.
+Result<struct stat> statusAt(const WalkedPath& file);
 
 }  // namespace arecon
