@@ -14,8 +14,11 @@ namespace arecon {
 Error AreaFile::open(const std::string& path) {
     recordCount_ = 0;
     trailingBytes_ = 0;
-    struct stat info {};
-    if (Error error = openLockedForReading(path, fd_, &info)) return error;
+    fd_.reset();
+    Result<OpenFile> opened = openLockedForReading(path);
+    if (!opened) return opened.error();
+    fd_ = std::move(opened->fd);
+    const struct stat& info = opened->status;
     identity_ = identityOf(fd_.get(), info);
     const auto size = static_cast<std::int64_t>(info.st_size);
     // Record numbers travel as 32-bit signed values; a file with more

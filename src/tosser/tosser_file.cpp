@@ -32,8 +32,7 @@ int lockForReading(int fd) {
 
 }  // namespace
 
-Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
-    fd.reset();
+Result<OpenFile> openLockedForReading(const std::string& path) {
     const std::string found = findFileAnyCase(path);
     Result<OpenFile> opened = openFollowingOwnedLinks(found, OpenFor::readingWithoutWriters);
     if (!opened) return opened.error();
@@ -41,9 +40,7 @@ Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* s
     // the lock taken so far and could still read past the writer's lock.
     if (const int code = lockForReading(opened->fd.get()))
         return systemError(heldByAnother(code) ? EWOULDBLOCK : code, found);
-    if (status) *status = opened->status;
-    fd = std::move(opened->fd);
-    return {};
+    return opened;
 }
 
 }  // namespace arecon

@@ -8,13 +8,8 @@
 
 namespace arecon {
 
-Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
-    fd.reset();
-    Result<OpenFile> opened = openRegularFile(path, OpenFor::readingWithoutWriters);
-    if (!opened) return opened.error();
-    if (status) *status = opened->status;
-    fd = std::move(opened->fd);
-    return {};
+Result<OpenFile> openLockedForReading(const std::string& path) {
+    return openRegularFile(path, OpenFor::readingWithoutWriters);
 }
 
 }  // namespace arecon
