@@ -65,7 +65,9 @@ Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose) {
 }
 
 // No link was followed on the way: the file is opened by its path.
-Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) { return openRegularFile(file.path, purpose); }
+Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) {
+    return openRegularFile(file.path, purpose);
+}
 
 // The owner rule concerns POSIX links; Windows links need a privilege
 // to make.
