@@ -225,7 +225,7 @@ void convertOnFiles(std::string control, const std::vector<std::string_view>& se
     options.programDirectory = ws.root;
     options.console = &grid;
     options.out = options.err = [](std::string_view) {};
-    const int exitCode = arecon::runArecon(options);
+    const int exitCode = arecon::exitStatusOf(arecon::runArecon(options));
 
     const std::string output = readBytes(ws.outputPath);
     if (exitCode == 0) {

@@ -1,5 +1,6 @@
 #include "arecon/command_line.h"
 #include "arecon/driver.h"
+#include "arecon/exit_code.h"
 #include "arecon/line_printer.h"
 #include "arecon/messages.h"
 #include "util/interrupt_cleanup.h"
@@ -8,16 +9,19 @@
 
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    const arecon::CommandLine commandLine = arecon::parseCommandLine(arecon::programArguments(argc, argv));
+namespace {
+
+arecon::ExitCode runCommandLine(const arecon::CommandLine& commandLine) {
+    using arecon::ExitCode;
     switch (commandLine.action) {
-    case arecon::CommandAction::help: return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) == 0 ? 0 : 3;
+    case arecon::CommandAction::help:
+        return arecon::writeAll(STDOUT_FILENO, arecon::helpText()) ? ExitCode::error : ExitCode::complete;
     case arecon::CommandAction::version:
-        return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) == 0 ? 0 : 3;
+        return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) ? ExitCode::error : ExitCode::complete;
     case arecon::CommandAction::usageError:
         static_cast<void>(arecon::writeAll(
             STDERR_FILENO, arecon::usageErrorText(arecon::escapeControlBytes(commandLine.problem))));
-        return 2;
+        return ExitCode::commandLineRefused;
     case arecon::CommandAction::run: break;
     }
     arecon::keepRunningPastFileSizeLimit();
@@ -27,4 +31,10 @@ int main(int argc, char** argv) {
     options.quiet = commandLine.quiet;
     options.allowEmpty = commandLine.allowEmpty;
     return arecon::runArecon(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return arecon::exitStatusOf(runCommandLine(arecon::parseCommandLine(arecon::programArguments(argc, argv))));
 }

@@ -718,9 +718,9 @@ TEST(AtomicFile, TemporaryIsLockedForAsLongAsItExists) {
     ASSERT_EQ(file.write("new"), 0);
     EXPECT_FALSE(testing::anotherProcessGets(file.temporaryPath(), testing::LockKind::flockExclusive));
     // Another run that cleans up leaves it alone.
-    WalkedPath target;
-    ASSERT_FALSE(walkPath(dir / "msgarea.ctl", {}, target));
-    EXPECT_EQ(removeStaleTemporaries(target), 0u);
+    const Result<WalkedPath> target = walkPath(dir / "msgarea.ctl", {});
+    ASSERT_TRUE(target) << target.error();
+    EXPECT_EQ(removeStaleTemporaries(*target), 0u);
     ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "new");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});

@@ -122,7 +122,7 @@ struct RunFixture : ::testing::Test {
     CellGrid grid{ScreenSize{80, 25}};
     std::string out;
     std::string err;
-    int run() {
+    ExitCode run() {
         RunOptions options;
         options.programDirectory = dir.path();
         options.console = &grid;
@@ -134,7 +134,7 @@ struct RunFixture : ::testing::Test {
 };
 
 TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
-    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(run(), ExitCode::error);
     EXPECT_EQ(panelField(grid, 15), "Could not open ARECON.CTL: No such file or directory");
     EXPECT_TRUE(grid.cursorVisible());
     EXPECT_EQ(grid.cursorRow(), 20);
@@ -146,7 +146,7 @@ TEST_F(RunFixture, MissingControlFileEndsWithItsMessageAndExitCode3) {
 
 TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
     writeWholeFile(dir / "ARECON.CTL", "bogus word\n");
-    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(run(), ExitCode::error);
     EXPECT_EQ(panelField(grid, 15), "No DEFAULT MatchBlock in ARECON.CTL");
     EXPECT_EQ(panelField(grid, 16), "Warning: unknown command (line 1)");
     EXPECT_EQ(out, "");
@@ -161,7 +161,7 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
                    "msgareactl " + (dir / "out.ctl") + "\nlineends crlf\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), ExitCode::complete);
     EXPECT_EQ(panelField(grid, 14), "Done!");
     EXPECT_EQ(panelField(grid, 10), "BBS_SUPPORT");
     const std::string output = readWholeFile(dir / "out.ctl");
@@ -182,7 +182,7 @@ TEST_F(RunFixture, NoAreaConvertedEndsWithAFullBarAndNoAreaShown) {
                                            "\nlineends crlf\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
-    EXPECT_EQ(run(), 0) << err;
+    EXPECT_EQ(run(), ExitCode::complete) << err;
     EXPECT_EQ(panelField(grid, 14), "Done!");
     EXPECT_EQ(grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2'));
     for (const int row : {10, 11, 12}) EXPECT_EQ(panelField(grid, row), "") << row;

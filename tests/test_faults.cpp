@@ -135,6 +135,40 @@ INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
                          ::testing::Values(LockKind{"fcntl", takeRecordLock}, LockKind{"flock", takeFileLock}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lock that cannot be had is "locked by another process" only when the
+// system says another holds it; a file system that keeps no locks at all
+// (NFS without its lock daemon) is told in the system's own words, or the
+// sysop would hunt for a tosser that is not running.
+TEST_F(FaultTest, LockThatCannotBeHadIsToldAsTheSystemSaysWhy) {
+    const std::string preload = ARECON_LOCK_REFUSAL;
+    if (preload.empty()) GTEST_SKIP() << "no library to preload into the program on this system";
+    struct LockCase {
+        const char* file;
+        int code;
+        std::string head;
+        std::string reason;
+    };
+    const LockCase cases[] = {
+        {"IMAIL.AR", ENOLCK, "Error: could not open IMAIL.AR", std::strerror(ENOLCK)},
+        {"IMAIL.CF", ENOLCK, "Error: could not open IMAIL.CF", std::strerror(ENOLCK)},
+        {"IMAIL.AR", EIO, "Error: could not open IMAIL.AR", std::strerror(EIO)},
+        {"IMAIL.AR", EWOULDBLOCK, "Error: could not open IMAIL.AR", "locked by another process"},
+        {"IMAIL.AR", EAGAIN, "Error: could not open IMAIL.AR", "locked by another process"},
+        {"IMAIL.AR", EACCES, "Error: could not open IMAIL.AR", "locked by another process"},
+    };
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", errno " + std::to_string(c.code));
+        ProgramOptions options;
+        // Under AddressSanitizer its run-time, which the program loads,
+        // would otherwise refuse to come after the preloaded library.
+        options.environment = {"LD_PRELOAD=" + preload, "ARECON_LOCK_FILE=" + std::string(c.file),
+                               "ARECON_LOCK_ERRNO=" + std::to_string(c.code),
+                               "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+        expectFailedCleanly(run(options), c.head, tosser + "/" + c.file + ": " + c.reason);
+    }
+}
+
 TEST_F(FaultTest, ControlFileThatIsADirectory) {
     fs::remove(dir / "ARECON.CTL");
     fs::create_directory(dir / "ARECON.CTL");
@@ -204,11 +238,11 @@ protected:
     }
 
     std::string err;
-    int runTruncating(TruncatingConsole& console) {
+    ExitCode runTruncating(TruncatingConsole& console) {
         ::setenv("IMAIL", tosser.c_str(), 1);
         RunOptions options = inDirectory(console);
         options.err = [this](std::string_view text) { err += text; };
-        const int exitCode = runArecon(options);
+        const ExitCode exitCode = runArecon(options);
         ::unsetenv("IMAIL");
         return exitCode;
     }
@@ -218,9 +252,9 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     // The first block's last area shown: the first block of 470 records has
     // been read and judged, the rest not.
     TruncatingConsole console(tosser + "/IMAIL.AR", GetParam().size, 10, "AREA.469 ");
-    const int exitCode = runTruncating(console);
+    const ExitCode exitCode = runTruncating(console);
     ASSERT_TRUE(console.truncated()) << "no area was shown";
-    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(exitCode, ExitCode::error);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
     EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
                        std::to_string(GetParam().record) + " could not be read whole (the file shrank)\n");
@@ -242,12 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AreaFileShrinks, AfterItWasReadChangesNothing) {
     CellGrid undisturbed({80, 25});
     ::setenv("IMAIL", tosser.c_str(), 1);
-    ASSERT_EQ(runArecon(inDirectory(undisturbed)), 0);
+    ASSERT_EQ(runArecon(inDirectory(undisturbed)), ExitCode::complete);
     ::unsetenv("IMAIL");
     const std::string expected = readWholeFile(output);
 
     TruncatingConsole console(tosser + "/IMAIL.AR", 0, 14, "Writing CTL file");
-    EXPECT_EQ(runTruncating(console), 0);
+    EXPECT_EQ(runTruncating(console), ExitCode::complete);
     EXPECT_TRUE(console.truncated());
     EXPECT_TRUE(sameText(readWholeFile(output), expected));
 }

@@ -521,14 +521,13 @@ TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile
     int opened = 0;
     int refused = 0;
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        UniqueFd fd;
-        struct stat status {};
-        const Error error = openFollowingOwnedLinks(input, OpenFor::reading, fd, &status);
-        if (error) {
-            ASSERT_TRUE(error.is(Refusal::linkOwnerMismatch)) << errorText(error);
+        const Result<OpenFile> file = openFollowingOwnedLinks(input, OpenFor::reading);
+        if (!file) {
+            ASSERT_TRUE(file.error().is(Refusal::linkOwnerMismatch)) << errorText(file.error());
             ++refused;
             continue;
         }
+        const struct stat& status = file->status;
         ASSERT_FALSE(status.st_dev == secret.st_dev && status.st_ino == secret.st_ino) << "root's file was opened";
         ++opened;
     }
@@ -646,12 +645,14 @@ TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyWhereItsOwnerMayLead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walked;
-        const Error error = walkOutputPath(c.path, walked);
+        const Result<WalkedPath> walked = walkOutputPath(c.path);
+        const Error error = walked.error();
         if (c.refusedLink.empty()) {
             ASSERT_FALSE(error);
-            EXPECT_EQ(walked.path, c.reached);
+            ASSERT_TRUE(walked);
+            EXPECT_EQ(walked->path, c.reached);
         } else {
+            EXPECT_FALSE(walked);
             EXPECT_TRUE(error.is(c.why)) << static_cast<int>(error.refusal);
             EXPECT_EQ(error.path, c.refusedLink);
         }

@@ -388,7 +388,7 @@ TEST_F(HostileLinks, OutputNamedAsAControlFileTheSearchFindsFirstIsRefused) {
         options.configurationDirectory = etc;
         std::string err;
         options.err = [&](std::string_view text) { err += text; };
-        EXPECT_EQ(runArecon(options), 3);
+        EXPECT_EQ(runArecon(options), ExitCode::error);
         EXPECT_NE(err.find("Could not open outfile: " + name + ": the same file as ARECON.CTL"), std::string::npos)
             << err;
         for (const char* beside : {"ARECON.CTL", "arecon.CTL"}) EXPECT_FALSE(fs::exists(dir / beside)) << beside;
@@ -399,7 +399,7 @@ TEST_F(HostileLinks, OutputNamedAsAControlFileTheSearchFindsFirstIsRefused) {
     CellGrid console{ScreenSize{80, 25}};
     RunOptions options = inDirectory(console);
     options.configurationDirectory = etc;
-    EXPECT_EQ(runArecon(options), 0);
+    EXPECT_EQ(runArecon(options), ExitCode::complete);
     EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP"), std::string::npos);
 }
 

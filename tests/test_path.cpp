@@ -1,5 +1,6 @@
 #include "util/path.h"
 
+#include "support/error_checks.h"
 #include "support/temp_dir.h"
 #include "util/file_identity.h"
 #include "util/path_walk.h"
@@ -135,8 +136,9 @@ TEST(WalkPath, HoldsTheDirectoryEveryLinkLeadsTo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walked;
-        ASSERT_FALSE(walkPath(c.path, {}, walked));
+        const Result<WalkedPath> found = walkPath(c.path, {});
+        ASSERT_TRUE(found) << found.error();
+        const WalkedPath& walked = *found;
         EXPECT_EQ(walked.path, c.text);
         EXPECT_EQ(walked.name, c.name);
         EXPECT_EQ(identityHeld(walked.directory), identityAt(c.directory));
@@ -147,17 +149,15 @@ TEST(WalkPath, NameWithoutDirectoryIsWalkedFromTheCurrentOne) {
     const WalkTree tree;
     const auto previous = fs::current_path();
     fs::current_path(tree.base);
-    WalkedPath plain;
-    WalkedPath linked;
-    const Error plainError = walkPath("msgarea.ctl", {}, plain);
-    const Error linkedError = walkPath("up/../other/f", {}, linked);
+    const Result<WalkedPath> plain = walkPath("msgarea.ctl", {});
+    const Result<WalkedPath> linked = walkPath("up/../other/f", {});
     fs::current_path(previous);
-    ASSERT_FALSE(plainError);
-    EXPECT_EQ(plain.path, "msgarea.ctl");
-    EXPECT_EQ(identityHeld(plain.directory), identityAt(tree.base));
-    ASSERT_FALSE(linkedError);
-    EXPECT_EQ(linked.path, "other/f");
-    EXPECT_EQ(identityHeld(linked.directory), identityAt(tree.base + "/other"));
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->path, "msgarea.ctl");
+    EXPECT_EQ(identityHeld(plain->directory), identityAt(tree.base));
+    ASSERT_TRUE(linked) << linked.error();
+    EXPECT_EQ(linked->path, "other/f");
+    EXPECT_EQ(identityHeld(linked->directory), identityAt(tree.base + "/other"));
 }
 
 TEST(WalkPath, StopsWhereThePathCannotLeadToAFile) {
@@ -182,10 +182,9 @@ TEST(WalkPath, StopsWhereThePathCannotLeadToAFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        WalkedPath walked;
-        const Error error = walkPath(c.path, {}, walked);
-        EXPECT_TRUE(error.is(c.error)) << error.systemCode;
-        EXPECT_FALSE(walked.directory);
+        const Result<WalkedPath> walked = walkPath(c.path, {});
+        EXPECT_FALSE(walked);
+        EXPECT_TRUE(walked.error().is(c.error)) << walked.error().systemCode;
     }
 }
 
@@ -219,9 +218,9 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
         return identityOf(status);
     };
 
-    WalkedPath walked;
-    ASSERT_FALSE(walkPath(base + "/chain/back/f", judge, walked));
-    EXPECT_EQ(walked.path, base + "/real/f");
+    Result<WalkedPath> walked = walkPath(base + "/chain/back/f", judge);
+    ASSERT_TRUE(walked) << walked.error();
+    EXPECT_EQ(walked->path, base + "/real/f");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].link, base + "/up");
     EXPECT_EQ(asked[1].link, base + "/chain");
@@ -240,7 +239,8 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
          {std::tuple{base + "/real/dangling", base + "/other", true}, {base + "/file-link", base + "/real/file", false}}) {
         SCOPED_TRACE(path);
         asked.clear();
-        ASSERT_FALSE(walkPath(path, judge, walked));
+        walked = walkPath(path, judge);
+        ASSERT_TRUE(walked) << walked.error();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back().link, path);
         EXPECT_EQ(asked.back().leadsTo, identityAt(leadsTo));
@@ -252,11 +252,11 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
         SCOPED_TRACE(refusing);
         asked.clear();
         refusedLink = refusing;
-        const Error error = walkPath(base + "/chain/back/f", judge, walked);
-        EXPECT_TRUE(error.is(Refusal::foreignLink));
-        EXPECT_EQ(error.path, refusing);
+        walked = walkPath(base + "/chain/back/f", judge);
+        EXPECT_FALSE(walked);
+        EXPECT_TRUE(walked.error().is(Refusal::foreignLink));
+        EXPECT_EQ(walked.error().path, refusing);
         EXPECT_EQ(asked.back().link, refusing);
-        EXPECT_FALSE(walked.directory);
     }
 }
 
@@ -265,8 +265,9 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
 TEST(WalkPath, HeldDirectoryStaysTheOneWalkedWhenItsPathIsSwappedForALink) {
     const WalkTree tree;
     const std::string& base = tree.base;
-    WalkedPath walked;
-    ASSERT_FALSE(walkPath(base + "/real/deeper/f", {}, walked));
+    const Result<WalkedPath> found = walkPath(base + "/real/deeper/f", {});
+    ASSERT_TRUE(found) << found.error();
+    const WalkedPath& walked = *found;
     fs::rename(base + "/real/deeper", base + "/moved");
     fs::create_directory(base + "/elsewhere");
     fs::create_symlink(base + "/elsewhere", base + "/real/deeper");

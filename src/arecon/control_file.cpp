@@ -225,15 +225,13 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
 }  // namespace
 
 ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
-    UniqueFd file;
-    struct stat status {};
-    if (const Error error = openFollowingOwnedLinks(path, OpenFor::reading, file, &status))
-        failControlFileOpen(path, error);
+    const Result<OpenFile> file = openFollowingOwnedLinks(path, OpenFor::reading);
+    if (!file) failControlFileOpen(path, file.error());
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
     // stream would.
-    if (const Error error = systemError(readToEnd(file.get(), bytes), path); error && bytes.empty())
+    if (const Error error = withPath(readToEnd(file->fd.get(), bytes), path); error && bytes.empty())
         failControlFileOpen(path, error);
     // Decoded first: a byte of Ctrl-Z's value is half of many a UTF-16
     // letter (the Cyrillic K, U+041A).
@@ -243,7 +241,7 @@ ControlSettings readControlFile(const std::string& path, Progress& progress, boo
     // wrote it.
     if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
     ControlSettings settings = readControlText(bytes, progress, absolutePath(path), goOnPastIllegal);
-    settings.controlFile = identityOf(file.get(), status);
+    settings.controlFile = identityOf(file->fd.get(), file->status);
     return settings;
 }
 

@@ -103,10 +103,10 @@ using LineSink = std::function<void(std::string_view)>;
 // output's warnings, listed one by one, go to `write` after them. A failure
 // is shown whole on the panel, if there is one; its line gives the system's
 // reason once, after the detail.
-int convertAndReport(const RunOptions& options, Progress& progress, StatusPanel* panel, Progress& lines,
-                     const LineSink& write, RunReport& summary) {
+ExitCode convertAndReport(const RunOptions& options, Progress& progress, StatusPanel* panel, Progress& lines,
+                          const LineSink& write, RunReport& summary) {
     RunReport report;
-    int exitCode = 0;
+    ExitCode exitCode = ExitCode::complete;
     try {
         convert(options, progress, report);
         if (panel) panel->finish();
@@ -116,22 +116,22 @@ int convertAndReport(const RunOptions& options, Progress& progress, StatusPanel*
             lines.message(failure.head, failure.detail);
         } catch (...) {
         }
-        exitCode = 3;
+        exitCode = ExitCode::error;
     } catch (const std::bad_alloc&) {
         // Memory that runs out anywhere ends the run like the other errors.
         try {
             progress.message(noMemoryText(), {});
         } catch (...) {
         }
-        exitCode = 3;
+        exitCode = ExitCode::error;
     }
     for (const std::string& detail : report.details) {
         const std::size_t text = detail.find_first_not_of(' ');
         write(reportLine(text == std::string::npos ? detail : detail.substr(text), {}) + "\n");
     }
-    if (exitCode == 0 && !report.failures.empty()) {
+    if (exitCode == ExitCode::complete && !report.failures.empty()) {
         for (const auto& [text, detail] : report.failures) progress.message(text, detail);
-        exitCode = 3;
+        exitCode = ExitCode::error;
     }
     summary.summary = std::move(report.summary);
     summary.listed = std::move(report.listed);
@@ -161,7 +161,7 @@ private:
 
 // On a screen the panel shows the run, and the lines of its messages wait
 // until the panel is done with the screen.
-int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, RunReport& summary) {
+ExitCode runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, RunReport& summary) {
     std::vector<std::string> held;
     const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
     StatusScreen screen;
@@ -169,7 +169,7 @@ int runOnScreen(const RunOptions& options, TextConsole& console, const LineSink&
     LinePrinter lines(hold);
     PanelWithLines progress(panel, lines);
     setupPanel(screen, console, programTitle, programCopyright);
-    const int exitCode = convertAndReport(options, progress, &panel, lines, hold, summary);
+    const ExitCode exitCode = convertAndReport(options, progress, &panel, lines, hold, summary);
     restoreCursor(screen);
     for (const std::string& line : held) err(line);
     return exitCode;
@@ -199,7 +199,7 @@ ControlLookup findControlFile(const std::optional<std::string>& given, const std
     return lookup;
 }
 
-int runArecon(const RunOptions& options) {
+ExitCode runArecon(const RunOptions& options) {
     const auto out = options.out ? options.out : [](std::string_view text) { writeTo(STDOUT_FILENO, text); };
     const auto err = options.err ? options.err : [](std::string_view text) { writeTo(STDERR_FILENO, text); };
     // A run of its own process: a signal must not leave a temporary output
@@ -223,7 +223,7 @@ int runArecon(const RunOptions& options) {
     const LineSink toErr =
         holdWarnings ? LineSink([&held](std::string_view line) { held.emplace_back(line); }) : LineSink(err);
     RunReport summary;
-    int exitCode = 0;
+    ExitCode exitCode = ExitCode::complete;
     if (console) {
         exitCode = runOnScreen(options, *console, toErr, summary);
     } else {
@@ -234,7 +234,7 @@ int runArecon(const RunOptions& options) {
         exitCode = convertAndReport(options, printer, nullptr, printer, toErr, summary);
         if (cleanup) registerInterruptLine({});
     }
-    if (exitCode != 0 || summary.outcome != OutputOutcome::unchanged)
+    if (exitCode != ExitCode::complete || summary.outcome != OutputOutcome::unchanged)
         for (const std::string& line : held) err(line);
     // A dry run tells what it would change even when it found illegal
     // commands.

@@ -1,6 +1,7 @@
 // One whole conversion, callable in-process.
 #pragma once
 
+#include "arecon/exit_code.h"
 #include "screen/console/text_console.h"
 
 #include <functional>
@@ -32,8 +33,8 @@ struct RunOptions {
     std::function<void(std::string_view)> err;
 };
 
-// Returns the exit code: 0 after a complete run, 3 after any error.
-int runArecon(const RunOptions& options);
+// ExitCode::complete after a complete run, ExitCode::error after any error.
+ExitCode runArecon(const RunOptions& options);
 
 // The places where the control file is looked for, in order, and the first
 // one that exists (or the last one when none does).

@@ -100,19 +100,19 @@ std::string readCurrentOutput(const std::string& path) {
     // The links the writing run would refuse to follow are not followed
     // to read either, and the file is read from the directory the walk
     // holds, as the writing run would replace it.
-    WalkedPath walked;
-    Error error = walkOutputPath(path, walked);
+    Result<WalkedPath> walked = walkOutputPath(path);
+    Error error = walked.error();
     // A missing directory holds no earlier output either; a stream or a
     // device holds none to compare with, and opening one could release a
     // writer waiting on it, or wait, or never end: it is judged by what
     // the walk found before anything is opened. Standard output reached by
     // its own link is written to, never replaced: nothing to compare.
-    if (error.is(ENOENT) || (!error && walked.openFileLink)) return {};
-    UniqueFd fd;
-    if (!error) error = openRegularFile(walked, OpenFor::reading, fd);
+    if (error.is(ENOENT) || (walked && walked->openFileLink)) return {};
+    Result<OpenFile> opened = walked ? openRegularFile(*walked, OpenFor::reading) : Result<OpenFile>(error);
+    error = opened.error();
     if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
     std::string bytes;
-    if (!error) error = systemError(readToEnd(fd.get(), bytes), path);
+    if (opened) error = withPath(readToEnd(opened->fd.get(), bytes), path);
     if (error) failOutputOpen(path, error);
     return bytes;
 }

@@ -14,7 +14,7 @@
 
 namespace arecon {
 
-Error walkOutputPath(const std::string& path, WalkedPath& walked) { return walkPath(path, judgeLinkByOwner, walked); }
+Result<WalkedPath> walkOutputPath(const std::string& path) { return walkPath(path, judgeLinkByOwner); }
 
 namespace {
 
@@ -77,33 +77,44 @@ Error judgeExisting(const WalkedPath& target, const struct stat& status, std::sp
 
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs) {
     if (const RunInput* input = inputNamedBy(target, inputs)) return refused(Refusal::inputFile, input->name);
-    struct stat status {};
-    if (!statusAt(target, status)) return {};
-    const RunInput* input = inputIdentical(status, inputs);
+    const Result<struct stat> status = statusAt(target);
+    if (!status) return {};
+    const RunInput* input = inputIdentical(*status, inputs);
     return input ? refused(Refusal::inputFile, input->name) : Error{};
 }
 
-Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
+Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs) {
     if (path.empty()) return systemError(ENOENT, path);
-    if (Error error = walkOutputPath(path, target.file)) return error;
+    Result<WalkedPath> walked = walkOutputPath(path);
+    if (!walked) return walked.error();
+    WalkedPath& file = *walked;
     struct stat status {};
-    if (target.file.entry) {
-        if (::fstat(target.file.entry.get(), &status) != 0) return lastSystemError(target.file.path);
-        if (const int stream = standardStreamAt(target.file, status)) {
+    if (file.entry) {
+        if (::fstat(file.entry.get(), &status) != 0) return lastSystemError(file.path);
+        if (const int stream = standardStreamAt(file, status)) {
             // `>> IMAIL.AR` with the output on standard output would add
             // the area file to the tosser's.
             if (const RunInput* input = inputIdentical(status, inputs)) return refused(Refusal::inputFile, input->name);
-            target.direct.reset(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
-            target.standardStream = stream;
-            target.file = {};
-            return target.direct ? Error{} : lastSystemError(path);
+            UniqueFd direct(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
+            if (!direct) return lastSystemError(path);
+            return OutputTarget(StreamTarget{stream == STDOUT_FILENO ? StreamTarget::Stream::standardOutput
+                                                                     : StreamTarget::Stream::standardError,
+                                             std::move(direct)});
         }
     }
-    if (const RunInput* input = inputNamedBy(target.file, inputs)) return refused(Refusal::inputFile, input->name);
-    if (target.file.entry) return judgeExisting(target.file, status, inputs);
-    // Nothing was there at the walk; something may be now.
-    if (statusAt(target.file, status)) return judgeExisting(target.file, status, inputs);
-    return errno == ENOENT ? Error{} : lastSystemError(target.file.path);
+    if (const RunInput* input = inputNamedBy(file, inputs)) return refused(Refusal::inputFile, input->name);
+    bool exists = static_cast<bool>(file.entry);
+    if (!exists) {
+        // Nothing was there at the walk; something may be now.
+        const Result<struct stat> now = statusAt(file);
+        if (!now && !now.error().is(ENOENT)) return now.error();
+        exists = static_cast<bool>(now);
+        if (exists) status = *now;
+    }
+    if (exists) {
+        if (Error error = judgeExisting(file, status, inputs)) return error;
+    }
+    return OutputTarget(std::move(file));
 }
 
 }  // namespace arecon

@@ -7,10 +7,14 @@
 #include "util/error.h"
 #include "util/file_identity.h"
 #include "util/path_walk.h"
+#include "util/result.h"
 #include "util/unique_fd.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace arecon {
@@ -27,13 +31,20 @@ struct RunInput {
     bool anyCase = false;
 };
 
-struct OutputTarget {
-    UniqueFd direct;  // written as it is, when set: a standard stream, the null device
-    WalkedPath file;  // otherwise the file to replace, reached from its directory
-    // The program's own standard output (1) or error (2) that `direct`
-    // writes to; 0 for none.
-    int standardStream = 0;
+// An output written as it is, never replaced.
+struct StreamTarget {
+    enum class Stream : std::uint8_t {
+        standardOutput,  // the program's own
+        standardError,
+        nullDevice,  // NUL on Windows, which users name for no output at all
+    };
+    Stream stream = Stream::standardOutput;
+    UniqueFd fd;  // the stream's own descriptor duplicated, or the device opened
 };
+
+// Where the output goes: written as it is, or the file to replace,
+// reached from its directory.
+using OutputTarget = std::variant<StreamTarget, WalkedPath>;
 
 // The output's path walked a part at a time (util/path_walk.h), every
 // symbolic link on it judged as judgeLinkByOwner would have it,
@@ -41,7 +52,7 @@ struct OutputTarget {
 // Refusal::foreignLink, naming the link). The writing run and the dry run
 // both reach the output by the walk, and by no path after it: a directory
 // swapped for a link meanwhile is not followed.
-Error walkOutputPath(const std::string& path, WalkedPath& walked);
+Result<WalkedPath> walkOutputPath(const std::string& path);
 
 // A target that is a symbolic link keeps the link: the file it points to
 // is replaced, the links followed as walkOutputPath allows. What the walk
@@ -56,7 +67,7 @@ Error walkOutputPath(const std::string& path, WalkedPath& walked);
 // otherwise), never opened, so a pipe cannot hang the run. A target that
 // is one of `inputs`, by identity or by name, is refused
 // (Refusal::inputFile, naming the input), a standard stream among them.
-Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target);
+Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs);
 
 // Refusal::inputFile when `target` is now one of `inputs`: asked again
 // right before the replacement, so that an input renamed into the target's
@@ -64,20 +75,24 @@ Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inpu
 // is AtomicFile's to refuse, and only when it is not kept unchanged.)
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs);
 
-// The output opened as its policy allows. With `standardStream`, which of
-// the program's standard streams it writes to (0 for none).
-inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {},
-                            int* standardStream = nullptr) {
-    OutputTarget target;
-    if (Error error = chooseOutputTarget(path, inputs, target)) return error;
-    if (standardStream) *standardStream = target.standardStream;
-    if (!target.direct) {
-        file.checkBeforeReplacing([runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())](
-                                      const WalkedPath& replaced) { return judgeReplacement(replaced, runInputs); });
-        return file.openReplacing(std::move(target.file));
+// The output opened on the target chosen for `path`: a file to replace is
+// judged again right before the replacement.
+inline Error openOutputTarget(AtomicFile& file, OutputTarget target, const std::string& path,
+                              std::span<const RunInput> inputs = {}) {
+    if (StreamTarget* stream = std::get_if<StreamTarget>(&target)) {
+        file.openDirect(std::move(stream->fd), path);
+        return {};
     }
-    file.openDirect(std::move(target.direct), path);
-    return {};
+    file.checkBeforeReplacing([runInputs = std::vector<RunInput>(inputs.begin(), inputs.end())](
+                                  const WalkedPath& replaced) { return judgeReplacement(replaced, runInputs); });
+    return file.openReplacing(std::get<WalkedPath>(std::move(target)));
+}
+
+// The output opened as its policy allows.
+inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
+    Result<OutputTarget> target = chooseOutputTarget(path, inputs);
+    if (!target) return target.error();
+    return openOutputTarget(file, std::move(*target), path, inputs);
 }
 
 }  // namespace arecon

@@ -129,10 +129,12 @@ std::string folderOf(const std::string& path) {
 
 // The rule concerns links in shared directories of POSIX systems; the
 // path is opened as it is.
-Error walkOutputPath(const std::string& path, WalkedPath& walked) {
-    if (Error error = walkPath(path, {}, walked)) return error;
+Result<WalkedPath> walkOutputPath(const std::string& path) {
+    Result<WalkedPath> walked = walkPath(path, {});
+    if (!walked) return walked.error();
     if (holdsStreamColon(path)) return refused(Refusal::unrepresentableName, path);
-    return holdFolder(folderOf(path), path, walked.directory);
+    if (Error error = holdFolder(folderOf(path), path, walked->directory)) return error;
+    return walked;
 }
 
 // Between the open and the rename the folder may have become a link to
@@ -152,15 +154,21 @@ Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> input
     return {};
 }
 
-Error chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs, OutputTarget& target) {
+Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs) {
     if (path.empty()) return systemError(ENOENT, path);
     switch (deviceNameOf(path)) {
     case DeviceName::other: return refused(Refusal::notRegularFile, path);
-    case DeviceName::nul: return openNul(path, target.direct);
+    case DeviceName::nul: {
+        UniqueFd nul;
+        if (Error error = openNul(path, nul)) return error;
+        return OutputTarget(StreamTarget{StreamTarget::Stream::nullDevice, std::move(nul)});
+    }
     case DeviceName::none: break;
     }
-    if (Error error = walkOutputPath(path, target.file)) return error;
-    return judgeExisting(path, inputs);
+    Result<WalkedPath> walked = walkOutputPath(path);
+    if (!walked) return walked.error();
+    if (Error error = judgeExisting(path, inputs)) return error;
+    return OutputTarget(std::move(*walked));
 }
 
 }  // namespace arecon

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace arecon {
@@ -69,7 +70,10 @@ public:
                std::string* kept, bool writingThread)
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
-            if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
+            Result<OutputTarget> target = chooseOutputTarget(path, inputs.files);
+            if (!target) failOutputOpenHeld(path, target.error());
+            if (const StreamTarget* direct = std::get_if<StreamTarget>(&*target)) stream_ = direct->stream;
+            if (const Error error = openOutputTarget(file_, std::move(*target), path, inputs.files))
                 failOutputOpenHeld(path, error);
         }
         // A text kept whole grows as it needs: most are small.
@@ -138,8 +142,8 @@ public:
             if (const Error error = behind_->finish()) writeFailed(error);
         }
         if (const Error error = file_.commit()) writeFailed(error);
-        if (standardStream_ == 1) return OutputOutcome::standardOutput;
-        if (standardStream_ == 2) return OutputOutcome::standardError;
+        if (stream_ == StreamTarget::Stream::standardOutput) return OutputOutcome::standardOutput;
+        if (stream_ == StreamTarget::Stream::standardError) return OutputOutcome::standardError;
         return file_.keptUnchanged() ? OutputOutcome::unchanged : OutputOutcome::replaced;
     }
 
@@ -188,7 +192,8 @@ private:
     const std::string_view lineBreak_;
     OutputCheck& check_;
     AtomicFile file_;
-    int standardStream_ = 0;
+    // Set when the output is written as it is, not replaced.
+    std::optional<StreamTarget::Stream> stream_;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

@@ -14,8 +14,11 @@ namespace arecon {
 Error AreaFile::open(const std::string& path) {
     recordCount_ = 0;
     trailingBytes_ = 0;
-    struct stat info {};
-    if (Error error = openLockedForReading(path, fd_, &info)) return error;
+    fd_.reset();
+    Result<OpenFile> opened = openLockedForReading(path);
+    if (!opened) return opened.error();
+    fd_ = std::move(opened->fd);
+    const struct stat& info = opened->status;
     identity_ = identityOf(fd_.get(), info);
     const auto size = static_cast<std::int64_t>(info.st_size);
     // Record numbers travel as 32-bit signed values; a file with more
@@ -32,14 +35,14 @@ Error AreaFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t*
     const auto offset = static_cast<off_t>(first) * static_cast<off_t>(areaRecordSize);
     std::size_t got = 0;
     // Records that arrived before a failed read are as good as any.
-    const int error = readAt(fd_.get(), buffer, count * areaRecordSize, offset, got);
+    Error error = readAt(fd_.get(), buffer, count * areaRecordSize, offset, got);
     // One size check for the whole block: a file that shrank after the
     // read no longer holds what was read from its end.
     struct stat info {};
     if (::fstat(fd_.get(), &info) != 0) return lastSystemError();
     const std::int64_t held = (static_cast<std::int64_t>(info.st_size) - offset) / static_cast<std::int64_t>(areaRecordSize);
     whole = std::min<std::size_t>(got / areaRecordSize, static_cast<std::size_t>(std::max<std::int64_t>(held, 0)));
-    return systemError(error);
+    return error;
 }
 
 }  // namespace arecon

@@ -43,13 +43,12 @@ TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
 }
 
 Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
-    UniqueFd fd;
-    struct stat info {};
-    if (Error error = openLockedForReading(path, fd, &info)) return error;
-    if (identity) *identity = identityOf(fd.get(), info);
+    const Result<OpenFile> file = openLockedForReading(path);
+    if (!file) return file.error();
+    if (identity) *identity = identityOf(file->fd.get(), file->status);
     std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
-    if (const int error = readAt(fd.get(), raw.data(), raw.size(), 0, got)) return systemError(error, path);
+    if (Error error = readAt(file->fd.get(), raw.data(), raw.size(), 0, got)) return withPath(std::move(error), path);
     config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
     return {};
 }

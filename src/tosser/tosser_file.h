@@ -4,10 +4,8 @@
 // writer that locks is kept out.
 #pragma once
 
-#include "util/error.h"
-#include "util/unique_fd.h"
-
-#include <sys/stat.h>
+#include "util/open_file.h"
+#include "util/result.h"
 
 #include <string>
 #include <string_view>
@@ -17,9 +15,9 @@ namespace arecon {
 // Opens the file read-only (a file the sysop made read-only still
 // converts) under a shared lock, its name found whatever its case on disk.
 // Refuses what openRegularFile refuses, without waiting; EWOULDBLOCK when
-// another process holds it locked for writing. With `status`, what the
-// system said of the open file.
-Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status = nullptr);
+// another process holds it locked for writing, and the system's own error
+// when the lock cannot be taken for another reason.
+Result<OpenFile> openLockedForReading(const std::string& path);
 
 // The configuration file's name as it is asked for in the tosser's
 // folder, and as messages name it when it is found in no case: the Unix

@@ -8,8 +8,8 @@
 
 namespace arecon {
 
-Error openLockedForReading(const std::string& path, UniqueFd& fd, struct stat* status) {
-    return openRegularFile(path, OpenFor::readingWithoutWriters, fd, status);
+Result<OpenFile> openLockedForReading(const std::string& path) {
+    return openRegularFile(path, OpenFor::readingWithoutWriters);
 }
 
 std::string_view tosserConfigName() { return "IMAIL.CF"; }

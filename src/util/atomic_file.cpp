@@ -27,9 +27,11 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     replacing_ = true;
     replacesExisting_ = false;
     if (target_.name.empty()) return systemError(ENOENT, target_.path);
+    const Result<struct stat> found = statusAt(target_);
+    if (!found && !found.error().is(ENOENT)) return found.error();
+    const bool exists = static_cast<bool>(found);
     struct stat status {};
-    const bool exists = statusAt(target_, status);
-    if (!exists && errno != ENOENT) return lastSystemError(target_.path);
+    if (exists) status = *found;
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target_);
@@ -44,7 +46,7 @@ Error AtomicFile::openReplacing(WalkedPath target) {
         ::faccessat(target_.directory.get(), target_.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         notMade = lastSystemError(target_.path);
     else
-        notMade = createTemporaryBeside(target_, mode, fd_, temporaryPath_);
+        notMade = takeTemporary(createTemporaryBeside(target_, mode));
     if (!exists) return notMade;
     replacesExisting_ = true;
     replaced_ = status;
@@ -80,12 +82,12 @@ Error AtomicFile::failTemporary(Error error, bool atOpen) {
 // shared mapping, still moves it.
 bool AtomicFile::oldStillInPlace() const {
     struct stat now {};
-    struct stat named {};
     const auto sameTime = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    return ::fstat(old_.get(), &now) == 0 && statusAt(target_, named) &&
-           identityOf(now) == identityOf(oldStatus_) && identityOf(named) == identityOf(oldStatus_) &&
+    if (::fstat(old_.get(), &now) != 0) return false;
+    const Result<struct stat> named = statusAt(target_);
+    return named && identityOf(now) == identityOf(oldStatus_) && identityOf(*named) == identityOf(oldStatus_) &&
            now.st_size == oldStatus_.st_size && sameTime(now.st_mtim, oldStatus_.st_mtim) &&
            sameTime(now.st_ctim, oldStatus_.st_ctim);
 }
@@ -203,8 +205,8 @@ Error AtomicFile::keepOwnerAndMode() {
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
     if (fd_) {
-        if (const int error = writeAll(fd_.get(), bytes)) {
-            if (Error told = failTemporary(systemError(error, target_.path), false)) return told;
+        if (Error error = writeAll(fd_.get(), bytes)) {
+            if (Error told = failTemporary(withPath(std::move(error), target_.path), false)) return told;
         }
     }
     compareWithOld(bytes);

@@ -7,6 +7,8 @@
 
 #include "util/error.h"
 #include "util/path_walk.h"
+#include "util/result.h"
+#include "util/temporary_file.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -73,6 +75,8 @@ public:
 
 private:
     void discard();
+    // The temporary made becomes the file written to; its error otherwise.
+    Error takeTemporary(Result<Temporary> made);
     Error failTemporary(Error error, bool atOpen);
     Error keepOwnerAndMode();
     Error keepAttributes();

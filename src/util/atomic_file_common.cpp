@@ -22,11 +22,21 @@ void AtomicFile::discard() {
     deferredAtOpen_ = false;
 }
 
+Error AtomicFile::takeTemporary(Result<Temporary> made) {
+    if (!made) return made.error();
+    fd_ = std::move(made->fd);
+    temporaryPath_ = std::move(made->path);
+    return {};
+}
+
 // A target that cannot be read is taken as changed: it is replaced, as it
 // always was.
 void AtomicFile::startComparing() {
     stopComparing();
-    if (openRegularFile(target_, OpenFor::reading, old_, &oldStatus_)) old_.reset();
+    if (Result<OpenFile> old = openRegularFile(target_, OpenFor::reading)) {
+        old_ = std::move(old->fd);
+        oldStatus_ = old->status;
+    }
     same_ = static_cast<bool>(old_);
 }
 
@@ -49,8 +59,8 @@ void AtomicFile::compareWithOld(std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t size = std::min(piece, bytes.size() - done);
         std::size_t got = 0;
-        const int error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
-        if (error != 0 || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
+        const Error error = readAt(old_.get(), oldBytes_.data(), size, static_cast<off_t>(written_ + done), got);
+        if (error || got != size || std::memcmp(oldBytes_.data(), bytes.data() + done, size) != 0)
             return differs();
         done += size;
     }

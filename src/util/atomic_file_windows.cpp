@@ -100,14 +100,14 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target_);
-    if (Error error = createTemporaryBeside(target_, 0666, fd_, temporaryPath_)) return error;
+    if (Error error = takeTemporary(createTemporaryBeside(target_, 0666))) return error;
     startComparing();
     return keepOwnerAndMode();
 }
 
 Error AtomicFile::write(std::string_view bytes) {
     if (!fd_) return systemError(EBADF, target_.path);
-    if (const int error = writeAll(fd_.get(), bytes)) return systemError(error, target_.path);
+    if (Error error = writeAll(fd_.get(), bytes)) return withPath(std::move(error), target_.path);
     compareWithOld(bytes);
     written_ += bytes.size();
     return {};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace arecon {
 
@@ -40,6 +41,11 @@ struct [[nodiscard]] Error {
 
 inline Error systemError(int code, std::string path = {}) { return {code, Refusal::none, std::move(path)}; }
 inline Error refused(Refusal why, std::string path = {}) { return {0, why, std::move(path)}; }
+// The same error, said of the file at `path`.
+inline Error withPath(Error error, std::string path) {
+    error.path = std::move(path);
+    return error;
+}
 // errno's value now, for the file at path.
 Error lastSystemError(std::string path = {});
 

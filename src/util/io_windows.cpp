@@ -28,17 +28,17 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 bool isEnd(DWORD error) { return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE; }
 
 // A transfer fails with a system error, never with a refusal of a name.
-int errnoOf(DWORD code) {
+Error errorOf(DWORD code) {
     const Error error = windowsError(code);
-    return error.systemCode != 0 || !error ? error.systemCode : EIO;
+    return systemError(error.systemCode != 0 || !error ? error.systemCode : EIO);
 }
 
 }  // namespace
 
-int readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& got) {
+Error readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& got) {
     got = 0;
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
     auto* bytes = static_cast<char*>(buffer);
     while (got < size) {
         const auto position = static_cast<std::uint64_t>(offset) + got;
@@ -50,58 +50,58 @@ int readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& go
         if (!::ReadFile(handle, bytes + got, wanted, &n, &at)) {
             const DWORD error = ::GetLastError();
             if (isEnd(error)) break;
-            return errnoOf(error);
+            return errorOf(error);
         }
         if (n == 0) break;
         got += n;
     }
-    return 0;
+    return {};
 }
 
-int readToEnd(int fd, std::string& bytes) {
+Error readToEnd(int fd, std::string& bytes) {
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
     char chunk[65536];
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(handle, chunk, sizeof chunk, &n, nullptr)) {
             const DWORD error = ::GetLastError();
-            return isEnd(error) ? 0 : errnoOf(error);
+            return isEnd(error) ? Error{} : errorOf(error);
         }
-        if (n == 0) return 0;
+        if (n == 0) return {};
         bytes.append(chunk, n);
     }
 }
 
 namespace {
 
-int writeToConsole(HANDLE console, std::string_view text) {
+Error writeToConsole(HANDLE console, std::string_view text) {
     const std::wstring wide = wideName(text);
     std::wstring_view rest = wide;
     while (!rest.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return errnoOf(::GetLastError());
-        if (n == 0) return EIO;
+        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return errorOf(::GetLastError());
+        if (n == 0) return systemError(EIO);
         rest.remove_prefix(n);
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-int writeAll(int fd, std::string_view bytes) {
+Error writeAll(int fd, std::string_view bytes) {
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
     if (DWORD mode = 0; ::GetConsoleMode(handle, &mode)) return writeToConsole(handle, bytes);
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), chunkLimit));
-        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return errnoOf(::GetLastError());
-        if (n == 0) return EIO;
+        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return errorOf(::GetLastError());
+        if (n == 0) return systemError(EIO);
         bytes.remove_prefix(n);
     }
-    return 0;
+    return {};
 }
 
 }  // namespace arecon

@@ -21,31 +21,27 @@ Error judgeKind(const struct stat& info, const std::string& path) {
     return {};
 }
 
-Error keepRegular(UniqueFd opened, const std::string& path, UniqueFd& fd, struct stat* status,
-                  const struct stat* expected = nullptr) {
-    struct stat info {};
-    if (!opened || ::fstat(opened.get(), &info) != 0) return lastSystemError(path);
-    if (Error error = judgeKind(info, path)) return error;
-    if (expected && identityOf(info) != identityOf(*expected)) return refused(Refusal::replacedWhileOpened, path);
-    if (status) *status = info;
-    fd = std::move(opened);
-    return {};
+Result<OpenFile> keepRegular(UniqueFd opened, const std::string& path, const struct stat* expected = nullptr) {
+    OpenFile file{std::move(opened)};
+    if (!file.fd || ::fstat(file.fd.get(), &file.status) != 0) return lastSystemError(path);
+    if (Error error = judgeKind(file.status, path)) return error;
+    if (expected && identityOf(file.status) != identityOf(*expected))
+        return refused(Refusal::replacedWhileOpened, path);
+    return file;
 }
 
 constexpr int neverWaiting = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
 
-Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    fd.reset();
+Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose) {
     // The caller of a write resolved the links itself and judged what they
     // lead to: a link planted since is not followed.
     const int access = purpose == OpenFor::writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
-    return keepRegular(UniqueFd(::open(path.c_str(), access | neverWaiting)), path, fd, status);
+    return keepRegular(UniqueFd(::open(path.c_str(), access | neverWaiting)), path);
 }
 
-Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    fd.reset();
+Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) {
     const int access = purpose == OpenFor::writing ? O_WRONLY : O_RDONLY;
     // What is there is asked first, from the held directory when the walk
     // found nothing (the file may have come since), then opened, then
@@ -61,30 +57,29 @@ Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, str
         // name to open it by; the held entry is reopened as itself.
         if (!file.entry) return systemError(ENOENT, file.path);
         const std::string self = "/proc/self/fd/" + std::to_string(file.entry.get());
-        return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, fd, status, &found);
+        return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, &found);
     }
     UniqueFd opened(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting));
     // A link where a file was found has been put there since.
     if (!opened && errno == ELOOP) return refused(Refusal::replacedWhileOpened, file.path);
-    return keepRegular(std::move(opened), file.path, fd, status, &found);
+    return keepRegular(std::move(opened), file.path, &found);
 }
 
-Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
+Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpose) {
     // A file renamed into place between the walk and the open, as a tosser
     // does, is walked to again, a few times.
-    Error error;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        WalkedPath walked;
-        if ((error = walkPath(path, judgeLinkByOwner, walked))) {
+    for (int attempt = 0;; ++attempt) {
+        Result<WalkedPath> walked = walkPath(path, judgeLinkByOwner);
+        if (!walked) {
+            Error error = walked.error();
             if (error.refusal == Refusal::none) error.path = path;
             return error;
         }
-        if (!walked.entry) return systemError(ENOENT, path);
-        walked.path = path;
-        error = openRegularFile(walked, purpose, fd, status);
-        if (!error.is(Refusal::replacedWhileOpened)) return error;
+        if (!walked->entry) return systemError(ENOENT, path);
+        walked->path = path;
+        Result<OpenFile> opened = openRegularFile(*walked, purpose);
+        if (opened || !opened.error().is(Refusal::replacedWhileOpened) || attempt == 2) return opened;
     }
-    return error;
 }
 
 }  // namespace arecon

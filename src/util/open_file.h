@@ -6,6 +6,7 @@
 
 #include "util/error.h"
 #include "util/path_walk.h"
+#include "util/result.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -24,17 +25,22 @@ enum class OpenFor {
     writing,
 };
 
+// A file opened, and what the system said of it once it was open.
+struct OpenFile {
+    UniqueFd fd;
+    struct stat status {};
+};
+
 // Opens the file and asks what it is: a directory is EISDIR, as on every
 // system, anything else that is no regular file Refusal::notRegularFile,
-// and neither is kept open. With `status`, what the system said of the
-// open file. The error names `path`.
-Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
+// and neither is kept open. The error names `path`.
+Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose);
 // The same, from the directory the walk holds: a link at the name, planted
 // since the walk, is not followed (ELOOP). What the walk found there is
 // judged before anything is opened, and the file opened must be it
 // (Refusal::replacedWhileOpened when another has taken its place since). The error names
 // `file.path`.
-Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
+Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose);
 
 // openRegularFile after a walk of `path` (util/path_walk.h) that follows
 // a link only as judgeLinkByOwner allows, directories on the way included,
@@ -43,6 +49,6 @@ Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, str
 // link). The file opened is the one the judged links led to, whatever they
 // were changed to meanwhile; what is no regular file is refused before it
 // is opened. The other errors name `path`.
-Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status = nullptr);
+Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpose);
 
 }  // namespace arecon

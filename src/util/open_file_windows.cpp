@@ -38,8 +38,7 @@ OpenMode modeFor(OpenFor purpose) {
 }  // namespace
 
 
-Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    fd.reset();
+Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose) {
     if (holdsStreamColon(path)) return refused(Refusal::unrepresentableName, path);
     // A device is no file wherever it is named, and opening one can wait
     // (a serial port) or fail in words of its own (the console of a run
@@ -67,27 +66,24 @@ Error openRegularFile(const std::string& path, OpenFor purpose, UniqueFd& fd, st
         ::CloseHandle(handle);
         return refused(Refusal::notRegularFile, path);
     }
-    UniqueFd opened(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), mode.flags));
-    if (!opened) {
+    OpenFile opened{UniqueFd(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), mode.flags))};
+    if (!opened.fd) {
         ::CloseHandle(handle);
         return systemError(EMFILE, path);
     }
-    struct stat info {};
-    if (::fstat(opened.get(), &info) != 0) return lastSystemError(path);
-    if (status) *status = info;
-    fd = std::move(opened);
-    return {};
+    if (::fstat(opened.fd.get(), &opened.status) != 0) return lastSystemError(path);
+    return opened;
 }
 
 // No link was followed on the way: the file is opened by its path.
-Error openRegularFile(const WalkedPath& file, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    return openRegularFile(file.path, purpose, fd, status);
+Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) {
+    return openRegularFile(file.path, purpose);
 }
 
 // The owner rule concerns POSIX links; Windows links need a privilege
 // to make.
-Error openFollowingOwnedLinks(const std::string& path, OpenFor purpose, UniqueFd& fd, struct stat* status) {
-    return openRegularFile(path, purpose, fd, status);
+Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpose) {
+    return openRegularFile(path, purpose);
 }
 
 }  // namespace arecon

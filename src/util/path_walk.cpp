@@ -205,12 +205,14 @@ Error judgeLinkByOwner(const LinkMet& met) {
     return refused(Refusal::linkOwnerMismatch, met.path);
 }
 
-bool statusAt(const WalkedPath& file, struct stat& status) {
-    return ::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+Result<struct stat> statusAt(const WalkedPath& file) {
+    struct stat status {};
+    if (::fstatat(file.directory.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastSystemError(file.path);
+    return status;
 }
 
-Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walked) {
-    walked = {};
+Result<WalkedPath> walkPath(const std::string& path, const LinkJudge& judge) {
     if (path.empty()) return systemError(ENOENT, path);
     // The system takes no longer path, though the walk could.
     if (path.size() >= PATH_MAX) return systemError(ENAMETOOLONG, path);
@@ -222,8 +224,7 @@ Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walk
     // Without a link on the way the name stays as the user wrote it, and
     // so does a stream's, which has no other.
     if (!walk.followed || reached.openFileLink) reached.path = path;
-    walked = std::move(reached);
-    return {};
+    return reached;
 }
 
 }  // namespace arecon

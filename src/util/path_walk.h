@@ -6,6 +6,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/result.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -72,10 +73,10 @@ Error judgeLinkByOwner(const LinkMet& met);
 // ENOENT, a file on the way ENOTDIR, more than 40 links in all (as the
 // kernel allows) ELOOP, and a path that names a directory by its form
 // ("dir/", "dir/..") EISDIR.
-Error walkPath(const std::string& path, const LinkJudge& judge, WalkedPath& walked);
+Result<WalkedPath> walkPath(const std::string& path, const LinkJudge& judge);
 
-// What is at the walked name now, the name itself if it is a link; false
-// (errno set) when nothing is.
-bool statusAt(const WalkedPath& file, struct stat& status);
+// What is at the walked name now, the name itself if it is a link; ENOENT
+// when nothing is. The error names `file.path`.
+Result<struct stat> statusAt(const WalkedPath& file);
 
 }  // namespace arecon

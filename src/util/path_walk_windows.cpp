@@ -6,13 +6,13 @@
 
 namespace arecon {
 
-Error walkPath(const std::string& path, const LinkJudge&, WalkedPath& walked) {
-    walked = {};
+Result<WalkedPath> walkPath(const std::string& path, const LinkJudge&) {
     if (path.empty()) return systemError(ENOENT, path);
+    WalkedPath walked;
     walked.path = path;
     const std::size_t separator = path.find_last_of("/\\:");
     walked.name = path.substr(separator == std::string::npos ? 0 : separator + 1);
-    return {};
+    return walked;
 }
 
 }  // namespace arecon

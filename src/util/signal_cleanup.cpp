@@ -74,7 +74,8 @@ extern "C" void undoAndReraise(int signalNumber) {
     // unlinkat() is safe in a handler, as unlink() is.
     if (removalBuffer[0] != '\0') ::unlinkat(removalDirectory, removalBuffer, 0);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
-    // writeAll only calls write(), which a handler may. The panel's
+    // writeAll only calls write(), which a handler may, and its error,
+    // naming no file, allocates nothing. The panel's
     // message line tells the interruption on a terminal, one line on
     // standard error tells it elsewhere.
     const Told& shown = current(notice, noticeAfterReplace);

@@ -84,10 +84,11 @@ Error createRegistered(const WalkedPath& target, const std::string& name, unsign
 
 }  // namespace
 
-Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& fd, std::string& path) {
+Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned mode) {
     for (int attempt = 0;; ++attempt) {
         const std::string name = temporaryName(target);
-        if (Error error = createRegistered(target, name, mode, fd)) {
+        Temporary made{UniqueFd(), pathBeside(target, name)};
+        if (Error error = createRegistered(target, name, mode, made.fd)) {
             if (!error.is(EEXIST) || attempt >= attempts) return error;
             continue;
         }
@@ -96,17 +97,14 @@ Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& f
         // file system that has no locks (some network mounts) still takes
         // the output: there no run can tell a dead run's temporary, so none
         // is ever removed.
-        if (const int error = lockExclusively(fd.get(), LOCK_EX);
+        if (const int error = lockExclusively(made.fd.get(), LOCK_EX);
             error != 0 && error != ENOLCK && error != EOPNOTSUPP && error != ENOSYS) {
-            removeTemporary(target, pathBeside(target, name), fd);
-            return systemError(error, pathBeside(target, name));
+            removeTemporary(target, made.path, made.fd);
+            return systemError(error, made.path);
         }
-        if (nameLeadsTo(target.directory.get(), name, fd.get())) {
-            path = pathBeside(target, name);
-            return {};
-        }
+        if (nameLeadsTo(target.directory.get(), name, made.fd.get())) return made;
         clearPendingRemoval();
-        fd.reset();
+        made.fd.reset();
         if (attempt >= attempts) return systemError(EAGAIN, target.path);
     }
 }

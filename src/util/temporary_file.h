@@ -6,6 +6,7 @@
 
 #include "util/error.h"
 #include "util/path_walk.h"
+#include "util/result.h"
 #include "util/unique_fd.h"
 
 #include <cstddef>
@@ -13,10 +14,16 @@
 
 namespace arecon {
 
+// A temporary made, held open and locked.
+struct Temporary {
+    UniqueFd fd;
+    std::string path;  // as messages name it, beside the target's
+};
+
 // Creates the temporary of `target` in the directory the walk holds, with
 // the permission bits `mode` (less the umask), and registers it for
-// removal. On success `fd` holds it open and locked and `path` names it.
-Error createTemporaryBeside(const WalkedPath& target, unsigned mode, UniqueFd& fd, std::string& path);
+// removal.
+Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned mode);
 
 // Removes the temporary `path` of `target` while `fd` still holds it, so
 // that no other run takes it for a dead run's, and forgets its

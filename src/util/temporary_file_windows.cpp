@@ -94,16 +94,17 @@ Error createRegistered(const std::string& name, UniqueFd& fd) {
 
 }  // namespace
 
-Error createTemporaryBeside(const WalkedPath& target, unsigned, UniqueFd& fd, std::string& path) {
+Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned) {
     // An interruption between creating the temporary and registering it
     // would leave it behind: it waits until the registration is done.
     const ControlEventsDeferred deferred;
     for (int attempt = 0;; ++attempt) {
         const std::string temporary = temporaryName(target.path);
-        Error error = createRegistered(temporary, fd);
+        Temporary made;
+        Error error = createRegistered(temporary, made.fd);
         if (!error) {
-            path = temporary;
-            return {};
+            made.path = temporary;
+            return made;
         }
         if (!error.is(EEXIST) || attempt >= attempts) return error;
     }

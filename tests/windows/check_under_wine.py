@@ -42,9 +42,19 @@ class ProgramDirectory:
         return os.path.join(self.path, name)
 
     def run(self, *args, env=None):
-        return subprocess.run([WINE, "build/arecon.exe", *args], cwd=self.path, stdin=subprocess.DEVNULL,
-                              capture_output=True, env=dict(os.environ, **dict({"IMAIL": "examples/imail"}, **(env or {}))),
-                              timeout=120)
+        # The program ends with 0, 2 or 3 only. Now and then Wine itself
+        # ends a start with 1 and nothing said, before the program ran
+        # (seen on loaded machines, never reproduced alone): such a start
+        # is made again, once, and told, so that a real exit status 1 still
+        # fails the check.
+        for attempt in range(2):
+            result = subprocess.run([WINE, "build/arecon.exe", *args], cwd=self.path, stdin=subprocess.DEVNULL,
+                                    capture_output=True,
+                                    env=dict(os.environ, **dict({"IMAIL": "examples/imail"}, **(env or {}))),
+                                    timeout=120)
+            if result.returncode != 1 or result.stdout or result.stderr or attempt == 1:
+                return result
+            print("note: Wine ended a start with 1 and no output; started again", file=sys.stderr)
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
@@ -308,7 +318,7 @@ class OutputsThatAreRefused(unittest.TestCase):
             with self.subTest(line=line):
                 self.set_output(line)
                 result = self.dir.run()
-                self.assertEqual(result.returncode, 3)
+                self.assertEqual(result.returncode, 3, result.stderr.decode() + result.stdout.decode())
                 self.assertRegex(result.stderr.decode(), r"^arecon: Could not open outfile: "
                                                          r"[A-Z]:\\.*: the same file as %s\n$" % name)
         self.assertEqual(read(self.dir / "examples/imail/IMAIL.AR"), area_file)

@@ -106,9 +106,9 @@ TEST_P(TosserFileBesideAnotherOpener, OpensOnlyWhileNobodyWrites) {
     const HolderCase& c = GetParam();
     const Holder other(path, c.access, c.share);
     ASSERT_NE(other.handle, INVALID_HANDLE_VALUE) << ::GetLastError();
-    UniqueFd fd;
-    EXPECT_EQ(openLockedForReading(path, fd), c.expected);
-    EXPECT_EQ(static_cast<bool>(fd), !c.expected);
+    const Result<OpenFile> opened = openLockedForReading(path);
+    EXPECT_EQ(opened.error(), c.expected);
+    EXPECT_EQ(static_cast<bool>(opened), !c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,8 +125,8 @@ TEST(TosserFile, WhileOpenNoWriterGetsInButReadersDo) {
     WindowsTempDir dir;
     const std::string path = dir / "IMAIL.CF";
     writeWhole(path, "config");
-    UniqueFd fd;
-    ASSERT_EQ(openLockedForReading(path, fd), 0);
+    Result<OpenFile> opened = openLockedForReading(path);
+    ASSERT_TRUE(opened) << opened.error();
     {
         const Holder writer(path, GENERIC_WRITE, shareAll);
         EXPECT_EQ(writer.handle, INVALID_HANDLE_VALUE);
@@ -134,7 +134,7 @@ TEST(TosserFile, WhileOpenNoWriterGetsInButReadersDo) {
     }
     const Holder reader(path, GENERIC_READ, shareAll);
     EXPECT_NE(reader.handle, INVALID_HANDLE_VALUE);
-    fd.reset();
+    opened->fd.reset();
     const Holder writerAfterwards(path, GENERIC_WRITE, shareAll);
     EXPECT_NE(writerAfterwards.handle, INVALID_HANDLE_VALUE);
 }
@@ -150,8 +150,7 @@ TEST(TosserFile, WhatIsNoFileIsRefusedWithThePosixBuildsErrors) {
     for (const Case& c : {Case{dir / "IMAIL.AR", systemError(EISDIR)}, Case{dir / "MISSING.AR", systemError(ENOENT)},
                           Case{dir / "missing\\IMAIL.AR", systemError(ENOENT)},
                           Case{"NUL", refused(Refusal::notRegularFile)}, Case{dir / "imail.cf", {}}}) {
-        UniqueFd fd;
-        EXPECT_EQ(openLockedForReading(c.path, fd), c.expected) << c.path;
+        EXPECT_EQ(openLockedForReading(c.path).error(), c.expected) << c.path;
     }
 }
 
@@ -161,8 +160,9 @@ TEST(Io, ReadsAtOffsetsAndToTheEndWithNoByteTranslated) {
     for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
     bytes += "\r\n\x1a\n";  // no line end or end-of-file byte is translated
     writeWhole(dir / "data", bytes);
-    UniqueFd fd;
-    ASSERT_EQ(openLockedForReading(dir / "data", fd), 0);
+    const Result<OpenFile> opened = openLockedForReading(dir / "data");
+    ASSERT_TRUE(opened) << opened.error();
+    const UniqueFd& fd = opened->fd;
     std::string whole;
     ASSERT_EQ(readToEnd(fd.get(), whole), 0);
     EXPECT_EQ(whole.size(), bytes.size());
@@ -265,11 +265,12 @@ TEST(AtomicFile, AnInputOfTheRunIsRefusedByWhateverNameItIsGiven) {
     writeWhole(dir / "IMAIL.CF", "config");
     std::vector<RunInput> inputs;
     for (const char* name : {"IMAIL.CF", "IMAIL.AR"}) {
-        UniqueFd fd;
-        ASSERT_EQ(openLockedForReading(dir / name, fd), 0);
+        const Result<OpenFile> opened = openLockedForReading(dir / name);
+        ASSERT_TRUE(opened) << opened.error();
+        const int fd = opened->fd.get();
         struct stat status {};
-        ASSERT_EQ(::fstat(fd.get(), &status), 0);
-        inputs.push_back({identityOf(fd.get(), status), name, {}, false});
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        inputs.push_back({identityOf(fd, status), name, {}, false});
         EXPECT_NE(inputs.back().identity, FileIdentity{}) << name;
     }
     EXPECT_NE(inputs[0].identity, inputs[1].identity);
@@ -305,9 +306,9 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
         AtomicFile file;
         ASSERT_EQ(openOutputFile(file, target), 0);
         // This run's own temporary is live too while it is written.
-        WalkedPath walked;
-        ASSERT_FALSE(walkPath(target, {}, walked));
-        EXPECT_EQ(removeStaleTemporaries(walked), 0u);
+        const Result<WalkedPath> walked = walkPath(target, {});
+        ASSERT_TRUE(walked) << walked.error();
+        EXPECT_EQ(removeStaleTemporaries(*walked), 0u);
         EXPECT_TRUE(fs::exists(file.temporaryPath()));
         ASSERT_EQ(file.write("new"), 0);
         ASSERT_EQ(file.commit(), 0);

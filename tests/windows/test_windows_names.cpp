@@ -63,10 +63,10 @@ TEST_P(NamedFolder, AFileIsWrittenReadAndReplacedUnderTheName) {
         ASSERT_EQ(openOutputFile(output, file), 0);
         ASSERT_EQ(output.write(text), 0);
         ASSERT_EQ(output.commit(), 0);
-        UniqueFd input;
-        ASSERT_EQ(openRegularFile(file, OpenFor::reading, input), 0);
+        const Result<OpenFile> input = openRegularFile(file, OpenFor::reading);
+        ASSERT_TRUE(input) << input.error();
         std::string bytes;
-        ASSERT_EQ(readToEnd(input.get(), bytes), 0);
+        ASSERT_EQ(readToEnd(input->fd.get(), bytes), 0);
         EXPECT_EQ(bytes, text);
     }
     std::size_t entries = 0;

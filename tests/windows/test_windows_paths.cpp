@@ -107,10 +107,8 @@ TEST(PathForms, AColonPastTheDriveNamesAStreamAndIsRefused) {
     for (const char* path : {"C:\\MAX\\msgarea.ctl:hidden", "msgarea.ctl:x", "C:\\MAX:1\\msgarea.ctl",
                              "\\\\?\\C:\\MAX\\a:b", "\\\\server\\share\\a:b"}) {
         EXPECT_TRUE(holdsStreamColon(path)) << path;
-        UniqueFd fd;
-        EXPECT_EQ(openRegularFile(path, OpenFor::reading, fd), Refusal::unrepresentableName) << path;
-        OutputTarget target;
-        EXPECT_EQ(chooseOutputTarget(path, {}, target), Refusal::unrepresentableName) << path;
+        EXPECT_EQ(openRegularFile(path, OpenFor::reading).error(), Refusal::unrepresentableName) << path;
+        EXPECT_EQ(chooseOutputTarget(path, {}).error(), Refusal::unrepresentableName) << path;
     }
     for (const char* path : {"C:\\MAX\\msgarea.ctl", "C:msgarea.ctl", "\\\\?\\C:\\MAX\\msgarea.ctl", "msgarea.ctl",
                              "\\\\?\\UNC\\server\\share\\msgarea.ctl"})
@@ -132,8 +130,7 @@ TEST(PathForms, DevicesAreKnownInEveryFolder) {
     for (const auto& c : cases) EXPECT_EQ(deviceNameOf(c.path), c.device) << c.path;
     // The control file named CON is no file to read, whatever standard
     // input is: refused in words, never opened.
-    UniqueFd fd;
-    EXPECT_EQ(openRegularFile("CON", OpenFor::reading, fd), Refusal::notRegularFile);
+    EXPECT_EQ(openRegularFile("CON", OpenFor::reading).error(), Refusal::notRegularFile);
 }
 
 // Removes a tree by its \\?\ name, which the C++ library of this
@@ -205,10 +202,10 @@ TEST_F(LongPath, AFileIsReplacedFoundAndReadInEachForm) {
             ASSERT_EQ(openOutputFile(output, file), 0);
             ASSERT_EQ(output.write(text), 0);
             ASSERT_EQ(output.commit(), 0);
-            UniqueFd input;
-            ASSERT_EQ(openRegularFile(file, OpenFor::reading, input), 0);
+            const Result<OpenFile> input = openRegularFile(file, OpenFor::reading);
+            ASSERT_TRUE(input) << input.error().systemCode;
             std::string bytes;
-            ASSERT_EQ(readToEnd(input.get(), bytes), 0);
+            ASSERT_EQ(readToEnd(input->fd.get(), bytes), 0);
             EXPECT_EQ(bytes, text);
         }
         EXPECT_TRUE(entryExists(file));
