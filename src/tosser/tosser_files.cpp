@@ -4,8 +4,11 @@
 
 namespace arecon {
 
+// The area file's name in the case of the configuration's, as the tosser
+// writes both.
 TosserFiles::TosserFiles(std::string configPath)
-    : configPath_(std::move(configPath)), areaPath_(configPath_.substr(0, configPath_.size() - 2) + "ar") {}
+    : configPath_(std::move(configPath)),
+      areaPath_(configPath_.substr(0, configPath_.size() - 2) + (configPath_.ends_with("CF") ? "AR" : "ar")) {}
 
 Error TosserFiles::readConfig(TosserConfig& config) {
     FileIdentity identity;
