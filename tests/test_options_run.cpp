@@ -572,6 +572,18 @@ TEST_F(OptionsRun, TheConfigurationDirectoryIsFoundBesideTheProgramsDirectory) {
                        (dir / "etc/arecon.ctl") + ": No such file or directory\n");
 }
 
+// A run that a signal ends dies of that signal again (its cleanup done),
+// which the shell and cron tell as 128+N: the help says so beside the
+// program's own exit codes.
+TEST_F(OptionsRun, TheHelpTellsEveryExitStatusARunCanEndWith) {
+    const CommandResult help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Exit status: 0 success, 2 command-line error, 3 conversion error, 128+N ended\n"
+                               "by signal N.\n"),
+              std::string::npos)
+        << help.output;
+}
+
 // The BBS's Unix build beside a DOS or OS/2 tosser: pathmap lines give the
 // tosser's paths the BBS's names, and what a file for that build still
 // holds in DOS form is told once, with the first area and the count.
