@@ -353,6 +353,15 @@ TEST(MessageLines, TheTextComesFirstAndTheDetailAddsOnlyWhatItLacks) {
          reportLine(outputFaultWarning(1, OutputFault::dottedName),
                     outputFaultWarningDetail(OutputFault::dottedName, 1, "fido.chat", "")),
          "arecon: Warning: 1 area name with '.': refused by the BBS, in fido.chat", {"fido.chat", "refused"}},
+        {"one seen-by address of another zone",
+         reportLine(otherZoneWarning(1), otherZoneDetail(1, 2, "FSX_GEN", "21:4/100.0")),
+         "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node only, which the BBS completes "
+         "with zone 2 (@FULLSEENBY gives all of it), in FSX_GEN (21:4/100.0)",
+         {"FSX_GEN", "zone 2", "in FSX_GEN"}},
+        {"several paths in DOS form", reportLine(dosPathsWarning(3), dosPathsDetail(3, "FSX_GEN", "C:\\MAX")),
+         "arecon: Warning: 3 paths in DOS form: a drive letter or a backslash, which the BBS's Unix build takes as "
+         "part of the name (a pathmap line maps the tosser's directories to the BBS's), first in FSX_GEN (C:\\\\MAX)",
+         {"FSX_GEN", "DOS"}},
         {"several output faults", reportLine(outputFaultWarning(2, OutputFault::dottedName),
                                              outputFaultWarningDetail(OutputFault::dottedName, 2, "fido.chat", "x")),
          "arecon: Warning: 2 area names with '.': refused by the BBS, first in fido.chat", {"fido.chat", "refused"}},

@@ -595,11 +595,12 @@ TEST_F(OptionsRun, PathMapsGiveTheBbsItsPathsAndDosPathsLeftAreWarnedOf) {
     });
     const std::string dosWarning = "arecon: Warning: %s in DOS form: a drive letter or a backslash, which the BBS's "
                                    "Unix build takes as part of the name (a pathmap line maps the tosser's "
-                                   "directories to the BBS's), first in %s\n";
+                                   "directories to the BBS's), %s\n";
+    // A single one is where it is, not the first.
     const auto warned = [&dosWarning](const std::string& count, const std::string& first) {
         std::string line = dosWarning;
         line.replace(line.find("%s"), 2, count);
-        line.replace(line.find("%s"), 2, first);
+        line.replace(line.find("%s"), 2, (count.starts_with("1 ") ? "in " : "first in ") + first);
         return line;
     };
     struct Case {
@@ -661,7 +662,7 @@ TEST_F(OptionsRun, SeenByAddressesOfAnotherZoneAreWarnedOfAndFullSeenByIsWhole) 
         // A zone written before it is the one the BBS takes.
         {"@MATRIX 21:@SEENBY", "2:240/1.0 21:240/1\n21:4/100.0 21:4/100\n21:4/100.0 21:4/100\n",
          "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node only, which the BBS completes "
-         "with zone 21 (@FULLSEENBY gives all of it), first in FIDO_SYSOP (2:240/1.0)\n"},
+         "with zone 21 (@FULLSEENBY gives all of it), in FIDO_SYSOP (2:240/1.0)\n"},
         {"@MATRIX 2:240/1", "2:240/1.0 2:240/1\n21:4/100.0 2:240/1\n21:4/100.0 2:240/1\n", ""},
     };
     for (const Case& c : cases) {

@@ -638,7 +638,7 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
          "[matchgroup 3]\nMsgArea @AREATAG\n  Origin @MATRIX @FULLSEENBY\nEnd MsgArea\n[endmatch]\n" +
              origin("@MATRIX @SEENBY"),
          {"Warning: 1 seen-by address of another zone"},
-         {zoneDetail + "2 (@FULLSEENBY gives all of it), first in SLASH (21:4/100.0)"}},
+         {zoneDetail + "2 (@FULLSEENBY gives all of it), in SLASH (21:4/100.0)"}},
     };
     add("DRIVE").path = "C:\\MSG\\DRIVE";
     AreaFields& slash = add("SLASH");

@@ -151,9 +151,10 @@ std::string moreOutputFaults(std::size_t count);
 std::string crLfByDefaultWarning();
 std::string crLfByDefaultDetail(std::string_view controlPath);
 std::string dosPathsWarning(std::size_t count);
-std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath);
+std::string dosPathsDetail(std::size_t count, std::string_view firstTag, std::string_view firstPath);
 std::string otherZoneWarning(std::size_t count);
-std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress);
+std::string otherZoneDetail(std::size_t count, unsigned zoneTaken, std::string_view firstTag,
+                            std::string_view firstAddress);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
 std::string unusedMatchBlock(std::string_view pattern);

@@ -9,6 +9,15 @@
 
 namespace arecon {
 
+namespace {
+
+// Where the first of a counted kind is; a single one is simply where it is.
+std::string firstIn(std::size_t count, std::string_view tag) {
+    return (count == 1 ? "in " : "first in ") + std::string(tag);
+}
+
+}  // namespace
+
 // The file is named by the detail, which begins with its path: on the
 // panel it would leave the field no room for the longer notes. A line
 // number of ten digits leaves the field no room for the "Warning: " of the
@@ -95,8 +104,7 @@ std::string outputFaultWarning(std::size_t count, OutputFault kind) {
 std::string outputFaultWarningDetail(OutputFault kind, std::size_t count, std::string_view firstTag,
                                      std::string_view firstValue) {
     const std::string consequence = textOf(kind).consequence;
-    std::string detail = (consequence.empty() ? "" : consequence + ", ") + (count == 1 ? "in " : "first in ") +
-                         std::string(firstTag);
+    std::string detail = (consequence.empty() ? "" : consequence + ", ") + firstIn(count, firstTag);
     if (count == 1 && !firstValue.empty()) detail += " (" + std::string(firstValue) + ")";
     return detail;
 }
@@ -117,10 +125,10 @@ std::string dosPathsWarning(std::size_t count) {
     return "Warning: " + std::to_string(count) + (count == 1 ? " path" : " paths") + " in DOS form";
 }
 
-std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath) {
+std::string dosPathsDetail(std::size_t count, std::string_view firstTag, std::string_view firstPath) {
     return "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap "
-           "line maps the tosser's directories to the BBS's), first in " +
-           std::string(firstTag) + " (" + std::string(firstPath) + ")";
+           "line maps the tosser's directories to the BBS's), " +
+           firstIn(count, firstTag) + " (" + std::string(firstPath) + ")";
 }
 
 std::string otherZoneWarning(std::size_t count) {
@@ -128,10 +136,10 @@ std::string otherZoneWarning(std::size_t count) {
            (count == 1 ? " seen-by address" : " seen-by addresses") + " of another zone";
 }
 
-std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress) {
+std::string otherZoneDetail(std::size_t count, unsigned zoneTaken, std::string_view firstTag,
+                            std::string_view firstAddress) {
     return "@SEENBY gives net/node only, which the BBS completes with zone " + std::to_string(zoneTaken) +
-           " (@FULLSEENBY gives all of it), first in " + std::string(firstTag) + " (" + std::string(firstAddress) +
-           ")";
+           " (@FULLSEENBY gives all of it), " + firstIn(count, firstTag) + " (" + std::string(firstAddress) + ")";
 }
 
 std::string unusedExclusion(std::string_view pattern) {
