@@ -215,7 +215,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
 struct OwnTextCase {
     const char* name;
     std::string control;  // ARECON.CTL beside the program
-    const char* imail;
+    const char* imail;  // nullptr: IMAIL unset
     int exitCode;
     std::string firstRow;
     std::string secondRow;
@@ -245,9 +245,11 @@ TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
         expected.push_back(line);
     }
 
+    // env's options come before its assignments.
+    const std::string imail = c.imail ? std::string("LANG=C.UTF-8 IMAIL=") + c.imail : "-u IMAIL LANG=C.UTF-8";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=" + c.imail +
-                              " ./arecon; echo \\$? > " + (dir / "exit-code") + "; exec sleep 120";
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR " + imail + " ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
     EXPECT_EQ(readWholeFile(dir / "exit-code"), std::to_string(c.exitCode) + "\n");
@@ -267,7 +269,7 @@ TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
     for (const std::string& line : expected) EXPECT_NE(joined.find("\n" + line + "\n"), std::string::npos) << joined;
 
     // Through a pipe: the same lines, and nothing else, on standard error.
-    const CommandResult piped = runShellCommand("cd " + dir.path() + " && IMAIL=" + c.imail + " ./arecon 2> " +
+    const CommandResult piped = runShellCommand("cd " + dir.path() + " && env " + imail + " ./arecon 2> " +
                                                 (dir / "stderr") + " > /dev/null");
     ASSERT_TRUE(WIFEXITED(piped.status));
     EXPECT_EQ(WEXITSTATUS(piped.status), c.exitCode);
@@ -294,6 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Missing [EndMatch] in ARECON.CTL (line 2)", "",
                     {"arecon: Missing [EndMatch] in ARECON.CTL (line 2): @: [matcharea: the file ends inside the "
                      "block"}},
+        OwnTextCase{"BufferOverflow",
+                    "msgareactl out.ctl\n[matcharea FIDO*]\n" + std::string(15361, 'x') + "\n[endmatch]\n" +
+                        ownTextTemplate,
+                    "imail", 3, "Buffer Overflow (line 2)", "",
+                    {"arecon: Buffer Overflow (line 2): @: [matcharea: the block's text passes 15360 characters at "
+                     "line 3"}},
+        OwnTextCase{"NoImailVariable", "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate, nullptr, 3,
+                    "Error: IMAIL environment variable not set", "",
+                    {"arecon: Error: IMAIL environment variable not set: it must name the tosser's directory"}},
         OwnTextCase{"NoDefaultBlock", "msgareactl out.ctl\n", "imail", 3, "No DEFAULT MatchBlock in ARECON.CTL", "",
                     {"arecon: No DEFAULT MatchBlock in ARECON.CTL"}},
         // The control file holds no output's name: it is named as the
