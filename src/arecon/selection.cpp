@@ -42,7 +42,7 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failNoImailVariable();
-    // Set but empty would name imail.cf at the root, a file no tosser keeps.
+    // Set but empty would name IMAIL.CF at the root, a file no tosser keeps.
     if (imail->empty()) failEmptyImailVariable();
     // The separator is always added: a doubled one is harmless here. The
     // name is the tosser's own, as a message names the file when it is
