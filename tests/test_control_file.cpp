@@ -36,7 +36,7 @@ const std::string defaultBlock = "[matcharea default\nmsgarea @AREATAG\n[endmatc
 std::string withDefault(const std::string& text) { return text + defaultBlock; }
 
 std::string warningFor(unsigned line) {
-    return "Warning: unknown command (line " + std::to_string(line) + ")";
+    return "Warning: unknown command in ARECON.CTL (line " + std::to_string(line) + ")";
 }
 
 // The failure a read must end with, spelled out here rather than taken
@@ -490,7 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"BlockLineLongerThanTheBlockRead",
                 "[matcharea default\n" + std::string(250, 'x') + "[endmatch]\n[endmatch]\n", readsWell,
                 [](const ControlSettings& s) {
-                    EXPECT_TRUE(isTemplate(s.defaultTemplate, std::string(250, 'x') + "[endmatch]\n"));
+                    // Appended rather than added: GCC 12 takes the sum of a
+                    // temporary for a write past its end (-Warray-bounds).
+                    std::string line(250, 'x');
+                    line.append("[endmatch]\n");
+                    EXPECT_TRUE(isTemplate(s.defaultTemplate, line));
                 }},
         CtlCase{"LineNumbersGoPast65535", withDefault(std::string(65536, '\n') + "bogus\n"),
                 illegal(65537), nullptr},
@@ -524,13 +528,14 @@ TEST(ControlText, ByteOrderMarkAtTheStartIsSkipped) {
     EXPECT_EQ(second.progress.messages, std::vector<std::string>{warningFor(2)});
 }
 
-// What the line on standard error adds to the panel's text: the file and
-// physical line, the command word as written, and the rule it broke.
+// What the line on standard error adds to the panel's text, which has the
+// physical line: the file, the command word as written, and the rule it
+// broke; a line other than the text's is named with the file.
 struct DetailCase {
     const char* name;
     std::string text;
     Expected failure;
-    std::string detail;  // after "<path>:"
+    std::string detail;  // after "<path>"
     std::vector<std::string> warningDetails = {};
 };
 
@@ -551,9 +556,9 @@ TEST_P(ControlFileDetail, NamesFileLineWordAndRule) {
     ASSERT_TRUE(failure) << "read without a failure";
     EXPECT_EQ(failure->id, c.failure.id);
     EXPECT_EQ(failure->text, c.failure.text);
-    EXPECT_EQ(failure->detail, path + ":" + c.detail);
+    EXPECT_EQ(failure->detail, path + c.detail);
     std::vector<std::string> expectedWarnings;
-    for (const std::string& detail : c.warningDetails) expectedWarnings.push_back(path + ":" + detail);
+    for (const std::string& detail : c.warningDetails) expectedWarnings.push_back(path + detail);
     EXPECT_EQ(progress.details, expectedWarnings);
 }
 
@@ -563,47 +568,47 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ControlFileDetail,
     ::testing::Values(
         DetailCase{"NoBlankAfterTheWord", "; settings\nSortBy\n", illegal(2),
-                   "2: SortBy: no blank after the command word"},
+                   ": SortBy: no blank after the command word"},
         DetailCase{"NothingAfterAGroupNumber", "acskey 1 x 3\n", illegal(1),
-                   "1: acskey: group number 3 has nothing after it"},
+                   ": acskey: group number 3 has nothing after it"},
         DetailCase{"NothingAfterAGroupNumberOfUser", "user 4\n", illegal(1),
-                   "1: user: group number 4 has nothing after it"},
+                   ": user: group number 4 has nothing after it"},
         DetailCase{"SortByOtherValue", "sortby Area\n", illegal(1),
-                   "1: sortby: 'Area' is not tag, group or grouptag"},
+                   ": sortby: 'Area' is not tag, group or grouptag"},
         DetailCase{"CounterLengthTooLong", "counterlength 7\n", illegal(1),
-                   "1: counterlength: '7' is not a number from 1 to 6"},
+                   ": counterlength: '7' is not a number from 1 to 6"},
         DetailCase{"CounterLengthZero", "counterlength 0\n", illegal(1),
-                   "1: counterlength: '0' is not a number from 1 to 6"},
+                   ": counterlength: '0' is not a number from 1 to 6"},
         DetailCase{"PrefixWithoutText", "groupprefix 3\n", illegal(1),
-                   "1: groupprefix: group number 3 without text"},
+                   ": groupprefix: group number 3 without text"},
         DetailCase{"SuffixWithoutGroupOrText", "groupsuffix    \\\n", illegal(1),
-                   "1: groupsuffix: no blank after the command word"},
+                   ": groupsuffix: no blank after the command word"},
         DetailCase{"AfterTwoTemplateBlocks", twoBlocks + "frobnicate now\ncounterlength 9\n", illegal(9),
-                   "9: counterlength: '9' is not a number from 1 to 6", {"8: unknown command 'frobnicate'"}},
+                   ": counterlength: '9' is not a number from 1 to 6", {": 'frobnicate'"}},
         DetailCase{"TabInTheCommandWord", "acskey\t0 Normal\ncounterlength 9\n", illegal(2),
-                   "2: counterlength: '9' is not a number from 1 to 6",
-                   {"1: unknown command 'acskey\t0' (a tab does not end a command word; a blank does)"}},
+                   ": counterlength: '9' is not a number from 1 to 6",
+                   {": 'acskey\t0' (a tab does not end a command word; a blank does)"}},
         DetailCase{"AfterALineReadInPieces", "excludearea " + std::string(600, 'a') + "\nsortby x\n", illegal(1),
-                   "1: " + std::string(101, 'a') + ": no blank after the command word"},
+                   ": " + std::string(101, 'a') + ": no blank after the command word"},
         DetailCase{"PathMapWithOneWord", "pathmap C:\\MAX\n", illegal(1),
-                   "1: pathmap: the tosser's path and the BBS's are both needed"},
+                   ": pathmap: the tosser's path and the BBS's are both needed"},
         DetailCase{"PathMapWithAThirdWord", "pathmap C:\\ /c/ lower now\n", illegal(1),
-                   "1: pathmap: after the BBS's path only 'lower' may follow, not 'now'"},
+                   ": pathmap: after the BBS's path only 'lower' may follow, not 'now'"},
         DetailCase{"BlockNeverClosed", twoBlocks + "\n[matcharea FIDO.*\nx\n", missingEndMatch(9),
-                   "9: [matcharea: the file ends before [endmatch]"},
+                   ": [matcharea: the file ends inside the block"},
         DetailCase{"BlockTooLong", "sortby tag\n[matcharea default\n" + std::string(15361, 'x') + "\n[endmatch]\n",
-                   bufferOverflow(2), "2: [matcharea: the block's text passes 15360 characters at line 3"},
+                   bufferOverflow(2), ": [matcharea: the block's text passes 15360 characters at line 3"},
         // A block that lacks its [endmatch] swallows the default block: the
         // line that was meant to begin it is named, and the block's.
         DetailCase{"DefaultSwallowedByAnAreaBlock",
                    "sortby tag\n[matcharea FIDO.*\nMsgArea @AREATAG\n\n[matcharea default]\nMsgArea x\n[endmatch]\n",
                    noDefaultBlock(),
-                   "5: [matcharea default] was read as template text of the block begun at line 2, which lacks its "
+                   ":5: [matcharea default] was read as template text of the block begun at line 2, which lacks its "
                    "[endmatch] before it"},
         DetailCase{"DefaultSwallowedByAGroupBlockInAnyCase",
                    "[matchgroup 3\nx\n[MatchArea DEFAULT]\\\r\n[matcharea default]\ny\n[endmatch]\n",
                    noDefaultBlock(),
-                   "3: [matcharea default] was read as template text of the block begun at line 1, which lacks its "
+                   ":3: [matcharea default] was read as template text of the block begun at line 1, which lacks its "
                    "[endmatch] before it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -629,26 +634,26 @@ TEST(ControlFileDetail, NoDefaultBlockNamesNoLineWhereNoneWasSwallowed) {
 TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
     struct Case {
         std::string line;
-        std::string detail;  // after "ARECON.CTL:1: "
+        std::string detail;  // after "ARECON.CTL: "
         std::function<void(const ControlSettings&)> check;
     };
     const Case cases[] = {
-        {"counterlength 3x", "counterlength '3x' is not a number alone: taken as 3",
+        {"counterlength 3x", "counterlength '3x' taken as 3",
          [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
-        {"groupconversion x Q", "group number 'x' is not a number: taken as group 0",
+        {"groupconversion x Q", "'x' taken as 0",
          [](const ControlSettings& s) { EXPECT_EQ(s.groupConversion[0], "Q"); }},
-        {"acskey 2b Normal", "group number '2b' is not a number: taken as group 2",
+        {"acskey 2b Normal", "'2b' taken as 2",
          [](const ControlSettings& s) { EXPECT_EQ(s.acsKey[2], "Normal"); }},
-        {"groupprefix 4. MsgDivisionEnd", "group number '4.' is not a number: taken as group 4",
+        {"groupprefix 4. MsgDivisionEnd", "'4.' taken as 4",
          [](const ControlSettings& s) { EXPECT_EQ(s.groupPrefix[4], "MsgDivisionEnd"); }},
-        {"excludegroup -", "group number '-' is not a number: taken as group 0",
+        {"excludegroup -", "'-' taken as 0",
          [](const ControlSettings& s) { EXPECT_TRUE(s.excludedGroup[0]); }},
         {"convertautoadded yes please",
-         "convertautoadded 'yes please' is neither yes nor no: taken as no, which changes nothing",
+         "convertautoadded 'yes please' taken as no, which changes nothing",
          [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
         // Text after a word in another case still draws its warning.
         {"ConvertAutoAdded Yes please",
-         "convertautoadded 'Yes please' is neither yes nor no: taken as no, which changes nothing",
+         "convertautoadded 'Yes please' taken as no, which changes nothing",
          [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
     };
     for (const Case& c : cases) {
@@ -657,7 +662,7 @@ TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
         ASSERT_TRUE(read.settings) << c.line;
         c.check(*read.settings);
         ASSERT_EQ(read.progress.details.size(), 1u) << c.line;
-        EXPECT_EQ(read.progress.details[0], "ARECON.CTL:1: " + c.detail) << c.line;
+        EXPECT_EQ(read.progress.details[0], "ARECON.CTL: " + c.detail) << c.line;
         EXPECT_NE(read.progress.messages[0].find("(line 1)"), std::string::npos) << read.progress.messages[0];
     }
     // Written as meant, nothing is told.
@@ -728,17 +733,26 @@ TEST(ControlText, TemplateWarningsCarryTheirPhysicalLinesInFileOrder) {
     ASSERT_TRUE(read.settings) << read.failure->text;
     EXPECT_EQ(read.progress.details,
               (std::vector<std::string>{
-                  "ARECON.CTL:5: 'MsgDivisonEnd' is no statement the BBS takes outside a message area: the BBS "
+                  "ARECON.CTL: 'MsgDivisonEnd' is no statement the BBS takes outside a message area: the BBS "
                   "drops this line each time the group's text is written",
-                  "ARECON.CTL:9: Renum 'Maxx' is neither Max nor Days: the BBS drops this line in every area",
-                  "ARECON.CTL:11: unknown command 'frobnicate'",
-                  "ARECON.CTL:16: 'Pub' is no statement of a BBS message area: the BBS drops this line in the areas "
+                  "ARECON.CTL: Renum 'Maxx' is neither Max nor Days: the BBS drops this line in every area",
+                  "ARECON.CTL: 'frobnicate'",
+                  "ARECON.CTL: 'Pub' is no statement of a BBS message area: the BBS drops this line in the areas "
                   "of groups 0, 1, 4, 5, 6, 7, 8, 9 and 246 more",
-                  "ARECON.CTL:16: 'Foo' is no statement of a BBS message area: the BBS drops this line in the areas "
+                  "ARECON.CTL: 'Foo' is no statement of a BBS message area: the BBS drops this line in the areas "
                   "of group 3",
-                  "ARECON.CTL:22: @AREADESC is filled at its first use only: this one reaches the BBS as the "
+                  "ARECON.CTL: @AREADESC is filled at its first use only: this one reaches the BBS as the "
                   "literal text @AREADESC in every area",
               }));
+    // The physical lines are the texts' own.
+    EXPECT_EQ(read.progress.messages, (std::vector<std::string>{
+                                          "Warning: statement unknown to the BBS (line 5)",
+                                          "Warning: unknown Renum form (line 9)",
+                                          warningFor(11),
+                                          "Warning: statement unknown to the BBS (line 16)",
+                                          "Warning: statement unknown to the BBS (line 16)",
+                                          "Warning: macro used but not filled (line 22)",
+                                      }));
 }
 
 // A dry run goes on past illegal commands: each is told at its line among
@@ -752,11 +766,11 @@ TEST(ControlText, GoingOnPastIllegalCommandsTellsEachInFileOrder) {
     EXPECT_EQ(progress.messages, (std::vector<std::string>{illegal(1).text, warningFor(2), illegal(3).text,
                                                            illegal(5).text, warningFor(6)}));
     EXPECT_EQ(progress.details, (std::vector<std::string>{
-                                    "ARECON.CTL:1: sortby: 'nothing' is not tag, group or grouptag",
-                                    "ARECON.CTL:2: unknown command 'frobnicate'",
-                                    "ARECON.CTL:3: counterlength: '9' is not a number from 1 to 6",
-                                    "ARECON.CTL:5: acskey: group number 2 has nothing after it",
-                                    "ARECON.CTL:6: unknown command 'zap'",
+                                    "ARECON.CTL: sortby: 'nothing' is not tag, group or grouptag",
+                                    "ARECON.CTL: 'frobnicate'",
+                                    "ARECON.CTL: counterlength: '9' is not a number from 1 to 6",
+                                    "ARECON.CTL: acskey: group number 2 has nothing after it",
+                                    "ARECON.CTL: 'zap'",
                                 }));
     EXPECT_EQ(settings.illegalCommands, 3u);
     EXPECT_EQ(settings.firstIllegalLine, 1u);

@@ -148,9 +148,9 @@ TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
     writeWholeFile(dir / "ARECON.CTL", "bogus word\n");
     EXPECT_EQ(run(), ExitCode::error);
     EXPECT_EQ(panelField(grid, 15), "No DEFAULT MatchBlock in ARECON.CTL");
-    EXPECT_EQ(panelField(grid, 16), "Warning: unknown command (line 1)");
+    EXPECT_EQ(panelField(grid, 16), "Warning: unknown command in ARECON.CTL (line 1)");
     EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("arecon: Warning: unknown command (line 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: Warning: unknown command in ARECON.CTL (line 1)"), std::string::npos) << err;
     EXPECT_NE(err.find("arecon: No DEFAULT MatchBlock in ARECON.CTL"), std::string::npos) << err;
 }
 

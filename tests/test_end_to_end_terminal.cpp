@@ -207,9 +207,117 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
     EXPECT_EQ(rows[top + 13].find("..."), std::string::npos) << whole;
     // The whole warning is told below the panel.
     const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
-    EXPECT_NE(joined.find("\narecon: " + warning + ": refused by the BBS, first in " + tag + "\n"), std::string::npos)
+    EXPECT_NE(joined.find("\narecon: " + warning + ": refused by the BBS, in " + tag + "\n"), std::string::npos)
         << joined;
 }
+
+// The system's own texts, exactly, on the panel's two message rows (the
+// later message above the earlier) and at the head of each line on
+// standard error, through a terminal and through a pipe; the detail after
+// the text adds only what the text lacks.
+struct OwnTextCase {
+    const char* name;
+    std::string control;  // ARECON.CTL beside the program
+    const char* imail;  // nullptr: IMAIL unset
+    int exitCode;
+    std::string firstRow;
+    std::string secondRow;
+    // On standard error; "@" stands for the control file's path, "%" for
+    // the program's directory.
+    std::vector<std::string> lines;
+};
+
+class OwnTexts : public LonelyProgram, public ::testing::WithParamInterface<OwnTextCase> {};
+
+std::string trimmedField(const std::string& row) {
+    std::string field = cells(glyphs(row), 18, 55);
+    field.erase(field.find_last_not_of(' ') + 1);
+    return field;
+}
+
+TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    const OwnTextCase& c = GetParam();
+    testing::writeTosser(dir / "imail", {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
+    testing::writeWholeFile(dir / "ARECON.CTL", c.control);
+    const std::string directory = std::filesystem::canonical(dir.path()).string();
+    std::vector<std::string> expected;
+    for (std::string line : c.lines) {
+        if (const std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, directory + "/ARECON.CTL");
+        if (const std::size_t at = line.find('%'); at != std::string::npos) line.replace(at, 1, directory);
+        expected.push_back(line);
+    }
+
+    // env's options come before its assignments.
+    const std::string imail = c.imail ? std::string("LANG=C.UTF-8 IMAIL=") + c.imail : "-u IMAIL LANG=C.UTF-8";
+    TmuxServer tmux(TmuxServer::Locale::Utf8);
+    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR " + imail + " ./arecon; echo \\$? > " +
+                              (dir / "exit-code") + "; exec sleep 120";
+    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    EXPECT_EQ(readWholeFile(dir / "exit-code"), std::to_string(c.exitCode) + "\n");
+    const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
+    std::string whole;
+    for (const std::string& row : rows) whole += row + "\n";
+    std::string rule;
+    for (int i = 0; i < 69; ++i) rule += "═";
+    // The lines told below the panel may have scrolled it up.
+    const auto top = static_cast<std::size_t>(
+        std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    ASSERT_GE(rows.size(), top + 15) << whole;
+    EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 10), "Message : ") << whole;
+    EXPECT_EQ(trimmedField(rows[top + 13]), c.firstRow) << whole;
+    EXPECT_EQ(trimmedField(rows[top + 14]), c.secondRow) << whole;
+    const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
+    for (const std::string& line : expected) EXPECT_NE(joined.find("\n" + line + "\n"), std::string::npos) << joined;
+
+    // Through a pipe: the same lines, and nothing else, on standard error.
+    const CommandResult piped = runShellCommand("cd " + dir.path() + " && env " + imail + " ./arecon 2> " +
+                                                (dir / "stderr") + " > /dev/null");
+    ASSERT_TRUE(WIFEXITED(piped.status));
+    EXPECT_EQ(WEXITSTATUS(piped.status), c.exitCode);
+    std::string stderrLines;
+    for (const std::string& line : expected) stderrLines += line + "\n";
+    EXPECT_EQ(readWholeFile(dir / "stderr"), stderrLines);
+}
+
+const std::string ownTextTemplate = "[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, OwnTexts,
+    ::testing::Values(
+        OwnTextCase{"UnknownCommand", "msgareactl out.ctl\nfrobnicate now\nlineends crlf\n" + ownTextTemplate, "imail",
+                    0, "Warning: unknown command in ARECON.CTL (line 2)", "",
+                    {"arecon: Warning: unknown command in ARECON.CTL (line 2): @: 'frobnicate'"}},
+        OwnTextCase{"UnknownCommandThenAnIllegalOne",
+                    "frobnicate now\nsortby colour\nmsgareactl out.ctl\n" + ownTextTemplate, "imail", 3,
+                    "Illegal command in ARECON.CTL (line 2)", "Warning: unknown command in ARECON.CTL (line 1)",
+                    {"arecon: Warning: unknown command in ARECON.CTL (line 1): @: 'frobnicate'",
+                     "arecon: Illegal command in ARECON.CTL (line 2): @: sortby: 'colour' is not tag, group or "
+                     "grouptag"}},
+        OwnTextCase{"MissingEndMatch", "msgareactl out.ctl\n[matcharea FIDO*]\nMsgArea x\n", "imail", 3,
+                    "Missing [EndMatch] in ARECON.CTL (line 2)", "",
+                    {"arecon: Missing [EndMatch] in ARECON.CTL (line 2): @: [matcharea: the file ends inside the "
+                     "block"}},
+        OwnTextCase{"BufferOverflow",
+                    "msgareactl out.ctl\n[matcharea FIDO*]\n" + std::string(15361, 'x') + "\n[endmatch]\n" +
+                        ownTextTemplate,
+                    "imail", 3, "Buffer Overflow (line 2)", "",
+                    {"arecon: Buffer Overflow (line 2): @: [matcharea: the block's text passes 15360 characters at "
+                     "line 3"}},
+        OwnTextCase{"NoImailVariable", "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate, nullptr, 3,
+                    "Error: IMAIL environment variable not set", "",
+                    {"arecon: Error: IMAIL environment variable not set: it must name the tosser's directory"}},
+        OwnTextCase{"NoDefaultBlock", "msgareactl out.ctl\n", "imail", 3, "No DEFAULT MatchBlock in ARECON.CTL", "",
+                    {"arecon: No DEFAULT MatchBlock in ARECON.CTL"}},
+        // The control file holds no output's name: it is named as the
+        // place of the missing command, not as the output.
+        OwnTextCase{"NoOutputLine", "lineends crlf\n" + ownTextTemplate, "imail", 3,
+                    "Could not open outfile: no msgareactl command", "",
+                    {"arecon: Could not open outfile: no msgareactl command in @"}},
+        OwnTextCase{"MissingImailDirectory", "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate, "imial", 3,
+                    "Error: could not open IMAIL.CF", "", {"arecon: Error: could not open IMAIL.CF: %/imial: no such directory"}}),
+    [](const ::testing::TestParamInfo<OwnTextCase>& info) { return std::string(info.param.name); });
 
 struct PipeCase {
     const char* name;

@@ -127,8 +127,8 @@ TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
     setOutputLine("; no output named");
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.output, "arecon: Could not open outfile: " + dir.path() +
-                                 "/build/ARECON.CTL: no msgareactl command names the output file\n");
+    EXPECT_EQ(result.output, "arecon: Could not open outfile: no msgareactl command in " + dir.path() +
+                                 "/build/ARECON.CTL\n");
 }
 
 }  // namespace

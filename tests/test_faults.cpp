@@ -175,9 +175,27 @@ TEST_F(FaultTest, ControlFileThatIsADirectory) {
     expectFailedCleanly(run(), "Could not open ARECON.CTL", dir / "ARECON.CTL: Is a directory");
 }
 
+// The directory IMAIL names is told missing, or no directory, by itself;
+// a file missing from it is named as the tosser writes it.
 TEST_F(FaultTest, ImailNamingAFileInsteadOfADirectory) {
     expectFailedCleanly(run(tosser + "/IMAIL.CF"), "Error: could not open IMAIL.CF",
-                        tosser + "/IMAIL.CF/imail.cf: Not a directory");
+                        tosser + "/IMAIL.CF: not a directory");
+}
+
+TEST_F(FaultTest, ImailNamingNoDirectoryOrOneWithoutTheFile) {
+    fs::create_directory(dir / "empty");
+    const struct {
+        std::string imail;
+        std::string detail;
+    } cases[] = {
+        {tosser + "-typo", tosser + "-typo: no such directory"},
+        {tosser + "-typo/imail", tosser + "-typo/imail: no such directory"},
+        {dir / "empty", (dir / "empty") + "/IMAIL.CF: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imail);
+        expectFailedCleanly(run(c.imail), "Error: could not open IMAIL.CF", c.detail);
+    }
 }
 
 TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
@@ -185,12 +203,12 @@ TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
     // any fixed path buffer.
     // A relative IMAIL is named from the working directory.
     expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF",
-                        fs::current_path().string() + "/" + std::string(6000, 'I') + "/imail.cf: File name too long");
+                        fs::current_path().string() + "/" + std::string(6000, 'I') + "/IMAIL.CF: File name too long");
     std::string manyDirectories;
     while (manyDirectories.size() < 5000) manyDirectories += "./";
     // "./" and the absolute path after it make a relative path.
     expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF",
-                        fs::current_path().string() + tosser + "/imail.cf: File name too long");
+                        fs::current_path().string() + tosser + "/IMAIL.CF: File name too long");
 }
 
 // The area file shrinks while the program has it open: the console
@@ -256,8 +274,7 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     ASSERT_TRUE(console.truncated()) << "no area was shown";
     EXPECT_EQ(exitCode, ExitCode::error);
     EXPECT_EQ(panelField(console, 15), GetParam().message);
-    EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: record " +
-                       std::to_string(GetParam().record) + " could not be read whole (the file shrank)\n");
+    EXPECT_EQ(err, "arecon: " + std::string(GetParam().message) + ": " + tosser + "/IMAIL.AR: the file shrank\n");
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }

@@ -451,9 +451,9 @@ TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
         EXPECT_NE(result.err.find("Warning: two " + std::string(file) + " files differ only in case"),
                   std::string::npos) << result.err;
         const std::string names[] = {tosser + "/" + file, tosser + "/" + lower};
-        const bool upperRead = result.err.find(names[0] + ": read; " + names[1] + " also exists and is not") !=
+        const bool upperRead = result.err.find(names[0] + " is read, " + names[1] + " is not") !=
                                std::string::npos;
-        const bool lowerRead = result.err.find(names[1] + ": read; " + names[0] + " also exists and is not") !=
+        const bool lowerRead = result.err.find(names[1] + " is read, " + names[0] + " is not") !=
                                std::string::npos;
         EXPECT_TRUE(upperRead != lowerRead) << result.err;
         fs::remove(tosser + "/" + lower);

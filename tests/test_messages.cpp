@@ -224,21 +224,21 @@ TEST(PanelTexts, AnOutputWarningTellsItsConsequenceAndFirstTagOnStandardError) {
              Case{OutputFault::emptyAddress, "Warning: 12 empty origin or seen-by addresses: first in "},
              Case{OutputFault::controlBytes, "Warning: 12 tosser texts with control bytes: written as blanks, first in "},
          })
-        EXPECT_EQ(reportLine(outputFaultWarning(12, c.kind), outputFaultWarningDetail(c.kind, tag)),
+        EXPECT_EQ(reportLine(outputFaultWarning(12, c.kind), outputFaultWarningDetail(c.kind, 12, tag, "value")),
                   "arecon: " + std::string(c.line) + tag);
 }
 
 TEST(PanelTexts, ControlFileNotesAndTheDryRunsEndKeepTheirPlaceOnStandardError) {
     const ControlNote note = macroBeyondItsFills("@AREADESC", 1);
-    EXPECT_EQ(reportLine(controlFileWarning(note.what, 7), controlFileNoteDetail("/etc/arecon.ctl", 7, note.detail)),
-              "arecon: Warning: macro used but not filled (line 7): /etc/arecon.ctl:7: @AREADESC is filled at its "
+    EXPECT_EQ(reportLine(controlFileWarning(note.what, 7), controlFileNoteDetail("/etc/arecon.ctl", note.detail)),
+              "arecon: Warning: macro used but not filled (line 7): /etc/arecon.ctl: @AREADESC is filled at its "
               "first use only: this one reaches the BBS as the literal text @AREADESC in every area");
     EXPECT_EQ(reportLine(illegalCommandsFound(3), illegalCommandsFoundDetail(2)),
               "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)");
     const Failure noOutput = caught([] { failNoOutputLine("/etc/arecon.ctl"); });
-    EXPECT_EQ(noOutput.text, "Could not open outfile: no msgareactl line");
+    EXPECT_EQ(noOutput.text, "Could not open outfile: no msgareactl command");
     EXPECT_EQ(reportLine(noOutput.head, noOutput.detail),
-              "arecon: Could not open outfile: /etc/arecon.ctl: no msgareactl command names the output file");
+              "arecon: Could not open outfile: no msgareactl command in /etc/arecon.ctl");
 }
 
 // The text the program has always shown stands as it was, on the panel
@@ -251,7 +251,143 @@ TEST(PanelTexts, AWrongStructVersionKeepsItsTextWhereItFits) {
     EXPECT_EQ(garbage.text, "wrong struct version (expected 5.xx, got 255.255)");
     EXPECT_EQ(reportLine(garbage.head, garbage.detail),
               "arecon: Error: wrong struct version (expected 5.xx, got 255.255): " + absolutePath("IMAIL.CF") +
-                  ": written by another version of Imail");
+                  ": written by another release of Imail");
+}
+
+}  // namespace
+}  // namespace arecon
+
+namespace arecon {
+namespace {
+
+// Each line says each thing once: the system's text first, then a detail
+// that adds only what the text lacks. `once` are the parts that must stand
+// in the line exactly once.
+TEST(MessageLines, TheTextComesFirstAndTheDetailAddsOnlyWhatItLacks) {
+    const std::string ctl = "/etc/arecon.ctl";
+    const std::string ar = "/srv/fido/imail/IMAIL.AR";
+    const auto note = [&](const ControlNote& n, unsigned line) {
+        return reportLine(controlFileWarning(n.what, line), controlFileNoteDetail(ctl, n.detail));
+    };
+    const auto failure = [](const std::function<void()>& fail) {
+        const Failure f = caught(fail);
+        return reportLine(f.head, f.detail);
+    };
+    const struct {
+        const char* name;
+        std::string line;
+        std::string expected;
+        std::vector<std::string> once;
+    } cases[] = {
+        {"unknown command", note(unknownCommand("frobnicate"), 3),
+         "arecon: Warning: unknown command in ARECON.CTL (line 3): /etc/arecon.ctl: 'frobnicate'",
+         {"3", "unknown command", "frobnicate", ctl}},
+        {"unknown command with a tab", note(unknownCommand("sort\tby"), 12),
+         "arecon: Warning: unknown command in ARECON.CTL (line 12): /etc/arecon.ctl: 'sort\\tby' (a tab does not end "
+         "a command word; a blank does)",
+         {"12", "sort\\tby"}},
+        {"unknown command of a line that begins with a blank", note(unknownCommand(""), 4),
+         "arecon: Warning: unknown command in ARECON.CTL (line 4): /etc/arecon.ctl: the line begins with a blank",
+         {"4", "blank"}},
+        {"group number read in part", note(groupReadInPart("5x", 5), 2),
+         "arecon: Warning: group number read in part (line 2): /etc/arecon.ctl: '5x' taken as 5", {"group", "(line 2)"}},
+        {"number read in part", note(numberReadInPart("3x", 3), 2),
+         "arecon: Warning: number read in part (line 2): /etc/arecon.ctl: counterlength '3x' taken as 3", {"number"}},
+        {"neither yes nor no", note(neitherYesNorNo("maybe"), 2),
+         "arecon: Warning: value neither yes nor no (line 2): /etc/arecon.ctl: convertautoadded 'maybe' taken as no, "
+         "which changes nothing",
+         {"yes", "(line 2)"}},
+        {"pattern in another case", note(patternInAnotherCase("excludearea", "FIDO*", "fido.chat"), 7),
+         "arecon: Warning: pattern in another case (line 7): /etc/arecon.ctl: excludearea 'FIDO*' would match "
+         "'fido.chat', but patterns are held in upper case and tags are compared as stored",
+         {"another case", "as stored", "7"}},
+        {"no output line", failure([&] { failNoOutputLine(ctl); }),
+         "arecon: Could not open outfile: no msgareactl command in /etc/arecon.ctl", {"outfile", ctl, "msgareactl"}},
+        {"IMAIL not set", failure([] { failNoImailVariable(); }),
+         "arecon: Error: IMAIL environment variable not set: it must name the tosser's directory", {"IMAIL", "set"}},
+        {"IMAIL directory missing",
+         failure([] { failTosserConfigOpen(noSuchDirectoryDetail("/srv/fido/imial")); }),
+         "arecon: Error: could not open IMAIL.CF: /srv/fido/imial: no such directory", {"IMAIL.CF", "imial"}},
+        {"IMAIL no directory", failure([] { failTosserConfigOpen(notADirectoryDetail("/srv/fido/imail.zip")); }),
+         "arecon: Error: could not open IMAIL.CF: /srv/fido/imail.zip: not a directory", {"IMAIL.CF", "directory"}},
+        {"IMAIL.CF empty", failure([] { failTosserConfigEmpty("/srv/fido/imail/IMAIL.CF"); }),
+         "arecon: Error: IMAIL.CF is empty: /srv/fido/imail/IMAIL.CF", {"empty"}},
+        {"IMAIL.AR unreadable", failure([&] { failAreaFileRead(ar, 4, systemError(EIO)); }),
+         "arecon: Error: could not read IMAIL.AR (record 4): /srv/fido/imail/IMAIL.AR: Input/output error",
+         {"record", "4", "read"}},
+        {"IMAIL.AR shrank", failure([&] { failAreaFileRead(ar, 4, Error{}); }),
+         "arecon: Error: could not read IMAIL.AR (record 4): /srv/fido/imail/IMAIL.AR: the file shrank",
+         {"record", "4", "read"}},
+        {"empty output refused", failure([] { throw emptyOutputRefused("/srv/max/msgarea.ctl", 3); }),
+         "arecon: Error: no area converted; the output file is kept: /srv/max/msgarea.ctl: it holds 3 areas; "
+         "--allow-empty replaces it with none",
+         {"3", "holds"}},
+        {"case twins", reportLine(caseTwinWarning("IMAIL.AR"), caseTwinDetail(ar, "/srv/fido/imail/imail.ar")),
+         "arecon: Warning: two IMAIL.AR files differ only in case: /srv/fido/imail/IMAIL.AR is read, "
+         "/srv/fido/imail/imail.ar is not",
+         {"is read", "is not", "in case"}},
+        {"partial record", reportLine(partialRecordWarning(), partialRecordDetail(ar, 7)),
+         "arecon: Warning: IMAIL.AR ends in a partial record: /srv/fido/imail/IMAIL.AR: its last 7 bytes are ignored",
+         {"record", "7"}},
+        {"partial record of one byte", reportLine(partialRecordWarning(), partialRecordDetail(ar, 1)),
+         "arecon: Warning: IMAIL.AR ends in a partial record: /srv/fido/imail/IMAIL.AR: its last 1 byte is ignored",
+         {"record", "1"}},
+        {"short IMAIL.CF",
+         reportLine(shortTosserConfigWarning(11632), shortTosserConfigDetail("/srv/fido/imail/IMAIL.CF", 1000, 12632)),
+         "arecon: Warning: IMAIL.CF lacks 11632 bytes: /srv/fido/imail/IMAIL.CF: it holds 1000 of 12632; the rest are "
+         "read as zeros",
+         {"bytes", "11632", "12632"}},
+        {"no area in IMAIL.AR", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(0)),
+         "arecon: Warning: no area converted: IMAIL.AR holds none; the output has only its header", {"no area"}},
+        {"its one area left out", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(1)),
+         "arecon: Warning: no area converted: the one area of IMAIL.AR was left out; the output has only its header",
+         {"no area"}},
+        {"all areas left out", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(12)),
+         "arecon: Warning: no area converted: all 12 areas of IMAIL.AR were left out; the output has only its header",
+         {"no area"}},
+        // A single fault is named whole by its warning, with a value the
+        // tag does not already say; several are counted, with the first.
+        {"one output fault", reportLine(outputFaultWarning(1, OutputFault::cutDescription),
+                                        outputFaultWarningDetail(OutputFault::cutDescription, 1, "FIDO.CHAT", "a; b")),
+         "arecon: Warning: 1 description with ';' or '%': cut there, in FIDO.CHAT (a; b)", {"FIDO.CHAT", "cut there"}},
+        {"one output fault named by its tag",
+         reportLine(outputFaultWarning(1, OutputFault::dottedName),
+                    outputFaultWarningDetail(OutputFault::dottedName, 1, "fido.chat", "")),
+         "arecon: Warning: 1 area name with '.': refused by the BBS, in fido.chat", {"fido.chat", "refused"}},
+        {"one seen-by address of another zone",
+         reportLine(otherZoneWarning(1), otherZoneDetail(1, 2, "FSX_GEN", "21:4/100.0")),
+         "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node only, which the BBS completes "
+         "with zone 2 (@FULLSEENBY gives all of it), in FSX_GEN (21:4/100.0)",
+         {"FSX_GEN", "zone 2", "in FSX_GEN"}},
+        {"several paths in DOS form", reportLine(dosPathsWarning(3), dosPathsDetail(3, "FSX_GEN", "C:\\MAX")),
+         "arecon: Warning: 3 paths in DOS form: a drive letter or a backslash, which the BBS's Unix build takes as "
+         "part of the name (a pathmap line maps the tosser's directories to the BBS's), first in FSX_GEN (C:\\\\MAX)",
+         {"FSX_GEN", "DOS"}},
+        {"several output faults", reportLine(outputFaultWarning(2, OutputFault::dottedName),
+                                             outputFaultWarningDetail(OutputFault::dottedName, 2, "fido.chat", "x")),
+         "arecon: Warning: 2 area names with '.': refused by the BBS, first in fido.chat", {"fido.chat", "refused"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line, c.expected);
+        for (const std::string& part : c.once) {
+            const std::size_t first = c.line.find(part);
+            EXPECT_NE(first, std::string::npos) << part;
+            EXPECT_EQ(c.line.find(part, first + 1), std::string::npos) << part << " twice";
+        }
+    }
+}
+
+// The system's warning keeps its words exactly as far as the panel's field
+// holds them: with a line number of ten digits the "Warning: " goes, the
+// rest stays.
+TEST(MessageLines, TheUnknownCommandWarningIsTheSystemsText) {
+    const std::string what = unknownCommand("x").what;
+    EXPECT_EQ(controlFileWarning(what, 1), "Warning: unknown command in ARECON.CTL (line 1)");
+    EXPECT_EQ(controlFileWarning(what, 65535), "Warning: unknown command in ARECON.CTL (line 65535)");
+    EXPECT_EQ(controlFileWarning(what, 999999999), "Warning: unknown command in ARECON.CTL (line 999999999)");
+    EXPECT_EQ(controlFileWarning(what, 4294967295u), "unknown command in ARECON.CTL (line 4294967295)");
+    EXPECT_EQ(unknownCommand("").what, what);
 }
 
 }  // namespace

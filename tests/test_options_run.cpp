@@ -152,10 +152,10 @@ TEST_F(OptionsRun, WarningsAreOneEscapedLineEachOnStderrAndTheRunGoesOn) {
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, summary(output));
-    EXPECT_EQ(err, "arecon: Warning: unknown command (line 2): " + control +
-                       ":2: unknown command '\\x1b[2Jclear'\n"
+    EXPECT_EQ(err, "arecon: Warning: unknown command in ARECON.CTL (line 2): " + control +
+                       ": '\\x1b[2Jclear'\n"
                        "arecon: Warning: IMAIL.AR ends in a partial record: " +
-                       (dir / "imail/IMAIL.AR") + ": 100 bytes after the last whole record are ignored\n");
+                       (dir / "imail/IMAIL.AR") + ": its last 100 bytes are ignored\n");
 }
 
 TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
@@ -163,7 +163,7 @@ TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, "0 areas written to " + output + found + "\n");
-    EXPECT_EQ(err, "arecon: Warning: no area converted: no area of 3 in IMAIL.AR was kept; the output holds only "
+    EXPECT_EQ(err, "arecon: Warning: no area converted: all 3 areas of IMAIL.AR were left out; the output has only "
                    "its header\n");
     EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
 }
@@ -177,15 +177,14 @@ TEST_F(OptionsRun, ShortTosserConfigIsWarnedOfAndAnEmptyOneStopsTheRun) {
     EXPECT_EQ(shortRun.exitCode, 0) << err;
     EXPECT_EQ(shortRun.output, summary(output));
     EXPECT_EQ(err, "arecon: Warning: IMAIL.CF lacks 11632 bytes: " + config +
-                       ": the file holds 1000 of the record's 12632 bytes; the missing ones are read as zeros\n");
+                       ": it holds 1000 of 12632; the rest are read as zeros\n");
 
     writeWholeFile(output, std::string(previousOutput));
     fixture::writeFile(config, std::string());
     const CommandResult emptyRun = run("");
     EXPECT_EQ(emptyRun.exitCode, 3);
     EXPECT_EQ(emptyRun.output, "");
-    EXPECT_EQ(err, "arecon: Error: IMAIL.CF is empty: " + config +
-                       ": the file is empty; the tosser's configuration is not in it\n");
+    EXPECT_EQ(err, "arecon: Error: IMAIL.CF is empty: " + config + "\n");
     expectOutputUntouched();
 }
 
@@ -324,23 +323,23 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
                               "\n  added: FIDO_SYSOP.x\n  added: LOCAL_CHAT.x\n  added: NETMAIL.x\n");
     EXPECT_EQ(err,
               "arecon: Illegal command in ARECON.CTL (line 2): " + file +
-                  ":2: sortby: 'nothing' is not tag, group or grouptag\n"
-                  "arecon: Warning: unknown command (line 3): " + file +
-                  ":3: unknown command 'frobnicate'\n"
+                  ": sortby: 'nothing' is not tag, group or grouptag\n"
+                  "arecon: Warning: unknown command in ARECON.CTL (line 3): " + file +
+                  ": 'frobnicate'\n"
                   "arecon: Illegal command in ARECON.CTL (line 4): " + file +
-                  ":4: counterlength: '9' is not a number from 1 to 6\n"
+                  ": counterlength: '9' is not a number from 1 to 6\n"
                   "arecon: Warning: number read in part (line 5): " + file +
-                  ":5: counterlength '3x' is not a number alone: taken as 3\n"
+                  ": counterlength '3x' taken as 3\n"
                   "arecon: Illegal command in ARECON.CTL (line 6): " + file +
-                  ":6: acskey: group number 1 has nothing after it\n"
-                  "arecon: Warning: unknown command (line 7): " + file +
-                  ":7: unknown command 'zap'\n"
+                  ": acskey: group number 1 has nothing after it\n"
+                  "arecon: Warning: unknown command in ARECON.CTL (line 7): " + file +
+                  ": 'zap'\n"
                   "arecon: Warning: statement unknown to the BBS (line 10): " + file +
-                  ":10: 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
+                  ": 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
                   "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
-                  "arecon: Warning: CR LF line ends written: no lineends line in " + file +
-                  ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, "
-                  "lineends crlf keeps CR LF without this warning\n"
+                  "arecon: Warning: CR LF line ends written: " + file +
+                  " has no lineends line; the BBS's Unix build keeps each CR as text (lineends lf for it, lineends crlf for its "
+                  "DOS and OS/2 builds)\n"
                   "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
                   "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
                   "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
@@ -351,7 +350,7 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     EXPECT_EQ(stopped.exitCode, 3);
     EXPECT_EQ(stopped.output, "");
     EXPECT_EQ(err, "arecon: Illegal command in ARECON.CTL (line 2): " + file +
-                       ":2: sortby: 'nothing' is not tag, group or grouptag\n");
+                       ": sortby: 'nothing' is not tag, group or grouptag\n");
     expectOutputUntouched();
 }
 
@@ -401,8 +400,7 @@ TEST_F(OptionsRun, NoAreaConvertedKeepsAnOutputThatHoldsAreas) {
     };
     const std::string control = dir / "bin/ARECON.CTL";
     const std::string refusal = "arecon: Error: no area converted; the output file is kept: " + output +
-                                ": it holds 3 areas and would be replaced by one holding none; --allow-empty "
-                                "replaces it\n";
+                                ": it holds 3 areas; --allow-empty replaces it with none\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeTosser(dotlessAreas());
@@ -448,7 +446,7 @@ TEST_F(OptionsRun, QuietRunOnUnchangedInputPrintsNothingTheSecondTime) {
     const CommandResult first = run("-q", cron);
     EXPECT_EQ(first.exitCode, 0) << err;
     EXPECT_EQ(first.output, "");
-    EXPECT_NE(err.find("arecon: Warning: unknown command (line 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: Warning: unknown command in ARECON.CTL (line 1)"), std::string::npos) << err;
     EXPECT_NE(err.find("area names with '.'"), std::string::npos) << err;
     const std::string warnings = err;
 
@@ -479,12 +477,12 @@ TEST_F(OptionsRun, QuietRunOnUnchangedInputPrintsNothingTheSecondTime) {
     const CommandResult changed = run("-q", cron);
     EXPECT_EQ(changed.exitCode, 0) << err;
     EXPECT_EQ(changed.output, "");
-    EXPECT_NE(err.find("arecon: Warning: unknown command (line 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: Warning: unknown command in ARECON.CTL (line 1)"), std::string::npos) << err;
     fs::remove(dir / "imail/IMAIL.CF");
     const CommandResult failed = run("-q", cron);
     EXPECT_EQ(failed.exitCode, 3);
     EXPECT_EQ(failed.output, "");
-    EXPECT_EQ(err.rfind("arecon: Warning: unknown command (line 1)", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("arecon: Warning: unknown command in ARECON.CTL (line 1)", 0), 0u) << err;
     EXPECT_NE(err.find("arecon: Error: could not open IMAIL.CF"), std::string::npos) << err;
 }
 
@@ -495,19 +493,15 @@ TEST_F(OptionsRun, APatternThatMatchesOnlyInAnotherCaseIsWarnedOfInEveryRun) {
     struct Case {
         const char* name;
         std::string commands;  // before the default block, from line 2 on
-        std::string warning;   // after "<control>:"; empty: none
+        std::string warning;   // the line, then what follows "<control>: "; empty: none
     };
-    const std::string asStored = "patterns are held in upper case and match tags as stored";
+    const std::string asStored = ", but patterns are held in upper case and tags are compared as stored";
     const Case cases[] = {
-        {"Exclusion", "excludearea local_chat\n",
-         "2: excludearea 'LOCAL_CHAT' matches no tag as stored but would match 'local_chat' in another case: " +
-             asStored},
+        {"Exclusion", "excludearea local_chat\n", "2: excludearea 'LOCAL_CHAT' would match 'local_chat'" + asStored},
         {"ExclusionWildcard", "excludearea NET* fido_*\n",
-         "2: excludearea 'FIDO_*' matches no tag as stored but would match 'fido_sysop' in another case: " +
-             asStored},
+         "2: excludearea 'FIDO_*' would match 'fido_sysop'" + asStored},
         {"Block", "sortby tag\n[matcharea Local_Chat]\nMsgArea @AREATAG\n[endmatch]\n",
-         "3: [matcharea 'LOCAL_CHAT' matches no tag as stored but would match 'local_chat' in another case: " +
-             asStored},
+         "3: [matcharea 'LOCAL_CHAT' would match 'local_chat'" + asStored},
         // A pattern that matches a tag as stored, or none in any case, is
         // no mistake of case.
         {"MatchesAsStored", "excludearea NETMAIL\n", ""},
@@ -533,9 +527,10 @@ TEST_F(OptionsRun, APatternThatMatchesOnlyInAnotherCaseIsWarnedOfInEveryRun) {
                 EXPECT_EQ(err.find("another case"), std::string::npos) << err;
                 continue;
             }
-            const std::string line = c.warning.substr(0, c.warning.find(':'));
+            const std::size_t colon = c.warning.find(':');
+            const std::string line = c.warning.substr(0, colon);
             EXPECT_NE(err.find("arecon: Warning: pattern in another case (line " + line + "): " + file + ":" +
-                               c.warning + "\n"),
+                               c.warning.substr(colon + 1) + "\n"),
                       std::string::npos)
                 << err;
         }
@@ -548,11 +543,13 @@ TEST_F(OptionsRun, AnEmptyTagIsNamedByItsRecordInEveryMessage) {
     writeTosser({
         {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
         {"", "Nameless", 1, 1, 1, 0x02, "/msg/nameless", 0x01},
+        {"", "Nameless too", 1, 1, 1, 0x02, "/msg/nameless2", 0x01},
     });
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_NE(err.find("first in (empty tag, record 1)"), std::string::npos) << err;
     EXPECT_NE(err.find("arecon: (empty tag, record 1): "), std::string::npos) << err;
+    EXPECT_NE(err.find("arecon: (empty tag, record 2): "), std::string::npos) << err;
     EXPECT_EQ(err.find("first in \n"), std::string::npos) << err;
     EXPECT_EQ(err.find("arecon: : "), std::string::npos) << err;
 }
@@ -575,6 +572,18 @@ TEST_F(OptionsRun, TheConfigurationDirectoryIsFoundBesideTheProgramsDirectory) {
                        (dir / "etc/arecon.ctl") + ": No such file or directory\n");
 }
 
+// A run that a signal ends dies of that signal again (its cleanup done),
+// which the shell and cron tell as 128+N: the help says so beside the
+// program's own exit codes.
+TEST_F(OptionsRun, TheHelpTellsEveryExitStatusARunCanEndWith) {
+    const CommandResult help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("Exit status: 0 success, 2 command-line error, 3 conversion error, 128+N ended\n"
+                               "by signal N.\n"),
+              std::string::npos)
+        << help.output;
+}
+
 // The BBS's Unix build beside a DOS or OS/2 tosser: pathmap lines give the
 // tosser's paths the BBS's names, and what a file for that build still
 // holds in DOS form is told once, with the first area and the count.
@@ -586,11 +595,12 @@ TEST_F(OptionsRun, PathMapsGiveTheBbsItsPathsAndDosPathsLeftAreWarnedOf) {
     });
     const std::string dosWarning = "arecon: Warning: %s in DOS form: a drive letter or a backslash, which the BBS's "
                                    "Unix build takes as part of the name (a pathmap line maps the tosser's "
-                                   "directories to the BBS's), first in %s\n";
+                                   "directories to the BBS's), %s\n";
+    // A single one is where it is, not the first.
     const auto warned = [&dosWarning](const std::string& count, const std::string& first) {
         std::string line = dosWarning;
         line.replace(line.find("%s"), 2, count);
-        line.replace(line.find("%s"), 2, first);
+        line.replace(line.find("%s"), 2, (count.starts_with("1 ") ? "in " : "first in ") + first);
         return line;
     };
     struct Case {
@@ -646,13 +656,13 @@ TEST_F(OptionsRun, SeenByAddressesOfAnotherZoneAreWarnedOfAndFullSeenByIsWhole) 
     };
     const Case cases[] = {
         {"@MATRIX @SEENBY", "2:240/1.0 240/1\n21:4/100.0 4/100\n21:4/100.0 4/100\n",
-         "arecon: Warning: 2 seen-by addresses of another zone: @SEENBY gives net/node and the BBS takes zone 2 for "
-         "it (@FULLSEENBY gives the whole address), first in FSX_BBS (21:4/100.0)\n"},
+         "arecon: Warning: 2 seen-by addresses of another zone: @SEENBY gives net/node only, which the BBS completes "
+         "with zone 2 (@FULLSEENBY gives all of it), first in FSX_BBS (21:4/100.0)\n"},
         {"@MATRIX @FULLSEENBY", "2:240/1.0 2:240/1.0\n21:4/100.0 21:4/100.0\n21:4/100.0 21:4/100.0\n", ""},
         // A zone written before it is the one the BBS takes.
         {"@MATRIX 21:@SEENBY", "2:240/1.0 21:240/1\n21:4/100.0 21:4/100\n21:4/100.0 21:4/100\n",
-         "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node and the BBS takes zone 21 for "
-         "it (@FULLSEENBY gives the whole address), first in FIDO_SYSOP (2:240/1.0)\n"},
+         "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node only, which the BBS completes "
+         "with zone 21 (@FULLSEENBY gives all of it), in FIDO_SYSOP (2:240/1.0)\n"},
         {"@MATRIX 2:240/1", "2:240/1.0 2:240/1\n21:4/100.0 2:240/1\n21:4/100.0 2:240/1\n", ""},
     };
     for (const Case& c : cases) {
@@ -682,9 +692,9 @@ TEST_F(OptionsRun, WithoutALineEndsLineCrLfIsWrittenAndWarnedOf) {
     const std::string control = dir / "bin/ARECON.CTL";
     const Case cases[] = {
         {"", "MsgArea LOCAL_CHAT\r\n",
-         "arecon: Warning: CR LF line ends written: no lineends line in " + control +
-             ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, lineends "
-             "crlf keeps CR LF without this warning\n"},
+         "arecon: Warning: CR LF line ends written: " + control +
+             " has no lineends line; the BBS's Unix build keeps each CR as text (lineends lf for it, lineends crlf "
+             "for its DOS and OS/2 builds)\n"},
         {"lineends crlf\n", "MsgArea LOCAL_CHAT\r\n", ""},
         {"lineends lf\n", "\nMsgArea LOCAL_CHAT\n", ""},
     };

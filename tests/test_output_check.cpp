@@ -179,12 +179,12 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     EXPECT_EQ(progress.messages, (std::vector<std::string>{"Warning: 23 area names with '.'",
                                                            "Warning: 1 description with ';' or '%'"}));
     EXPECT_EQ(progress.details,
-              (std::vector<std::string>{"refused by the BBS, first in T0", "cut there, first in LONELY"}));
-    ASSERT_EQ(details.size(), 22u);
+              (std::vector<std::string>{"refused by the BBS, first in T0", "cut there, in LONELY (50% off)"}));
+    // The single one is named whole by its warning and listed no more.
+    ASSERT_EQ(details.size(), 21u);
     EXPECT_EQ(details[0], "  T0: area name with '.', refused by the BBS (N.0)");
     EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
     EXPECT_EQ(details[20], "  ... and 3 more");
-    EXPECT_EQ(details[21], "  LONELY: description with ';' or '%', cut there (50% off)");
 }
 
 // Names are looked up a batch at a time, after they are met: across many
@@ -247,14 +247,18 @@ TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
             check.setArea("T");
             for (const std::string& line : c.lines) check.checkLine(line);
             RecordingProgress progress;
-            std::vector<std::string> expected;
-            for (const std::string& name : c.repeated)
-                expected.push_back("  T: " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
             std::vector<std::string> details = check.report(progress);
             std::erase_if(details, [](const std::string& line) {
                 return line.find(outputFaultDetail(OutputFault::repeatedName)) == std::string::npos;
             });
-            EXPECT_EQ(details, expected) << c.name << (hash == oneHash ? " with one hash" : "");
+            // One name used before is named by its warning, more by lines of
+            // their own.
+            std::vector<std::string> told;
+            for (const std::string& detail : progress.details)
+                for (const std::string& name : c.repeated)
+                    if (detail == outputFaultWarningDetail(OutputFault::repeatedName, 1, "T", name)) told.push_back(name);
+            EXPECT_TRUE(details.empty()) << c.name;
+            EXPECT_EQ(told, c.repeated) << c.name << (hash == oneHash ? " with one hash" : "");
         }
     }
 }
@@ -269,25 +273,28 @@ TEST(OutputCheck, WarningsAgreeInNumberWithTheirCount) {
         const char* detail;
     };
     const Case cases[] = {
-        {OutputFault::longLine, 1, "Warning: 1 line over 119 characters", "split by the BBS, first in T"},
+        // One is named with its value, as no line of its own follows.
+        {OutputFault::longLine, 1, "Warning: 1 line over 119 characters", "split by the BBS, in T (V)"},
         {OutputFault::longLine, 2, "Warning: 2 lines over 119 characters", "split by the BBS, first in T"},
-        {OutputFault::emptyName, 1, "Warning: 1 empty area name", "first in T"},
+        {OutputFault::emptyName, 1, "Warning: 1 empty area name", "in T (V)"},
         {OutputFault::emptyName, 3, "Warning: 3 empty area names", "first in T"},
-        {OutputFault::dottedName, 1, "Warning: 1 area name with '.'", "refused by the BBS, first in T"},
+        {OutputFault::dottedName, 1, "Warning: 1 area name with '.'", "refused by the BBS, in T (V)"},
         {OutputFault::dottedName, 11, "Warning: 11 area names with '.'", "refused by the BBS, first in T"},
-        {OutputFault::repeatedName, 1, "Warning: 1 area name used before", "first in T"},
+        {OutputFault::repeatedName, 1, "Warning: 1 area name used before", "in T (V)"},
         {OutputFault::repeatedName, 2, "Warning: 2 area names used before", "first in T"},
-        {OutputFault::cutDescription, 1, "Warning: 1 description with ';' or '%'", "cut there, first in T"},
+        {OutputFault::cutDescription, 1, "Warning: 1 description with ';' or '%'", "cut there, in T (V)"},
         {OutputFault::cutDescription, 2, "Warning: 2 descriptions with ';' or '%'", "cut there, first in T"},
-        {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address", "first in T"},
+        {OutputFault::emptyAddress, 1, "Warning: 1 empty origin or seen-by address", "in T (V)"},
         {OutputFault::emptyAddress, 2, "Warning: 2 empty origin or seen-by addresses", "first in T"},
-        {OutputFault::controlBytes, 1, "Warning: 1 tosser text with control bytes", "written as blanks, first in T"},
+        {OutputFault::controlBytes, 1, "Warning: 1 tosser text with control bytes", "written as blanks, in T (V)"},
         {OutputFault::controlBytes, 2, "Warning: 2 tosser texts with control bytes", "written as blanks, first in T"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(outputFaultWarning(c.count, c.kind), c.expected);
-        EXPECT_EQ(outputFaultWarningDetail(c.kind, "T"), c.detail);
+        EXPECT_EQ(outputFaultWarningDetail(c.kind, c.count, "T", "V"), c.detail);
     }
+    // A single one without a value of its own is named by its tag alone.
+    EXPECT_EQ(outputFaultWarningDetail(OutputFault::dottedName, 1, "T", ""), "refused by the BBS, in T");
 }
 
 TEST(OutputCheck, NothingFoundTellsNothing) {

@@ -310,9 +310,9 @@ TEST(SelectionRules, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
     };
     const std::string noArea = "Warning: no area converted";
     const Case cases[] = {
-        {"no records", {}, "", {"no area of 0 in IMAIL.AR was kept; the output holds only its header"}},
+        {"no records", {}, "", {"IMAIL.AR holds none; the output has only its header"}},
         {"all excluded", {area("A"), area("B")}, "excludearea *\n",
-         {"no area of 2 in IMAIL.AR was kept; the output holds only its header"}},
+         {"all 2 areas of IMAIL.AR were left out; the output has only its header"}},
         {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
     };
     for (const Case& c : cases) {
@@ -453,7 +453,7 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
     // The run goes on, warned of the bytes it ignores.
     EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
     EXPECT_EQ(progress.details,
-              std::vector<std::string>{dir / "IMAIL.AR: 300 bytes after the last whole record are ignored"});
+              std::vector<std::string>{dir / "IMAIL.AR: its last 300 bytes are ignored"});
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {
@@ -476,9 +476,9 @@ TEST(SelectionRules, ShortOrEmptyTosserConfig) {
     const ConfigCase cases[] = {
         {tosserConfigSize, "", ""},
         {tosserConfigSize - 1, "Warning: IMAIL.CF lacks 1 byte",
-         "IMAIL.CF: the file holds 12631 of the record's 12632 bytes; the missing ones are read as zeros"},
+         "IMAIL.CF: it holds 12631 of 12632; the rest are read as zeros"},
         {45, "Warning: IMAIL.CF lacks 12587 bytes",
-         "IMAIL.CF: the file holds 45 of the record's 12632 bytes; the missing ones are read as zeros"},
+         "IMAIL.CF: it holds 45 of 12632; the rest are read as zeros"},
     };
     for (const ConfigCase& c : cases) {
         TosserBytes tosser(std::string_view(whole).substr(0, c.size), records);
@@ -502,7 +502,7 @@ TEST(SelectionRules, ShortOrEmptyTosserConfig) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.id, msgCfOpenFailed);
         EXPECT_EQ(failure.text, "Error: IMAIL.CF is empty");
-        EXPECT_TRUE(failure.detail.ends_with("IMAIL.CF: the file is empty; the tosser's configuration is not in it"))
+        EXPECT_TRUE(failure.detail.ends_with("/IMAIL.CF"))
             << failure.detail;
     }
     EXPECT_TRUE(progress.messages.empty());
@@ -521,7 +521,7 @@ TEST_F(SelectionTest, RefusesOtherStructureVersions) {
     };
     for (const VersionCase& c : cases) {
         writeTosser({area("A")}, c.major, c.minor);
-        expectFailure(msgWrongStructVersion, c.text, dir / "IMAIL.CF: written by another version of Imail");
+        expectFailure(msgWrongStructVersion, c.text, dir / "IMAIL.CF: written by another release of Imail");
         // The area file is not even looked at.
         EXPECT_EQ(lastAction(), "Checking imail.cf");
         EXPECT_TRUE(progress.areas.empty());
@@ -532,7 +532,7 @@ TEST_F(SelectionTest, ImailNotSet) {
     writeTosser({area("A")});
     imail.unset();
     expectFailure(msgNoImailVariable, "Error: IMAIL environment variable not set",
-                  std::string("set IMAIL to the tosser's directory"));
+                  std::string("it must name the tosser's directory"));
     EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 
@@ -557,7 +557,7 @@ TEST_F(SelectionTest, EmptyImailIsSaidToBeEmpty) {
     const WorkingDirectory here(dir.path());
     imail.set("");
     expectFailure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
-                  std::string("set IMAIL to the tosser's directory"));
+                  std::string("it must name the tosser's directory"));
     EXPECT_EQ(lastAction(), "Checking imail.cf");
 }
 

@@ -134,7 +134,7 @@ TEST(StatusPanel, FinishedTheBarIsFullAndTheAreaFieldsShowTheLastPassAlone) {
 TEST(StatusPanel, MessagesShowTheirTextAndNotTheirDetail) {
     Panel p;
     StatusPanel panel(p.screen);
-    panel.message("Error: could not read IMAIL.AR (record 2)", "/imail/IMAIL.AR: record 2 could not be read whole");
+    panel.message("Error: could not read IMAIL.AR (record 2)", "/imail/IMAIL.AR: the file shrank");
     EXPECT_EQ(field(p.grid, 15), "Error: could not read IMAIL.AR (record 2)");
     panel.message("Warning: second", {});
     EXPECT_EQ(field(p.grid, 15), "Warning: second");

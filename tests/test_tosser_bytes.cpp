@@ -230,8 +230,8 @@ TEST(TosserSource, AFailedReadIsToldApartFromAFileThatShrank) {
         Error error;
         const char* detail;
     };
-    for (const Case& c : {Case{systemError(EIO), "/IMAIL.AR: record 1 could not be read: Input/output error"},
-                          Case{{}, "/IMAIL.AR: record 1 could not be read whole (the file shrank)"}}) {
+    for (const Case& c : {Case{systemError(EIO), "/IMAIL.AR: Input/output error"},
+                          Case{{}, "/IMAIL.AR: the file shrank"}}) {
         TosserBytes bytes(config, records);
         LosingRecords losing(bytes, 1, c.error);
         RecordingProgress progress;

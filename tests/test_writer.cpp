@@ -636,7 +636,7 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
     const std::string dosDetail =
         "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap line maps "
         "the tosser's directories to the BBS's), first in ";
-    const std::string zoneDetail = "@SEENBY gives net/node and the BBS takes zone ";
+    const std::string zoneDetail = "@SEENBY gives net/node only, which the BBS completes with zone ";
     const Case cases[] = {
         {"unmapped", "lineends lf\n" + pathBlock, {"Warning: 4 paths in DOS form"},
          {dosDetail + "DRIVE (C:\\MSG\\DRIVE)"}},
@@ -647,17 +647,17 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
         {"no path written", "lineends lf\n" + origin("@MATRIX @FULLSEENBY"), {}, {}},
         {"zone left to the BBS", "lineends lf\n" + origin("@MATRIX @SEENBY"),
          {"Warning: 2 seen-by addresses of another zone"},
-         {zoneDetail + "2 for it (@FULLSEENBY gives the whole address), first in SLASH (21:4/100.0)"}},
+         {zoneDetail + "2 (@FULLSEENBY gives all of it), first in SLASH (21:4/100.0)"}},
         {"zone written", "lineends lf\n" + origin("@MATRIX 21:@SEENBY"),
          {"Warning: 5 seen-by addresses of another zone"},
-         {zoneDetail + "21 for it (@FULLSEENBY gives the whole address), first in DRIVE (2:240/1.0)"}},
+         {zoneDetail + "21 (@FULLSEENBY gives all of it), first in DRIVE (2:240/1.0)"}},
         // A block of its own for the areas of another zone.
         {"per template",
          "lineends lf\n[matcharea SL*]\nMsgArea @AREATAG\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n"
          "[matchgroup 3]\nMsgArea @AREATAG\n  Origin @MATRIX @FULLSEENBY\nEnd MsgArea\n[endmatch]\n" +
              origin("@MATRIX @SEENBY"),
          {"Warning: 1 seen-by address of another zone"},
-         {zoneDetail + "2 for it (@FULLSEENBY gives the whole address), first in SLASH (21:4/100.0)"}},
+         {zoneDetail + "2 (@FULLSEENBY gives all of it), in SLASH (21:4/100.0)"}},
     };
     add("DRIVE").path = "C:\\MSG\\DRIVE";
     AreaFields& slash = add("SLASH");
@@ -826,19 +826,18 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
             << "with '" << lineEnds << "'";
         EXPECT_EQ(progress.details, (std::vector<std::string>{
                                         "split by the BBS, first in LONG",
-                                        "refused by the BBS, first in FIDO.X",
-                                        "first in good",
-                                        "cut there, first in SEMI",
-                                        "first in NOADDR",
+                                        // A single one is named whole in its
+                                        // warning, its value unless it is
+                                        // the tag, and listed no more.
+                                        "refused by the BBS, in FIDO.X",
+                                        "in good",
+                                        "cut there, in SEMI (one; two)",
+                                        "in NOADDR (origin AKA 9)",
                                     }))
             << "with '" << lineEnds << "'";
         EXPECT_EQ(details, (std::vector<std::string>{
                                "  LONG: line over 119 characters, split by the BBS (120 characters)",
                                "  PREFIXED: line over 119 characters, split by the BBS (124 characters)",
-                               "  FIDO.X: area name with '.', refused by the BBS (FIDO.X)",
-                               "  good: area name used before (good)",
-                               "  SEMI: description with ';' or '%', cut there (one; two)",
-                               "  NOADDR: empty origin or seen-by address (origin AKA 9)",
                            }));
     }
 }
@@ -903,9 +902,13 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
                 lineStart = feed + 1;
             }
             const auto untagged = [&](std::vector<std::string> details) {
-                for (std::string& detail : details)
+                for (std::string& detail : details) {
                     for (const std::string& tag : {c.tag + "2: ", c.tag + ": "})
                         if (detail.rfind("  " + tag, 0) == 0) detail.erase(2, tag.size());
+                    // A value that is its area's tag is not repeated after it.
+                    for (const std::string& tag : {c.tag + "2", c.tag})
+                        if (detail.ends_with(" (" + tag + ")")) detail.resize(detail.size() - tag.size() - 3);
+                }
                 return details;
             };
             RecordingProgress wholeProgress;
@@ -1017,8 +1020,11 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
                 << c.name << " with '" << lineEnds << "'";
             std::vector<std::string> listed;
             const std::string shownTag = c.written.substr(8, c.written.find('\n') - 8);
-            for (const std::string& field : c.fields)
-                listed.push_back("  " + shownTag + ": tosser text with control bytes, written as blanks (" + field + ")");
+            // One such text is named by its warning; more are listed too.
+            if (c.fields.size() > 1)
+                for (const std::string& field : c.fields)
+                    listed.push_back("  " + shownTag + ": tosser text with control bytes, written as blanks (" + field +
+                                     ")");
             EXPECT_EQ(details, listed) << c.name << " with '" << lineEnds << "'";
             // The cases' DOS paths are told too for the BBS's Unix build;
             // that warning is not the question here.
@@ -1035,7 +1041,9 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
                                                                       (n == 1 ? " tosser text" : " tosser texts") +
                                                                       " with control bytes"})
                     << c.name;
-                EXPECT_EQ(progress.details, std::vector<std::string>{"written as blanks, first in " + shownTag})
+                EXPECT_EQ(progress.details,
+                          std::vector<std::string>{n == 1 ? "written as blanks, in " + shownTag + " (" + c.fields[0] + ")"
+                                                          : "written as blanks, first in " + shownTag})
                     << c.name;
             }
         }
@@ -1077,7 +1085,7 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
             "  A: line over 119 characters, split by the BBS (125 characters)",
             "  B: area name used before (FIXED)",
             "  A: area name used before (FIXED)",
-            "  A: area name used before (A)",
+            "  A: area name used before",
             "  A: description with ';' or '%', cut there (A; fixed)",
             "  A: description with ';' or '%', cut there (cut; here)",
             "  B: description with ';' or '%', cut there (B; fixed)",
@@ -1111,7 +1119,7 @@ TEST_F(WriterTest, DryRunListsEveryFaultAndEveryPatternThatTookNoArea) {
     EXPECT_FALSE(std::filesystem::exists(*settings.outputPath));
     EXPECT_NE(text.find("MsgArea FIDO.A24"), std::string::npos);
     ASSERT_EQ(dry.size(), 27u);
-    EXPECT_EQ(dry[24], "  FIDO.A24: area name with '.', refused by the BBS (FIDO.A24)");
+    EXPECT_EQ(dry[24], "  FIDO.A24: area name with '.', refused by the BBS");
     EXPECT_EQ(dry[25], "excludearea TYPO* matched no area");
     // Patterns are upper-cased as they are read: the second block, the same
     // as the first, never takes an area.
@@ -1226,8 +1234,8 @@ TEST_F(WriterTest, AbsentOutputPathIsReportedBeforeAnyPass) {
         ADD_FAILURE() << "the conversion ended without a Failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.id, msgOutfileOpenFailed);
-        EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl line");
-        EXPECT_EQ(failure.detail, dir / "ARECON.CTL: no msgareactl command names the output file");
+        EXPECT_EQ(failure.text, "Could not open outfile: no msgareactl command");
+        EXPECT_EQ(failure.detail, "no msgareactl command in " + (dir / "ARECON.CTL"));
         EXPECT_EQ(failure.head, "Could not open outfile");
     }
     EXPECT_TRUE(progress.actions.empty());

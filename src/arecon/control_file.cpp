@@ -72,7 +72,7 @@ void tellNotes(ControlReader& reader, Progress& progress) {
     std::stable_sort(reader.notes.begin(), reader.notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
     for (const TemplateNote& note : reader.notes)
-        progress.message(note.summary, controlFileNoteDetail(reader.path, note.line, note.detail));
+        progress.message(note.summary, controlFileNoteDetail(reader.path, note.detail));
     reader.notes.clear();
 }
 

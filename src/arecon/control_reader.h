@@ -55,9 +55,9 @@ struct ControlReader {
     unsigned swallowedDefaultLine = 0;
     unsigned swallowingBlockLine = 0;
 
-    // Where in the file, as compilers say it.
-    std::string where() const { return std::string(path) + ":" + std::to_string(lineNumber); }
-    // Where, then the command word and the rule it broke.
+    // Which file: the line is the message's own.
+    std::string where() const { return std::string(path); }
+    // The file, then the command word and the rule it broke.
     std::string commandDetail(const std::string& rule) const {
         return where() + ": " + std::string(word) + ": " + rule;
     }

@@ -65,10 +65,11 @@ void FilledValueCheck::foundZone(const Area& area, std::uint8_t number, std::uin
 void FilledValueCheck::report(Progress& progress) const {
     if (crLfByDefault_) progress.message(crLfByDefaultWarning(), crLfByDefaultDetail(controlPath_));
     if (dosPaths_.count > 0)
-        progress.message(dosPathsWarning(dosPaths_.count), dosPathsDetail(dosPaths_.firstTag, dosPaths_.firstValue));
+        progress.message(dosPathsWarning(dosPaths_.count), dosPathsDetail(dosPaths_.count, dosPaths_.firstTag, dosPaths_.firstValue));
     if (otherZones_.count > 0)
         progress.message(otherZoneWarning(otherZones_.count),
-                         otherZoneDetail(otherZones_.firstZone, otherZones_.firstTag, otherZones_.firstValue));
+                         otherZoneDetail(otherZones_.count, otherZones_.firstZone, otherZones_.firstTag,
+                                         otherZones_.firstValue));
 }
 
 }  // namespace arecon

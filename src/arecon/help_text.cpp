@@ -53,7 +53,8 @@ std::string helpText() {
            configurationDirectory() +
            "/arecon.ctl.\n"
            "\n"
-           "Exit status: 0 success, 2 command-line error, 3 conversion error.\n";
+           "Exit status: 0 success, 2 command-line error, 3 conversion error, 128+N ended\n"
+           "by signal N.\n";
 }
 
 }  // namespace arecon

@@ -138,27 +138,35 @@ void failControlFileOpen(const std::string& path, const Error& error) {
 }
 
 void failNoOutputLine(const std::string& controlPath) {
-    failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl line",
-                   fileDetail(controlPath, std::string("no msgareactl command names the output file")));
+    // The control file is where the name is missing, not the output.
+    failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl command",
+                   "no msgareactl command in " + absolutePath(controlPath));
 }
 
 void failNoImailVariable() {
     throw Failure(msgNoImailVariable, "Error: IMAIL environment variable not set",
-                  "set IMAIL to the tosser's directory");
+                  "it must name the tosser's directory");
 }
 
 void failEmptyImailVariable() {
     throw Failure(msgNoImailVariable, "Error: IMAIL environment variable is empty",
-                  "set IMAIL to the tosser's directory");
+                  "it must name the tosser's directory");
 }
 
 void failTosserConfigOpen(std::string detail) {
     throw Failure(msgCfOpenFailed, "Error: could not open IMAIL.CF", std::move(detail));
 }
 
+std::string noSuchDirectoryDetail(const std::string& directory) {
+    return fileDetail(directory, std::string("no such directory"));
+}
+
+std::string notADirectoryDetail(const std::string& directory) {
+    return fileDetail(directory, std::string("not a directory"));
+}
+
 void failTosserConfigEmpty(const std::string& path) {
-    throw Failure(msgCfOpenFailed, "Error: IMAIL.CF is empty",
-                  fileDetail(path, std::string("the file is empty; the tosser's configuration is not in it")));
+    throw Failure(msgCfOpenFailed, "Error: IMAIL.CF is empty", absolutePath(path));
 }
 
 void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor) {
@@ -171,7 +179,7 @@ void failWrongStructVersion(const std::string& path, int expectedMajor, int majo
     const std::string_view error = "Error: ";
     std::string shown = message.size() <= fieldRoom ? message : message.substr(error.size());
     throw Failure(msgWrongStructVersion, std::move(shown),
-                  fileDetail(path, std::string("written by another version of Imail")), message);
+                  fileDetail(path, std::string("written by another release of Imail")), message);
 }
 
 void failAreaFileOpen(std::string detail) {
@@ -181,10 +189,8 @@ void failAreaFileOpen(std::string detail) {
 void failAreaFileRead(const std::string& path, std::int64_t record, const Error& error) {
     // A read that failed says why; a file that shrank since it was opened
     // failed no read.
-    const std::string what = "record " + std::to_string(record);
-    throw Failure(msgArReadFailed, "Error: could not read IMAIL.AR (" + what + ")",
-                  fileDetail(path, error ? what + " could not be read: " + errorText(error)
-                                         : what + " could not be read whole (the file shrank)"));
+    throw Failure(msgArReadFailed, "Error: could not read IMAIL.AR (record " + std::to_string(record) + ")",
+                  fileDetail(path, error ? errorText(error) : std::string("the file shrank")));
 }
 
 void failOutputOpen(const std::string& path, const Error& error) {
@@ -205,7 +211,7 @@ void failOutputWrite(const std::string& path, const Error& error) {
 Failure emptyOutputRefused(const std::string& path, std::size_t areasHeld) {
     return Failure(msgEmptyOutputRefused, "Error: no area converted; the output file is kept",
                   fileDetail(path, "it holds " + std::to_string(areasHeld) + (areasHeld == 1 ? " area" : " areas") +
-                                       " and would be replaced by one holding none; --allow-empty replaces it"));
+                                       "; --allow-empty replaces it with none"));
 }
 
 }  // namespace arecon

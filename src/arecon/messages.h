@@ -92,6 +92,9 @@ std::string noMemoryText();
 [[noreturn]] void failNoImailVariable();
 [[noreturn]] void failEmptyImailVariable();
 [[noreturn]] void failTosserConfigOpen(std::string detail);
+// The directory IMAIL names, where it is missing or is no directory.
+std::string noSuchDirectoryDetail(const std::string& directory);
+std::string notADirectoryDetail(const std::string& directory);
 [[noreturn]] void failTosserConfigEmpty(const std::string& path);
 [[noreturn]] void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor);
 [[noreturn]] void failAreaFileOpen(std::string detail);
@@ -122,7 +125,7 @@ inline constexpr std::string_view done = "Done!";
 // Warnings: a summary for the panel's message line and a detail for the
 // line on standard error.
 std::string controlFileWarning(std::string_view what, unsigned line);
-std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail);
+std::string controlFileNoteDetail(std::string_view path, std::string_view detail);
 std::string partialRecordWarning();
 // Two names of a tosser file that differ only in case: which one was read.
 std::string caseTwinWarning(std::string_view file);
@@ -137,8 +140,10 @@ std::string emptyTagName(std::int32_t recordNumber);
 // The output check's kinds of fault (output_check.h), told with their count.
 enum class OutputFault : std::uint8_t;
 std::string outputFaultWarning(std::size_t count, OutputFault kind);
-// The warning's detail: what the BBS does with them, and the first area.
-std::string outputFaultWarningDetail(OutputFault kind, std::string_view firstTag);
+// The warning's detail: what the BBS does with them, and the first area;
+// a single one with its value, as no line of its own follows.
+std::string outputFaultWarningDetail(OutputFault kind, std::size_t count, std::string_view firstTag,
+                                     std::string_view firstValue);
 // One fault's, as its line on standard error ends.
 std::string outputFaultDetail(OutputFault kind);
 std::string moreOutputFaults(std::size_t count);
@@ -146,9 +151,10 @@ std::string moreOutputFaults(std::size_t count);
 std::string crLfByDefaultWarning();
 std::string crLfByDefaultDetail(std::string_view controlPath);
 std::string dosPathsWarning(std::size_t count);
-std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath);
+std::string dosPathsDetail(std::size_t count, std::string_view firstTag, std::string_view firstPath);
 std::string otherZoneWarning(std::size_t count);
-std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress);
+std::string otherZoneDetail(std::size_t count, unsigned zoneTaken, std::string_view firstTag,
+                            std::string_view firstAddress);
 // Statements a macro's empty value left with nothing after them.
 std::string emptyStatementWarning(std::size_t count, std::string_view keyword);
 std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag);

@@ -25,38 +25,36 @@ std::string pathMapWithoutBoth() { return "the tosser's path and the BBS's are b
 std::string pathMapAfterTarget(std::string_view word) {
     return "after the BBS's path only 'lower' may follow, not " + quoted(word);
 }
-std::string endsBeforeEndMatch() { return "the file ends before [endmatch]"; }
+std::string endsBeforeEndMatch() { return "the file ends inside the block"; }
 std::string blockTextPasses(std::size_t limit, unsigned line) {
     return "the block's text passes " + std::to_string(limit) + " characters at line " + std::to_string(line);
 }
 
 ControlNote groupReadInPart(std::string_view text, unsigned group) {
-    return {"group number read in part",
-            "group number " + quoted(text) + " is not a number: taken as group " + std::to_string(group)};
+    return {"group number read in part", quoted(text) + " taken as " + std::to_string(group)};
 }
 
 ControlNote patternInAnotherCase(std::string_view command, std::string_view pattern, std::string_view tag) {
-    return {"pattern in another case",
-            std::string(command) + " " + quoted(pattern) + " matches no tag as stored but would match " +
-                quoted(tag) + " in another case: patterns are held in upper case and match tags as stored"};
+    return {"pattern in another case", std::string(command) + " " + quoted(pattern) + " would match " + quoted(tag) +
+                                           ", but patterns are held in upper case and tags are compared as stored"};
 }
 
 ControlNote numberReadInPart(std::string_view argument, int taken) {
-    return {"number read in part",
-            "counterlength " + quoted(argument) + " is not a number alone: taken as " + std::to_string(taken)};
+    return {"number read in part", "counterlength " + quoted(argument) + " taken as " + std::to_string(taken)};
 }
 
 ControlNote neitherYesNorNo(std::string_view argument) {
     return {"value neither yes nor no",
-            "convertautoadded " + quoted(argument) + " is neither yes nor no: taken as no, which changes nothing"};
+            "convertautoadded " + quoted(argument) + " taken as no, which changes nothing"};
 }
 
 ControlNote unknownCommand(std::string_view word) {
     // Only a blank ends the word, so a tab and what follows it up to the
     // first blank are part of it; stored files keep that reading.
     const bool tab = word.find('\t') != std::string_view::npos;
-    return {"unknown command",
-            "unknown command " + quoted(word) + (tab ? " (a tab does not end a command word; a blank does)" : "")};
+    if (word.empty()) return {"unknown command in ARECON.CTL", "the line begins with a blank"};
+    return {"unknown command in ARECON.CTL",
+            quoted(word) + (tab ? " (a tab does not end a command word; a blank does)" : "")};
 }
 
 std::string inEveryArea() { return "in every area"; }

@@ -4,19 +4,33 @@
 
 #include "arecon/output_check.h"
 
+#include "screen/status_screen.h"
 #include "util/path.h"
 
 namespace arecon {
 
-// The file is named by the detail, which begins with its path: on the
-// panel it would leave the field no room for the longer notes.
-std::string controlFileWarning(std::string_view what, unsigned line) {
-    return "Warning: " + std::string(what) + " (line " + std::to_string(line) + ")";
+namespace {
+
+// Where the first of a counted kind is; a single one is simply where it is.
+std::string firstIn(std::size_t count, std::string_view tag) {
+    return (count == 1 ? "in " : "first in ") + std::string(tag);
 }
 
-// Where in the file, as compilers say it.
-std::string controlFileNoteDetail(std::string_view path, unsigned line, std::string_view detail) {
-    return std::string(path) + ":" + std::to_string(line) + ": " + std::string(detail);
+}  // namespace
+
+// The file is named by the detail, which begins with its path: on the
+// panel it would leave the field no room for the longer notes. A line
+// number of ten digits leaves the field no room for the "Warning: " of the
+// longest either.
+std::string controlFileWarning(std::string_view what, unsigned line) {
+    const std::string text = std::string(what) + " (line " + std::to_string(line) + ")";
+    const std::string_view warning = "Warning: ";
+    return text.size() + warning.size() <= fieldRoom ? std::string(warning) + text : text;
+}
+
+// The line is the warning's: the detail names the file and says the rest.
+std::string controlFileNoteDetail(std::string_view path, std::string_view detail) {
+    return std::string(path) + ": " + std::string(detail);
 }
 
 std::string partialRecordWarning() { return "Warning: IMAIL.AR ends in a partial record"; }
@@ -26,11 +40,12 @@ std::string caseTwinWarning(std::string_view file) {
 }
 
 std::string caseTwinDetail(const std::string& used, const std::string& other) {
-    return fileDetail(used, "read; " + absolutePath(other) + " also exists and is not");
+    return absolutePath(used) + " is read, " + absolutePath(other) + " is not";
 }
 
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes) {
-    return fileDetail(path, std::to_string(trailingBytes) + " bytes after the last whole record are ignored");
+    return fileDetail(path, "its last " + std::to_string(trailingBytes) + (trailingBytes == 1 ? " byte is" : " bytes are") +
+                                " ignored");
 }
 
 std::string shortTosserConfigWarning(std::size_t missingBytes) {
@@ -38,14 +53,17 @@ std::string shortTosserConfigWarning(std::size_t missingBytes) {
 }
 
 std::string shortTosserConfigDetail(const std::string& path, std::size_t held, std::size_t recordSize) {
-    return fileDetail(path, "the file holds " + std::to_string(held) + " of the record's " +
-                                std::to_string(recordSize) + " bytes; the missing ones are read as zeros");
+    return fileDetail(path, "it holds " + std::to_string(held) + " of " + std::to_string(recordSize) +
+                                "; the rest are read as zeros");
 }
 
 std::string noAreaConvertedWarning() { return "Warning: no area converted"; }
 
 std::string noAreaConvertedDetail(std::int64_t records) {
-    return "no area of " + std::to_string(records) + " in IMAIL.AR was kept; the output holds only its header";
+    const std::string left = records == 0   ? "IMAIL.AR holds none"
+                             : records == 1 ? "the one area of IMAIL.AR was left out"
+                                            : "all " + std::to_string(records) + " areas of IMAIL.AR were left out";
+    return left + "; the output has only its header";
 }
 
 std::string emptyTagName(std::int32_t recordNumber) {
@@ -85,9 +103,12 @@ std::string outputFaultWarning(std::size_t count, OutputFault kind) {
     return "Warning: " + std::to_string(count) + " " + (count == 1 ? text.one : text.many);
 }
 
-std::string outputFaultWarningDetail(OutputFault kind, std::string_view firstTag) {
+std::string outputFaultWarningDetail(OutputFault kind, std::size_t count, std::string_view firstTag,
+                                     std::string_view firstValue) {
     const std::string consequence = textOf(kind).consequence;
-    return (consequence.empty() ? "" : consequence + ", ") + "first in " + std::string(firstTag);
+    std::string detail = (consequence.empty() ? "" : consequence + ", ") + firstIn(count, firstTag);
+    if (count == 1 && !firstValue.empty()) detail += " (" + std::string(firstValue) + ")";
+    return detail;
 }
 
 std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }
@@ -97,19 +118,19 @@ std::string moreOutputFaults(std::size_t count) { return "  ... and " + std::to_
 std::string crLfByDefaultWarning() { return "Warning: CR LF line ends written"; }
 
 std::string crLfByDefaultDetail(std::string_view controlPath) {
-    return "no lineends line in " + std::string(controlPath) +
-           ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, "
-           "lineends crlf keeps CR LF without this warning";
+    return std::string(controlPath) +
+           " has no lineends line; the BBS's Unix build keeps each CR as text (lineends lf for it, lineends crlf "
+           "for its DOS and OS/2 builds)";
 }
 
 std::string dosPathsWarning(std::size_t count) {
     return "Warning: " + std::to_string(count) + (count == 1 ? " path" : " paths") + " in DOS form";
 }
 
-std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath) {
+std::string dosPathsDetail(std::size_t count, std::string_view firstTag, std::string_view firstPath) {
     return "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap "
-           "line maps the tosser's directories to the BBS's), first in " +
-           std::string(firstTag) + " (" + std::string(firstPath) + ")";
+           "line maps the tosser's directories to the BBS's), " +
+           firstIn(count, firstTag) + " (" + std::string(firstPath) + ")";
 }
 
 std::string otherZoneWarning(std::size_t count) {
@@ -117,10 +138,10 @@ std::string otherZoneWarning(std::size_t count) {
            (count == 1 ? " seen-by address" : " seen-by addresses") + " of another zone";
 }
 
-std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress) {
-    return "@SEENBY gives net/node and the BBS takes zone " + std::to_string(zoneTaken) +
-           " for it (@FULLSEENBY gives the whole address), first in " + std::string(firstTag) + " (" +
-           std::string(firstAddress) + ")";
+std::string otherZoneDetail(std::size_t count, unsigned zoneTaken, std::string_view firstTag,
+                            std::string_view firstAddress) {
+    return "@SEENBY gives net/node only, which the BBS completes with zone " + std::to_string(zoneTaken) +
+           " (@FULLSEENBY gives all of it), " + firstIn(count, firstTag) + " (" + std::string(firstAddress) + ")";
 }
 
 std::string emptyStatementWarning(std::size_t count, std::string_view keyword) {

@@ -155,10 +155,16 @@ void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_vi
         return;
     }
     Kind& found = kinds_[static_cast<std::size_t>(kind)];
-    if (found.count == 0) found.firstTag = tag;
+    // A value that is the tag itself (an area named by its tag) is named
+    // once, as the tag.
+    const std::string_view value = detail == tag ? std::string_view{} : detail;
+    if (found.count == 0) {
+        found.firstTag = tag;
+        found.firstValue = value;
+    }
     if (found.count++ >= listLimit_) return;
     std::string line = std::string(tag) + ": " + outputFaultDetail(kind);
-    if (!detail.empty()) line.append(" (").append(detail).append(")");
+    if (!value.empty()) line.append(" (").append(value).append(")");
     found.listed.push_back(std::move(line));
 }
 
@@ -179,7 +185,10 @@ std::vector<std::string> OutputCheck::report(Progress& progress) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
         const auto kind = static_cast<OutputFault>(k);
-        progress.message(outputFaultWarning(found.count, kind), outputFaultWarningDetail(kind, found.firstTag));
+        progress.message(outputFaultWarning(found.count, kind),
+                         outputFaultWarningDetail(kind, found.count, found.firstTag, found.firstValue));
+        // The warning of a single one names it whole.
+        if (found.count == 1) continue;
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back(moreOutputFaults(found.count - found.listed.size()));

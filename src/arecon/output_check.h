@@ -130,6 +130,7 @@ private:
     struct Kind {
         std::size_t count = 0;
         std::string firstTag;
+        std::string firstValue;  // the first one's value, where it is not its tag
         std::vector<std::string> listed;  // "TAG: detail"
     };
 

@@ -10,6 +10,7 @@
 #include "util/process_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
@@ -42,9 +43,20 @@ std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
     if (!imail) failNoImailVariable();
-    // Set but empty would name imail.cf at the root, a file no tosser keeps.
+    // Set but empty would name IMAIL.CF at the root, a file no tosser keeps.
     if (imail->empty()) failEmptyImailVariable();
+    // The name is the tosser's own, as a message names the file when it is
+    // missing; it is found in any case.
     return joinPath(*imail, std::string(tosserConfigName()));
+}
+
+// A directory that is missing, or no directory, is told as such: the
+// file's own error would only say that nothing is found at its path.
+std::string tosserConfigOpenDetail(const std::string& path, const Error& error) {
+    const std::string directory = directoryOf(path);
+    if (error.is(ENOTDIR)) return notADirectoryDetail(directory);
+    if (error.is(ENOENT) && !directory.empty() && !entryExists(directory)) return noSuchDirectoryDetail(directory);
+    return fileDetail(path, error);
 }
 
 // A file written by hand beside the tosser's own, in another case, would
@@ -57,7 +69,7 @@ void warnOfCaseTwins(const std::string& used, std::string_view file, Progress& p
 TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
     TosserConfig config;
     if (const Error error = tosser.readConfig(config))
-        failTosserConfigOpen(fileDetail(tosser.configName(), error));
+        failTosserConfigOpen(tosserConfigOpenDetail(tosser.configName(), error));
     // An empty file holds no version to compare: it is no other version's.
     if (config.bytesHeld == 0) failTosserConfigEmpty(tosser.configName());
     // A cut file is read as far as it goes, as a partial record of the area
@@ -105,7 +117,7 @@ void warnOfPatternsInAnotherCase(const ControlSettings& settings, const Selected
     const auto tell = [&](std::string_view command, const Pattern& pattern, const Area& area) {
         const ControlNote note = patternInAnotherCase(command, pattern.text, area.tag());
         progress.message(controlFileWarning(note.what, pattern.line),
-                         controlFileNoteDetail(settings.path, pattern.line, note.detail));
+                         controlFileNoteDetail(settings.path, note.detail));
     };
     for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i) {
         if (!exclusionUnused(i)) continue;

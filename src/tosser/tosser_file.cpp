@@ -43,6 +43,6 @@ Result<OpenFile> openLockedForReading(const std::string& path) {
     return opened;
 }
 
-std::string_view tosserConfigName() { return "imail.cf"; }
+std::string_view tosserConfigName() { return "IMAIL.CF"; }
 
 }  // namespace arecon
