@@ -158,7 +158,7 @@ void failTosserConfigOpen(std::string detail) {
 }
 
 std::string noSuchDirectoryDetail(const std::string& directory) {
-    return fileDetail(directory, std::string("no such directory"));
+    return fileDetail(directory, std::string(missingDirectoryText()));
 }
 
 std::string notADirectoryDetail(const std::string& directory) {

@@ -51,5 +51,8 @@ Error lastSystemError(std::string path = {});
 
 // The words for an errno value, as the system's users know them.
 std::string systemErrorText(int code);
+// What a directory that is not there is called in the system's words: a
+// directory on POSIX systems, a folder on Windows.
+std::string_view missingDirectoryText();
 
 }  // namespace arecon

@@ -6,4 +6,6 @@ namespace arecon {
 
 std::string systemErrorText(int error) { return std::strerror(error); }
 
+std::string_view missingDirectoryText() { return "no such directory"; }
+
 }  // namespace arecon

@@ -32,4 +32,6 @@ std::string systemErrorText(int error) {
     }
 }
 
+std::string_view missingDirectoryText() { return "no such folder"; }
+
 }  // namespace arecon

@@ -488,7 +488,7 @@ class PathsKeepTheirForm(unittest.TestCase):
                 result = self.dir.run(env={"IMAIL": root + "\\nothing"})
                 self.assertEqual(result.returncode, 3)
                 self.assertEqual(result.stderr.decode(), "arecon: Error: could not open IMAIL.CF: %s\\nothing"
-                                 "\\IMAIL.CF: no such file or folder\n" % root)
+                                 ": no such folder\n" % root)
                 os.remove(self.dir / "out/msgarea.ctl")
 
 
