@@ -999,6 +999,8 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
         {"TabAndZeroByte", "FOO", std::string("a\tb\0c", 5), "p", "MsgArea FOO\n Desc a b c\n Path p\n",
          {"description"}},
         {"EveryField", "T\x01", "\x1f", "P\n\n", "MsgArea T \n Desc  \n Path P  \n", {"tag", "description", "path"}},
+        // The listed line begins at the tag's first letter.
+        {"ControlByteFirstInTag", "\x01" "FOO", "d", "p", "MsgArea  FOO\n Desc d\n Path p\n", {"tag"}},
         {"HighBytesAndTheEdgesStay", "FOO\x80", "Caf\xe9 ~ \xff\xa0", " \x7e\xc4\x85",
          "MsgArea FOO\x80\n Desc Caf\xe9 ~ \xff\xa0\n Path  \x7e\xc4\x85\n", {}},
     };
@@ -1024,8 +1026,9 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
                 << c.name << " with '" << lineEnds << "'";
             std::vector<std::string> listed;
             const std::string shownTag = c.written.substr(8, c.written.find('\n') - 8);
+            const std::string listedTag = shownTag.substr(shownTag.find_first_not_of(' '));
             for (const std::string& field : c.fields)
-                listed.push_back(shownTag + ": tosser text with control bytes, written as blanks (" + field + ")");
+                listed.push_back(listedTag + ": tosser text with control bytes, written as blanks (" + field + ")");
             EXPECT_EQ(details, listed) << c.name << " with '" << lineEnds << "'";
             // The cases' DOS paths are told too for the BBS's Unix build;
             // that warning is not the question here.
