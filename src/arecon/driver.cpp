@@ -53,6 +53,7 @@ void convert(const RunOptions& options, Progress& progress, ConversionResult& re
         for (std::size_t at = 0; at < lookup.tried.size(); ++at)
             settings.controlNames.push_back({lookup.tried[at], at == 0});
     markPhase("control file");
+    // A dry run writes nothing and tells a refusal as its failure.
     std::string text;
     result = convertAreas(settings, nullptr, progress, options.dryRun ? &text : nullptr, !options.allowEmpty);
     for (const Message& warning : result.warnings.messages) progress.message(warning.text, warning.detail);
@@ -86,6 +87,7 @@ private:
     Progress& lines_;
 };
 
+// What a run has to print once the panel is done, and how it ended.
 struct RunReport {
     ConversionResult result;
     int exitCode = 0;
