@@ -1,8 +1,9 @@
-// The control-file reader on arbitrary bytes. Besides the sanitizers'
-// checks, every settings object that the reader hands back must hold what
-// the language allows, and every failure must be one that bytes alone can
-// cause, naming a line that exists: anything else is a parsing fault that
-// would only show later, in the output or on the panel.
+// The control-file reader on arbitrary bytes, read as a run reads them and
+// as a dry run does, going on past illegal commands. Besides the
+// sanitizers' checks, every settings object that the reader hands back
+// must hold what the language allows, and every failure must be one that
+// bytes alone can cause, naming a line that exists: anything else is a
+// parsing fault that would only show later, in the output or on the panel.
 #include "arecon/control_file.h"
 #include "arecon/messages.h"
 #include "screen/status_screen.h"
@@ -131,9 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Physical lines longer than one read arrive as several lines.
     lineCount += size / 255;
 
-    // Warnings only: the reader itself never reports its failure.
+    // Warnings only: the reader itself never reports its failure. Told to
+    // go on past illegal commands, it tells each of them too.
     struct WarningCheck : arecon::Progress {
         std::size_t lineCount;
+        bool goingOn = false;
+        unsigned illegalTold = 0;
         explicit WarningCheck(std::size_t lines) : lineCount(lines) {}
         void action(std::string_view) override {}
         void startCount() override {}
@@ -141,9 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         void message(std::string_view text, std::string_view) override {
             // Read on the panel whole, whatever the line and the words.
             require(text.size() <= arecon::fieldRoom, "warning longer than the panel's message field");
+            const bool illegal = goingOn && text.starts_with("Illegal command in ARECON.CTL (line ");
+            if (illegal) ++illegalTold;
             // An unknown command, a value taken in part or a template line
             // the BBS would not take: each names its line.
-            require(text.starts_with("Warning: ") && text.find(" (line ") != std::string_view::npos,
+            require(illegal || (text.starts_with("Warning: ") && text.find(" (line ") != std::string_view::npos),
                     "message that is no warning");
             const long line = lineOf(text);
             require(line >= 1 || lineCount > 65535, "warning without its line");
@@ -155,6 +161,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         checkSettings(arecon::readControlText(bytes, progress));
     } catch (const Failure& failure) {
+        checkFailure(failure, lineCount);
+    }
+
+    // As a dry run reads: past every illegal command, each told and
+    // counted, with what the commands set around them; only what leaves
+    // nothing to read on still ends the read.
+    progress.goingOn = true;
+    try {
+        const ControlSettings settings = arecon::readControlText(bytes, progress, "ARECON.CTL", true);
+        checkSettings(settings);
+        require(settings.illegalCommands == progress.illegalTold, "illegal commands counted otherwise than told");
+        require((settings.illegalCommands == 0) == (settings.firstIllegalLine == 0) || lineCount > 65535,
+                "first illegal line without an illegal command");
+    } catch (const Failure& failure) {
+        require(failure.id != arecon::msgIllegalCommand, "illegal command ended a read told to go on");
         checkFailure(failure, lineCount);
     }
     return 0;

@@ -198,9 +198,11 @@ void convertInMemory(std::string_view control, const std::vector<std::string_vie
             std::make_unique<arecon::TosserBytes>(sections.size() >= 2 ? std::optional(sections[1]) : std::nullopt,
                                                   sections.size() >= 3 ? std::optional(sections[2]) : std::nullopt);
         std::string text;
-        const arecon::ConvertedAreas converted = arecon::convertAreas(settings, std::move(tosser), progress, &text);
+        const arecon::ConversionResult converted = arecon::convertAreas(settings, std::move(tosser), progress, &text);
         CheckedProgress::require(progress.reported() == static_cast<std::int64_t>(converted.count),
                                  "areas written but not reported");
+        for (const arecon::Message& warning : converted.warnings.messages)
+            CheckedProgress::require(!warning.text.empty(), "an empty message");
         CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");
     } catch (const arecon::Failure& failure) {
         CheckedProgress::require(!failure.text.empty(), "a failure without a message");

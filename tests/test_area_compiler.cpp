@@ -131,7 +131,7 @@ struct AreaCompilerTest : ::testing::Test {
             selected.add(areas[i], static_cast<std::int32_t>(i), block);
         }
         selected.recordCount = static_cast<std::int64_t>(areas.size());
-        writeAreaFile(settings, selected, progress);
+        progress.tell(writeAreaFile(settings, selected, progress).warnings.messages);
         return path;
     }
 };

@@ -27,6 +27,14 @@ using testing::RecordingProgress;
 
 using Counts = std::array<std::size_t, outputFaultKinds>;
 
+// What the check found: its messages told to `progress`, and the lines
+// that list the faults, returned.
+std::vector<std::string> reportTo(OutputCheck& check, RecordingProgress& progress) {
+    OutputWarnings warnings = check.report();
+    progress.tell(warnings.messages);
+    return std::move(warnings.listed);
+}
+
 // The counts as the panel's messages tell them, one per kind found.
 Counts countsOf(OutputCheck& check) {
     // Words of each kind's message after a count of one and of more, in
@@ -41,7 +49,7 @@ Counts countsOf(OutputCheck& check) {
         {" tosser text with control bytes", " tosser texts with control bytes"},
     }};
     RecordingProgress progress;
-    static_cast<void>(check.report(progress));
+    static_cast<void>(reportTo(check, progress));
     Counts counts{};
     for (const std::string& message : progress.messages) {
         std::size_t count = 0;
@@ -175,16 +183,16 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     check.setArea("LONELY");
     check.checkLine("Desc 50% off");
     RecordingProgress progress;
-    const std::vector<std::string> details = check.report(progress);
+    const std::vector<std::string> details = reportTo(check, progress);
     EXPECT_EQ(progress.messages, (std::vector<std::string>{"Warning: 23 area names with '.'",
                                                            "Warning: 1 description with ';' or '%'"}));
     EXPECT_EQ(progress.details,
               (std::vector<std::string>{"refused by the BBS, first in T0", "cut there, in LONELY (50% off)"}));
     // The single one is named whole by its warning and listed no more.
     ASSERT_EQ(details.size(), 21u);
-    EXPECT_EQ(details[0], "  T0: area name with '.', refused by the BBS (N.0)");
-    EXPECT_EQ(details[19], "  T19: area name with '.', refused by the BBS (N.19)");
-    EXPECT_EQ(details[20], "  ... and 3 more");
+    EXPECT_EQ(details[0], "T0: area name with '.', refused by the BBS (N.0)");
+    EXPECT_EQ(details[19], "T19: area name with '.', refused by the BBS (N.19)");
+    EXPECT_EQ(details[20], "... and 3 more");
 }
 
 // Names are looked up a batch at a time, after they are met: across many
@@ -208,12 +216,12 @@ TEST(OutputCheck, RepeatedNamesAreChargedToTheirOwnAreasAcrossManyLookUps) {
         std::string fullName = (i >= 300 && i < 600 ? "D." : "") + name;
         for (char& c : fullName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!seen.insert(fullName).second)
-            expected.push_back("  " + tag + ": " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
+            expected.push_back(tag + ": " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
     }
     ASSERT_GT(expected.size(), 100u);
     RecordingProgress progress;
-    EXPECT_EQ(check.report(progress), expected);
-    EXPECT_EQ(progress.details, std::vector<std::string>{"first in " + expected[0].substr(2, expected[0].find(':') - 2)});
+    EXPECT_EQ(reportTo(check, progress), expected);
+    EXPECT_EQ(progress.details, std::vector<std::string>{"first in " + expected[0].substr(0, expected[0].find(':'))});
 }
 
 // The table of names finds a name by its hash and knows it by its text:
@@ -247,7 +255,7 @@ TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
             check.setArea("T");
             for (const std::string& line : c.lines) check.checkLine(line);
             RecordingProgress progress;
-            std::vector<std::string> details = check.report(progress);
+            std::vector<std::string> details = reportTo(check, progress);
             std::erase_if(details, [](const std::string& line) {
                 return line.find(outputFaultDetail(OutputFault::repeatedName)) == std::string::npos;
             });
@@ -303,7 +311,7 @@ TEST(OutputCheck, NothingFoundTellsNothing) {
     check.checkLine("MsgArea F000");
     check.checkLine("  Desc fine");
     RecordingProgress progress;
-    EXPECT_TRUE(check.report(progress).empty());
+    EXPECT_TRUE(reportTo(check, progress).empty());
     EXPECT_TRUE(progress.messages.empty());
 }
 

@@ -132,8 +132,16 @@ struct WriterTest : ::testing::Test {
         return selected;
     }
 
+    // Writes the areas; the warnings found are told to `progress`, and the
+    // lines that list them returned.
+    std::vector<std::string> writeTold(const SelectedAreas& selected, std::string* text = nullptr) {
+        AreaFileWritten written = writeAreaFile(settings, selected, progress, text);
+        progress.tell(written.warnings.messages);
+        return std::move(written.warnings.listed);
+    }
+
     std::string write(const std::vector<int>& order) {
-        writeAreaFile(settings, select(order), progress);
+        writeTold(select(order));
         return readWholeFile(*settings.outputPath);
     }
     std::string write() { return write(fileOrder()); }
@@ -141,7 +149,7 @@ struct WriterTest : ::testing::Test {
     // Runs a pass that must stop with a Failure; returns it.
     Failure failingWrite(const SelectedAreas& selected) {
         try {
-            writeAreaFile(settings, selected, progress);
+            writeTold(selected);
         } catch (const Failure& failure) {
             return failure;
         }
@@ -810,7 +818,7 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
         progress.messages.clear();
         progress.details.clear();
         control(lineEnds + body);
-        const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
+        const std::vector<std::string> details = writeTold(select(fileOrder()));
         std::string written = readWholeFile(*settings.outputPath);
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
         EXPECT_NE(written.find("  Desc " + std::string(113, 'd') + "\n"), std::string::npos);
@@ -836,8 +844,8 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
                                     }))
             << "with '" << lineEnds << "'";
         EXPECT_EQ(details, (std::vector<std::string>{
-                               "  LONG: line over 119 characters, split by the BBS (120 characters)",
-                               "  PREFIXED: line over 119 characters, split by the BBS (124 characters)",
+                               "LONG: line over 119 characters, split by the BBS (120 characters)",
+                               "PREFIXED: line over 119 characters, split by the BBS (124 characters)",
                            }));
     }
 }
@@ -889,7 +897,7 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
             add(c.tag).description = c.description;
             add(c.tag + "2").description = c.description;
             std::string text;
-            const std::vector<std::string> planned = writeAreaFile(settings, select(fileOrder()), progress, &text);
+            const std::vector<std::string> planned = writeTold(select(fileOrder()), &text);
             // Every line of the same text checked whole. Which area a
             // fault is charged to is not the question here: the tags go.
             OutputCheck whole(SIZE_MAX);
@@ -904,15 +912,14 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
             const auto untagged = [&](std::vector<std::string> details) {
                 for (std::string& detail : details) {
                     for (const std::string& tag : {c.tag + "2: ", c.tag + ": "})
-                        if (detail.rfind("  " + tag, 0) == 0) detail.erase(2, tag.size());
+                        if (detail.rfind(tag, 0) == 0) detail.erase(0, tag.size());
                     // A value that is its area's tag is not repeated after it.
                     for (const std::string& tag : {c.tag + "2", c.tag})
                         if (detail.ends_with(" (" + tag + ")")) detail.resize(detail.size() - tag.size() - 3);
                 }
                 return details;
             };
-            RecordingProgress wholeProgress;
-            EXPECT_EQ(untagged(planned), untagged(whole.report(wholeProgress)));
+            EXPECT_EQ(untagged(planned), untagged(whole.report().listed));
             EXPECT_EQ(planned.empty(), !c.faulty);
         }
     }
@@ -995,6 +1002,8 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
         {"TabAndZeroByte", "FOO", std::string("a\tb\0c", 5), "p", "MsgArea FOO\n Desc a b c\n Path p\n",
          {"description"}},
         {"EveryField", "T\x01", "\x1f", "P\n\n", "MsgArea T \n Desc  \n Path P  \n", {"tag", "description", "path"}},
+        // The listed line begins at the tag's first letter.
+        {"ControlByteFirstInTag", "\x01" "FOO", "d", "p", "MsgArea  FOO\n Desc d\n Path p\n", {"tag"}},
         {"HighBytesAndTheEdgesStay", "FOO\x80", "Caf\xe9 ~ \xff\xa0", " \x7e\xc4\x85",
          "MsgArea FOO\x80\n Desc Caf\xe9 ~ \xff\xa0\n Path  \x7e\xc4\x85\n", {}},
     };
@@ -1012,7 +1021,7 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
             AreaFields& area = add(c.tag);
             area.description = c.description;
             area.path = c.path;
-            const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
+            const std::vector<std::string> details = writeTold(select(fileOrder()));
             const std::string expected = clean + "\n" + c.written + "\n";
             std::string lfHeader = header;
             std::erase(lfHeader, '\r');
@@ -1021,10 +1030,10 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
             std::vector<std::string> listed;
             const std::string shownTag = c.written.substr(8, c.written.find('\n') - 8);
             // One such text is named by its warning; more are listed too.
+            const std::string listedTag = shownTag.substr(shownTag.find_first_not_of(' '));
             if (c.fields.size() > 1)
                 for (const std::string& field : c.fields)
-                    listed.push_back("  " + shownTag + ": tosser text with control bytes, written as blanks (" + field +
-                                     ")");
+                    listed.push_back(listedTag + ": tosser text with control bytes, written as blanks (" + field + ")");
             EXPECT_EQ(details, listed) << c.name << " with '" << lineEnds << "'";
             // The cases' DOS paths are told too for the BBS's Unix build;
             // that warning is not the question here.
@@ -1068,7 +1077,7 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
         add("A");
         add("B");
         add("A");
-        const std::vector<std::string> details = writeAreaFile(settings, select(fileOrder()), progress);
+        const std::vector<std::string> details = writeTold(select(fileOrder()));
         EXPECT_EQ(progress.messages,
                   (std::vector<std::string>{
                       "Warning: 3 lines over 119 characters",
@@ -1080,50 +1089,42 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
                                                               "cut there, first in A"}))
             << "with '" << lineEnds << "'";
         const std::vector<std::string> expected = {
-            "  A: line over 119 characters, split by the BBS (125 characters)",
-            "  B: line over 119 characters, split by the BBS (125 characters)",
-            "  A: line over 119 characters, split by the BBS (125 characters)",
-            "  B: area name used before (FIXED)",
-            "  A: area name used before (FIXED)",
-            "  A: area name used before",
-            "  A: description with ';' or '%', cut there (A; fixed)",
-            "  A: description with ';' or '%', cut there (cut; here)",
-            "  B: description with ';' or '%', cut there (B; fixed)",
-            "  B: description with ';' or '%', cut there (cut; here)",
-            "  A: description with ';' or '%', cut there (A; fixed)",
-            "  A: description with ';' or '%', cut there (cut; here)",
+            "A: line over 119 characters, split by the BBS (125 characters)",
+            "B: line over 119 characters, split by the BBS (125 characters)",
+            "A: line over 119 characters, split by the BBS (125 characters)",
+            "B: area name used before (FIXED)",
+            "A: area name used before (FIXED)",
+            "A: area name used before",
+            "A: description with ';' or '%', cut there (A; fixed)",
+            "A: description with ';' or '%', cut there (cut; here)",
+            "B: description with ';' or '%', cut there (B; fixed)",
+            "B: description with ';' or '%', cut there (cut; here)",
+            "A: description with ';' or '%', cut there (A; fixed)",
+            "A: description with ';' or '%', cut there (cut; here)",
         };
         EXPECT_EQ(details, expected) << "with '" << lineEnds << "'";
     }
 }
 
 // An ordinary run lists 20 of each kind; a dry run, made to look, lists
-// every one, and every excludearea pattern and [matcharea block that took no
-// area, and touches no file.
-TEST_F(WriterTest, DryRunListsEveryFaultAndEveryPatternThatTookNoArea) {
-    control("excludearea JUNK.* typo*\n[matcharea FIDO.*]\nMsgArea @AREATAG\n[endmatch]\n"
-            "[matcharea fido.*]\nMsgArea @AREATAG\n[endmatch]\n"
-            "[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+// every one, and touches no file. (The patterns that took no area are the
+// dry run's report: test_dry_run.cpp.)
+TEST_F(WriterTest, DryRunListsEveryFault) {
+    control("[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     for (int i = 0; i < 25; ++i) add("FIDO.A" + std::to_string(i));
-    SelectedAreas selected = select(fileOrder());
-    // The selection found the first exclusion in use, the second not.
-    selected.exclusionsUsed = {true, false};
+    const SelectedAreas selected = select(fileOrder());
 
-    const std::vector<std::string> ordinary = writeAreaFile(settings, selected, progress);
+    const std::vector<std::string> ordinary = writeTold(selected);
     EXPECT_EQ(ordinary.size(), 21u);
-    EXPECT_EQ(ordinary.back(), "  ... and 5 more");
+    EXPECT_EQ(ordinary.back(), "... and 5 more");
 
     std::filesystem::remove(*settings.outputPath);
     std::string text;
-    const std::vector<std::string> dry = writeAreaFile(settings, selected, progress, &text);
+    const std::vector<std::string> dry = writeTold(selected, &text);
     EXPECT_FALSE(std::filesystem::exists(*settings.outputPath));
     EXPECT_NE(text.find("MsgArea FIDO.A24"), std::string::npos);
-    ASSERT_EQ(dry.size(), 27u);
-    EXPECT_EQ(dry[24], "  FIDO.A24: area name with '.', refused by the BBS");
-    EXPECT_EQ(dry[25], "excludearea TYPO* matched no area");
-    // Patterns are upper-cased as they are read: the second block, the same
-    // as the first, never takes an area.
-    EXPECT_EQ(dry[26], "[matcharea FIDO.*] matched no area");
+    ASSERT_EQ(dry.size(), 25u);
+    EXPECT_EQ(dry[24], "FIDO.A24: area name with '.', refused by the BBS");
 }
 
 TEST_F(WriterTest, FilledTextsOfAnySizeAreWrittenWhole) {
@@ -1218,7 +1219,7 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
             stopped = true;
             throw std::runtime_error("stopped");
         };
-        EXPECT_THROW(writeAreaFile(settings, select(fileOrder()), progress), std::runtime_error);
+        EXPECT_THROW(writeTold(select(fileOrder())), std::runtime_error);
         EXPECT_TRUE(stopped);
         EXPECT_EQ(readWholeFile(*settings.outputPath), "old contents");
         EXPECT_EQ(directoryEntries(), std::vector<std::string>{"msgarea.ctl"});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace arecon {
@@ -55,8 +56,7 @@ void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>
                bool dotIsEmpty) {
     const auto words = splitWords(argument);
     for (std::size_t i = 0; i < words.size(); i += 2) {
-        if (i + 1 == words.size())
-            reader.illegal(groupWithNothingAfter(words[i]));
+        if (i + 1 == words.size()) return reader.illegalCommand(groupWithNothingAfter(words[i]));
         const auto group = groupNumber(reader, words[i]);
         if (!group) continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
@@ -67,10 +67,10 @@ void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>
 void readGroupText(ControlReader& reader, Argument argument, GroupTable<std::string>& table, bool suffix) {
     std::string_view text = argument;
     const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) reader.illegal(noGroupAndText());
+    if (start == std::string_view::npos) return reader.illegalCommand(noGroupAndText());
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) reader.illegal(groupWithoutText(text));
+    if (blank == std::string_view::npos) return reader.illegalCommand(groupWithoutText(text));
     const auto group = groupNumber(reader, text.substr(0, blank));
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
@@ -142,26 +142,29 @@ void doMatchArea(ControlReader& reader, Argument argument) {
 }
 
 // A word of a closed set, in any case: the value it stands for; any other
-// word makes the command illegal. The case is no mistake to tell of: the
-// reader has always taken these words in any case.
+// word makes the command illegal, and gives none. The case is no mistake
+// to tell of: the reader has always taken these words in any case.
 template <typename Value, std::size_t count>
-Value oneWordOf(ControlReader& reader, Argument argument, const std::pair<std::string_view, Value> (&words)[count],
-                std::string_view allowed) {
+std::optional<Value> oneWordOf(ControlReader& reader, Argument argument,
+                               const std::pair<std::string_view, Value> (&words)[count], std::string_view allowed) {
     for (const auto& [word, value] : words) {
         if (equalsIgnoringAsciiCase(argument, word)) return value;
     }
-    reader.illegal(notOneOf(argument, allowed));
+    reader.illegalCommand(notOneOf(argument, allowed));
+    return std::nullopt;
 }
 
 void doSortBy(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, SortMode> words[] = {
         {"tag", SortMode::tag}, {"group", SortMode::group}, {"grouptag", SortMode::groupTag}};
-    reader.settings.sortMode = oneWordOf(reader, argument, words, "tag, group or grouptag");
+    if (const auto mode = oneWordOf(reader, argument, words, "tag, group or grouptag")) reader.settings.sortMode = *mode;
 }
 
 void doLineEnds(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, LineEnds> words[] = {{"crlf", LineEnds::crlf}, {"lf", LineEnds::lf}};
-    reader.settings.lineEnds = oneWordOf(reader, argument, words, "crlf or lf");
+    const auto lineEnds = oneWordOf(reader, argument, words, "crlf or lf");
+    if (!lineEnds) return;
+    reader.settings.lineEnds = *lineEnds;
     reader.settings.lineEndsByDefault = false;
 }
 
@@ -193,7 +196,7 @@ void doMsgAreaCtl(ControlReader& reader, Argument argument) {
 
 void doCounterLength(ControlReader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument);
-    if (length < 1 || length > 6) reader.illegal(notOneOf(argument, "a number from 1 to 6"));
+    if (length < 1 || length > 6) return reader.illegalCommand(notOneOf(argument, "a number from 1 to 6"));
     if (!wholeNumber(argument))
         reader.warn(numberReadInPart(argument, length));
     reader.settings.counterLength = length;
@@ -223,9 +226,9 @@ void doUser(ControlReader& reader, Argument argument) { readPairs(reader, argume
 // The paths keep the case they were written in, as msgareactl's does.
 void doPathMap(ControlReader& reader, Argument argument) {
     const auto words = splitWords(argument);
-    if (words.size() < 2) reader.illegal(pathMapWithoutBoth());
+    if (words.size() < 2) return reader.illegalCommand(pathMapWithoutBoth());
     const bool lower = words.size() > 2 && equalsIgnoringAsciiCase(words[2], "lower");
-    if (words.size() > (lower ? 3u : 2u)) reader.illegal(pathMapAfterTarget(words[lower ? 3 : 2]));
+    if (words.size() > (lower ? 3u : 2u)) return reader.illegalCommand(pathMapAfterTarget(words[lower ? 3 : 2]));
     addPathMap(reader.settings.pathMaps, {std::string(words[0]), std::string(words[1]), lower});
 }
 

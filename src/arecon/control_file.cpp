@@ -79,7 +79,7 @@ void tellNotes(ControlReader& reader, Progress& progress) {
 void readCommand(ControlReader& reader, std::string& line) {
     const std::size_t blank = line.find(' ');
     reader.word = std::string_view(line).substr(0, blank);
-    if (blank == std::string::npos) reader.illegal(noBlankAfterCommand());
+    if (blank == std::string::npos) return reader.illegalCommand(noBlankAfterCommand());
     const Argument argument = std::string_view(line).substr(blank + 1);
     if (!runCommand(reader, argument)) reader.warn(unknownCommand(reader.word));
 }
@@ -91,21 +91,7 @@ void parseLines(ControlReader& reader) {
         reader.lineNumber = reader.source.lineOfRead;
         trimLineEnd(line);
         if (line.empty() || line.front() == ';') continue;
-        if (!reader.goOnPastIllegal) {
-            readCommand(reader, line);
-            continue;
-        }
-        // A dry run lists every illegal command, as a warning of its line.
-        try {
-            readCommand(reader, line);
-        } catch (const Failure& failure) {
-            if (failure.id != msgIllegalCommand) throw;
-            const std::string prefix = reader.where() + ": ";
-            const std::string_view detail = failure.detail;
-            reader.notes.push_back({reader.lineNumber, failure.text,
-                                    std::string(detail.starts_with(prefix) ? detail.substr(prefix.size()) : detail)});
-            if (reader.settings.illegalCommands++ == 0) reader.settings.firstIllegalLine = reader.lineNumber;
-        }
+        readCommand(reader, line);
     }
 }
 

@@ -61,7 +61,14 @@ struct ControlReader {
     std::string commandDetail(const std::string& rule) const {
         return where() + ": " + std::string(word) + ": " + rule;
     }
-    [[noreturn]] void illegal(const std::string& rule) const { failIllegalCommand(lineNumber, commandDetail(rule)); }
+    // A command that breaks `rule` ends the reading; told to go on, the
+    // reader tells it as a warning of its line, counts it, and the command
+    // returns with what it had set before.
+    void illegalCommand(const std::string& rule) {
+        if (!goOnPastIllegal) failIllegalCommand(lineNumber, commandDetail(rule));
+        notes.push_back({lineNumber, illegalCommandText(lineNumber), std::string(word) + ": " + rule});
+        if (settings.illegalCommands++ == 0) settings.firstIllegalLine = lineNumber;
+    }
     void warn(const ControlNote& note) {
         notes.push_back({lineNumber, controlFileWarning(note.what, lineNumber), note.detail});
     }

@@ -5,12 +5,15 @@
 #include "arecon/messages.h"
 #include "arecon/selection.h"
 #include "arecon/writer.h"
+#include "util/path.h"
 #include "util/phase_times.h"
+
+#include <utility>
 
 namespace arecon {
 
-ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
-                            std::string* kept, bool refuseEmpty) {
+ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser,
+                              Progress& progress, std::string* kept, bool refuseEmpty) {
     if (!settings.outputPath) failNoOutputLine(settings.path);
     SelectedAreas selected = tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
     tosser.reset();
@@ -22,12 +25,23 @@ ConvertedAreas convertAreas(const ControlSettings& settings, std::unique_ptr<Tos
     markPhase("read and select");
     sortAreas(selected.areas, settings.sortMode, progress);
     markPhase("sort");
-    ConvertedAreas converted;
-    converted.details = writeAreaFile(settings, selected, progress, kept, &converted.outcome);
+    AreaFileWritten written = writeAreaFile(settings, selected, progress, kept);
     // A file's writing marks its own phases as it replaces the old one.
     if (kept) markPhase("write");
-    converted.count = selected.areas.size();
-    return converted;
+    ConversionResult result;
+    result.count = selected.areas.size();
+    result.outcome = written.outcome;
+    result.warnings = std::move(written.warnings);
+    if (!kept) {
+        const std::string path = absolutePath(*settings.outputPath);
+        result.summary = written.outcome == OutputOutcome::unchanged ? areasUnchanged(result.count, path)
+                                                                     : areasWritten(result.count, path);
+    }
+    result.exclusionsUsed = std::move(selected.exclusionsUsed);
+    result.blocksUsed.assign(settings.areaTemplates.size(), false);
+    for (const Area& area : selected.areas)
+        if (area.block != Area::noBlock) result.blocksUsed[area.block] = true;
+    return result;
 }
 
 }  // namespace arecon

@@ -29,20 +29,9 @@ namespace arecon {
 
 namespace {
 
-// What a run tells the user beyond the panel.
-struct RunReport {
-    std::string summary;  // one line, without its newline
-    std::vector<std::string> listed;  // a dry run's areas, one a line after the summary
-    // Where the area text itself went to standard output, the summary goes
-    // to standard error: a reader of the stream gets the file alone.
-    bool summaryOnError = false;
-    std::vector<std::string> details;  // the output's warnings, listed one by one
-    OutputOutcome outcome = OutputOutcome::replaced;
-    // Why a run that went through failed: text and detail of each reason.
-    std::vector<std::pair<std::string, std::string>> failures;
-};
-
-void convert(const RunOptions& options, Progress& progress, RunReport& report) {
+// Reads the control file and converts, into `result` as the run goes: a
+// failure still finds there what was found before it.
+void convert(const RunOptions& options, Progress& progress, ConversionResult& result) {
     markPhase("start");
     progress.action(action::readingControlFile);
     const std::string programDirectory =
@@ -64,81 +53,20 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         for (std::size_t at = 0; at < lookup.tried.size(); ++at)
             settings.controlNames.push_back({lookup.tried[at], at == 0});
     markPhase("control file");
-    if (options.dryRun) {
-        std::string text;
-        ConvertedAreas converted = convertAreas(settings, nullptr, progress, &text);
-        report.details = std::move(converted.details);
-        const std::string path = absolutePath(*settings.outputPath);
-        const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
-        report.summary = describeChanges(changes, path);
-        report.listed = listChanges(changes);
-        if (settings.illegalCommands > 0)
-            report.failures.emplace_back(illegalCommandsFound(settings.illegalCommands),
-                                         illegalCommandsFoundDetail(settings.firstIllegalLine));
-        // What would stop the run stops the dry run too.
-        if (!options.allowEmpty && converted.count == 0 && !changes.removed.empty()) {
-            Failure refused = emptyOutputRefused(path, changes.removed.size());
-            report.failures.emplace_back(std::move(refused.text), std::move(refused.detail));
-        }
-    } else {
-        ConvertedAreas converted = convertAreas(settings, nullptr, progress, nullptr, !options.allowEmpty);
-        report.details = std::move(converted.details);
-        report.outcome = converted.outcome;
-        const std::string path = absolutePath(*settings.outputPath);
-        report.summary = converted.outcome == OutputOutcome::unchanged ? areasUnchanged(converted.count, path)
-                                                                       : areasWritten(converted.count, path);
-        report.summaryOnError = converted.outcome == OutputOutcome::standardOutput;
-    }
+    // A dry run writes nothing and tells a refusal as its failure.
+    std::string text;
+    result = convertAreas(settings, nullptr, progress, options.dryRun ? &text : nullptr, !options.allowEmpty);
+    for (const Message& warning : result.warnings.messages) progress.message(warning.text, warning.detail);
+    if (options.dryRun) addDryRunReport(settings, text, options.allowEmpty, result);
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
-    if (!options.controlPath) report.summary += controlFileUsed(absolutePath(lookup.path));
+    if (!options.controlPath) result.summary += controlFileUsed(absolutePath(lookup.path));
     progress.action(action::done);
 }
 
 void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
 
 using LineSink = std::function<void(std::string_view)>;
-
-// The passes and what ended them, told to `progress`; the lines of the
-// output's warnings, listed one by one, go to `write` after them. A failure
-// is shown whole on the panel, if there is one; its line gives the system's
-// reason once, after the detail.
-ExitCode convertAndReport(const RunOptions& options, Progress& progress, StatusPanel* panel, Progress& lines,
-                          const LineSink& write, RunReport& summary) {
-    RunReport report;
-    ExitCode exitCode = ExitCode::complete;
-    try {
-        convert(options, progress, report);
-        if (panel) panel->finish();
-    } catch (const Failure& failure) {
-        try {
-            if (panel) panel->message(failure.text, failure.detail);
-            lines.message(failure.head, failure.detail);
-        } catch (...) {
-        }
-        exitCode = ExitCode::error;
-    } catch (const std::bad_alloc&) {
-        // Memory that runs out anywhere ends the run like the other errors.
-        try {
-            progress.message(noMemoryText(), {});
-        } catch (...) {
-        }
-        exitCode = ExitCode::error;
-    }
-    for (const std::string& detail : report.details) {
-        const std::size_t text = detail.find_first_not_of(' ');
-        write(reportLine(text == std::string::npos ? detail : detail.substr(text), {}) + "\n");
-    }
-    if (exitCode == ExitCode::complete && !report.failures.empty()) {
-        for (const auto& [text, detail] : report.failures) progress.message(text, detail);
-        exitCode = ExitCode::error;
-    }
-    summary.summary = std::move(report.summary);
-    summary.listed = std::move(report.listed);
-    summary.summaryOnError = report.summaryOnError;
-    summary.outcome = report.outcome;
-    return exitCode;
-}
 
 // The panel, and the line of each message kept for after it.
 class PanelWithLines final : public Progress {
@@ -159,20 +87,60 @@ private:
     Progress& lines_;
 };
 
+// What a run has to print once the panel is done, and how it ended.
+struct RunReport {
+    ConversionResult result;
+    ExitCode exitCode = ExitCode::complete;
+};
+
+// The passes and what ended them, told on the panel, if there is one, and
+// as lines to `write`; the lines that list the output's warnings one by
+// one follow them. A failure is shown whole on the panel; its line gives
+// the system's reason once, after the detail.
+RunReport convertAndReport(const RunOptions& options, StatusPanel* panel, const LineSink& write) {
+    LinePrinter lines(write);
+    std::optional<PanelWithLines> both;
+    if (panel) both.emplace(*panel, lines);
+    Progress& progress = both ? static_cast<Progress&>(*both) : lines;
+    RunReport report;
+    try {
+        convert(options, progress, report.result);
+        if (panel) panel->finish();
+    } catch (const Failure& failure) {
+        try {
+            if (panel) panel->message(failure.text, failure.detail);
+            lines.message(failure.head, failure.detail);
+        } catch (...) {
+        }
+        report.exitCode = ExitCode::error;
+    } catch (const std::bad_alloc&) {
+        // Memory that runs out anywhere ends the run like the other errors.
+        try {
+            progress.message(noMemoryText(), {});
+        } catch (...) {
+        }
+        report.exitCode = ExitCode::error;
+    }
+    for (const std::string& line : report.result.warnings.listed) write(reportLine(line, {}) + "\n");
+    if (report.exitCode == ExitCode::complete && !report.result.failures.empty()) {
+        for (const Message& failure : report.result.failures) progress.message(failure.text, failure.detail);
+        report.exitCode = ExitCode::error;
+    }
+    return report;
+}
+
 // On a screen the panel shows the run, and the lines of its messages wait
 // until the panel is done with the screen.
-ExitCode runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err, RunReport& summary) {
+RunReport runOnScreen(const RunOptions& options, TextConsole& console, const LineSink& err) {
     std::vector<std::string> held;
     const LineSink hold = [&held](std::string_view line) { held.emplace_back(line); };
     StatusScreen screen;
     StatusPanel panel(screen);
-    LinePrinter lines(hold);
-    PanelWithLines progress(panel, lines);
     setupPanel(screen, console, programTitle, programCopyright);
-    const ExitCode exitCode = convertAndReport(options, progress, &panel, lines, hold, summary);
+    RunReport report = convertAndReport(options, &panel, hold);
     restoreCursor(screen);
     for (const std::string& line : held) err(line);
-    return exitCode;
+    return report;
 }
 
 }  // namespace
@@ -222,29 +190,30 @@ ExitCode runArecon(const RunOptions& options) {
     std::vector<std::string> held;
     const LineSink toErr =
         holdWarnings ? LineSink([&held](std::string_view line) { held.emplace_back(line); }) : LineSink(err);
-    RunReport summary;
-    ExitCode exitCode = ExitCode::complete;
+    RunReport report;
     if (console) {
-        exitCode = runOnScreen(options, *console, toErr, summary);
+        report = runOnScreen(options, *console, toErr);
     } else {
         if (cleanup)
             registerInterruptLine(reportLine(interruptedText, {}) + "\n",
                                   reportLine(interruptedAfterReplaceText, {}) + "\n");
-        LinePrinter printer(toErr);
-        exitCode = convertAndReport(options, printer, nullptr, printer, toErr, summary);
+        report = convertAndReport(options, nullptr, toErr);
         if (cleanup) registerInterruptLine({});
     }
-    if (exitCode != ExitCode::complete || summary.outcome != OutputOutcome::unchanged)
+    const ConversionResult& result = report.result;
+    if (report.exitCode != ExitCode::complete || result.outcome != OutputOutcome::unchanged)
         for (const std::string& line : held) err(line);
     // A dry run tells what it would change even when it found illegal
-    // commands.
+    // commands. Where the area text itself went to standard output, the
+    // summary goes to standard error: a reader of the stream gets the file
+    // alone.
     if (!options.quiet) {
-        const auto& to = summary.summaryOnError ? err : out;
-        if (!summary.summary.empty()) to(escapeControlBytes(summary.summary) + "\n");
-        for (const std::string& line : summary.listed) to(escapeControlBytes(line) + "\n");
+        const auto& to = result.outcome == OutputOutcome::standardOutput ? err : out;
+        if (!result.summary.empty()) to(escapeControlBytes(result.summary) + "\n");
+        for (const std::string& line : result.changes) to(escapeControlBytes(line) + "\n");
     }
     if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
-    return exitCode;
+    return report.exitCode;
 }
 
 }  // namespace arecon

@@ -5,6 +5,7 @@
 #include "maximus/msgarea_grammar.h"
 #include "util/io.h"
 #include "util/open_file.h"
+#include "util/path.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace arecon {
 
@@ -115,6 +117,28 @@ std::string readCurrentOutput(const std::string& path) {
     if (opened) error = withPath(readToEnd(opened->fd.get(), bytes), path);
     if (error) failOutputOpen(path, error);
     return bytes;
+}
+
+void addDryRunReport(const ControlSettings& settings, std::string_view text, bool allowEmpty,
+                     ConversionResult& result) {
+    for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
+        if (i < result.exclusionsUsed.size() && !result.exclusionsUsed[i])
+            result.warnings.listed.push_back(unusedExclusion(settings.excludedAreas[i].text));
+    for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i)
+        if (i < result.blocksUsed.size() && !result.blocksUsed[i])
+            result.warnings.listed.push_back(unusedMatchBlock(settings.areaTemplates[i].pattern.text));
+    const std::string path = absolutePath(*settings.outputPath);
+    const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
+    result.summary = describeChanges(changes, path);
+    result.changes = listChanges(changes);
+    if (settings.illegalCommands > 0)
+        result.failures.push_back(
+            {illegalCommandsFound(settings.illegalCommands), illegalCommandsFoundDetail(settings.firstIllegalLine)});
+    // What would stop the run stops the dry run too.
+    if (!allowEmpty && result.count == 0 && !changes.removed.empty()) {
+        Failure refused = emptyOutputRefused(path, changes.removed.size());
+        result.failures.push_back({std::move(refused.text), std::move(refused.detail)});
+    }
 }
 
 }  // namespace arecon

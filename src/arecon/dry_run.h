@@ -3,6 +3,9 @@
 // `End MsgArea` line (or to the next area).
 #pragma once
 
+#include "arecon/control_file.h"
+#include "arecon/conversion.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +29,15 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
 // The current output file's bytes; empty when there is none yet. Throws
 // Failure when it exists but cannot be read.
 std::string readCurrentOutput(const std::string& path);
+
+// What a dry run tells of the conversion whose text it kept, added to the
+// conversion's result: every pattern that took no area (a typo, or lower
+// case for tags in upper case), what the text would change in the current
+// output file as the summary and a line per area, and as failures what
+// would stop the run: illegal commands read past, and unless `allowEmpty`
+// no area for an output that holds some. Throws Failure when the current
+// output file cannot be read; what was added before stays.
+void addDryRunReport(const ControlSettings& settings, std::string_view text, bool allowEmpty,
+                     ConversionResult& result);
 
 }  // namespace arecon

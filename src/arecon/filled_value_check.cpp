@@ -62,14 +62,17 @@ void FilledValueCheck::foundZone(const Area& area, std::uint8_t number, std::uin
     ++otherZones_.count;
 }
 
-void FilledValueCheck::report(Progress& progress) const {
-    if (crLfByDefault_) progress.message(crLfByDefaultWarning(), crLfByDefaultDetail(controlPath_));
+std::vector<Message> FilledValueCheck::report() const {
+    std::vector<Message> messages;
+    if (crLfByDefault_) messages.push_back({crLfByDefaultWarning(), crLfByDefaultDetail(controlPath_)});
     if (dosPaths_.count > 0)
-        progress.message(dosPathsWarning(dosPaths_.count), dosPathsDetail(dosPaths_.count, dosPaths_.firstTag, dosPaths_.firstValue));
+        messages.push_back({dosPathsWarning(dosPaths_.count),
+                            dosPathsDetail(dosPaths_.count, dosPaths_.firstTag, dosPaths_.firstValue)});
     if (otherZones_.count > 0)
-        progress.message(otherZoneWarning(otherZones_.count),
-                         otherZoneDetail(otherZones_.count, otherZones_.firstZone, otherZones_.firstTag,
-                                         otherZones_.firstValue));
+        messages.push_back({otherZoneWarning(otherZones_.count),
+                            otherZoneDetail(otherZones_.count, otherZones_.firstZone, otherZones_.firstTag,
+                                            otherZones_.firstValue)});
+    return messages;
 }
 
 }  // namespace arecon

@@ -33,7 +33,7 @@ public:
     }
 
     // One message per kind found.
-    void report(Progress& progress) const;
+    std::vector<Message> report() const;
 
     // A drive letter or a backslash: a name the BBS's Unix build looks for
     // as it is written.

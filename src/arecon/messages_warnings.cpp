@@ -113,7 +113,7 @@ std::string outputFaultWarningDetail(OutputFault kind, std::size_t count, std::s
 
 std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }
 
-std::string moreOutputFaults(std::size_t count) { return "  ... and " + std::to_string(count) + " more"; }
+std::string moreOutputFaults(std::size_t count) { return "... and " + std::to_string(count) + " more"; }
 
 std::string crLfByDefaultWarning() { return "Warning: CR LF line ends written"; }
 

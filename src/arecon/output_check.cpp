@@ -20,6 +20,13 @@ constexpr std::uint64_t upperHalf = 0xFFFFFFFF00000000ull;
 
 std::string longLineDetail(std::size_t length) { return std::to_string(length) + " characters"; }
 
+// A listed line begins with the tag's first letter: blanks before it (a
+// control byte written as one, say) are left out, as they always were.
+std::string listedTag(std::string_view tag) {
+    const std::size_t first = tag.find_first_not_of(' ');
+    return std::string(first == std::string_view::npos ? std::string_view{} : tag.substr(first));
+}
+
 }  // namespace
 
 std::uint64_t OutputCheck::fnvHash(std::string_view fullName) { return hashMore(hashStart, fullName); }
@@ -163,7 +170,7 @@ void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_vi
         found.firstValue = value;
     }
     if (found.count++ >= listLimit_) return;
-    std::string line = std::string(tag) + ": " + outputFaultDetail(kind);
+    std::string line = listedTag(tag) + ": " + outputFaultDetail(kind);
     if (!value.empty()) line.append(" (").append(value).append(")");
     found.listed.push_back(std::move(line));
 }
@@ -175,33 +182,33 @@ void OutputCheck::statementLeftEmpty(std::string_view keyword, std::string_view 
     Kind& kind = found->found;
     if (kind.count == 0) kind.firstTag = tag_;
     if (kind.count++ >= listLimit_) return;
-    kind.listed.push_back(tag_ + ": " + emptyStatementDetail(keyword, macro));
+    kind.listed.push_back(listedTag(tag_) + ": " + emptyStatementDetail(keyword, macro));
 }
 
-std::vector<std::string> OutputCheck::report(Progress& progress) {
+OutputWarnings OutputCheck::report() {
     lookUpWaitingNames();
-    std::vector<std::string> details;
+    OutputWarnings warnings;
+    const auto list = [&warnings](const Kind& found) {
+        warnings.listed.insert(warnings.listed.end(), found.listed.begin(), found.listed.end());
+        if (found.count > found.listed.size())
+            warnings.listed.push_back(moreOutputFaults(found.count - found.listed.size()));
+    };
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
         if (found.count == 0) continue;
         const auto kind = static_cast<OutputFault>(k);
-        progress.message(outputFaultWarning(found.count, kind),
-                         outputFaultWarningDetail(kind, found.count, found.firstTag, found.firstValue));
+        warnings.messages.push_back({outputFaultWarning(found.count, kind),
+                                     outputFaultWarningDetail(kind, found.count, found.firstTag, found.firstValue)});
         // The warning of a single one names it whole.
-        if (found.count == 1) continue;
-        for (const std::string& line : found.listed) details.push_back("  " + line);
-        if (found.count > found.listed.size())
-            details.push_back(moreOutputFaults(found.count - found.listed.size()));
+        if (found.count > 1) list(found);
     }
     for (const Emptied& emptied : emptied_) {
         const Kind& found = emptied.found;
-        progress.message(emptyStatementWarning(found.count, emptied.keyword),
-                         emptyStatementWarningDetail(emptied.macro, found.firstTag));
-        for (const std::string& line : found.listed) details.push_back("  " + line);
-        if (found.count > found.listed.size())
-            details.push_back(moreOutputFaults(found.count - found.listed.size()));
+        warnings.messages.push_back({emptyStatementWarning(found.count, emptied.keyword),
+                                     emptyStatementWarningDetail(emptied.macro, found.firstTag)});
+        list(found);
     }
-    return details;
+    return warnings;
 }
 
 }  // namespace arecon

@@ -42,6 +42,14 @@ struct StaticLine {
     std::vector<Finding> findings;
 };
 
+// What the checks of a written output found, for the run to tell once
+// the output is done: one message per kind (for the panel, and a line
+// each), then the lines that list the faults one by one.
+struct OutputWarnings {
+    std::vector<Message> messages;
+    std::vector<std::string> listed;  // "TAG: what (value)", then "... and N more"
+};
+
 class OutputCheck {
 public:
     // Details kept per kind for standard error; the rest are only counted.
@@ -117,10 +125,10 @@ public:
     // bytes below 32 or 127, which the writer wrote as blanks.
     void blankedControlBytes(std::string_view field) { fault(OutputFault::controlBytes, field); }
 
-    // Sends one message per kind found to progress; returns the lines for
-    // standard error: the first listedPerKind of each kind, then how many
-    // more there were. Names still waiting are looked up first.
-    std::vector<std::string> report(Progress& progress);
+    // One message per kind found, and the lines that list them: the first
+    // listedPerKind of each kind, then how many more there were. Names
+    // still waiting are looked up first.
+    OutputWarnings report();
 
     // A line of 120 characters with its line feed is the most the compiler
     // reads in one piece.

@@ -466,15 +466,13 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
     return text;
 }
 
-std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                       Progress& progress, std::string* dryRunText, OutputOutcome* outcome) {
+AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
+                              std::string* dryRunText) {
     progress.action(action::writingAreaFile);
     progress.startCount();
 
-    // A dry run is for looking: it lists every fault, and every pattern
-    // that took no area (a typo, or lower case for tags in upper case).
-    const bool dryRun = dryRunText != nullptr;
-    OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
+    // A dry run is for looking: it lists every fault.
+    OutputCheck check(dryRunText ? SIZE_MAX : OutputCheck::listedPerKind);
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
                    selected.areas.size() >= areasForWritingThread && secondCoreAvailable());
     out.appendText(outputHeader());
@@ -513,22 +511,11 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
             progress.areasDone(static_cast<std::int64_t>(i + 1), total,
                                {tag, storageTypeName(area.typeByte), area.group});
     }
-    const OutputOutcome done = out.commit();
-    if (outcome) *outcome = done;
-    std::vector<std::string> details = check.report(progress);
-    valueCheck.report(progress);
-    if (dryRun) {
-        std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
-        for (const Area& area : areas)
-            if (area.block != Area::noBlock) blocksUsed[area.block] = true;
-        for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i)
-            if (i < selected.exclusionsUsed.size() && !selected.exclusionsUsed[i])
-                details.push_back(unusedExclusion(settings.excludedAreas[i].text));
-        for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i)
-            if (!blocksUsed[i])
-                details.push_back(unusedMatchBlock(settings.areaTemplates[i].pattern.text));
-    }
-    return details;
+    AreaFileWritten written;
+    written.outcome = out.commit();
+    written.warnings = check.report();
+    for (Message& message : valueCheck.report()) written.warnings.messages.push_back(std::move(message));
+    return written;
 }
 
 }  // namespace arecon

@@ -3,6 +3,7 @@
 
 #include "arecon/areas.h"
 #include "arecon/control_file.h"
+#include "arecon/output_check.h"
 #include "util/progress.h"
 
 #include <array>
@@ -23,16 +24,21 @@ enum class OutputOutcome {
 // The header every output file begins with.
 std::string outputHeader();
 
+// What became of the output file, and what its checks found there.
+struct AreaFileWritten {
+    OutputOutcome outcome = OutputOutcome::replaced;
+    OutputWarnings warnings;
+};
+
 // Writes the areas in their order to the file that msgareactl names, which
 // the settings hold: the conversion refuses settings without one. Throws
 // Failure on any error; the old output file is replaced only after the new
 // one was written completely. With dryRunText, the whole text goes there
-// instead and no file is touched. What the BBS's compiler would mangle goes
-// to progress as one warning per kind; returned are the lines that list
-// them for standard error. With `outcome`, what became of the file.
-std::vector<std::string> writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected,
-                                       Progress& progress, std::string* dryRunText = nullptr,
-                                       OutputOutcome* outcome = nullptr);
+// instead and no file is touched, and every fault is listed. What the BBS's
+// compiler would mangle, and what the BBS makes of the values filled in,
+// comes back as one warning per kind.
+AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress,
+                              std::string* dryRunText = nullptr);
 
 // The @MAXTAG numbers: one counter per group that "groupconversion" names,
 // and one for all other groups. Wide enough never to wrap: a counter that

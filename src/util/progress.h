@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace arecon {
@@ -15,6 +16,12 @@ struct AreaShown {
     std::string_view tag;
     std::string_view type;
     std::uint8_t group = 0;
+};
+
+// A message kept to be told later, as Progress::message takes it.
+struct Message {
+    std::string text;
+    std::string detail;
 };
 
 class Progress {

@@ -41,6 +41,10 @@ public:
         messages.emplace_back(text);
         details.emplace_back(detail);
     }
+    // Messages kept to be told later, told here in their order.
+    void tell(const std::vector<Message>& kept) {
+        for (const Message& told : kept) message(told.text, told.detail);
+    }
 };
 
 }  // namespace arecon::testing
