@@ -7,8 +7,8 @@
 #include "arecon/output_target.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
-#include "util/interrupt_cleanup.h"
 #include "util/io.h"
+#include "util/work_thread.h"
 #include "util/write_behind.h"
 
 #include <algorithm>
@@ -29,10 +29,6 @@ namespace {
 constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // The watcher is told how far the pass has come after this many areas.
 constexpr std::size_t areasPerReport = 512;
-// From this many areas on, full buffers are written on a thread of their
-// own while the next is filled. At 262,144 areas that took a fifth off the
-// writing; at 2,000 the thread cost more than the few writes it took over.
-constexpr std::size_t areasForWritingThread = 16384;
 
 // An area that names no address (AKA number 0) gets the system's primary
 // address for @MATRIX and @SEENBY: the BBS's Origin line needs an address
@@ -471,7 +467,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     const bool dryRun = dryRunText != nullptr;
     OutputCheck check(dryRun ? SIZE_MAX : OutputCheck::listedPerKind);
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
-                   selected.areas.size() >= areasForWritingThread && secondCoreAvailable());
+                   secondThreadPays(selected.areas.size()));
     out.appendText(outputHeader());
 
     const std::vector<Area>& areas = selected.areas;
