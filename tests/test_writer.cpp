@@ -326,9 +326,12 @@ MacroValues viewsOf(const ValueTexts& values) {
     return views;
 }
 
+// As the writer walks the plan, with the bytes kept as they come.
 std::string planFilled(const TemplatePlan& plan, const MacroValues& values) {
     std::string filled;
-    fillPlanned(plan, values, filled);
+    walkPlan(
+        plan, values, [&](const TemplatePlan::Step&, std::string_view bytes) { filled += bytes; },
+        [&](std::string_view value) { filled += value; });
     return filled;
 }
 

@@ -100,10 +100,9 @@ public:
         std::size_t most = plan.text.size();
         for (const MacroName& entry : macroTable) most += entry.occurrences * values[entry.macro].size();
         makeRoom(most);
-        const char* const text = plan.text.data();
-        for (const TemplatePlan::Step& step : plan.steps) {
+        const auto copy = [this, &plan](const TemplatePlan::Step& step, std::string_view bytes) {
             const std::size_t base = size_;
-            put({text + step.textBegin, step.textSize});
+            put(bytes);
             if (step.closesValueLine) {
                 const std::string_view line(data_.get() + lineStart_, base + step.firstBreak - lineStart_);
                 if (step.closesStatement)
@@ -114,8 +113,8 @@ public:
             for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
                 check_.checkStaticLine(plan.staticLines[k]);
             if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
-            if (step.hasSlot) put(values[step.slot]);
-        }
+        };
+        walkPlan(plan, values, copy, [this](std::string_view value) { put(value); });
     }
 
     // Called where a line has just ended, so that every line is checked
