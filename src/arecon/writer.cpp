@@ -8,6 +8,7 @@
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
+#include "util/phase_times.h"
 #include "util/work_thread.h"
 #include "util/write_behind.h"
 
@@ -67,6 +68,11 @@ public:
         if (!kept_) {
             if (const Error error = openOutputFile(file_, path, inputs.files, &standardStream_))
                 failOutputOpenHeld(path, error);
+            file_.tellCommitSteps([](AtomicFile::CommitStep step) {
+                // What each step ends, as the benchmark names it.
+                constexpr const char* ended[] = {"write", "compare", "fsync", "rename"};
+                markPhase(ended[static_cast<std::size_t>(step)]);
+            });
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
