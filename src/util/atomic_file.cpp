@@ -223,12 +223,12 @@ Error AtomicFile::write(std::string_view bytes) {
 Error AtomicFile::commit() {
     if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
     if (!replacing_) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
-    reached(CommitStep::begun);
+    tellStep_(CommitStep::begun);
     // Decided now, on what the old file is now.
     if (equalsOld()) {
         discard();
         unchanged_ = true;
-        reached(CommitStep::foundUnchanged);
+        tellStep_(CommitStep::foundUnchanged);
         return {};
     }
     if (deferred_) {
@@ -248,7 +248,7 @@ Error AtomicFile::commit() {
         discard();
         return error;
     }
-    reached(CommitStep::flushed);
+    tellStep_(CommitStep::flushed);
     if (Error error = beforeReplacing_ ? beforeReplacing_(target_) : Error{}) {
         discard();
         return error;
@@ -271,7 +271,7 @@ Error AtomicFile::commit() {
     // (or read, which the walk did not need) does not make the run fail.
     const UniqueFd synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (synced) static_cast<void>(::fsync(synced.get()));
-    reached(CommitStep::replaced);
+    tellStep_(CommitStep::replaced);
     return {};
 }
 

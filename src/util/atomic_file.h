@@ -77,9 +77,6 @@ public:
     const std::string& temporaryPath() const { return temporaryPath_; }
 
 private:
-    void reached(CommitStep step) const {
-        if (tellStep_) tellStep_(step);
-    }
     void discard();
     Error failTemporary(Error error, bool atOpen);
     Error keepOwnerAndMode();
@@ -95,7 +92,7 @@ private:
 
     UniqueFd fd_;
     std::function<Error(const WalkedPath&)> beforeReplacing_;
-    std::function<void(CommitStep)> tellStep_;
+    std::function<void(CommitStep)> tellStep_ = [](CommitStep) {};
     WalkedPath target_;          // the file that is replaced
     std::string temporaryPath_;  // empty when the target is written directly
     // Bytes written, and how many of them the disk was asked to start on.

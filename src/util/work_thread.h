@@ -1,6 +1,5 @@
-// The second thread of a large run: the selection reads and judges half
-// the area file on it, the sort sorts half the areas, the writer hands it
-// full buffers. All three take it from the same size of run on.
+// The second thread of a large run, on which the selection reads half the
+// area file, the sort sorts half the areas and the writer writes.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +15,11 @@ namespace arecon {
 // (util/signal_cleanup.cpp, util/signal_cleanup_windows.cpp).
 std::jthread startWorkThread(std::function<void(std::stop_token)> work);
 
-// Below this many areas a second thread costs more to start and join than
-// it takes over: at 2,000 areas the writing thread cost more than the few
-// writes it took over; at 262,144 it took a fifth off the writing.
+// Below this many areas a second thread costs more than it takes over (at
+// 2,000 the writing thread did; at 262,144 it took a fifth off the
+// writing), and on a single core it only takes turns with this one.
 constexpr std::size_t areasForSecondThread = 16384;
 
-// Whether a run of this many areas takes a second thread. On a single
-// core it would only take turns with this one.
 inline bool secondThreadPays(std::size_t areas) {
     return areas >= areasForSecondThread && std::thread::hardware_concurrency() > 1;
 }
