@@ -137,8 +137,9 @@ std::string substituteMacros(std::string text, const MacroValues& values);
 // what it gives against the substitutions.
 template <class Copy, class Fill>
 void walkPlan(const TemplatePlan& plan, const MacroValues& values, Copy&& copy, Fill&& fill) {
+    const char* const text = plan.text.data();  // once: the copies could alias the string
     for (const TemplatePlan::Step& step : plan.steps) {
-        copy(step, std::string_view(plan.text.data() + step.textBegin, step.textSize));
+        copy(step, std::string_view(text + step.textBegin, step.textSize));
         if (step.hasSlot) fill(values[step.slot]);
     }
 }
