@@ -125,7 +125,9 @@ void fillTemplate(benchmark::State& state) {
         values[arecon::Macro::acsKey] = *settings.acsKey[3];
         values[arecon::Macro::user] = *settings.userText[3];
         filled.clear();
-        arecon::fillPlanned(chosen.plan, values, filled);
+        arecon::walkPlan(
+            chosen.plan, values, [&](const arecon::TemplatePlan::Step&, std::string_view bytes) { filled += bytes; },
+            [&](std::string_view value) { filled += value; });
         bytes += filled.size();
         benchmark::DoNotOptimize(filled.data());
         benchmark::ClobberMemory();

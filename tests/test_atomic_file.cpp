@@ -30,6 +30,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace arecon {
@@ -156,6 +158,43 @@ TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
         EXPECT_EQ(after.st_ino == before.st_ino, test.unchanged);
         EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec, test.unchanged);
         EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"msgarea.ctl"});
+    }
+}
+
+// The steps a caller times, each told as it is reached: the target still
+// holds its old text when the new one is flushed, and the new one once it
+// is replaced.
+TEST(AtomicFile, TellsTheStepsOfACommitAsTheyAreReached) {
+    using Step = AtomicFile::CommitStep;
+    struct Case {
+        const char* name;
+        std::optional<std::string> old;  // none: no target yet
+        bool direct;                     // written as it is, nothing replaced
+        std::vector<std::pair<Step, std::string>> expected;  // with the target's text then
+    };
+    const Case cases[] = {
+        {"new target", std::nullopt, false, {{Step::begun, ""}, {Step::flushed, ""}, {Step::replaced, "new"}}},
+        {"old text differs", "old", false, {{Step::begun, "old"}, {Step::flushed, "old"}, {Step::replaced, "new"}}},
+        {"old text the same", "new", false, {{Step::begun, "new"}, {Step::foundUnchanged, "new"}}},
+        {"written directly", "", true, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDir dir;
+        const std::string target = dir / "msgarea.ctl";
+        if (test.old) writeWholeFile(target, *test.old);
+        AtomicFile file;
+        if (test.direct)
+            file.openDirect(UniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC)), target);
+        else
+            ASSERT_EQ(openOutputFile(file, target), 0);
+        std::vector<std::pair<Step, std::string>> told;
+        file.tellCommitSteps([&](Step step) {
+            told.emplace_back(step, std::filesystem::exists(target) ? readWholeFile(target) : "");
+        });
+        ASSERT_EQ(file.write("new"), 0);
+        ASSERT_EQ(file.commit(), 0);
+        EXPECT_EQ(told, test.expected);
     }
 }
 

@@ -334,9 +334,12 @@ MacroValues viewsOf(const ValueTexts& values) {
     return views;
 }
 
+// As the writer walks the plan, with the bytes kept as they come.
 std::string planFilled(const TemplatePlan& plan, const MacroValues& values) {
     std::string filled;
-    fillPlanned(plan, values, filled);
+    walkPlan(
+        plan, values, [&](const TemplatePlan::Step&, std::string_view bytes) { filled += bytes; },
+        [&](std::string_view value) { filled += value; });
     return filled;
 }
 
@@ -455,11 +458,13 @@ TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
 // and overlap at every place a value can meet the text around it; half of
 // the values free of '@', so that the plan is held against the definition
 // as often as the substitutions are.
-TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
-    const std::string_view fragments[] = {"@",       "AREA",     "TAG",   "PATH",   "DESC",   "MAX",
+constexpr std::string_view fragments[] = {"@",       "AREA",     "TAG",   "PATH",   "DESC",   "MAX",
                                           "TYPE",    "STORAGE",  "USER",  "x",      "\n",     "@AREATAG",
                                           "@MAXTAG", "@AREAPATH", "@AREADESC", "@USER", "@ACSKEY", "@ORIGIN",
                                           "@MATRIX", "@SEENBY",  "@STORAGETYPE", "@AREATYPE", "@AREA", "@MAX"};
+constexpr std::size_t lineFeedAt = 10;  // in fragments
+
+TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
     constexpr std::size_t signFree = 11;  // the fragments before "@AREATAG" hold no '@' but the first
     std::mt19937 generator(20261216);
     const auto below = [&generator](std::size_t limit) { return static_cast<std::size_t>(generator() % limit); };
@@ -477,6 +482,58 @@ TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
         for (std::string& value : values) value = randomText(3, plain);
         if (fillsAsDefined(text, values)) ++planned;
         if (::testing::Test::HasFailure()) break;
+    }
+    // Most texts hold a stray sign; enough of them do not.
+    EXPECT_GT(planned, 500);
+}
+
+// The same texts through the writer itself, with the values an area and
+// its group can carry: filled the way the writer chooses, the plan or the
+// substitutions, then copied, checked and given the output's line ends as
+// a run does. The tosser's words and addresses come from the record as it
+// is; a record's line feed is written as a blank, so its texts hold none.
+TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
+    std::mt19937 generator(20270104);
+    const auto below = [&generator](std::size_t limit) { return static_cast<std::size_t>(generator() % limit); };
+    // Plain: without '@' and line feeds, as the plan needs its values.
+    const auto randomText = [&](std::size_t maxFragments, bool plain, bool lineFeeds) {
+        std::string text;
+        for (std::size_t n = below(maxFragments + 1); n > 0; --n) {
+            const std::size_t k = plain ? 1 + below(lineFeedAt - 1) : below(std::size(fragments));
+            if (lineFeeds || k != lineFeedAt) text += fragments[k];
+        }
+        return text;
+    };
+    AreaFields& area = add("T");
+    int planned = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = randomText(14, false, true);
+        const bool plain = round % 2 == 0;
+        area.tag = randomText(3, plain, false);
+        if (area.tag.empty()) area.tag = "x";  // an empty tag is named by its record
+        area.description = randomText(3, plain, false);
+        area.path = randomText(3, plain, false);
+        const std::string prefix = randomText(3, plain, true);
+        const std::string acsKey = randomText(3, plain, true);
+        const std::string user = randomText(3, plain, true);
+        settings.groupConversion.set(0, prefix);
+        settings.acsKey.set(0, acsKey);
+        settings.userText.set(0, user);
+        // The record's type byte (0x02) and AKAs (1) as they are written.
+        const ValueTexts values = {area.path, prefix.empty() ? "0" : prefix, area.description, area.tag,
+                                   "Squish", "Echo", "0", "2:240/1.0", "240/1", acsKey, user};
+        const std::string expected = sequentialFill(text, values) + "\n";
+        for (const LineEnds lineEnds : {LineEnds::lf, LineEnds::crlf}) {
+            settings.lineEnds = lineEnds;
+            settings.defaultTemplate = makeTemplate(text, lineEnds);
+            std::string written;
+            writeAreaFile(settings, select(fileOrder()), progress, &written);
+            const std::string wanted = dos(outputHeader() + expected);
+            EXPECT_EQ(written, lineEnds == LineEnds::lf ? outputHeader() + expected : wanted)
+                << describe(text, values);
+        }
+        if (makeTemplate(text).planned && allPlain(values)) ++planned;
+        if (HasFailure()) break;
     }
     // Most texts hold a stray sign; enough of them do not.
     EXPECT_GT(planned, 500);

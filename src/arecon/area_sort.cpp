@@ -1,7 +1,7 @@
 #include "arecon/area_sort.h"
 
 #include "arecon/messages.h"
-#include "util/interrupt_cleanup.h"
+#include "util/work_thread.h"
 
 #include <algorithm>
 #include <array>
@@ -60,9 +60,6 @@ constexpr auto before = [](const SortEntry& a, const SortEntry& b) {
     return a.area.recordNumber < b.area.recordNumber;
 };
 
-// Below this many areas a second thread would not pay for starting.
-constexpr std::size_t areasForTwoThreads = 16384;
-
 // One stretch of the areas with their keys, sorted, into entries reserved
 // for them: filled where they are sorted, the entries' memory is written
 // once, by the thread that sorts them, and that thread allocates nothing.
@@ -74,8 +71,7 @@ void sortEntries(std::span<const Area> areas, bool byGroup, std::vector<SortEntr
 void sortByTag(std::vector<Area>& areas, bool byGroup) {
     const std::span<const Area> all(areas);
     // Many areas: each half sorted on a thread of its own, then merged.
-    const std::size_t half =
-        all.size() >= areasForTwoThreads && secondCoreAvailable() ? all.size() / 2 : all.size();
+    const std::size_t half = secondThreadPays(all.size()) ? all.size() / 2 : all.size();
     std::vector<SortEntry> firstHalf;
     std::vector<SortEntry> secondHalf;
     firstHalf.reserve(half);

@@ -5,9 +5,9 @@
 #include "tosser/tosser_file.h"
 #include "tosser/tosser_files.h"
 #include "util/ascii.h"
-#include "util/interrupt_cleanup.h"
 #include "util/path.h"
 #include "util/process_text.h"
+#include "util/work_thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -210,15 +210,6 @@ StretchEnd judgeRecords(const ControlSettings& settings, const TosserSource& tos
     return {end, true, {}};
 }
 
-// Below this many records one thread walks the file: a second would not
-// pay for starting. Above it, the second half of the file is read and
-// judged by a second thread while the first half is, each into areas of
-// its own, joined in file order after: reading and judging are most of a
-// large run, and the halves need nothing of each other.
-constexpr std::int64_t recordsForTwoThreads = 16384;
-
-bool twoThreads(std::int64_t count) { return count >= recordsForTwoThreads && secondCoreAvailable(); }
-
 SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, Progress& progress) {
     SelectedAreas selected;
     selected.tosserConfig = loadTosserConfig(tosser, progress);
@@ -237,7 +228,11 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
         progress.message(partialRecordWarning(), partialRecordDetail(tosser.areaName(), tosser.trailingBytes()));
 
     const std::int64_t count = tosser.recordCount();
-    const std::int64_t half = twoThreads(count) ? count / 2 : count;
+    // A large run's second half of the file is read and judged by a second
+    // thread while the first half is, each into areas of its own, joined in
+    // file order after: reading and judging are most of a large run, and
+    // the halves need nothing of each other.
+    const std::int64_t half = secondThreadPays(static_cast<std::size_t>(count)) ? count / 2 : count;
     selected.areas.reserve(static_cast<std::size_t>(count));
 
     // The second half, when there is one. Only this thread talks to the

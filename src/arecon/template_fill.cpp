@@ -201,13 +201,6 @@ Template makeTemplate(std::string text, LineEnds lineEnds) {
     return result;
 }
 
-void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::string& filled) {
-    for (const TemplatePlan::Step& step : plan.steps) {
-        filled.append(plan.text, step.textBegin, step.textSize);
-        if (step.hasSlot) filled.append(values[step.slot]);
-    }
-}
-
 std::string substituteMacros(std::string text, const MacroValues& values) {
     for (const MacroName& entry : macroTable) {
         for (std::uint8_t k = 0; k < entry.occurrences; ++k) {

@@ -131,9 +131,18 @@ Template makeTemplate(std::string text, LineEnds lineEnds = LineEnds::crlf);
 // it included.
 std::string substituteMacros(std::string text, const MacroValues& values);
 
-// Appends the plan with its slots filled, as the writer copies it; for the
-// tests, which hold it against the substitutions, and the micro-benchmark.
-void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::string& filled);
+// The plan with its slots filled, step by step: `copy(step, bytes)` takes
+// the step's static bytes, then `fill(value)` the value of its slot. The
+// writer copies and checks its output by this walk, and the tests hold
+// what it gives against the substitutions.
+template <class Copy, class Fill>
+void walkPlan(const TemplatePlan& plan, const MacroValues& values, Copy&& copy, Fill&& fill) {
+    const char* const text = plan.text.data();  // once: the copies could alias the string
+    for (const TemplatePlan::Step& step : plan.steps) {
+        copy(step, std::string_view(text + step.textBegin, step.textSize));
+        if (step.hasSlot) fill(values[step.slot]);
+    }
+}
 
 // Whether the statement comes out empty with these values.
 bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values);

@@ -7,8 +7,9 @@
 #include "arecon/output_target.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
-#include "util/interrupt_cleanup.h"
 #include "util/io.h"
+#include "util/phase_times.h"
+#include "util/work_thread.h"
 #include "util/write_behind.h"
 
 #include <algorithm>
@@ -30,10 +31,6 @@ namespace {
 constexpr std::size_t outputChunk = std::size_t{1} << 18;
 // The watcher is told how far the pass has come after this many areas.
 constexpr std::size_t areasPerReport = 512;
-// From this many areas on, full buffers are written on a thread of their
-// own while the next is filled. At 262,144 areas that took a fifth off the
-// writing; at 2,000 the thread cost more than the few writes it took over.
-constexpr std::size_t areasForWritingThread = 16384;
 
 // An area that names no address (AKA number 0) gets the system's primary
 // address for @MATRIX and @SEENBY: the BBS's Origin line needs an address
@@ -75,6 +72,11 @@ public:
             if (const StreamTarget* direct = std::get_if<StreamTarget>(&*target)) stream_ = direct->stream;
             if (const Error error = openOutputTarget(file_, std::move(*target), path, inputs.files))
                 failOutputOpenHeld(path, error);
+            file_.tellCommitSteps([](AtomicFile::CommitStep step) {
+                // What each step ends, as the benchmark names it.
+                constexpr const char* ended[] = {"write", "compare", "fsync", "rename"};
+                markPhase(ended[static_cast<std::size_t>(step)]);
+            });
         }
         // A text kept whole grows as it needs: most are small.
         makeRoom(kept_ ? 0 : outputChunk + outputChunk / 4);
@@ -108,10 +110,9 @@ public:
         std::size_t most = plan.text.size();
         for (const MacroName& entry : macroTable) most += entry.occurrences * values[entry.macro].size();
         makeRoom(most);
-        const char* const text = plan.text.data();
-        for (const TemplatePlan::Step& step : plan.steps) {
+        const auto copy = [this, &plan](const TemplatePlan::Step& step, std::string_view bytes) {
             const std::size_t base = size_;
-            put({text + step.textBegin, step.textSize});
+            put(bytes);
             if (step.closesValueLine) {
                 const std::string_view line(data_.get() + lineStart_, base + step.firstBreak - lineStart_);
                 if (step.closesStatement)
@@ -122,8 +123,8 @@ public:
             for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
                 check_.checkStaticLine(plan.staticLines[k]);
             if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
-            if (step.hasSlot) put(values[step.slot]);
-        }
+        };
+        walkPlan(plan, values, copy, [this](std::string_view value) { put(value); });
     }
 
     // Called where a line has just ended, so that every line is checked
@@ -474,7 +475,7 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
     // A dry run is for looking: it lists every fault.
     OutputCheck check(dryRunText ? SIZE_MAX : OutputCheck::listedPerKind);
     TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
-                   selected.areas.size() >= areasForWritingThread && secondCoreAvailable());
+                   secondThreadPays(selected.areas.size()));
     out.appendText(outputHeader());
 
     const std::vector<Area>& areas = selected.areas;

@@ -4,7 +4,6 @@
 #include "util/io.h"
 #include "util/path.h"
 #include "util/interrupt_cleanup.h"
-#include "util/phase_times.h"
 #include "util/temporary_file.h"
 
 #include <fcntl.h>
@@ -226,12 +225,12 @@ Error AtomicFile::write(std::string_view bytes) {
 Error AtomicFile::commit() {
     if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
     if (!replacing_) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
-    markPhase("write");
+    tellStep_(CommitStep::begun);
     // Decided now, on what the old file is now.
     if (equalsOld()) {
         discard();
         unchanged_ = true;
-        markPhase("compare");
+        tellStep_(CommitStep::foundUnchanged);
         return {};
     }
     if (deferred_) {
@@ -251,7 +250,7 @@ Error AtomicFile::commit() {
         discard();
         return error;
     }
-    markPhase("fsync");
+    tellStep_(CommitStep::flushed);
     if (Error error = beforeReplacing_ ? beforeReplacing_(target_) : Error{}) {
         discard();
         return error;
@@ -274,7 +273,7 @@ Error AtomicFile::commit() {
     // (or read, which the walk did not need) does not make the run fail.
     const UniqueFd synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (synced) static_cast<void>(::fsync(synced.get()));
-    markPhase("rename");
+    tellStep_(CommitStep::replaced);
     return {};
 }
 

@@ -59,6 +59,11 @@ public:
     // it: an error stops the replacement, the temporary removed and the
     // target kept.
     void checkBeforeReplacing(std::function<Error(const WalkedPath&)> check) { beforeReplacing_ = std::move(check); }
+    // The steps of a replacing commit(), each told as it is reached, for a
+    // caller that times them: begun, then either foundUnchanged or flushed
+    // and replaced. The Windows build tells none.
+    enum class CommitStep { begun, foundUnchanged, flushed, replaced };
+    void tellCommitSteps(std::function<void(CommitStep)> tell) { tellStep_ = std::move(tell); }
     // Writes all of bytes.
     Error write(std::string_view bytes);
     // Flushes to the disk and puts the temporary in the target's place. On
@@ -91,6 +96,7 @@ private:
 
     UniqueFd fd_;
     std::function<Error(const WalkedPath&)> beforeReplacing_;
+    std::function<void(CommitStep)> tellStep_ = [](CommitStep) {};
     WalkedPath target_;          // the file that is replaced
     std::string temporaryPath_;  // empty when the target is written directly
     // Bytes written, and how many of them the disk was asked to start on.

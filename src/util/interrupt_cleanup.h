@@ -5,10 +5,7 @@
 // Ctrl-C, Ctrl-Break and the closing of the console window, do.
 #pragma once
 
-#include <functional>
-#include <stop_token>
 #include <string_view>
-#include <thread>
 
 namespace arecon {
 
@@ -38,15 +35,6 @@ void registerInterruptLine(std::string_view line, std::string_view afterReplace 
 // The new output has replaced the old: an interruption from now on tells
 // so instead of the old file being kept.
 void noteOutputInPlace(bool inPlace = true);
-
-// Starts a thread of the run's own work on which no ending event is ever
-// handled: events meet the thread that registers what they undo, and so
-// its deferrals, whole.
-std::jthread startWorkThread(std::function<void(std::stop_token)> work);
-
-// Whether a work thread can run beside this one: on a single core it only
-// takes turns with it.
-inline bool secondCoreAvailable() { return std::thread::hardware_concurrency() > 1; }
 
 // Past a file-size limit a write must fail and be reported, not end the
 // process with its temporary output left behind.

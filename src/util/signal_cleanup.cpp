@@ -1,6 +1,7 @@
 #include "util/signal_cleanup.h"
 
 #include "util/io.h"
+#include "util/work_thread.h"
 
 #include <fcntl.h>
 #include <unistd.h>

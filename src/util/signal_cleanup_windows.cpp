@@ -6,6 +6,7 @@
 #include "util/interrupt_cleanup.h"
 #include "util/system_path_windows.h"
 #include "util/windows_text.h"
+#include "util/work_thread.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "util/write_behind.h"
 
-#include "util/interrupt_cleanup.h"
+#include "util/work_thread.h"
 
 namespace arecon {
 
