@@ -49,7 +49,9 @@ void checkTemplate(const Template& t, arecon::LineEnds lineEnds, const char* wha
     require(t.plan.lineEnds == lineEnds, "template planned for other line ends");
     arecon::MacroValues empty;
     std::string filled;
-    arecon::fillPlanned(t.plan, empty, filled);
+    arecon::walkPlan(
+        t.plan, empty, [&](const arecon::TemplatePlan::Step&, std::string_view text) { filled.append(text); },
+        [&](std::string_view value) { filled.append(value); });
     std::string expected;
     for (const char c : arecon::substituteMacros(t.text, empty) + "\n") {
         if (c == '\n') expected += arecon::lineBreakOf(lineEnds);
