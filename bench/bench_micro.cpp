@@ -1,9 +1,9 @@
 // Micro-benchmarks of the two per-area inner loops: the wildcard matcher,
 // which runs once per pattern and area in both passes, and the filling of
 // one area's template.
-#include "arecon/control_file.h"
-#include "arecon/patterns.h"
-#include "arecon/writer.h"
+#include "ctl/control_file.h"
+#include "ctl/patterns.h"
+#include "convert/writer.h"
 #include "tosser/area_record.h"
 
 #include <benchmark/benchmark.h>

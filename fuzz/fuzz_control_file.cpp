@@ -4,8 +4,8 @@
 // must hold what the language allows, and every failure must be one that
 // bytes alone can cause, naming a line that exists: anything else is a
 // parsing fault that would only show later, in the output or on the panel.
-#include "arecon/control_file.h"
-#include "arecon/messages.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "screen/status_screen.h"
 
 #include <cstddef>

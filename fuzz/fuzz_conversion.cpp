@@ -21,13 +21,13 @@
 //   always: the cursor was given back and nothing else is left in the
 //           output directory (no temporary file).
 // Anything else aborts.
-#include "arecon/control_file.h"
-#include "arecon/conversion.h"
-#include "arecon/driver.h"
-#include "arecon/messages.h"
-#include "arecon/selection.h"
+#include "ctl/control_file.h"
+#include "convert/conversion.h"
+#include "app/driver.h"
+#include "ctl/messages.h"
+#include "convert/selection.h"
 #include "support/tosser_bytes.h"
-#include "arecon/writer.h"
+#include "convert/writer.h"
 #include "screen/console/cell_grid.h"
 #include "tosser/area_record.h"
 

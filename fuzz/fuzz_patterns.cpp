@@ -9,7 +9,7 @@
 //
 // Input: the pattern up to the first line feed (a pattern comes from one
 // control-file line, so it never holds one), the subject after it.
-#include "arecon/patterns.h"
+#include "ctl/patterns.h"
 
 #include <algorithm>
 #include <array>

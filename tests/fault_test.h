@@ -3,7 +3,7 @@
 // of the finished program when the world around it fails.
 #pragma once
 
-#include "arecon/driver.h"
+#include "app/driver.h"
 #include "support/directory_entries.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"

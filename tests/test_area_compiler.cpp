@@ -1,9 +1,9 @@
 // The BBS's own area compiler judges the output. Its check script is named
 // by ARECON_AREA_COMPILER; without it these tests are skipped, as a machine
 // without the compiler cannot judge.
-#include "arecon/control_file.h"
-#include "arecon/selection.h"
-#include "arecon/writer.h"
+#include "ctl/control_file.h"
+#include "convert/selection.h"
+#include "convert/writer.h"
 #include "support/recording_progress.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"

@@ -2,12 +2,12 @@
 // to the last, and the output is made only of what that read kept. A
 // tosser that changes the file therefore either waits for the read or
 // changes nothing the output is made of.
-#include "arecon/area_sort.h"
-#include "arecon/control_file.h"
-#include "arecon/conversion.h"
-#include "arecon/messages.h"
-#include "arecon/selection.h"
-#include "arecon/writer.h"
+#include "convert/area_sort.h"
+#include "ctl/control_file.h"
+#include "convert/conversion.h"
+#include "ctl/messages.h"
+#include "convert/selection.h"
+#include "convert/writer.h"
 #include "support/control_settings.h"
 #include "support/imail_variable.h"
 #include "support/lock_process.h"

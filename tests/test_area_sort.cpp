@@ -1,4 +1,4 @@
-#include "arecon/area_sort.h"
+#include "convert/area_sort.h"
 
 #include "support/recording_progress.h"
 

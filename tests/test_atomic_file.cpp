@@ -1,7 +1,7 @@
 #include "util/atomic_file.h"
 
-#include "arecon/messages.h"
-#include "arecon/output_target.h"
+#include "ctl/messages.h"
+#include "convert/output_target.h"
 #include "support/error_checks.h"
 #include "support/extended_attributes.h"
 

@@ -1,5 +1,5 @@
-#include "arecon/command_line.h"
-#include "arecon/messages.h"
+#include "app/command_line.h"
+#include "ctl/messages.h"
 #include "util/path.h"
 
 #include <gtest/gtest.h>

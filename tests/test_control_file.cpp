@@ -1,6 +1,6 @@
-#include "arecon/control_file.h"
+#include "ctl/control_file.h"
 
-#include "arecon/messages.h"
+#include "ctl/messages.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
 #include "support/recording_progress.h"

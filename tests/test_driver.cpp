@@ -1,5 +1,5 @@
-#include "arecon/driver.h"
-#include "arecon/line_printer.h"
+#include "app/driver.h"
+#include "app/line_printer.h"
 #include "screen/console/cell_grid.h"
 #include "support/fixture_areas.h"
 #include "support/imail_variable.h"

@@ -1,6 +1,6 @@
-#include "arecon/dry_run.h"
+#include "convert/dry_run.h"
 
-#include "arecon/messages.h"
+#include "ctl/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The dry run's report of a whole conversion, made from tosser bytes: on
 // files of a temporary directory, so not among the tests the Windows build
 // runs.
-#include "arecon/dry_run.h"
+#include "convert/dry_run.h"
 
-#include "arecon/control_file.h"
-#include "arecon/conversion.h"
-#include "arecon/messages.h"
+#include "ctl/control_file.h"
+#include "convert/conversion.h"
+#include "ctl/messages.h"
 #include "support/fixture_areas.h"
 #include "support/recording_progress.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
-#include "arecon/command_line.h"
+#include "app/command_line.h"
 #include "support/process_state.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"

@@ -3,7 +3,7 @@
 // control file or IMAIL are not what they should be, the user presses
 // Ctrl-C. Each run must end with exit code 3 and its message, never crash,
 // and never damage the previous output.
-#include "arecon/driver.h"
+#include "app/driver.h"
 #include "screen/console/cell_grid.h"
 #include "tosser/area_record.h"
 #include "support/directory_entries.h"

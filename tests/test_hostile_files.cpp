@@ -3,9 +3,9 @@
 // output that names one of the run's own inputs, a file of another user
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
-#include "arecon/dry_run.h"
-#include "arecon/messages.h"
-#include "arecon/output_target.h"
+#include "convert/dry_run.h"
+#include "ctl/messages.h"
+#include "convert/output_target.h"
 #include "fault_test.h"
 #include "support/extended_attributes.h"
 #include "support/same_text.h"

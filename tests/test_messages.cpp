@@ -1,9 +1,9 @@
 // Every text the panel's message field is given, built with the longest
 // values a run can hand the messages: each must be read there whole, and
 // the line on standard error must still say all of it.
-#include "arecon/line_printer.h"
-#include "arecon/messages.h"
-#include "arecon/output_check.h"
+#include "app/line_printer.h"
+#include "ctl/messages.h"
+#include "ctl/output_check.h"
 #include "screen/status_screen.h"
 #include "tosser/area_record.h"
 #include "tosser/tosser_config.h"

@@ -1,6 +1,6 @@
 // The built program driven by its command line the way a sysop or cron
 // runs it: standard output and standard error are files, never a terminal.
-#include "arecon/command_line.h"
+#include "app/command_line.h"
 #include "support/directory_entries.h"
 #include "support/same_text.h"
 #include "support/program_layout.h"

@@ -1,8 +1,8 @@
 // The checks of the output's lines against what the BBS's compiler would
 // mangle, and how the faults found are told.
-#include "arecon/output_check.h"
+#include "ctl/output_check.h"
 
-#include "arecon/messages.h"
+#include "ctl/messages.h"
 #include "util/ascii.h"
 
 #include "support/recording_progress.h"

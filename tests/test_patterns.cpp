@@ -1,4 +1,4 @@
-#include "arecon/patterns.h"
+#include "ctl/patterns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "arecon/selection.h"
+#include "convert/selection.h"
 
-#include "arecon/messages.h"
+#include "ctl/messages.h"
 #include "support/tosser_bytes.h"
 #include "support/control_settings.h"
 #include "support/imail_variable.h"

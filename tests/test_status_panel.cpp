@@ -1,6 +1,6 @@
-#include "screen/status_panel.h"
+#include "app/status_panel.h"
 
-#include "arecon/program_title.h"
+#include "app/program_title.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 

@@ -1,5 +1,5 @@
 // The status panel drawn on the cell grid, compared row by row.
-#include "arecon/program_title.h"
+#include "app/program_title.h"
 #include "screen/status_screen.h"
 
 #include "screen/console/cell_grid.h"

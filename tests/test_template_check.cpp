@@ -1,4 +1,4 @@
-#include "arecon/template_check.h"
+#include "ctl/template_check.h"
 
 #include <gtest/gtest.h>
 

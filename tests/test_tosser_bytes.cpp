@@ -1,10 +1,10 @@
 // The selection pass over the tosser's files given as bytes must be the
 // pass over the same bytes on disk: the same areas kept, the same things
 // told to the panel, the same failures, only the files named otherwise.
-#include "arecon/selection.h"
+#include "convert/selection.h"
 #include "support/tosser_bytes.h"
 
-#include "arecon/messages.h"
+#include "ctl/messages.h"
 #include "support/fixture_areas.h"
 #include "support/control_settings.h"
 #include "support/imail_variable.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "screen/console/text_console.h"
-#include "util/progress.h"
+#include "convert/progress.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Control-file settings for tests of the passes that read them.
 #pragma once
 
-#include "arecon/control_file.h"
+#include "ctl/control_file.h"
 #include "support/recording_progress.h"
 
 #include <string>

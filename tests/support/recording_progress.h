@@ -2,7 +2,7 @@
 // no panel.
 #pragma once
 
-#include "util/progress.h"
+#include "convert/progress.h"
 
 #include <cstdint>
 #include <functional>

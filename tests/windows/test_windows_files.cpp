@@ -2,10 +2,10 @@
 // keep writers out, the output replaced as a whole, reads at an offset,
 // the errors told as the POSIX build tells them, and the program's own
 // directory.
-#include "arecon/control_file.h"
-#include "arecon/driver.h"
-#include "arecon/messages.h"
-#include "arecon/output_target.h"
+#include "ctl/control_file.h"
+#include "app/driver.h"
+#include "ctl/messages.h"
+#include "convert/output_target.h"
 #include "support/error_checks.h"
 #include "support/recording_progress.h"
 #include "tosser/tosser_file.h"

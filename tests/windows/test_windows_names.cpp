@@ -1,8 +1,8 @@
 // Names beyond ASCII in the Windows build: kept as UTF-8 inside, handed to
 // the system as UTF-16, whatever the system's code pages.
-#include "arecon/command_line.h"
-#include "arecon/driver.h"
-#include "arecon/output_target.h"
+#include "app/command_line.h"
+#include "app/driver.h"
+#include "convert/output_target.h"
 #include "support/error_checks.h"
 #include "util/atomic_file.h"
 #include "util/open_file.h"

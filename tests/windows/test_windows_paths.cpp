@@ -2,7 +2,7 @@
 // \\?\ namespace and names longer than the old limit of 260 characters.
 // Each keeps its form through the path functions, and a file is written,
 // replaced, found and read under each form the test's own Windows holds.
-#include "arecon/output_target.h"
+#include "convert/output_target.h"
 #include "support/error_checks.h"
 #include "util/atomic_file.h"
 #include "util/io.h"

@@ -1,0 +1,82 @@
+// ARECON.CTL: the commands and template blocks that steer a conversion.
+#pragma once
+
+#include "ctl/group_table.h"
+#include "ctl/path_map.h"
+#include "ctl/patterns.h"
+#include "convert/progress.h"
+#include "ctl/template_fill.h"
+#include "util/file_identity.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arecon {
+
+enum class SortMode : std::uint8_t { tag, group, groupTag, none };
+
+// A [matcharea] block: the template for the areas whose tags match.
+struct AreaTemplate {
+    Pattern pattern;  // upper case, as every tag is compared
+    Template body;
+};
+
+struct ControlSettings {
+    GroupTable<std::string> groupConversion;  // @MAXTAG prefix per group
+    GroupTable<std::string> groupPrefix;
+    GroupTable<std::string> groupSuffix;
+    GroupTable<Template> groupTemplate;
+    GroupTable<std::string> acsKey;
+    GroupTable<std::string> userText;
+    std::vector<AreaTemplate> areaTemplates;  // in the file's order
+    std::optional<Template> defaultTemplate;
+    std::vector<Pattern> excludedAreas;  // upper case
+    std::array<bool, 256> excludedGroup{};
+    bool convertAutoAdded = false;
+    SortMode sortMode = SortMode::none;
+    std::int16_t counterLength = 0;
+    LineEnds lineEnds = LineEnds::crlf;
+    // Read from a file without a lineends line: the run says which line
+    // ends it wrote where the BBS built for this system reads others.
+    bool lineEndsByDefault = false;
+    std::vector<PathMap> pathMaps;  // longest first
+    std::optional<std::string> outputPath;
+    std::string path;  // the control file as the messages name it
+    // The file the settings were read from, so that the output is never
+    // written on top of it; none for text parsed from memory.
+    std::optional<FileIdentity> controlFile;
+    // The names by which the next run would find its control file, this one
+    // or one that comes before it in the search, so that the output never
+    // takes one of them; anyCase where the search takes any case.
+    struct ControlName {
+        std::string path;
+        bool anyCase = false;
+    };
+    std::vector<ControlName> controlNames;
+    // Commands read past because the reader was told to go on (a dry run).
+    unsigned illegalCommands = 0;
+    unsigned firstIllegalLine = 0;
+};
+
+// Parses control-file bytes as the file reader would see them on disk.
+// Throws Failure on an error; warnings go to progress, in the file's order
+// once the file is read (or before the error). The details of both name the
+// file by path. With goOnPastIllegal an illegal command is told as a
+// warning of its line and counted, and reading goes on.
+ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL",
+                                bool goOnPastIllegal = false);
+// Opens and reads the file at path, which must be a regular file: a pipe
+// or a device would hang the run or never end.
+ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal = false);
+
+// Helpers of the command layer, exposed for tests.
+void trimLineEnd(std::string& line);
+// Number conversion: leading white space, one sign, digits; cut to 16 bits
+// and taken as signed.
+std::int16_t convertNumber(std::string_view text);
+
+}  // namespace arecon
