@@ -2,6 +2,7 @@
 #include "app/driver.h"
 #include "app/exit_code.h"
 #include "app/line_printer.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"

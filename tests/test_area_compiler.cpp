@@ -1,6 +1,7 @@
 // The BBS's own area compiler judges the output. Its check script is named
 // by ARECON_AREA_COMPILER; without it these tests are skipped, as a machine
 // without the compiler cannot judge.
+#include "convert/messages_run.h"
 #include "ctl/control_file.h"
 #include "convert/selection.h"
 #include "convert/writer.h"

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "util/path.h"
 

@@ -1,5 +1,6 @@
 #include "convert/dry_run.h"
 
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "ctl/control_file.h"
 #include "convert/conversion.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "support/fixture_areas.h"
 #include "support/recording_progress.h"

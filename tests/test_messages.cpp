@@ -2,6 +2,7 @@
 // values a run can hand the messages: each must be read there whole, and
 // the line on standard error must still say all of it.
 #include "app/line_printer.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "ctl/output_check.h"
 #include "screen/status_screen.h"

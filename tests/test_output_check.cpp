@@ -1,6 +1,7 @@
 // The checks of the output's lines against what the BBS's compiler would
 // mangle, and how the faults found are told.
 #include "ctl/output_check.h"
+#include "tosser/tosser_config.h"
 
 #include "ctl/messages.h"
 #include "util/ascii.h"
@@ -163,12 +164,16 @@ TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {
     config.akas[2] = {0, 0, 0, 1};  // a point address is not empty
     OutputCheck check;
     check.setArea("A");
-    check.checkAddresses(config, 1, 1);
-    check.checkAddresses(config, 3, 1);
+    // As the writer asks, of the addresses the tosser's table holds.
+    const auto checkAddresses = [&](std::uint8_t origin, std::uint8_t seenBy) {
+        check.checkAddresses(origin, config.aka(origin) == AkaAddress{}, seenBy, config.aka(seenBy) == AkaAddress{});
+    };
+    checkAddresses(1, 1);
+    checkAddresses(3, 1);
     EXPECT_EQ(countsOf(check), Counts{});
-    check.checkAddresses(config, 2, 1);
-    check.checkAddresses(config, 1, 4);
-    check.checkAddresses(config, 5, 5);
+    checkAddresses(2, 1);
+    checkAddresses(1, 4);
+    checkAddresses(5, 5);
     EXPECT_EQ(countsOf(check), (Counts{0, 0, 0, 0, 0, 4}));
 }
 

@@ -46,7 +46,7 @@ struct TestArea {
     std::string tag;
     std::uint8_t group = 0;
     std::string_view type;
-    operator AreaShown() const { return {tag, type, group}; }
+    operator PanelArea() const { return {tag, type, group}; }
 };
 
 TestArea areaOf(std::string tag, std::uint8_t group, std::uint8_t typeByte) {

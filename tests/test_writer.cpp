@@ -3,6 +3,7 @@
 #include "convert/areas.h"
 #include "ctl/control_file.h"
 #include "convert/conversion.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "convert/selection.h"
 #include "ctl/template_fill.h"

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "app/program_title.h"
 #include "util/path.h"

@@ -5,6 +5,7 @@
 #include "convert/conversion.h"
 #include "convert/dry_run.h"
 #include "app/line_printer.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "app/program_title.h"
 #include "convert/writer.h"

@@ -1,8 +1,12 @@
 #include "app/status_panel.h"
 
+#include "ctl/messages.h"
+
 #include <string>
 
 namespace arecon {
+
+static_assert(messageRoom == fieldRoom, "a message must fit the panel's message field");
 
 void StatusPanel::action(std::string_view text) { showAction(screen_, text); }
 
@@ -13,7 +17,7 @@ void StatusPanel::startCount() {
 
 void StatusPanel::areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) {
     // The last area handled is the one in hand.
-    updateArea(screen_, total, done - 1, last);
+    updateArea(screen_, total, done - 1, {last.tag, last.type, last.group});
     areaShownSinceCount_ = true;
 }
 

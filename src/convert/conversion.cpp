@@ -2,6 +2,7 @@
 
 #include "convert/area_sort.h"
 #include "convert/dry_run.h"
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "convert/selection.h"
 #include "convert/writer.h"

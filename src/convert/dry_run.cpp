@@ -1,5 +1,6 @@
 #include "convert/dry_run.h"
 
+#include "convert/messages_run.h"
 #include "ctl/messages.h"
 #include "convert/output_target.h"
 #include "maximus/msgarea_grammar.h"

@@ -4,6 +4,8 @@
 // recorders are its implementations.
 #pragma once
 
+#include "ctl/message_sink.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,15 +20,8 @@ struct AreaShown {
     std::uint8_t group = 0;
 };
 
-// A message kept to be told later, as Progress::message takes it.
-struct Message {
-    std::string text;
-    std::string detail;
-};
-
-class Progress {
+class Progress : public MessageSink {
 public:
-    virtual ~Progress() = default;
     virtual void action(std::string_view text) = 0;
     // A pass starts counting its areas from zero again.
     virtual void startCount() = 0;
@@ -34,10 +29,8 @@ public:
     // them. Told once per block of areas, not for each one, and always for
     // the pass's last area.
     virtual void areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) = 0;
-    // Something the user must read: a warning while the run goes on, or
-    // the failure that ended it. `text` fits the panel's message line;
-    // `detail` (where, and why) is what the line has no room for.
-    virtual void message(std::string_view text, std::string_view detail) = 0;
+    // message(text, detail), from MessageSink: something the user must
+    // read, a warning while the run goes on or the failure that ended it.
 };
 
 }  // namespace arecon

@@ -2,7 +2,7 @@
 
 #include "convert/filled_value_check.h"
 #include "ctl/messages.h"
-#include "app/program_title.h"
+#include "convert/program_notice.h"
 #include "ctl/output_check.h"
 #include "convert/output_target.h"
 #include "tosser/area_types.h"
@@ -503,8 +503,10 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
         }
         if (const std::uint8_t fields = batch.blankedFields(i)) tellBlanked(check, fields);
 
-        check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
-                             area.seenByAka == 0 ? primaryAka : area.seenByAka);
+        const std::uint8_t origin = area.originAka == 0 ? primaryAka : area.originAka;
+        const std::uint8_t seenBy = area.seenByAka == 0 ? primaryAka : area.seenByAka;
+        check.checkAddresses(origin, selected.tosserConfig.aka(origin) == AkaAddress{}, seenBy,
+                             selected.tosserConfig.aka(seenBy) == AkaAddress{});
         filler.write(out, check, area, valueCheck);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();

@@ -68,7 +68,7 @@ void checkTemplates(ControlReader& reader) {
 }
 
 // Told in the file's order, whatever found them; each only once.
-void tellNotes(ControlReader& reader, Progress& progress) {
+void tellNotes(ControlReader& reader, MessageSink& progress) {
     std::stable_sort(reader.notes.begin(), reader.notes.end(),
                      [](const TemplateNote& a, const TemplateNote& b) { return a.line < b.line; });
     for (const TemplateNote& note : reader.notes)
@@ -95,7 +95,7 @@ void parseLines(ControlReader& reader) {
     }
 }
 
-void parse(ControlReader& reader, Progress& progress) {
+void parse(ControlReader& reader, MessageSink& progress) {
     try {
         parseLines(reader);
     } catch (const Failure&) {
@@ -150,7 +150,7 @@ std::int16_t convertNumber(std::string_view text) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
-ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path,
+ControlSettings readControlText(std::string_view bytes, MessageSink& progress, std::string_view path,
                                 bool goOnPastIllegal) {
     // Editors on other systems begin a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -210,7 +210,7 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
 
 }  // namespace
 
-ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal) {
+ControlSettings readControlFile(const std::string& path, MessageSink& progress, bool goOnPastIllegal) {
     const Result<OpenFile> file = openFollowingOwnedLinks(path, OpenFor::reading);
     if (!file) failControlFileOpen(path, file.error());
     std::string bytes;

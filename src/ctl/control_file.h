@@ -4,7 +4,7 @@
 #include "ctl/group_table.h"
 #include "ctl/path_map.h"
 #include "ctl/patterns.h"
-#include "convert/progress.h"
+#include "ctl/message_sink.h"
 #include "ctl/template_fill.h"
 #include "util/file_identity.h"
 
@@ -67,11 +67,11 @@ struct ControlSettings {
 // once the file is read (or before the error). The details of both name the
 // file by path. With goOnPastIllegal an illegal command is told as a
 // warning of its line and counted, and reading goes on.
-ControlSettings readControlText(std::string_view bytes, Progress& progress, std::string_view path = "ARECON.CTL",
+ControlSettings readControlText(std::string_view bytes, MessageSink& progress, std::string_view path = "ARECON.CTL",
                                 bool goOnPastIllegal = false);
 // Opens and reads the file at path, which must be a regular file: a pipe
 // or a device would hang the run or never end.
-ControlSettings readControlFile(const std::string& path, Progress& progress, bool goOnPastIllegal = false);
+ControlSettings readControlFile(const std::string& path, MessageSink& progress, bool goOnPastIllegal = false);
 
 // Helpers of the command layer, exposed for tests.
 void trimLineEnd(std::string& line);

@@ -4,7 +4,6 @@
 // "Could not open ARECON.CTL: /x/ARECON.CTL: No such file or directory".
 #include "ctl/messages.h"
 
-#include "screen/status_screen.h"
 #include "util/path.h"
 
 #include <cerrno>
@@ -52,7 +51,7 @@ std::string errorText(const Error& error) {
 // What the panel's message field holds beside the longest head of a
 // failure: the gist of the refusal, the whole of which is on standard error.
 std::string errorShortText(const Error& error) {
-    constexpr std::size_t room = fieldRoom - std::string_view("Could not open ARECON.CTL: ").size();
+    constexpr std::size_t room = messageRoom - std::string_view("Could not open ARECON.CTL: ").size();
     switch (error.refusal) {
     case Refusal::none: return systemErrorText(error.systemCode);
     case Refusal::notRegularFile: return "not a regular file";
@@ -177,7 +176,7 @@ void failWrongStructVersion(const std::string& path, int expectedMajor, int majo
     // Three digits in both parts, which no version of the tosser has, leave
     // the panel's field no room for the "Error: " before it.
     const std::string_view error = "Error: ";
-    std::string shown = message.size() <= fieldRoom ? message : message.substr(error.size());
+    std::string shown = message.size() <= messageRoom ? message : message.substr(error.size());
     throw Failure(msgWrongStructVersion, std::move(shown),
                   fileDetail(path, std::string("written by another release of Imail")), message);
 }

@@ -20,6 +20,10 @@
 
 namespace arecon {
 
+// The cells of the panel's message field, which a message's text fits
+// (the panel's own fieldRoom; app/status_panel.cpp holds the two equal).
+inline constexpr std::size_t messageRoom = 55;
+
 // The fatal messages, numbered as the 16-bit program numbered them.
 enum MessageId : int {
     msgIllegalCommand = 0,
@@ -206,27 +210,5 @@ ControlNote refusedArguments(std::string_view keyword, std::string_view needs, s
 // A statement that a macro's empty value leaves with nothing after it.
 ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
 
-// The run's summary on standard output.
-struct AreaChanges;
-// A dry run's summary line, then its areas one a line, each marked added,
-// removed or changed.
-std::string describeChanges(const AreaChanges& changes, const std::string& path);
-std::vector<std::string> listChanges(const AreaChanges& changes);
-std::string areasWritten(std::size_t count, const std::string& path);
-// The summary of a run whose output already held the new text.
-std::string areasUnchanged(std::size_t count, const std::string& path);
-std::string controlFileUsed(const std::string& path);
-// What ends a dry run that found illegal commands, and its detail.
-std::string illegalCommandsFound(unsigned count);
-std::string illegalCommandsFoundDetail(unsigned firstLine);
-
-// The command line's refusals, and the lines that tell one.
-std::string optionTakesNoArgument(std::string_view longName);
-std::string optionRequiresArgument(std::string_view longName);
-std::string optionRequiresArgument(char shortName);
-std::string unknownOption(char shortName);
-std::string unknownOption(std::string_view spelled);
-std::string unexpectedOperand(std::string_view operand);
-std::string usageErrorText(const std::string& problem);
 
 }  // namespace arecon

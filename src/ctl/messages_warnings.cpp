@@ -4,7 +4,6 @@
 
 #include "ctl/output_check.h"
 
-#include "screen/status_screen.h"
 #include "util/path.h"
 
 namespace arecon {
@@ -25,7 +24,7 @@ std::string firstIn(std::size_t count, std::string_view tag) {
 std::string controlFileWarning(std::string_view what, unsigned line) {
     const std::string text = std::string(what) + " (line " + std::to_string(line) + ")";
     const std::string_view warning = "Warning: ";
-    return text.size() + warning.size() <= fieldRoom ? std::string(warning) + text : text;
+    return text.size() + warning.size() <= messageRoom ? std::string(warning) + text : text;
 }
 
 // The line is the warning's: the detail names the file and says the rest.

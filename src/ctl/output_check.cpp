@@ -151,9 +151,9 @@ void OutputCheck::lookUpWaitingNames() {
     waitingTexts_.clear();
 }
 
-void OutputCheck::checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy) {
-    if (config.aka(origin) == AkaAddress{}) fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
-    if (config.aka(seenBy) == AkaAddress{}) fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
+void OutputCheck::checkAddresses(std::uint8_t origin, bool originEmpty, std::uint8_t seenBy, bool seenByEmpty) {
+    if (originEmpty) fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
+    if (seenByEmpty) fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
 }
 
 void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_view detail) {

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "maximus/msgarea_grammar.h"
-#include "convert/progress.h"
-#include "tosser/tosser_config.h"
+#include "ctl/message_sink.h"
 
 #include <array>
 #include <cstddef>
@@ -118,8 +117,9 @@ public:
     void expectAreas(std::size_t count);
 
     // The AKA numbers of the area's origin and seen-by addresses as the
-    // writer resolved them.
-    void checkAddresses(const TosserConfig& config, std::uint8_t origin, std::uint8_t seenBy);
+    // writer resolved them, and whether the tosser's configuration leaves
+    // each of them empty (0:0/0.0).
+    void checkAddresses(std::uint8_t origin, bool originEmpty, std::uint8_t seenBy, bool seenByEmpty);
 
     // A text of the area's record ("tag", "description", "path") held
     // bytes below 32 or 127, which the writer wrote as blanks.

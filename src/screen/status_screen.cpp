@@ -88,7 +88,7 @@ void showMessageLine(StatusScreen& screen, std::string_view text) {
     screen.console->writeText(screen.previousMessageText, 16, valueColumn(screen));
 }
 
-void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const AreaShown& area) {
+void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const PanelArea& area) {
     // "%.3u" of a byte: always three digits.
     const char group[3] = {static_cast<char>('0' + area.group / 100), static_cast<char>('0' + area.group / 10 % 10),
                            static_cast<char>('0' + area.group % 10)};

@@ -4,13 +4,20 @@
 #pragma once
 
 #include "screen/console/text_console.h"
-#include "convert/progress.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace arecon {
+
+// The area the panel's fields show: its tag, the name of its storage type
+// and its group.
+struct PanelArea {
+    std::string_view tag;
+    std::string_view type;
+    std::uint8_t group = 0;
+};
 
 struct StatusScreen {
     TextConsole* console = nullptr;
@@ -37,7 +44,7 @@ int valueColumn(const StatusScreen& screen);
 void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view title, std::string_view copyright);
 void showAction(StatusScreen& screen, std::string_view text);
 void showMessageLine(StatusScreen& screen, std::string_view text);
-void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const AreaShown& area);
+void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, const PanelArea& area);
 void resetProgress(StatusScreen& screen);
 // The area's fields (tag, type, group) blank.
 void clearAreaFields(StatusScreen& screen);

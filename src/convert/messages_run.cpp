@@ -1,6 +1,6 @@
 // What a run tells beyond the panel: its summary, and the refusal of a
 // command line.
-#include "ctl/messages.h"
+#include "convert/messages_run.h"
 
 #include "convert/dry_run.h"
 

@@ -1,0 +1,32 @@
+# The folders of src/ are layers: a file includes headers of its own folder
+# and of the folders below it only (ARCHITECTURE.md draws them). Checked
+# when the build is configured, so an include that runs upward stops it.
+set(ARECON_LAYER_app app convert ctl maximus tosser screen util)
+set(ARECON_LAYER_convert convert ctl maximus tosser util)
+set(ARECON_LAYER_ctl ctl maximus util)
+set(ARECON_LAYER_maximus maximus util)
+set(ARECON_LAYER_tosser tosser util)
+set(ARECON_LAYER_screen screen util)
+set(ARECON_LAYER_ports ports screen util)
+set(ARECON_LAYER_util util)
+
+function(arecon_check_layers)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp)
+  foreach(file ${files})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${file})
+    if(NOT relative MATCHES "/")
+      continue()  # main.cpp, above every layer
+    endif()
+    string(REGEX REPLACE "/.*" "" layer ${relative})
+    if(NOT DEFINED ARECON_LAYER_${layer})
+      message(FATAL_ERROR "src/${relative}: src/${layer}/ is no layer of cmake/layers.cmake")
+    endif()
+    list(JOIN ARECON_LAYER_${layer} "|" below)
+    file(STRINGS ${file} includes REGEX "^#include \"[^\"]*/")
+    foreach(line ${includes})
+      if(NOT line MATCHES "^#include \"(${below})/")
+        message(FATAL_ERROR "src/${relative}: ${line}: src/${layer}/ may include only ${ARECON_LAYER_${layer}}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
