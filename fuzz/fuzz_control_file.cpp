@@ -6,6 +6,7 @@
 // parsing fault that would only show later, in the output or on the panel.
 #include "ctl/control_file.h"
 #include "ctl/messages.h"
+#include "convert/progress.h"
 #include "screen/status_screen.h"
 
 #include <cstddef>
