@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
         Comparison{"AWordStartingLikeTheKeywordIsNone", "MsgAreas A\n", "MsgArea A\n", {"A"}, {}, {}},
         Comparison{"ADuplicateNameCountsOnce", "MsgArea A\nMsgArea A\n", "MsgArea B\nMsgArea B\n", {"B"}, {"A"},
                    {}},
+        // A reader finds the first of two areas of one name, in the current
+        // file as in the new text: nothing changes where both hold the same.
+        Comparison{"ANameGivenTwiceIsKnownByItsFirstArea", "MsgArea A\n Path x\nMsgArea A\n Path y\n",
+                   "MsgArea A\n Path x\nMsgArea A\n Path y\n", {}, {}, {}},
+        Comparison{"ANameGivenTwiceChangesByItsFirstArea", "MsgArea A\n Path x\nMsgArea A\n Path y\n",
+                   "MsgArea A\n Path y\n", {}, {}, {"A"}},
         Comparison{"MixedOrderKept", "MsgArea C\nMsgArea B\nMsgArea A\n x\n",
                    "MsgArea A\n y\nMsgArea D\nMsgArea E\nMsgArea C\n", {"D", "E"}, {"B"}, {"A"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -112,7 +112,7 @@ TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
     };
     const std::string tails[] = {"", "A.B", "sc;%", " MsgArea X.Y", "Area F000", "ription a;b", std::string(130, 'y')};
     for (const auto& [head, mayBe] : heads) {
-        EXPECT_EQ(OutputCheck::mayBeStatement(head), mayBe) << "'" << head << "'";
+        EXPECT_EQ(OutputCheck::mayRead(head), mayBe) << "'" << head << "'";
         if (mayBe) continue;
         for (const std::string& tail : tails) {
             OutputCheck whole;
@@ -191,6 +191,49 @@ TEST(OutputCheck, RepeatedNamesAreChargedToTheirOwnAreasAcrossManyLookUps) {
     RecordingProgress progress;
     EXPECT_EQ(check.report(progress), expected);
     EXPECT_EQ(progress.details, std::vector<std::string>{"first in " + expected[0].substr(2, expected[0].find(':') - 2)});
+}
+
+// The table of names finds a name by its hash and knows it by its text:
+// with every name given one hash, different names are still different,
+// and the same name in any case is still the same.
+TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> repeated;  // the names told as used before
+    };
+    const Case cases[] = {
+        {"DifferentNames", {"MsgArea F000", "MsgArea F001", "MsgArea X"}, {}},
+        {"SameNameInAnyCase", {"MsgArea F000", "MsgArea F001", "MsgArea f000"}, {"f000"}},
+        {"SameNameInAnotherDivision",
+         {"MsgArea F000", "MsgDivisionBegin d Normal . D", "MsgArea F000", "MsgArea D.F000"}, {}},
+        {"NameThatSpellsTheDivisionsPart", {"MsgArea D.F000", "MsgDivisionBegin d", "MsgArea F000"}, {"F000"}},
+    };
+    const OutputCheck::NameHash oneHash = [](std::string_view) -> std::uint64_t { return 42; };
+    for (const Case& c : cases) {
+        for (const OutputCheck::NameHash hash : {oneHash, &OutputCheck::fnvHash}) {
+            OutputCheck check(SIZE_MAX, hash);
+            // Far more names than a lookup takes at once, all of one hash
+            // where the hash is the test's.
+            check.expectAreas(10);
+            for (int i = 0; i < 600; ++i) {
+                check.setArea("N" + std::to_string(i));
+                check.checkLine("MsgArea N" + std::to_string(i));
+            }
+            check.checkLine("MsgDivisionEnd");
+            check.setArea("T");
+            for (const std::string& line : c.lines) check.checkLine(line);
+            RecordingProgress progress;
+            std::vector<std::string> expected;
+            for (const std::string& name : c.repeated)
+                expected.push_back("  T: " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
+            std::vector<std::string> details = check.report(progress);
+            std::erase_if(details, [](const std::string& line) {
+                return line.find(outputFaultDetail(OutputFault::repeatedName)) == std::string::npos;
+            });
+            EXPECT_EQ(details, expected) << c.name << (hash == oneHash ? " with one hash" : "");
+        }
+    }
 }
 
 // Each kind's warning agrees in number with its count; its detail says

@@ -158,6 +158,10 @@ TEST(CheckDivisionPair, AnEndWithoutABeginIsRefused) {
     EXPECT_TRUE(checkDivisionPair("msgdivisionbegin fi.do", "msgdivisionend", 9).empty());
     EXPECT_TRUE(checkDivisionPair("", "; the end of the group", 9).empty());
     EXPECT_TRUE(checkDivisionPair("", "", 9).empty());
+    // A suffix that ends nothing beside a prefix that ends a division of
+    // its own: the suffix is not refused.
+    EXPECT_TRUE(checkDivisionPair("MsgDivisionEnd", "; the end of the group", 9).empty());
+    EXPECT_TRUE(checkDivisionPair("MsgDivisionEnd\nMsgDivisionBegin fido", "MsgDivisionEnd", 9).empty());
     EXPECT_EQ(linesOf(checkDivisionPair("", "MsgDivisionEnd", 9)), (Lines{{9, detail}}));
     EXPECT_EQ(linesOf(checkDivisionPair("MsgDivisonBegin fido", "MsgDivisionEnd", 4)), (Lines{{4, detail}}));
 }

@@ -663,7 +663,7 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
 TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     const std::string body =
         "groupprefix 2 ; " + std::string(122, '=') + "\n"
-        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX\nEnd MsgArea\n[endmatch]\n";
+        "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n";
     add("GOOD");
     add("SEMI").description = "one; two";
     add("LONG").description = std::string(113, 'd');
@@ -705,6 +705,78 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
                                "  SEMI: description with ';' or '%', cut there (one; two)",
                                "  NOADDR: empty origin or seen-by address (origin AKA 9)",
                            }));
+    }
+}
+
+// The plan checks only the lines a value went into, and of those only the
+// ones whose static start may make a statement the check reads; whatever
+// that start is, the faults found are those of every written line checked
+// whole. The BBS's compiler reads a line by its first word wherever its
+// pieces came from: a keyword split between the template and a value, a
+// value that is the whole line, a name after a static start.
+TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
+    struct Case {
+        const char* name;
+        std::string templateText;
+        std::string user;  // @USER of the area's group
+        std::string tag, description;
+        bool faulty = true;  // whether the output holds a fault at all
+    };
+    const std::string wide(118, 'w');
+    const Case cases[] = {
+        {"NameAfterAStaticStart", "MsgArea FIDO.@AREATAG\nEnd MsgArea\n", "", "GEN", "d"},
+        {"DottedNameAsTheValue", "MsgArea @AREATAG\nEnd MsgArea\n", "", "FIDO.GEN", "d"},
+        {"KeywordEndedByAValue", "Msg@USER X.Y\n  Desc@USER\n", "Area", "T", "d"},
+        {"KeywordBegunByAValue", "@USERArea X.Y\n  @AREADESCc a;b\n", "Msg", "T", "Des"},
+        {"ValueIsTheWholeLine", "MsgArea A\n@AREADESC\n\t@USER\nEnd\n", "Desc 1%", "T", "Desc x;y"},
+        {"ValueAfterTheKeywordsBlanks", "MsgArea A\n  Description\t@AREADESC\n  DESC @USER\n", "50%", "T",
+         "a;b"},
+        {"TwoValuesInALine", "MsgArea A\n  Desc @AREATAG @AREADESC\n  Desc @AREADESC @AREATAG\n", "", "T", "%"},
+        // The line's start decides, not the text between its values.
+        {"TextBetweenValuesOfAName", "MsgArea @AREATAG.x@AREADESC\nEnd\n", "", "GEN", "d"},
+        {"TextBetweenValuesOfADescription", "MsgArea A\n  Desc @AREATAG;@AREADESC\n", "", "T", "d"},
+        {"ValueMakesTheLineLong", "MsgArea A\n  Tag @AREATAG\n  Path x@AREATAG\n", "", wide, "d"},
+        {"StaticLineBeforeAValueLine", "; c\n  Desc a;b\n  Desc @AREADESC\n", "", "T", "c%d"},
+        {"NoLineFeedAtTheEnd", "MsgArea A\n  Desc @AREADESC", "", "T", "x;"},
+        {"WordsThatOnlyBeginLikeKeywords", "MsgAreas @AREATAG\n  Descr @AREADESC\n  Mode @USER\n", "a;b",
+         "X.Y", "a;b", false},
+        {"DivisionNameFromAValue", "MsgDivisionBegin @USER\nMsgArea A\nMsgDivisionEnd\nMsgArea A\n", "d", "T",
+         "d"},
+    };
+    for (const char* lineEnds : {"", "lineends lf\n"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + lineEnds);
+            areas.clear();
+            progress.messages.clear();
+            control(std::string(lineEnds) + "[matcharea default]\n[endmatch]\n");
+            settings.defaultTemplate = makeTemplate(c.templateText, settings.lineEnds);
+            ASSERT_TRUE(settings.defaultTemplate->planned);
+            settings.userText.set(0, c.user);
+            add(c.tag).description = c.description;
+            add(c.tag + "2").description = c.description;
+            std::string text;
+            const std::vector<std::string> planned = writeAreaFile(settings, select(fileOrder()), progress, &text);
+            // Every line of the same text checked whole. Which area a
+            // fault is charged to is not the question here: the tags go.
+            OutputCheck whole(SIZE_MAX);
+            whole.setArea(c.tag);
+            std::size_t lineStart = 0;
+            for (std::size_t feed = text.find('\n'); feed != std::string::npos; feed = text.find('\n', lineStart)) {
+                std::string_view line(text.data() + lineStart, feed - lineStart);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                whole.checkLine(line);
+                lineStart = feed + 1;
+            }
+            const auto untagged = [&](std::vector<std::string> details) {
+                for (std::string& detail : details)
+                    for (const std::string& tag : {c.tag + "2: ", c.tag + ": "})
+                        if (detail.rfind("  " + tag, 0) == 0) detail.erase(2, tag.size());
+                return details;
+            };
+            RecordingProgress wholeProgress;
+            EXPECT_EQ(untagged(planned), untagged(whole.report(wholeProgress)));
+            EXPECT_EQ(planned.empty(), !c.faulty);
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "arecon/messages.h"
 #include "arecon/output_target.h"
-#include "util/ascii.h"
+#include "maximus/msgarea_grammar.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/unique_fd.h"
@@ -22,19 +22,6 @@ struct AreaText {
     std::string text;
 };
 
-std::string_view nextWord(std::string_view& line) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
-        line = {};
-        return {};
-    }
-    line.remove_prefix(start);
-    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
-    const std::string_view word = line.substr(0, end);
-    line.remove_prefix(end);
-    return word;
-}
-
 std::vector<AreaText> areasOf(std::string_view text) {
     std::vector<AreaText> areas;
     bool open = false;
@@ -43,15 +30,19 @@ std::vector<AreaText> areasOf(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::string_view rest = line;
-        const std::string_view first = nextWord(rest);
-        if (equalsIgnoringAsciiCase(first, "msgarea")) {
-            areas.push_back({std::string(nextWord(rest)), {}});
+        const maximus::Line read = maximus::classify(line);
+        std::string_view arguments = read.arguments;
+        if (read.statement == maximus::Statement::msgArea) {
+            areas.push_back({std::string(maximus::nextWord(arguments)), {}});
             open = true;
         }
         if (!open) continue;
         areas.back().text.append(line).push_back('\n');
-        if (equalsIgnoringAsciiCase(first, "end") && equalsIgnoringAsciiCase(nextWord(rest), "msgarea")) open = false;
+        // Only `End MsgArea` ends an area's text here, though the BBS ends
+        // the area at any `End`.
+        if (read.statement == maximus::Statement::end &&
+            maximus::classify(arguments).statement == maximus::Statement::msgArea)
+            open = false;
     }
     return areas;
 }

@@ -182,6 +182,10 @@ ControlNote dottedDivisionName(std::string_view word, std::string_view where);
 ControlNote areaTextAsStatement(std::string_view macro, std::string_view where);
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills);
 ControlNote divisionEndedNotBegun();
+// A statement whose arguments the BBS refuses; `needs` says what it takes.
+ControlNote refusedArguments(std::string_view keyword, std::string_view needs, std::string_view where);
+// A statement that a macro's empty value leaves with nothing after it.
+ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
 
 // The run's summary on standard output.
 struct AreaChanges;

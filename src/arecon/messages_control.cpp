@@ -117,4 +117,15 @@ ControlNote divisionEndedNotBegun() {
                 eachTimeTheGroupTextIsWritten()};
 }
 
+ControlNote refusedArguments(std::string_view keyword, std::string_view needs, std::string_view where) {
+    return {"statement arguments refused", quoted(keyword) + " needs " + std::string(needs) +
+                                               ": the BBS refuses this line " + std::string(where)};
+}
+
+ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where) {
+    return {"statement left empty", quoted(keyword) + " has nothing after it where " + std::string(macro) +
+                                        " is empty: the BBS takes it as an empty value, without a word, " +
+                                        std::string(where)};
+}
+
 }  // namespace arecon

@@ -9,143 +9,136 @@ namespace arecon {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // FNV-1a, upper-cased as it goes.
 constexpr std::uint64_t hashStart = 14695981039346656037ull;
 std::uint64_t hashMore(std::uint64_t hash, std::string_view text) {
-    for (const char c : text) {
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        hash = (hash ^ static_cast<unsigned char>(upper)) * 1099511628211ull;
-    }
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(asciiUpper(c))) * 1099511628211ull;
     return hash;
 }
 
-// The first word of text, and text after it and the blanks that follow.
-std::string_view nextWord(std::string_view& text) {
-    std::size_t end = 0;
-    while (end < text.size() && !isBlank(text[end])) ++end;
-    const std::string_view word = text.substr(0, end);
-    while (end < text.size() && isBlank(text[end])) ++end;
-    text.remove_prefix(end);
-    return word;
-}
+constexpr std::uint64_t upperHalf = 0xFFFFFFFF00000000ull;
 
+std::string longLineDetail(std::size_t length) { return std::to_string(length) + " characters"; }
 
 }  // namespace
 
-void OutputCheck::checkStatement(std::string_view statement) {
-    const std::string_view keyword = nextWord(statement);
-    if (equalsIgnoringAsciiCase(keyword, "msgarea")) {
-        const std::string_view name = nextWord(statement);
-        if (name.empty()) {
-            fault(OutputFault::emptyName, {});
+std::uint64_t OutputCheck::fnvHash(std::string_view fullName) { return hashMore(hashStart, fullName); }
+
+void OutputCheck::checkStatement(const maximus::Line& line) {
+    using maximus::Statement;
+    switch (line.statement) {
+        case Statement::msgArea: {
+            std::string_view arguments = line.arguments;
+            const std::string_view name = maximus::nextWord(arguments);
+            if (name.empty()) {
+                fault(OutputFault::emptyName, {});
+                return;
+            }
+            if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
+            if (findings_) return;
+            const std::size_t begin = waitingTexts_.size();
+            waitingTexts_.append(tag_).append(divisionsText_).append(name);
+            const std::string_view fullName = std::string_view(waitingTexts_).substr(begin + tag_.size());
+            waitingNames_.push_back({nameHash_(fullName), begin, tag_.size(), fullName.size(), name.size()});
+            if (waitingNames_.size() == namesPerLookUp) lookUpWaitingNames();
             return;
         }
-        if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-        waitingNames_.push_back({hashMore(divisionsHash_, name), waitingTexts_.size(), tag_.size(), name.size()});
-        waitingTexts_.append(tag_).append(name);
-        if (waitingNames_.size() == namesPerLookUp) lookUpWaitingNames();
-    } else if (equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description")) {
-        // A plain loop: find_first_of searches the set once per character.
-        for (const char c : statement) {
-            if (c == ';' || c == '%') {
-                fault(OutputFault::cutDescription, statement);
-                break;
+        case Statement::desc:
+            // A plain loop: find_first_of searches the set once per character.
+            for (const char c : line.writtenArguments) {
+                if (c == ';' || c == '%') {
+                    fault(OutputFault::cutDescription, line.writtenArguments);
+                    break;
+                }
             }
+            return;
+        case Statement::divisionBegin: {
+            std::string_view arguments = line.arguments;
+            divisions_.push_back(asciiUpperCased(maximus::nextWord(arguments)));
+            joinDivisions();
+            return;
         }
-    } else if (equalsIgnoringAsciiCase(keyword, "msgdivisionbegin")) {
-        divisions_.push_back(asciiUpperCased(nextWord(statement)));
-        hashDivisions();
-    } else if (equalsIgnoringAsciiCase(keyword, "msgdivisionend")) {
-        if (!divisions_.empty()) divisions_.pop_back();
-        hashDivisions();
+        case Statement::divisionEnd:
+            if (!divisions_.empty()) divisions_.pop_back();
+            joinDivisions();
+            return;
+        default:
+            return;
     }
 }
 
-std::optional<StaticLine> OutputCheck::judgeStaticLine(std::string_view line) {
+bool OutputCheck::mayRead(std::string_view head) {
+    const maximus::PossibleStatements possible = maximus::possibleStatements(head);
+    return std::any_of(statementsRead.begin(), statementsRead.end(),
+                       [&](maximus::Statement statement) { return possible.contains(statement); });
+}
+
+std::optional<StaticLine> OutputCheck::prejudge(std::string_view line) {
     StaticLine judged;
     judged.text = line;
-    std::string_view statement = line;
-    while (!statement.empty() && isBlank(statement.front())) statement.remove_prefix(1);
-    std::string_view rest = statement;
-    const std::string_view keyword = nextWord(rest);
-    if (equalsIgnoringAsciiCase(keyword, "msgarea") || equalsIgnoringAsciiCase(keyword, "msgdivisionbegin") ||
-        equalsIgnoringAsciiCase(keyword, "msgdivisionend")) {
+    // A name or a division depends on the lines before it.
+    const maximus::Statement statement = maximus::classify(line).statement;
+    if (statement == maximus::Statement::msgArea || statement == maximus::Statement::divisionBegin ||
+        statement == maximus::Statement::divisionEnd) {
         judged.checkedEachTime = true;
         return judged;
     }
-    // As checkLine finds them, in its order.
-    if (line.size() > longestLine)
-        judged.findings.push_back({OutputFault::longLine, std::to_string(line.size()) + " characters"});
-    if ((equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description")) &&
-        rest.find_first_of(";%") != std::string_view::npos)
-        judged.findings.push_back({OutputFault::cutDescription, std::string(rest)});
+    OutputCheck once;
+    once.findings_ = &judged.findings;
+    once.checkLine(line);
     if (judged.findings.empty()) return std::nullopt;
     return judged;
-}
-
-bool OutputCheck::mayBeStatement(std::string_view head) {
-    while (!head.empty() && isBlank(head.front())) head.remove_prefix(1);
-    // As checkLine decides, on the first character after the blanks.
-    if (!head.empty() && (head.front() | 0x20) != 'm' && (head.front() | 0x20) != 'd') return false;
-    std::string_view rest = head;
-    const std::string_view keyword = nextWord(rest);
-    // Nothing or a word up to the end: what follows may make the keyword.
-    if (keyword.size() == head.size()) return true;
-    return equalsIgnoringAsciiCase(keyword, "msgarea") || equalsIgnoringAsciiCase(keyword, "desc") || equalsIgnoringAsciiCase(keyword, "description") ||
-           equalsIgnoringAsciiCase(keyword, "msgdivisionbegin") || equalsIgnoringAsciiCase(keyword, "msgdivisionend");
 }
 
 void OutputCheck::expectAreas(std::size_t count) {
     // Half full at most, as seenBefore keeps it.
     std::size_t size = 1024;
     while (size < 2 * count) size *= 2;
-    if (size > nameHashes_.size()) {
-        std::vector<std::uint64_t> old(size, 0);
-        old.swap(nameHashes_);
-        namesHeld_ = 0;
-        for (const std::uint64_t held : old)
-            if (held != 0) static_cast<void>(seenBefore(held));
-    }
+    if (size <= table_.size()) return;
+    heldEnds_.reserve(count + 1);
+    table_.assign(size, 0);
+    for (std::size_t number = 0; number + 1 < heldEnds_.size(); ++number) place(nameHash_(heldName(number)), number);
 }
 
-void OutputCheck::hashDivisions() {
-    divisionsHash_ = hashStart;
-    for (const std::string& division : divisions_) divisionsHash_ = hashMore(hashMore(divisionsHash_, division), ".");
+void OutputCheck::joinDivisions() {
+    divisionsText_.clear();
+    for (const std::string& division : divisions_) divisionsText_.append(division).push_back('.');
 }
 
-void OutputCheck::foundLongLine(std::size_t length) {
-    fault(OutputFault::longLine, std::to_string(length) + " characters");
+void OutputCheck::foundLongLine(std::size_t length) { fault(OutputFault::longLine, longLineDetail(length)); }
+
+void OutputCheck::place(std::uint64_t hash, std::size_t number) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = (hash & upperHalf) | (number + 1);
 }
 
-bool OutputCheck::seenBefore(std::uint64_t nameHash) {
-    // 0 marks a free slot.
-    if (nameHash == 0) nameHash = 1;
-    if (2 * (namesHeld_ + 1) > nameHashes_.size()) {
-        std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * nameHashes_.size()), 0);
-        old.swap(nameHashes_);
-        namesHeld_ = 0;
-        for (const std::uint64_t held : old)
-            if (held != 0) static_cast<void>(seenBefore(held));
+bool OutputCheck::seenBefore(std::uint64_t hash, std::string_view fullName) {
+    const std::size_t held = heldEnds_.size() - 1;
+    if (2 * (held + 1) > table_.size()) expectAreas(held + 1);
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = hash & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+        if ((table_[slot] & upperHalf) != (hash & upperHalf)) continue;
+        if (equalsIgnoringAsciiCase(heldName((table_[slot] & ~upperHalf) - 1), fullName)) return true;
     }
-    const std::size_t mask = nameHashes_.size() - 1;
-    for (std::size_t slot = nameHash & mask;; slot = (slot + 1) & mask) {
-        if (nameHashes_[slot] == nameHash) return true;
-        if (nameHashes_[slot] == 0) {
-            nameHashes_[slot] = nameHash;
-            ++namesHeld_;
-            return false;
-        }
-    }
+    heldNames_.append(fullName);
+    heldEnds_.push_back(heldNames_.size());
+    place(hash, held);
+    return false;
 }
 
 void OutputCheck::lookUpWaitingNames() {
+    // The batch's slots are asked for first, so that their fetches overlap
+    // whatever each lookup does after its own.
+    if (!table_.empty())
+        for (const WaitingName& waiting : waitingNames_) __builtin_prefetch(&table_[waiting.hash & (table_.size() - 1)]);
     for (const WaitingName& waiting : waitingNames_) {
-        if (!seenBefore(waiting.hash)) continue;
         const std::string_view texts = std::string_view(waitingTexts_).substr(waiting.textBegin);
+        const std::string_view fullName = texts.substr(waiting.tagLength, waiting.fullLength);
+        if (!seenBefore(waiting.hash, fullName)) continue;
         faultOf(texts.substr(0, waiting.tagLength), OutputFault::repeatedName,
-                texts.substr(waiting.tagLength, waiting.nameLength));
+                fullName.substr(waiting.fullLength - waiting.nameLength));
     }
     waitingNames_.clear();
     waitingTexts_.clear();
@@ -157,6 +150,10 @@ void OutputCheck::checkAddresses(const TosserConfig& config, std::uint8_t origin
 }
 
 void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_view detail) {
+    if (findings_) {
+        findings_->push_back({kind, std::string(detail)});
+        return;
+    }
     Kind& found = kinds_[static_cast<std::size_t>(kind)];
     if (found.count == 0) found.firstTag = tag;
     if (found.count++ >= listLimit_) return;

@@ -3,6 +3,7 @@
 // The output itself is never changed.
 #pragma once
 
+#include "maximus/msgarea_grammar.h"
 #include "util/progress.h"
 #include "tosser/tosser_config.h"
 
@@ -45,8 +46,15 @@ public:
     // Details kept per kind for standard error; the rest are only counted.
     static constexpr std::size_t listedPerKind = 20;
 
+    // The hash the table of names is kept by, of a full name in upper case
+    // (divisions, '.', name). Only a test gives another, to make names
+    // share one.
+    using NameHash = std::uint64_t (*)(std::string_view fullName);
+    static std::uint64_t fnvHash(std::string_view fullName);
+
     // A dry run, which a sysop runs to see everything, lists them all.
-    explicit OutputCheck(std::size_t listLimit = listedPerKind) : listLimit_(listLimit) {}
+    explicit OutputCheck(std::size_t listLimit = listedPerKind, NameHash nameHash = fnvHash)
+        : listLimit_(listLimit), nameHash_(nameHash) {}
 
     // The area whose text is being written; faults found are charged to it.
     void setArea(std::string_view tag) { tag_ = tag; }
@@ -55,10 +63,11 @@ public:
     void checkLine(std::string_view line) {
         checkLength(line.size());
         std::size_t at = 0;
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-        // Only lines that begin with one of the few words looked at go on.
-        if (at < line.size() && (line[at] | 0x20) != 'm' && (line[at] | 0x20) != 'd') return;
-        checkStatement(line.substr(at));
+        while (at < line.size() && maximus::isBlank(line[at])) ++at;
+        // Most lines are told apart by their first byte: no keyword read
+        // begins with it.
+        if (at < line.size() && !readStarts[static_cast<unsigned char>(line[at])]) return;
+        checkStatement(maximus::classify(line.substr(at)));
     }
 
     // A line that is no statement the check reads: only its length counts.
@@ -66,13 +75,22 @@ public:
         if (length > longestLine) foundLongLine(length);
     }
 
-    // A line as StaticLine describes it, or nothing when the check has
-    // nothing to see in it, ever.
-    static std::optional<StaticLine> judgeStaticLine(std::string_view line);
+    // The statements the check reads beyond their length; every other line
+    // is judged by its length alone.
+    static constexpr std::array<maximus::Statement, 4> statementsRead = {
+        maximus::Statement::msgArea, maximus::Statement::desc, maximus::Statement::divisionBegin,
+        maximus::Statement::divisionEnd};
 
-    // Whether a line that begins with `head`, whatever follows it, can be a
-    // statement the check reads; where not, checkLength is all it needs.
-    static bool mayBeStatement(std::string_view head);
+    static constexpr std::array<bool, 256> readStarts = maximus::keywordStarts(statementsRead);
+
+    // Whether a line that begins with `head`, whatever follows it, may be
+    // one of statementsRead; where not, checkLength is all it needs.
+    static bool mayRead(std::string_view head);
+
+    // A line that holds no value as StaticLine describes it, or nothing
+    // when the check has nothing to see in it, ever: what checkLine finds
+    // in it, found once.
+    static std::optional<StaticLine> prejudge(std::string_view line);
 
     void checkStaticLine(const StaticLine& line) {
         if (line.checkedEachTime) {
@@ -107,39 +125,50 @@ private:
 
     // Out of line, so that the check of every line stays small where the
     // writer inlines it.
-    void checkStatement(std::string_view statement);
+    void checkStatement(const maximus::Line& line);
     void foundLongLine(std::size_t length);
     void fault(OutputFault kind, std::string_view detail) { faultOf(tag_, kind, detail); }
     void faultOf(std::string_view tag, OutputFault kind, std::string_view detail);
 
     // Whether the full name was met before; remembers it.
-    bool seenBefore(std::uint64_t nameHash);
+    bool seenBefore(std::uint64_t hash, std::string_view fullName);
+    // The slot of the table for a name held, by its number.
+    void place(std::uint64_t hash, std::size_t number);
+    std::string_view heldName(std::size_t number) const {
+        return std::string_view(heldNames_).substr(heldEnds_[number], heldEnds_[number + 1] - heldEnds_[number]);
+    }
     // Looks up the names waiting, in the order they were met.
     void lookUpWaitingNames();
 
     std::size_t listLimit_;
+    NameHash nameHash_;
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
+    // Where a prejudged line's findings go instead.
+    std::vector<StaticLine::Finding>* findings_ = nullptr;
     std::vector<std::string> divisions_;  // upper case
-    // The hash of the divisions' part of a full name, kept as they change.
-    void hashDivisions();
-    std::uint64_t divisionsHash_ = 14695981039346656037ull;
-    // The full names met so far (divisions, '.', name; upper case) as 64-bit
-    // hashes in an open-addressed table: one word per area and no
-    // allocation of its own: a set of the names' strings cost the whole run
-    // a third more CPU at 262,144 areas (and the same at 3,000). Two names
-    // share a hash once in about 10^9 runs of a million areas.
-    std::vector<std::uint64_t> nameHashes_;
-    std::size_t namesHeld_ = 0;
+    // The divisions' part of a full name, kept as they change.
+    void joinDivisions();
+    std::string divisionsText_;
+    // The full names met so far, each once, end to end, and where each
+    // ends. The table finds them by hash, open-addressed, one word a slot:
+    // the upper half of the name's hash and one more than its number. A
+    // set of the names' strings cost the whole run a third more CPU at
+    // 262,144 areas (and the same at 3,000); a name whose half hash matches
+    // is compared whole, so two names of one hash are still two names.
+    std::string heldNames_;
+    std::vector<std::size_t> heldEnds_ = {0};
+    std::vector<std::uint64_t> table_;
     // Names wait to be looked up a batch at a time. The table is large and
     // met at random; looked up one at a time, between the areas' filling,
     // each lookup waited on memory alone, and the names took a quarter of
     // the writing at 262,144 areas. A batch's lookups overlap their waits.
     struct WaitingName {
         std::uint64_t hash;
-        std::size_t textBegin;  // the area's tag, then the name, in waitingTexts_
+        std::size_t textBegin;  // the area's tag, then the full name, in waitingTexts_
         std::size_t tagLength;
-        std::size_t nameLength;
+        std::size_t fullLength;
+        std::size_t nameLength;  // the last of the full name
     };
     static constexpr std::size_t namesPerLookUp = 256;
     std::vector<WaitingName> waitingNames_;

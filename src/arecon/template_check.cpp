@@ -2,7 +2,7 @@
 
 #include "arecon/messages.h"
 #include "arecon/template_fill.h"
-#include "util/ascii.h"
+#include "maximus/msgarea_grammar.h"
 
 #include <algorithm>
 #include <array>
@@ -72,38 +72,15 @@ std::vector<std::string_view> lines(std::string_view text) {
     return result;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> result;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && isBlank(line[at])) ++at;
-        const std::size_t start = at;
-        while (at < line.size() && !isBlank(line[at])) ++at;
-        if (at > start) result.push_back(line.substr(start, at - start));
-    }
-    return result;
-}
-
-bool oneOf(std::string_view word, std::initializer_list<std::string_view> lowerCase) {
-    return std::any_of(lowerCase.begin(), lowerCase.end(),
-                       [&](std::string_view known) { return equalsIgnoringAsciiCase(word, known); });
-}
-
-bool areaStatement(std::string_view word) {
-    return oneOf(word, {"acs", "path", "tag", "desc", "description", "origin", "owner", "menuname", "override",
-                        "style", "renum", "barricade", "attachpath"});
-}
-
-bool styleWord(std::string_view word) {
-    return oneOf(word, {"pvt",          "private",  "pub",      "public", "readonly", "hibit",  "highbit",
-                        "net",          "matrix",   "echo",     "echomail", "conf",   "conference", "loc",
-                        "local",        "anon",     "anonymous", "nonamekludge", "realname", "alias",
-                        "audit",        "hidden",   "attach",   "nomailcheck", "squish", "*.msg"});
-}
-
-enum class Kind : std::uint8_t { areaStatement, outsideStatement, styleWord, renumForm, dottedDivision, areaData };
+enum class Kind : std::uint8_t {
+    areaStatement,
+    outsideStatement,
+    styleWord,
+    renumForm,
+    dottedDivision,
+    areaData,
+    refusedArguments,
+};
 
 struct Finding {
     std::size_t line;  // index in the template
@@ -114,43 +91,67 @@ struct Finding {
     }
 };
 
+// Whether `word` spells a macro: one beyond its fills, told of its own.
+bool spellsMacro(std::string_view word) {
+    for (std::size_t at = word.find('@'); at != std::string_view::npos; at = word.find('@', at + 1))
+        for (const MacroName& entry : macroTable)
+            if (word.substr(at).starts_with(entry.name)) return true;
+    return false;
+}
+
+// The statement's arguments against its form. A word that comes from the
+// area is not known here and is taken as of the form; a statement left
+// empty by a value is told as the areas are written, where the values are
+// known.
+void judgeArguments(const maximus::Line& read, std::size_t index, std::vector<Finding>& found) {
+    if (maximus::judgeArguments(read) != maximus::ArgumentsFault::notOfForm) return;
+    const std::vector<std::string_view> words = maximus::wordsOf(read.arguments);
+    const bool wordsCounted = read.form->arguments == maximus::Arguments::words;
+    if (wordsCounted || std::none_of(words.begin(), words.end(),
+                                     [](std::string_view word) { return fromArea(word) || spellsMacro(word); }))
+        found.push_back({index, Kind::refusedArguments, std::string(read.keyword)});
+}
+
 // Whether the line holds a statement that leaves the BBS outside an area
 // or takes it into one; what it cannot take is added to `found`.
 void judgeOutside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
-    const std::vector<std::string_view> all = words(line);
-    if (all.empty() || all[0].front() == ';' || all[0].front() == '%') return;
-    const std::string_view first = all[0];
-    if (fromArea(first)) {
-        found.push_back({index, Kind::areaData, std::string(areaMacroOf(first))});
-    } else if (equalsIgnoringAsciiCase(first, "msgarea")) {
+    using maximus::Statement;
+    const maximus::Line read = maximus::classify(line, maximus::Place::outside);
+    if (read.statement == Statement::none) return;
+    if (fromArea(read.keyword)) {
+        found.push_back({index, Kind::areaData, std::string(areaMacroOf(read.keyword))});
+    } else if (read.statement == Statement::msgArea) {
         inside = true;
-    } else if (equalsIgnoringAsciiCase(first, "msgdivisionbegin")) {
-        if (all.size() > 1 && !fromArea(all[1]) && all[1].find('.') != std::string_view::npos)
-            found.push_back({index, Kind::dottedDivision, std::string(all[1])});
-    } else if (!equalsIgnoringAsciiCase(first, "msgdivisionend")) {
-        found.push_back({index, Kind::outsideStatement, std::string(first)});
+    } else if (read.statement == Statement::divisionBegin) {
+        std::string_view arguments = read.arguments;
+        const std::string_view name = maximus::nextWord(arguments);
+        if (!fromArea(name) && name.find('.') != std::string_view::npos)
+            found.push_back({index, Kind::dottedDivision, std::string(name)});
+    } else if (read.statement != Statement::divisionEnd) {
+        found.push_back({index, Kind::outsideStatement, std::string(read.keyword)});
     }
 }
 
 void judgeInside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
-    // Inside an area the compiler reads a line only up to a ';' or '%'.
-    line = line.substr(0, std::min(line.find(';'), line.find('%')));
-    const std::vector<std::string_view> all = words(line);
-    if (all.empty()) return;
-    const std::string_view first = all[0];
-    if (fromArea(first)) {
-        found.push_back({index, Kind::areaData, std::string(areaMacroOf(first))});
-    } else if (equalsIgnoringAsciiCase(first, "end")) {
+    using maximus::Statement;
+    const maximus::Line read = maximus::classify(line, maximus::Place::inside);
+    if (read.statement == Statement::none) return;
+    const std::vector<std::string_view> arguments = maximus::wordsOf(read.arguments);
+    if (fromArea(read.keyword)) {
+        found.push_back({index, Kind::areaData, std::string(areaMacroOf(read.keyword))});
+    } else if (read.statement == Statement::end) {
         inside = false;
-    } else if (!areaStatement(first)) {
-        found.push_back({index, Kind::areaStatement, std::string(first)});
-    } else if (equalsIgnoringAsciiCase(first, "style")) {
-        for (std::size_t i = 1; i < all.size(); ++i)
-            if (!fromArea(all[i]) && !styleWord(all[i])) found.push_back({index, Kind::styleWord, std::string(all[i])});
-    } else if (equalsIgnoringAsciiCase(first, "renum")) {
-        // No form at all is taken as no renumbering.
-        if (all.size() > 1 && !fromArea(all[1]) && !oneOf(all[1], {"max", "days"}))
-            found.push_back({index, Kind::renumForm, std::string(all[1])});
+    } else if (read.statement == Statement::unknown) {
+        found.push_back({index, Kind::areaStatement, std::string(read.keyword)});
+    } else if (read.statement == Statement::renum && !arguments.empty() && !fromArea(arguments[0]) &&
+               !maximus::isRenumForm(arguments[0])) {
+        found.push_back({index, Kind::renumForm, std::string(arguments[0])});
+    } else {
+        if (read.statement == Statement::style)
+            for (const std::string_view word : arguments)
+                if (!fromArea(word) && !maximus::isStyleWord(word))
+                    found.push_back({index, Kind::styleWord, std::string(word)});
+        judgeArguments(read, index, found);
     }
 }
 
@@ -168,10 +169,8 @@ std::vector<Finding> judge(std::string_view text) {
 }
 
 bool isMsgAreaFile(std::string_view text) {
-    for (const std::string_view line : lines(text)) {
-        const std::vector<std::string_view> all = words(line);
-        if (!all.empty() && equalsIgnoringAsciiCase(all[0], "msgarea")) return true;
-    }
+    for (const std::string_view line : lines(text))
+        if (maximus::classify(line).statement == maximus::Statement::msgArea) return true;
     return false;
 }
 
@@ -190,6 +189,11 @@ GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
     return set;
 }
 
+std::string_view formNeeds(std::string_view keyword) {
+    const maximus::StatementForm* form = maximus::statementNamed(keyword);
+    return form ? form->needs : std::string_view{};
+}
+
 ControlNote findingNote(const Finding& finding, const std::string& where) {
     switch (finding.kind) {
         case Kind::areaStatement: return unknownAreaStatement(finding.word, where);
@@ -198,6 +202,7 @@ ControlNote findingNote(const Finding& finding, const std::string& where) {
         case Kind::renumForm: return unknownRenumForm(finding.word, where);
         case Kind::dottedDivision: return dottedDivisionName(finding.word, where);
         case Kind::areaData: return areaTextAsStatement(finding.word, where);
+        case Kind::refusedArguments: return refusedArguments(finding.word, formNeeds(finding.word), where);
     }
     return {};
 }
@@ -282,18 +287,27 @@ std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
 }
 
 std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string_view suffix, unsigned suffixLine) {
-    // Divisions begun less those ended, by the text's first words.
-    const auto depth = [](std::string_view text) {
-        int change = 0;
-        for (const std::string_view line : lines(text)) {
-            const std::vector<std::string_view> all = words(line);
-            if (all.empty()) continue;
-            if (equalsIgnoringAsciiCase(all[0], "msgdivisionbegin")) ++change;
-            if (equalsIgnoringAsciiCase(all[0], "msgdivisionend")) --change;
-        }
-        return change;
+    // The divisions the prefix leaves open: an end it holds closes one it
+    // began, or one before the group, which is no matter of the suffix.
+    const auto statements = [](std::string_view text) {
+        std::vector<maximus::Statement> found;
+        for (const std::string_view line : lines(text))
+            found.push_back(maximus::classify(line, maximus::Place::outside).statement);
+        return found;
     };
-    if (depth(suffix) >= 0 || depth(prefix) + depth(suffix) >= 0) return {};
+    std::size_t open = 0;
+    for (const maximus::Statement statement : statements(prefix)) {
+        if (statement == maximus::Statement::divisionBegin) ++open;
+        if (statement == maximus::Statement::divisionEnd && open > 0) --open;
+    }
+    bool endsMore = false;
+    for (const maximus::Statement statement : statements(suffix)) {
+        if (statement == maximus::Statement::divisionBegin) ++open;
+        if (statement != maximus::Statement::divisionEnd) continue;
+        if (open == 0) endsMore = true;
+        else --open;
+    }
+    if (!endsMore) return {};
     return {noteOf(suffixLine, divisionEndedNotBegun())};
 }
 

@@ -51,10 +51,10 @@ public:
             if (step.firstBreak == TemplatePlan::noBreak) {
                 step.firstBreak = static_cast<std::uint32_t>(breakAt);
                 step.closesValueLine = firstLineHoldsValue;
-                step.closesStatement = firstLineHoldsValue && OutputCheck::mayBeStatement(lineHead_);
+                step.closesStatement = firstLineHoldsValue && OutputCheck::mayRead(lineHead_);
             }
             if (lineBegin != 0 || !firstLineHoldsValue) {
-                if (auto judged = OutputCheck::judgeStaticLine(text.substr(lineBegin, feed - lineBegin)))
+                if (auto judged = OutputCheck::prejudge(text.substr(lineBegin, feed - lineBegin)))
                     plan_.staticLines.push_back(std::move(*judged));
             }
             plan_.text.append(text.substr(lineBegin, feed - lineBegin));
