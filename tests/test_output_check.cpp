@@ -3,11 +3,13 @@
 #include "arecon/output_check.h"
 
 #include "arecon/messages.h"
+#include "util/ascii.h"
 
 #include "support/recording_progress.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -124,6 +126,26 @@ TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
             EXPECT_EQ(countsOf(whole), countsOf(lengthOnly)) << "'" << head << tail << "'";
         }
     }
+}
+
+// The check turns a line away by its first byte before it classifies
+// it: no line that classify finds to be a statement the check reads may
+// be turned away so.
+TEST(OutputCheck, FirstBytesTurnAwayNoLineItReads) {
+    for (const maximus::StatementForm& form : maximus::statementTable) {
+        for (const bool upper : {false, true}) {
+            std::string line(form.keyword);
+            for (char& c : line) c = upper ? asciiUpper(c) : asciiLower(c);
+            if (line.empty()) continue;
+            const maximus::Statement read = maximus::classify(line + " x").statement;
+            const bool isRead = std::find(OutputCheck::statementsRead.begin(), OutputCheck::statementsRead.end(),
+                                          read) != OutputCheck::statementsRead.end();
+            if (isRead) {
+                EXPECT_TRUE(OutputCheck::readStarts[static_cast<unsigned char>(line.front())]) << line;
+            }
+        }
+    }
+    EXPECT_FALSE(OutputCheck::readStarts['T'] || OutputCheck::readStarts['p'] || OutputCheck::readStarts[';']);
 }
 
 TEST(OutputCheck, EmptyAddressesOfTheTossersTable) {

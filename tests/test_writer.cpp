@@ -780,6 +780,55 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
     }
 }
 
+// A statement that a value leaves with nothing after it is taken by the
+// BBS without a word as an empty value: no access rule, no path, no echo
+// tag, no limit. Each statement and macro is told once, with its count and
+// first area, whichever way the template is filled.
+TEST_F(WriterTest, StatementsThatAValueLeavesEmptyAreToldWithTheirMacro) {
+    struct Case {
+        const char* name;
+        std::string line;  // inside the area's template
+        std::string user;  // @USER of group 0; group 1's is "Max 9"
+        std::string path;  // of the first area; the second's is "P"
+        std::vector<std::string> messages, details;
+    };
+    const std::string loses = " is empty there, and the BBS takes the statement as an empty value without a word, "
+                              "first in ";
+    const Case cases[] = {
+        {"AccessKeyOfAGroupWithout", "ACS @ACSKEY", "", "P", {"Warning: 1 area with ACS left empty"},
+         {"@ACSKEY" + loses + "A"}},
+        {"RenumFormWithoutItsNumber", "Renum Max @USER", "", "P", {"Warning: 1 area with Renum left empty"},
+         {"@USER" + loses + "A"}},
+        {"RenumOfBlanks", "Renum @USER", " \t ", "P", {"Warning: 1 area with Renum left empty"},
+         {"@USER" + loses + "A"}},
+        {"PathOfAnAreaWithout", "Path @AREAPATH", "", "", {"Warning: 1 area with Path left empty"},
+         {"@AREAPATH" + loses + "A"}},
+        {"OwnerAndTheFirstMacroNamed", "Owner @AREAPATH@USER", "", "", {"Warning: 1 area with Owner left empty"},
+         {"@AREAPATH" + loses + "A"}},
+        {"OneOfTwoMacrosFilled", "Path @AREAPATH@USER", "x", "", {}, {}},
+        {"TextBesideTheValue", "ACS Normal@ACSKEY", "", "", {}, {}},
+        {"WrittenEmpty", "Renum Max", "", "", {}, {}},
+        {"ADescriptionSaysWhatTheAreaSays", "Desc @USER", "", "", {}, {}},
+        {"TagOfAnAreaThatHasOne", "Tag @AREATAG", "", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        areas.clear();
+        progress.messages.clear();
+        progress.details.clear();
+        control("acskey 1 Normal\n[matcharea default]\nMsgArea @AREATAG\n  " + c.line + "\nEnd MsgArea\n[endmatch]\n");
+        if (!c.user.empty()) settings.userText.set(0, c.user);
+        settings.userText.set(1, "Max 9");
+        add("A").path = c.path;
+        add("B", 1).path = "P";
+        progress.messages.clear();
+        progress.details.clear();
+        static_cast<void>(write());
+        EXPECT_EQ(progress.messages, c.messages);
+        EXPECT_EQ(progress.details, c.details);
+    }
+}
+
 // Lines of a template that hold no value are judged once, yet told for
 // every area as if each were checked where it was written: a name without
 // a macro is one used before from the second area on, and a division

@@ -142,6 +142,10 @@ std::string outputFaultWarningDetail(OutputFault kind, std::string_view firstTag
 // One fault's, as its line on standard error ends.
 std::string outputFaultDetail(OutputFault kind);
 std::string moreOutputFaults(std::size_t count);
+// Statements a macro's empty value left with nothing after them.
+std::string emptyStatementWarning(std::size_t count, std::string_view keyword);
+std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag);
+std::string emptyStatementDetail(std::string_view keyword, std::string_view macro);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
 std::string unusedMatchBlock(std::string_view pattern);

@@ -92,6 +92,20 @@ std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }
 
 std::string moreOutputFaults(std::size_t count) { return "  ... and " + std::to_string(count) + " more"; }
 
+std::string emptyStatementWarning(std::size_t count, std::string_view keyword) {
+    return "Warning: " + std::to_string(count) + (count == 1 ? " area with " : " areas with ") + std::string(keyword) +
+           " left empty";
+}
+
+std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag) {
+    return std::string(macro) + " is empty there, and the BBS takes the statement as an empty value without a word, "
+                                "first in " + std::string(firstTag);
+}
+
+std::string emptyStatementDetail(std::string_view keyword, std::string_view macro) {
+    return std::string(keyword) + " left empty by " + std::string(macro);
+}
+
 std::string unusedExclusion(std::string_view pattern) {
     return "excludearea " + std::string(pattern) + " matched no area";
 }

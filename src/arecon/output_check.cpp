@@ -162,6 +162,16 @@ void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_vi
     found.listed.push_back(std::move(line));
 }
 
+void OutputCheck::statementLeftEmpty(std::string_view keyword, std::string_view macro) {
+    auto found = std::find_if(emptied_.begin(), emptied_.end(),
+                              [&](const Emptied& e) { return e.keyword == keyword && e.macro == macro; });
+    if (found == emptied_.end()) found = emptied_.insert(emptied_.end(), {keyword, macro, {}});
+    Kind& kind = found->found;
+    if (kind.count == 0) kind.firstTag = tag_;
+    if (kind.count++ >= listLimit_) return;
+    kind.listed.push_back(tag_ + ": " + emptyStatementDetail(keyword, macro));
+}
+
 std::vector<std::string> OutputCheck::report(Progress& progress) {
     lookUpWaitingNames();
     std::vector<std::string> details;
@@ -170,6 +180,14 @@ std::vector<std::string> OutputCheck::report(Progress& progress) {
         if (found.count == 0) continue;
         const auto kind = static_cast<OutputFault>(k);
         progress.message(outputFaultWarning(found.count, kind), outputFaultWarningDetail(kind, found.firstTag));
+        for (const std::string& line : found.listed) details.push_back("  " + line);
+        if (found.count > found.listed.size())
+            details.push_back(moreOutputFaults(found.count - found.listed.size()));
+    }
+    for (const Emptied& emptied : emptied_) {
+        const Kind& found = emptied.found;
+        progress.message(emptyStatementWarning(found.count, emptied.keyword),
+                         emptyStatementWarningDetail(emptied.macro, found.firstTag));
         for (const std::string& line : found.listed) details.push_back("  " + line);
         if (found.count > found.listed.size())
             details.push_back(moreOutputFaults(found.count - found.listed.size()));

@@ -100,6 +100,11 @@ public:
         for (const StaticLine::Finding& finding : line.findings) fault(finding.kind, finding.detail);
     }
 
+    // A statement of the area's that a macro's empty value left with
+    // nothing after it (EmptiedStatement). Both texts are the program's
+    // own, of the statement and macro tables, and are kept as views.
+    void statementLeftEmpty(std::string_view keyword, std::string_view macro);
+
     // Makes room for the names of this many areas at once.
     void expectAreas(std::size_t count);
 
@@ -144,6 +149,14 @@ private:
     NameHash nameHash_;
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
+    // The statements left empty, each with the macro that emptied it, as
+    // a kind of its own: told in the order first met.
+    struct Emptied {
+        std::string_view keyword;
+        std::string_view macro;
+        Kind found;
+    };
+    std::vector<Emptied> emptied_;
     // Where a prejudged line's findings go instead.
     std::vector<StaticLine::Finding>* findings_ = nullptr;
     std::vector<std::string> divisions_;  // upper case

@@ -1,6 +1,9 @@
 #include "arecon/template_fill.h"
 
+#include "maximus/msgarea_grammar.h"
+
 #include <algorithm>
+#include <bit>
 
 namespace arecon {
 
@@ -13,6 +16,8 @@ constexpr bool tableFollowsTheEnum = [] {
     return true;
 }();
 static_assert(tableFollowsTheEnum);
+// A statement's macros are kept as bits.
+static_assert(macroCount <= 16);
 
 // A macro the template spells, at `offset`, that the substitutions replace.
 struct Occurrence {
@@ -97,7 +102,65 @@ std::vector<Occurrence> replacedOccurrences(std::string_view text) {
     return replaced;
 }
 
+// The statements of areas that the template's values can leave empty:
+// lines that are of their statement's form with every value filled, and
+// have nothing after the keyword with every value empty, the same
+// statement both times. Values hold no line feed here, so each line of
+// the filled texts is the same line of the template.
+std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
+    MacroValues blank;
+    MacroValues word;
+    for (const MacroName& entry : macroTable) word[entry.macro] = "x";
+    const std::string full = substituteMacros(std::string(text), word);
+    const std::string empty = substituteMacros(std::string(text), blank);
+    const std::vector<Occurrence> filled = replacedOccurrences(text);
+    std::vector<EmptiedStatement> found;
+    std::string_view fullRest = full;
+    std::string_view emptyRest = empty;
+    std::size_t lineStart = 0;
+    maximus::Place place = maximus::Place::outside;
+    while (lineStart <= text.size()) {
+        const auto lineOf = [](std::string_view& rest) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            return line;
+        };
+        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        const maximus::Line withValues = maximus::classify(lineOf(fullRest), place);
+        const maximus::Line withoutValues = maximus::classify(lineOf(emptyRest), place);
+        if (withValues.statement == maximus::Statement::msgArea) place = maximus::Place::inside;
+        if (withValues.statement == maximus::Statement::end) place = maximus::Place::outside;
+        if (withValues.form && withValues.form->place == maximus::Place::inside && maximus::emptyLoses(*withValues.form) &&
+            withValues.statement == withoutValues.statement &&
+            maximus::judgeArguments(withValues) != maximus::ArgumentsFault::empty &&
+            maximus::judgeArguments(withoutValues) == maximus::ArgumentsFault::empty) {
+            // The macros after the line's first word.
+            std::size_t keywordEnd = lineStart;
+            while (keywordEnd < lineEnd && maximus::isBlank(text[keywordEnd])) ++keywordEnd;
+            while (keywordEnd < lineEnd && !maximus::isBlank(text[keywordEnd])) ++keywordEnd;
+            EmptiedStatement statement{withValues.form->keyword};
+            for (const Occurrence& occurrence : filled) {
+                if (occurrence.offset < keywordEnd || occurrence.offset >= lineEnd) continue;
+                if (statement.macros == 0) statement.first = occurrence.macro;
+                statement.macros |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(occurrence.macro));
+            }
+            if (statement.macros != 0) found.push_back(statement);
+        }
+        lineStart = lineEnd + 1;
+    }
+    return found;
+}
+
 }  // namespace
+
+bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values) {
+    // Asked for every such statement of every area: by the set bits alone.
+    for (unsigned bits = statement.macros; bits != 0; bits &= bits - 1)
+        for (const char c : values[static_cast<Macro>(std::countr_zero(bits))])
+            if (!maximus::isBlank(c)) return false;
+    return true;
+}
 
 std::string_view lineBreakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
 
@@ -105,6 +168,7 @@ Template makeTemplate(std::string text, LineEnds lineEnds) {
     Template result;
     result.text = std::move(text);
     const std::string_view whole = result.text;
+    result.emptied = emptiedStatements(whole);
     result.planned = true;
     for (std::size_t at = whole.find('@'); at != std::string_view::npos && result.planned; at = whole.find('@', at + 1))
         result.planned = spelledAt(whole, at) != nullptr;

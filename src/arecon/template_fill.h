@@ -99,11 +99,24 @@ struct TemplatePlan {
     std::vector<StaticLine> staticLines;
 };
 
+// A statement of an area that comes out with nothing after it when the
+// values of some macros are empty (only spaces or tabs): the BBS takes it
+// without a word as an empty value (no access rule, no path, no echo tag,
+// no limit).
+struct EmptiedStatement {
+    std::string_view keyword;  // as the statement table spells it
+    // The macros filled into the statement's arguments, one bit each by
+    // the enum; all empty leave it empty, and the first is named.
+    std::uint16_t macros = 0;
+    Macro first = Macro::areaPath;
+};
+
 struct Template {
     std::string text;  // as the control file gave it
     // Every '@' of the text spells a macro; only then does a plan exist.
     bool planned = false;
     TemplatePlan plan;
+    std::vector<EmptiedStatement> emptied;
 };
 
 Template makeTemplate(std::string text, LineEnds lineEnds = LineEnds::crlf);
@@ -117,6 +130,9 @@ std::string substituteMacros(std::string text, const MacroValues& values);
 // Appends the plan with its slots filled, as the writer copies it; for the
 // tests, which hold it against the substitutions, and the micro-benchmark.
 void fillPlanned(const TemplatePlan& plan, const MacroValues& values, std::string& filled);
+
+// Whether the statement comes out empty with these values.
+bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values);
 
 // Whether a value can be copied into a plan's slot: one with '@' or a line
 // feed needs the substitutions one after the other.

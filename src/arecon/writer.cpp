@@ -270,9 +270,12 @@ public:
         }
     }
 
-    void write(TextOutput& out, const Area& area) {
+    void write(TextOutput& out, OutputCheck& check, const Area& area) {
         const MacroValues values = valuesOf(area);
         const Template& chosen = templateOf(settings_, area);
+        for (const EmptiedStatement& statement : chosen.emptied)
+            if (leftEmpty(statement, values))
+                check.statementLeftEmpty(statement.keyword, macroTable[static_cast<std::size_t>(statement.first)].name);
         // Two ways to fill a template, one meaning: the plan is the
         // substitutions' result worked out once, and holds whenever the
         // template has no '@' that spells no macro and no value holds an
@@ -421,7 +424,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
 
         check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        filler.write(out, area);
+        filler.write(out, check, area);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
         if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())

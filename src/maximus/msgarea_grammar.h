@@ -183,6 +183,15 @@ enum class ArgumentsFault : std::uint8_t {
     notOfForm,   // refused (too few words, not an address, too long)
 };
 
+// Whether a statement with nothing after it loses the area something the
+// BBS needs: an access rule, a path, an echo tag, a limit, an address, a
+// menu. An empty description or Style says no more than the area does
+// without them.
+constexpr bool emptyLoses(const StatementForm& form) {
+    return form.arguments != Arguments::nothing && form.arguments != Arguments::text &&
+           form.arguments != Arguments::styleWords;
+}
+
 // The arguments of a statement as its form asks; the unknown Style words
 // and Renum forms are told apart by isStyleWord and isRenumForm.
 ArgumentsFault judgeArguments(const Line& line);
