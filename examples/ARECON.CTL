@@ -25,6 +25,15 @@ msgareactl build/msgarea.ctl
 ; take lf too.
 lineends lf
 
+; The tosser runs under DOS (here in an emulator) and writes its paths as
+; C:\MAX\MSG\LOCAL; the BBS's Unix build needs the same directory by its
+; Linux name. Each pathmap line replaces the start of a path, in any case,
+; and turns the backslashes of the rest into slashes; the longest match
+; wins. "lower" lower-cases the rest as well, for a tree whose names the
+; emulator made in lower case; leave it out where they keep the tosser's
+; case.
+pathmap C:\MAX\ /srv/max/ lower
+
 ; Leave out the tosser's own areas and a group the BBS does not carry.
 excludearea BAD_MSGS DUPE*
 excludegroup 5
@@ -55,7 +64,7 @@ MsgArea NETMAIL
         Desc    @AREADESC
         Style   @STORAGETYPE @AREATYPE Pvt
         Path    @AREAPATH
-        Origin  @MATRIX @SEENBY
+        Origin  @MATRIX @FULLSEENBY
 End MsgArea
 [endmatch]
 
@@ -67,7 +76,7 @@ MsgArea @MAXTAG
         Style   @STORAGETYPE @AREATYPE Pub ReadOnly
         Tag     @AREATAG
         Path    @AREAPATH
-        Origin  @MATRIX @SEENBY
+        Origin  @MATRIX @FULLSEENBY
         Renum   Max @USER
 End MsgArea
 [endmatch]
@@ -83,9 +92,10 @@ MsgArea @MAXTAG
 End MsgArea
 [endmatch]
 
-; fsxNet: origin and seen-by from the area's own address in that network.
-; @SEENBY is net/node only and the BBS completes it with the zone of its
-; primary address, so an address of another zone gets its zone written out.
+; fsxNet: no high-bit characters. Its origin and seen-by addresses are the
+; area's own in that network, zone 21: @FULLSEENBY gives the seen-by address
+; whole, where @SEENBY gives net/node only and the BBS would complete it with
+; the zone of its own main address.
 [matchgroup 2]
 MsgArea @MAXTAG
         ACS     @ACSKEY
@@ -93,7 +103,7 @@ MsgArea @MAXTAG
         Style   @STORAGETYPE @AREATYPE Pub
         Tag     @AREATAG
         Path    @AREAPATH
-        Origin  @MATRIX 21:@SEENBY
+        Origin  @MATRIX @FULLSEENBY
         Renum   Max @USER
 End MsgArea
 [endmatch]
@@ -106,7 +116,7 @@ MsgArea @MAXTAG
         Style   @STORAGETYPE @AREATYPE Pub HiBit
         Tag     @AREATAG
         Path    @AREAPATH
-        Origin  @MATRIX @SEENBY
+        Origin  @MATRIX @FULLSEENBY
         Renum   Max @USER
 End MsgArea
 [endmatch]

@@ -230,6 +230,46 @@ INSTANTIATE_TEST_SUITE_P(
         CtlCase{"LineEndsDosIsNoWord", withDefault("lineends dos\n"), illegal(1), nullptr},
         CtlCase{"LineEndsSecondBlank", withDefault("lineends  lf\n"), illegal(1), nullptr},
         CtlCase{"LineEndsEmpty", withDefault("lineends \n"), illegal(1), nullptr},
+        // Only a file that never chose is told of the CR LF it gets.
+        CtlCase{"WithoutALineEndsLineCrLfByDefault", withDefault("sortby tag\n"), readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_EQ(s.lineEnds, LineEnds::crlf);
+                    EXPECT_TRUE(s.lineEndsByDefault);
+                }},
+        CtlCase{"LineEndsCrLfIsAChoice", withDefault("lineends crlf\n"), readsWell,
+                [](const ControlSettings& s) {
+                    EXPECT_EQ(s.lineEnds, LineEnds::crlf);
+                    EXPECT_FALSE(s.lineEndsByDefault);
+                }},
+        CtlCase{"PathMapsLongestFirstWhateverTheirOrder",
+                withDefault("pathmap C:\\ /c/\npathmap C:\\MAX\\MSG\\ /var/Msg/ lower\npathmap c:\\max\\ /srv/max/\n"),
+                readsWell,
+                [](const ControlSettings& s) {
+                    ASSERT_EQ(s.pathMaps.size(), 3u);
+                    EXPECT_EQ(s.pathMaps[0].from, "C:\\MAX\\MSG\\");
+                    EXPECT_EQ(s.pathMaps[0].to, "/var/Msg/");
+                    EXPECT_TRUE(s.pathMaps[0].lower);
+                    EXPECT_EQ(s.pathMaps[1].from, "c:\\max\\");
+                    EXPECT_FALSE(s.pathMaps[1].lower);
+                    EXPECT_EQ(s.pathMaps[2].from, "C:\\");
+                    EXPECT_EQ(s.pathMaps[2].to, "/c/");
+                }},
+        // The same start in another case is the same map: the later wins.
+        CtlCase{"PathMapOfTheSameStartReplacesTheEarlier",
+                withDefault("pathmap C:\\MAX\\ /old/ lower\npathmap D:\\ /d/\nPathMap c:\\max\\ /new/ LOWER\n"),
+                readsWell,
+                [](const ControlSettings& s) {
+                    ASSERT_EQ(s.pathMaps.size(), 2u);
+                    EXPECT_EQ(s.pathMaps[0].from, "c:\\max\\");
+                    EXPECT_EQ(s.pathMaps[0].to, "/new/");
+                    EXPECT_TRUE(s.pathMaps[0].lower);
+                    EXPECT_EQ(s.pathMaps[1].from, "D:\\");
+                }},
+        CtlCase{"PathMapWithOneWordIsIllegal", withDefault("pathmap C:\\MAX\\\n"), illegal(1), nullptr},
+        CtlCase{"PathMapWithAWordOtherThanLowerIsIllegal", withDefault("\npathmap C:\\ /c/ upper\n"), illegal(2),
+                nullptr},
+        CtlCase{"PathMapWithAWordAfterLowerIsIllegal", withDefault("pathmap C:\\ /c/ lower too\n"), illegal(1),
+                nullptr},
         CtlCase{"LineEndsTwoWords", withDefault("lineends lf crlf\n"), illegal(1), nullptr},
         CtlCase{"ExcludeAreaUpperCasedInOrder",
                 withDefault("excludearea fido.* local.Test\nexcludearea  ONE  two\n"), readsWell,
@@ -545,6 +585,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1: unknown command 'acskey\t0' (a tab does not end a command word; a blank does)"}},
         DetailCase{"AfterALineReadInPieces", "excludearea " + std::string(600, 'a') + "\nsortby x\n", illegal(1),
                    "1: " + std::string(101, 'a') + ": no blank after the command word"},
+        DetailCase{"PathMapWithOneWord", "pathmap C:\\MAX\n", illegal(1),
+                   "1: pathmap: the tosser's path and the BBS's are both needed"},
+        DetailCase{"PathMapWithAThirdWord", "pathmap C:\\ /c/ lower now\n", illegal(1),
+                   "1: pathmap: after the BBS's path only 'lower' may follow, not 'now'"},
         DetailCase{"BlockNeverClosed", twoBlocks + "\n[matcharea FIDO.*\nx\n", missingEndMatch(9),
                    "9: [matcharea: the file ends before [endmatch]"},
         DetailCase{"BlockTooLong", "sortby tag\n[matcharea default\n" + std::string(15361, 'x') + "\n[endmatch]\n",

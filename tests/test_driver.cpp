@@ -158,7 +158,7 @@ TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     const std::string tosser = dir / "imail";
     testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01}});
     writeWholeFile(dir / "ARECON.CTL",
-                   "msgareactl " + (dir / "out.ctl") + "\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+                   "msgareactl " + (dir / "out.ctl") + "\nlineends crlf\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
     EXPECT_EQ(run(), 0);

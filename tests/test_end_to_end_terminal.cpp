@@ -137,7 +137,7 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     testing::writeTosser(dir / "imail", {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
                                    {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
-                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+                            "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
@@ -172,7 +172,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
     const std::string tag = "REGION.SYSOPS.AND.MODERATORS.OF.THE.NETWORK.ECHOES";
     testing::writeTosser(dir / "imail", {{tag, "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
-                            "msgareactl out.ctl\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+                            "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
@@ -323,7 +323,7 @@ protected:
         ASSERT_TRUE(fixtureMade);
         testing::placeProgram(dir.path());
         testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
-                                                        "\nsortby grouptag\n[matcharea default]\nMsgArea @MAXTAG\n"
+                                                        "\nsortby grouptag\nlineends crlf\n[matcharea default]\nMsgArea @MAXTAG\n"
                                                         "   Path %path%\nEnd MsgArea\n[endmatch]\n");
         testing::writeWholeFile(dir / "MSGAREA.CTL", "previous\n");
         tmux.emplace(TmuxServer::Locale::Utf8);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ using testing::writeWholeFile;
 namespace fs = std::filesystem;
 
 constexpr std::string_view previousOutput = "; the output of the last run\r\n";
-const std::string areaTemplate = "\n[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n";
+// CR LF as the BBS's DOS and OS/2 builds read it, said so that the run
+// does not warn of it.
+const std::string areaTemplate =
+    "\n[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\nlineends crlf\n";
 
 // Tags without dots: a dot in an area name draws a warning of its own.
 std::vector<fixture::AreaSpec> dotlessAreas() {
@@ -334,6 +338,9 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
                   "arecon: Warning: statement unknown to the BBS (line 10): " + file +
                   ":10: 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
                   "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
+                  "arecon: Warning: CR LF line ends written: no lineends line in " + file +
+                  ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, "
+                  "lineends crlf keeps CR LF without this warning\n"
                   "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
                   "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
                   "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
@@ -361,7 +368,7 @@ TEST_F(OptionsRun, DryRunWithoutAnOutputFileCountsEveryAreaAsAdded) {
 TEST_F(OptionsRun, DryRunTellsAChangeOfLineEnds) {
     ASSERT_EQ(run("-q").exitCode, 0) << err;
     const std::string control = dir / "bin/ARECON.CTL";
-    writeWholeFile(control, "msgareactl " + output + "\nlineends lf" + areaTemplate);
+    writeWholeFile(control, "msgareactl " + output + areaTemplate + "lineends lf\n");
     ASSERT_EQ(run("-q").exitCode, 0) << err;
     writeWholeFile(control, "msgareactl " + output + "\nlineends crlf" + areaTemplate);
     const CommandResult result = run("-n");
@@ -566,6 +573,129 @@ TEST_F(OptionsRun, TheConfigurationDirectoryIsFoundBesideTheProgramsDirectory) {
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: tried " + (dir / "bin/ARECON.CTL") + ", " +
                        (dir / "etc/arecon.ctl") + ": No such file or directory\n");
+// The BBS's Unix build beside a DOS or OS/2 tosser: pathmap lines give the
+// tosser's paths the BBS's names, and what a file for that build still
+// holds in DOS form is told once, with the first area and the count.
+TEST_F(OptionsRun, PathMapsGiveTheBbsItsPathsAndDosPathsLeftAreWarnedOf) {
+    writeTosser({
+        {"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "C:\\MAX\\MSG\\Sysop", 0x01},
+        {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "c:\\max\\Chat\\Room", 0x01},
+        {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "D:\\NET\\MAIL", 0x01},
+    });
+    const std::string dosWarning = "arecon: Warning: %s in DOS form: a drive letter or a backslash, which the BBS's "
+                                   "Unix build takes as part of the name (a pathmap line maps the tosser's "
+                                   "directories to the BBS's), first in %s\n";
+    const auto warned = [&dosWarning](const std::string& count, const std::string& first) {
+        std::string line = dosWarning;
+        line.replace(line.find("%s"), 2, count);
+        line.replace(line.find("%s"), 2, first);
+        return line;
+    };
+    struct Case {
+        const char* lines;
+        const char* paths;  // of FIDO_SYSOP, LOCAL_CHAT and NETMAIL, one a line
+        std::string err;
+    };
+    const Case cases[] = {
+        {"lineends lf\n", "C:\\MAX\\MSG\\Sysop\nc:\\max\\Chat\\Room\nD:\\NET\\MAIL\n",
+         warned("3 paths", "FIDO_SYSOP (C:\\\\MAX\\\\MSG\\\\Sysop)")},
+        // The start is matched in any case and replaced as written; the
+        // rest keeps its case.
+        {"lineends lf\npathmap C:\\MAX\\ /srv/Max/\n", "/srv/Max/MSG/Sysop\n/srv/Max/Chat/Room\nD:\\NET\\MAIL\n",
+         warned("1 path", "NETMAIL (D:\\\\NET\\\\MAIL)")},
+        {"lineends lf\npathmap c:\\max\\ /srv/Max/ lower\npathmap D:\\ /d/\n",
+         "/srv/Max/msg/sysop\n/srv/Max/chat/room\n/d/NET/MAIL\n", ""},
+        // The longest start wins, whichever line comes first.
+        {"lineends lf\npathmap C:\\ /c/\npathmap C:\\MAX\\MSG\\ /var/msg/\npathmap D: /d\n",
+         "/var/msg/Sysop\n/c/max/Chat/Room\n/d/NET/MAIL\n", ""},
+        // The BBS's DOS and OS/2 builds read DOS paths.
+        {"lineends crlf\n", "C:\\MAX\\MSG\\Sysop\nc:\\max\\Chat\\Room\nD:\\NET\\MAIL\n", ""},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output + "\n" + c.lines +
+                                                   "[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\n"
+                                                   "  Desc kept C:\\MAX\\TEXT\nEnd MsgArea\n[endmatch]\n");
+        const CommandResult result = run("");
+        EXPECT_EQ(result.exitCode, 0) << c.lines << err;
+        EXPECT_EQ(err, c.err) << c.lines;
+        std::string written = readWholeFile(output);
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        std::string paths;
+        for (std::size_t at = written.find("  Path "); at != std::string::npos; at = written.find("  Path ", at + 1))
+            paths += written.substr(at + 7, written.find('\n', at) + 1 - (at + 7));
+        EXPECT_EQ(paths, c.paths) << c.lines;
+        // Only @AREAPATH is mapped: the template's own text stays.
+        EXPECT_NE(written.find("  Desc kept C:\\MAX\\TEXT\n"), std::string::npos) << c.lines;
+    }
+}
+
+// @SEENBY is net/node, which the BBS completes with its main address's
+// zone; an area of another zone gets a warning, and @FULLSEENBY gives the
+// address whole.
+TEST_F(OptionsRun, SeenByAddressesOfAnotherZoneAreWarnedOfAndFullSeenByIsWhole) {
+    fixture::writeTosserDirectory(dir / "imail", fixture::encodeTosserConfig(5, 0, {{2, 240, 1, 0}, {21, 4, 100, 0}}),
+                                  {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
+                                   {"FSX_BBS", "BBS", 2, 2, 2, 0x02, "/msg/fsxbbs", 0x01},
+                                   {"FSX_GEN", "Chat", 2, 2, 2, 0x02, "/msg/fsxgen", 0x01}});
+    struct Case {
+        const char* origin;
+        const char* written;  // the Origin lines of the three areas
+        std::string err;
+    };
+    const Case cases[] = {
+        {"@MATRIX @SEENBY", "2:240/1.0 240/1\n21:4/100.0 4/100\n21:4/100.0 4/100\n",
+         "arecon: Warning: 2 seen-by addresses of another zone: @SEENBY gives net/node and the BBS takes zone 2 for "
+         "it (@FULLSEENBY gives the whole address), first in FSX_BBS (21:4/100.0)\n"},
+        {"@MATRIX @FULLSEENBY", "2:240/1.0 2:240/1.0\n21:4/100.0 21:4/100.0\n21:4/100.0 21:4/100.0\n", ""},
+        // A zone written before it is the one the BBS takes.
+        {"@MATRIX 21:@SEENBY", "2:240/1.0 21:240/1\n21:4/100.0 21:4/100\n21:4/100.0 21:4/100\n",
+         "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node and the BBS takes zone 21 for "
+         "it (@FULLSEENBY gives the whole address), first in FIDO_SYSOP (2:240/1.0)\n"},
+        {"@MATRIX 2:240/1", "2:240/1.0 2:240/1\n21:4/100.0 2:240/1\n21:4/100.0 2:240/1\n", ""},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(dir / "bin/ARECON.CTL", "msgareactl " + output +
+                                                   "\nlineends lf\n[matcharea default]\nMsgArea @AREATAG\n  Origin " +
+                                                   c.origin + "\nEnd MsgArea\n[endmatch]\n");
+        const CommandResult result = run("");
+        EXPECT_EQ(result.exitCode, 0) << c.origin << err;
+        EXPECT_EQ(err, c.err) << c.origin;
+        const std::string written = readWholeFile(output);
+        std::string origins;
+        for (std::size_t at = written.find("  Origin "); at != std::string::npos;
+             at = written.find("  Origin ", at + 1))
+            origins += written.substr(at + 9, written.find('\n', at) + 1 - (at + 9));
+        EXPECT_EQ(origins, c.written) << c.origin;
+    }
+}
+
+// The Linux build writes for the BBS's Unix build, which reads LF lines: a
+// control file that never chose CR LF is told what it got.
+TEST_F(OptionsRun, WithoutALineEndsLineCrLfIsWrittenAndWarnedOf) {
+    struct Case {
+        const char* line;
+        const char* areaLine;
+        std::string err;
+    };
+    const std::string control = dir / "bin/ARECON.CTL";
+    const Case cases[] = {
+        {"", "MsgArea LOCAL_CHAT\r\n",
+         "arecon: Warning: CR LF line ends written: no lineends line in " + control +
+             ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, lineends "
+             "crlf keeps CR LF without this warning\n"},
+        {"lineends crlf\n", "MsgArea LOCAL_CHAT\r\n", ""},
+        {"lineends lf\n", "\nMsgArea LOCAL_CHAT\n", ""},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(control, c.line + ("msgareactl " + output) +
+                                    "\n[matcharea default]\nMsgArea @AREATAG\nEnd MsgArea\n[endmatch]\n");
+        for (const char* options : {"", "-n"}) {
+            const CommandResult result = run(options);
+            EXPECT_EQ(result.exitCode, 0) << c.line << options << err;
+            EXPECT_EQ(err, c.err) << "with '" << c.line << "' " << options;
+        }
+        EXPECT_NE(readWholeFile(output).find(c.areaLine), std::string::npos) << c.line;
+    }
 }
 
 }  // namespace

@@ -578,7 +578,7 @@ TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter)
 }
 
 TEST_F(WriterTest, AddressMacrosComeFromTheNumberedAkas) {
-    settings.defaultTemplate = makeTemplate("@AREATAG @ORIGIN @MATRIX @SEENBY\n");
+    settings.defaultTemplate = makeTemplate("@AREATAG @ORIGIN @MATRIX @SEENBY @FULLSEENBY\n");
     struct Numbers {
         std::uint8_t origin, seenBy;
     };
@@ -588,14 +588,123 @@ TEST_F(WriterTest, AddressMacrosComeFromTheNumberedAkas) {
         area.originAka = numbers[i].origin;
         area.seenByAka = numbers[i].seenBy;
     }
-    // AKA 0 names no address: @ORIGIN keeps -1, @MATRIX and @SEENBY take
-    // the primary address so that an Origin line still compiles.
-    EXPECT_EQ(write(), header + dos("A0 0 2:240/1.0 240/1\n\n"
-                                    "A1 1 21:4/100.0 4/100\n\n"
-                                    "A2 2 1:229/426.5 240/1\n\n"
-                                    "A3 3 65535:65535/65535.65535 65535/65535\n\n"
-                                    "A4 -1 2:240/1.0 240/1\n\n"
-                                    "A5 -1 2:240/1.0 4/100\n\n"));
+    // AKA 0 names no address: @ORIGIN keeps -1, @MATRIX, @SEENBY and
+    // @FULLSEENBY take the primary address so that an Origin line still
+    // compiles.
+    EXPECT_EQ(write(), header + dos("A0 0 2:240/1.0 240/1 2:240/1.0\n\n"
+                                    "A1 1 21:4/100.0 4/100 21:4/100.0\n\n"
+                                    "A2 2 1:229/426.5 240/1 2:240/1.0\n\n"
+                                    "A3 3 65535:65535/65535.65535 65535/65535 65535:65535/65535.65535\n\n"
+                                    "A4 -1 2:240/1.0 240/1 2:240/1.0\n\n"
+                                    "A5 -1 2:240/1.0 4/100 21:4/100.0\n\n"));
+}
+
+// The warnings of what the BBS beside this system makes of the values:
+// paths in DOS form in a file for its Unix build, and seen-by addresses it
+// completes with another zone; each told once, with the count and the
+// first area.
+TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
+    struct Case {
+        const char* name;
+        std::string control;
+        std::vector<std::string> messages;
+        std::vector<std::string> details;
+    };
+    const std::string pathBlock = "[matcharea default]\nMsgArea @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n[endmatch]\n";
+    const auto origin = [](const std::string& addresses) {
+        return "[matcharea default]\nMsgArea @AREATAG\n  Origin " + addresses + "\nEnd MsgArea\n[endmatch]\n";
+    };
+    const std::string dosDetail =
+        "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap line maps "
+        "the tosser's directories to the BBS's), first in ";
+    const std::string zoneDetail = "@SEENBY gives net/node and the BBS takes zone ";
+    const Case cases[] = {
+        {"unmapped", "lineends lf\n" + pathBlock, {"Warning: 4 paths in DOS form"},
+         {dosDetail + "DRIVE (C:\\MSG\\DRIVE)"}},
+        {"mapped", "lineends lf\npathmap C:\\MSG\\ /msg/\npathmap msg\\ /m/\npathmap d: /d\n" + pathBlock, {}, {}},
+        {"partly mapped", "lineends lf\npathmap C:\\ /c/\n" + pathBlock, {"Warning: 2 paths in DOS form"},
+         {dosDetail + "SLASH (msg\\slash)"}},
+        {"for the DOS build", "lineends crlf\n" + pathBlock, {}, {}},
+        {"no path written", "lineends lf\n" + origin("@MATRIX @FULLSEENBY"), {}, {}},
+        {"zone left to the BBS", "lineends lf\n" + origin("@MATRIX @SEENBY"),
+         {"Warning: 2 seen-by addresses of another zone"},
+         {zoneDetail + "2 for it (@FULLSEENBY gives the whole address), first in SLASH (21:4/100.0)"}},
+        {"zone written", "lineends lf\n" + origin("@MATRIX 21:@SEENBY"),
+         {"Warning: 5 seen-by addresses of another zone"},
+         {zoneDetail + "21 for it (@FULLSEENBY gives the whole address), first in DRIVE (2:240/1.0)"}},
+        // A block of its own for the areas of another zone.
+        {"per template",
+         "lineends lf\n[matcharea SL*]\nMsgArea @AREATAG\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n"
+         "[matchgroup 3]\nMsgArea @AREATAG\n  Origin @MATRIX @FULLSEENBY\nEnd MsgArea\n[endmatch]\n" +
+             origin("@MATRIX @SEENBY"),
+         {"Warning: 1 seen-by address of another zone"},
+         {zoneDetail + "2 for it (@FULLSEENBY gives the whole address), first in SLASH (21:4/100.0)"}},
+    };
+    add("DRIVE").path = "C:\\MSG\\DRIVE";
+    AreaFields& slash = add("SLASH");
+    slash.path = "msg\\slash";
+    slash.seenByAka = 2;
+    add("LETTER").path = "d:letter";
+    add("UNIX", 3).path = "/msg/unix";
+    add("PRIMARY").path = "C:\\MSG\\PRIMARY";
+    areas.back().seenByAka = 0;
+    AreaFields& other = add("OTHER", 3);
+    other.path = "/msg/other";
+    other.seenByAka = 3;
+    for (const Case& c : cases) {
+        progress.messages.clear();
+        progress.details.clear();
+        control(c.control);
+        static_cast<void>(write());
+        EXPECT_EQ(progress.messages, c.messages) << c.name;
+        EXPECT_EQ(progress.details, c.details) << c.name;
+    }
+}
+
+// Without a first address in IMAIL.CF there is no zone to judge by: the
+// empty address is told, a zone of another address is not.
+TEST_F(WriterTest, SeenByZonesAreNotJudgedWithoutAFirstAddress) {
+    akas[0] = {};
+    control("lineends lf\n[matcharea default]\nMsgArea @AREATAG\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n");
+    add("OTHER").seenByAka = 2;
+    add("WRITTEN").seenByAka = 3;
+    static_cast<void>(write());
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: 2 empty origin or seen-by addresses"});
+
+    // With the address back, the same areas are judged.
+    akas[0] = {2, 240, 1, 0};
+    progress.messages.clear();
+    static_cast<void>(write());
+    EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: 2 seen-by addresses of another zone"});
+}
+
+// Where a path begins with a map's start, in any case, the start is the
+// map's target and every backslash of the rest a slash; the longest start
+// wins.
+TEST(MappedPath, TheLongestMatchingStartIsReplacedAndTheRestTurnedAround) {
+    std::vector<PathMap> maps;
+    addPathMap(maps, {"C:\\", "/c/", false});
+    addPathMap(maps, {"c:\\max\\msg\\", "/Srv/Msg/", true});
+    addPathMap(maps, {"C:\\MAX\\", "/srv/max/", false});
+    addPathMap(maps, {"\\\\server\\share", "/mnt/share", false});
+    struct Case {
+        std::string_view path;
+        std::string_view mapped;
+    };
+    const Case cases[] = {
+        {"C:\\MAX\\MSG\\Local\\Chat", "/Srv/Msg/local/chat"},
+        {"c:\\Max\\Files\\UP", "/srv/max/Files/UP"},
+        {"C:\\IMAIL\\BAD", "/c/IMAIL/BAD"},
+        {"C:\\MAX", "/c/MAX"},  // shorter than the longer starts
+        {"\\\\SERVER\\SHARE\\A", "/mnt/share/A"},
+        {"D:\\MAX\\MSG", "D:\\MAX\\MSG"},  // no map: as it was
+        {"/srv/max/msg", "/srv/max/msg"},
+        {"C:", "C:"},
+        {"", ""},
+    };
+    std::string text = "left from the last";
+    for (const Case& c : cases) EXPECT_EQ(mappedPath(maps, c.path, text), c.mapped) << c.path;
+    EXPECT_EQ(mappedPath({}, "C:\\MAX", text), "C:\\MAX");
 }
 
 TEST_F(WriterTest, StorageAndAreaTypesFromTheTypeByte) {
@@ -640,19 +749,24 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
     struct Case {
         const char* line;
         std::string expected;
+        // CR LF for want of a lineends line, which the BBS's Unix build
+        // beside this one does not read.
+        std::vector<std::string> warned;
     };
     const std::string plainHeader = outputHeader();
     const Case cases[] = {
-        {"", header + dos(plain)},
-        {"lineends crlf\n", header + dos(plain)},
-        {"lineends lf\n", plainHeader + plain},
-        {"lineends lf\nlineends crlf\n", header + dos(plain)},
+        {"", header + dos(plain), {"Warning: CR LF line ends written"}},
+        {"lineends crlf\n", header + dos(plain), {}},
+        {"lineends lf\n", plainHeader + plain, {}},
+        {"lineends lf\nlineends crlf\n", header + dos(plain), {}},
     };
     add("A", 1).description = "two\nlines";
     add("B", 1).description = "cr\r inside";
     for (const Case& c : cases) {
+        progress.messages.clear();
         control(c.line + controlText);
         EXPECT_EQ(write(), c.expected) << "with '" << c.line << "'";
+        EXPECT_EQ(progress.messages, c.warned) << "with '" << c.line << "'";
     }
     EXPECT_EQ(std::count(plainHeader.begin(), plainHeader.end(), '\r'), 0);
 }
@@ -671,7 +785,7 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     add("good");
     add("NOADDR").originAka = 9;
     add("PREFIXED", 2).description = "";
-    for (const char* lineEnds : {"", "lineends lf\n"}) {
+    for (const char* lineEnds : {"lineends crlf\n", "lineends lf\n"}) {
         progress.messages.clear();
         progress.details.clear();
         control(lineEnds + body);
@@ -837,7 +951,7 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
     // A template the BBS takes statement by statement, whose static lines
     // are still faulty in every area.
     const std::string rule = ";" + std::string(124, '-');
-    for (const char* lineEnds : {"", "lineends lf\n"}) {
+    for (const char* lineEnds : {"lineends crlf\n", "lineends lf\n"}) {
         areas.clear();
         progress.messages.clear();
         progress.details.clear();

@@ -162,6 +162,7 @@ void doSortBy(ControlReader& reader, Argument argument) {
 void doLineEnds(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, LineEnds> words[] = {{"crlf", LineEnds::crlf}, {"lf", LineEnds::lf}};
     reader.settings.lineEnds = oneWordOf(reader, argument, words, "crlf or lf");
+    reader.settings.lineEndsByDefault = false;
 }
 
 void doExcludeArea(ControlReader& reader, Argument argument) {
@@ -219,6 +220,15 @@ void doGroupSuffix(ControlReader& reader, Argument argument) {
 
 void doUser(ControlReader& reader, Argument argument) { readPairs(reader, argument, reader.settings.userText, false); }
 
+// The paths keep the case they were written in, as msgareactl's does.
+void doPathMap(ControlReader& reader, Argument argument) {
+    const auto words = splitWords(argument);
+    if (words.size() < 2) reader.illegal(pathMapWithoutBoth());
+    const bool lower = words.size() > 2 && equalsIgnoringAsciiCase(words[2], "lower");
+    if (words.size() > (lower ? 3u : 2u)) reader.illegal(pathMapAfterTarget(words[lower ? 3 : 2]));
+    addPathMap(reader.settings.pathMaps, {std::string(words[0]), std::string(words[1]), lower});
+}
+
 struct Command {
     std::string_view word;
     void (*run)(ControlReader&, Argument);
@@ -239,6 +249,7 @@ constexpr Command commandTable[] = {
     {"groupsuffix", doGroupSuffix},
     {"user", doUser},
     {"lineends", doLineEnds},
+    {"pathmap", doPathMap},
 };
 
 }  // namespace

@@ -170,6 +170,7 @@ ControlSettings readControlText(std::string_view bytes, Progress& progress, std:
     if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
     ControlSettings settings;
     settings.path = path;
+    settings.lineEndsByDefault = true;
     ControlReader reader{.source = LineSource{bytes}, .settings = settings, .path = path, .goOnPastIllegal = goOnPastIllegal};
     parse(reader, progress);
     return settings;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "arecon/group_table.h"
+#include "arecon/path_map.h"
 #include "arecon/patterns.h"
 #include "util/progress.h"
 #include "arecon/template_fill.h"
@@ -39,6 +40,10 @@ struct ControlSettings {
     SortMode sortMode = SortMode::none;
     std::int16_t counterLength = 0;
     LineEnds lineEnds = LineEnds::crlf;
+    // Read from a file without a lineends line: the run says which line
+    // ends it wrote where the BBS built for this system reads others.
+    bool lineEndsByDefault = false;
+    std::vector<PathMap> pathMaps;  // longest first
     std::optional<std::string> outputPath;
     std::string path;  // the control file as the messages name it
     // The file the settings were read from, so that the output is never

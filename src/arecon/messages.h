@@ -146,6 +146,13 @@ std::string moreOutputFaults(std::size_t count);
 std::string emptyStatementWarning(std::size_t count, std::string_view keyword);
 std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag);
 std::string emptyStatementDetail(std::string_view keyword, std::string_view macro);
+// What the BBS beside this system makes of the values (filled_value_check.h).
+std::string crLfByDefaultWarning();
+std::string crLfByDefaultDetail(std::string_view controlPath);
+std::string dosPathsWarning(std::size_t count);
+std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath);
+std::string otherZoneWarning(std::size_t count);
+std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress);
 // A dry run's lines about patterns that took no area.
 std::string unusedExclusion(std::string_view pattern);
 std::string unusedMatchBlock(std::string_view pattern);
@@ -156,6 +163,8 @@ std::string groupWithNothingAfter(std::string_view group);
 std::string noGroupAndText();
 std::string groupWithoutText(std::string_view group);
 std::string notOneOf(std::string_view argument, std::string_view allowed);
+std::string pathMapWithoutBoth();
+std::string pathMapAfterTarget(std::string_view word);
 std::string endsBeforeEndMatch();
 std::string blockTextPasses(std::size_t limit, unsigned line);
 

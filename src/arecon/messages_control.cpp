@@ -21,6 +21,10 @@ std::string groupWithoutText(std::string_view group) { return "group number " + 
 std::string notOneOf(std::string_view argument, std::string_view allowed) {
     return quoted(argument) + " is not " + std::string(allowed);
 }
+std::string pathMapWithoutBoth() { return "the tosser's path and the BBS's are both needed"; }
+std::string pathMapAfterTarget(std::string_view word) {
+    return "after the BBS's path only 'lower' may follow, not " + quoted(word);
+}
 std::string endsBeforeEndMatch() { return "the file ends before [endmatch]"; }
 std::string blockTextPasses(std::size_t limit, unsigned line) {
     return "the block's text passes " + std::to_string(limit) + " characters at line " + std::to_string(line);

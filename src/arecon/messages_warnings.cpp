@@ -106,6 +106,35 @@ std::string emptyStatementDetail(std::string_view keyword, std::string_view macr
     return std::string(keyword) + " left empty by " + std::string(macro);
 }
 
+std::string crLfByDefaultWarning() { return "Warning: CR LF line ends written"; }
+
+std::string crLfByDefaultDetail(std::string_view controlPath) {
+    return "no lineends line in " + std::string(controlPath) +
+           ": the BBS's Unix build reads LF lines and keeps each CR in the text; lineends lf writes LF, "
+           "lineends crlf keeps CR LF without this warning";
+}
+
+std::string dosPathsWarning(std::size_t count) {
+    return "Warning: " + std::to_string(count) + (count == 1 ? " path" : " paths") + " in DOS form";
+}
+
+std::string dosPathsDetail(std::string_view firstTag, std::string_view firstPath) {
+    return "a drive letter or a backslash, which the BBS's Unix build takes as part of the name (a pathmap "
+           "line maps the tosser's directories to the BBS's), first in " +
+           std::string(firstTag) + " (" + std::string(firstPath) + ")";
+}
+
+std::string otherZoneWarning(std::size_t count) {
+    return "Warning: " + std::to_string(count) +
+           (count == 1 ? " seen-by address" : " seen-by addresses") + " of another zone";
+}
+
+std::string otherZoneDetail(unsigned zoneTaken, std::string_view firstTag, std::string_view firstAddress) {
+    return "@SEENBY gives net/node and the BBS takes zone " + std::to_string(zoneTaken) +
+           " for it (@FULLSEENBY gives the whole address), first in " + std::string(firstTag) + " (" +
+           std::string(firstAddress) + ")";
+}
+
 std::string unusedExclusion(std::string_view pattern) {
     return "excludearea " + std::string(pattern) + " matched no area";
 }

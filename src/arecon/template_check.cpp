@@ -37,6 +37,7 @@ MacroValues standIns() {
     values[Macro::origin] = "0";
     values[Macro::matrix] = "0:0/0.0";
     values[Macro::seenBy] = "0/0";
+    values[Macro::fullSeenBy] = "0:0/0.0";
     return values;
 }
 

@@ -19,6 +19,18 @@ static_assert(tableFollowsTheEnum);
 // A statement's macros are kept as bits.
 static_assert(macroCount <= 16);
 
+// Each substitution finds its name anywhere in the text: a name inside
+// another would be replaced inside it, and a template that spells the
+// longer one would get the shorter one's value with the rest of the name
+// around it.
+constexpr bool noNameHoldsAnother = [] {
+    for (const MacroName& outer : macroTable)
+        for (const MacroName& inner : macroTable)
+            if (outer.macro != inner.macro && outer.name.find(inner.name) != std::string_view::npos) return false;
+    return true;
+}();
+static_assert(noNameHoldsAnother);
+
 // A macro the template spells, at `offset`, that the substitutions replace.
 struct Occurrence {
     std::size_t offset;

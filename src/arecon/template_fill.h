@@ -32,8 +32,9 @@ enum class Macro : std::uint8_t {
     seenBy,
     acsKey,
     user,
+    fullSeenBy,
 };
-inline constexpr std::size_t macroCount = 11;
+inline constexpr std::size_t macroCount = 12;
 
 struct MacroName {
     Macro macro;
@@ -55,6 +56,9 @@ inline constexpr std::array<MacroName, macroCount> macroTable = {{
     {Macro::seenBy, "@SEENBY", 1},
     {Macro::acsKey, "@ACSKEY", 1},
     {Macro::user, "@USER", 1},
+    // Last, so that the substitutions of every older template stay as they
+    // were; no other name is part of it, nor it of another.
+    {Macro::fullSeenBy, "@FULLSEENBY", 1},
 }};
 
 // One value per macro, found by the macro.

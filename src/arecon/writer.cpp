@@ -1,5 +1,6 @@
 #include "arecon/writer.h"
 
+#include "arecon/filled_value_check.h"
 #include "arecon/messages.h"
 #include "arecon/program_title.h"
 #include "arecon/output_check.h"
@@ -222,7 +223,7 @@ AkaAddress addressOf(const TosserConfig& config, std::uint8_t number) {
 // per area.
 struct AkaTexts {
     NumberText origin;  // @ORIGIN: the plain number minus one
-    NumberText matrix;  // @MATRIX: zone:net/node.point
+    NumberText matrix;  // @MATRIX: zone:net/node.point, and @FULLSEENBY
     NumberText seenBy;  // @SEENBY: net/node
 };
 
@@ -262,16 +263,19 @@ class AreaFiller {
 public:
     AreaFiller(const ControlSettings& settings, const TosserConfig& config)
         : settings_(settings), akaTexts_(akaTextsOf(config)) {
+        const bool plainPaths =
+            std::ranges::all_of(settings.pathMaps, [](const PathMap& map) { return plainValue(map.to); });
         for (std::size_t group = 0; group < plainGroup_.size(); ++group) {
             const auto g = static_cast<std::uint8_t>(group);
-            plainGroup_[group] = plainValue(optionalText(settings.groupConversion[g])) &&
+            plainGroup_[group] = plainPaths && plainValue(optionalText(settings.groupConversion[g])) &&
                                  plainValue(optionalText(settings.acsKey[g])) &&
                                  plainValue(optionalText(settings.userText[g]));
         }
     }
 
-    void write(TextOutput& out, OutputCheck& check, const Area& area) {
+    void write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck) {
         const MacroValues values = valuesOf(area);
+        valueCheck.checkArea(area, values[Macro::areaPath]);
         const Template& chosen = templateOf(settings_, area);
         for (const EmptiedStatement& statement : chosen.emptied)
             if (leftEmpty(statement, values))
@@ -295,7 +299,7 @@ public:
 private:
     MacroValues valuesOf(const Area& area) {
         MacroValues values;
-        values[Macro::areaPath] = area.path();
+        values[Macro::areaPath] = mappedPath(settings_.pathMaps, area.path(), path_);
         values[Macro::maxTag] = maxTagValue(settings_, counters_, area.group, maxTag_);
         values[Macro::areaDesc] = area.description();
         values[Macro::areaTag] = area.tag();
@@ -306,16 +310,19 @@ private:
         values[Macro::seenBy] = akaTexts_[area.seenByAka].seenBy.view();
         values[Macro::acsKey] = optionalText(settings_.acsKey[area.group]);
         values[Macro::user] = optionalText(settings_.userText[area.group]);
+        values[Macro::fullSeenBy] = akaTexts_[area.seenByAka].matrix.view();
         return values;
     }
 
     const ControlSettings& settings_;
     const std::vector<AkaTexts> akaTexts_;
     // Whether a group's own values (the @MAXTAG prefix, the access key and
-    // the user text) can go into a plan's slot as they are.
+    // the user text) and the paths' maps can go into a plan's slot as they
+    // are.
     std::array<bool, 256> plainGroup_{};
     TagCounters counters_;
     std::string maxTag_;  // the last @MAXTAG, kept to reuse its buffer
+    std::string path_;    // the last mapped @AREAPATH, the same
 };
 
 // The next areas to write, their texts copied side by side. In sorted
@@ -402,6 +409,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     const std::vector<Area>& areas = selected.areas;
     check.expectAreas(areas.size());
     AreaFiller filler(settings, selected.tosserConfig);
+    FilledValueCheck valueCheck(settings, selected.tosserConfig);
     const auto total = static_cast<std::int64_t>(areas.size());
     AreaBatch batch;
     // An area without a tag is named by its record in every message.
@@ -424,7 +432,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
 
         check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                              area.seenByAka == 0 ? primaryAka : area.seenByAka);
-        filler.write(out, check, area);
+        filler.write(out, check, area, valueCheck);
         if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
         out.flushWhenFull();
         if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
@@ -434,6 +442,7 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
     const OutputOutcome done = out.commit();
     if (outcome) *outcome = done;
     std::vector<std::string> details = check.report(progress);
+    valueCheck.report(progress);
     if (dryRun) {
         std::vector<bool> blocksUsed(settings.areaTemplates.size(), false);
         for (const Area& area : areas)

@@ -117,6 +117,19 @@ class ExampleConversion(unittest.TestCase):
         self.assertNotIn(b"\r", expected)
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), expected.replace(b"\n", b"\r\n"))
 
+    def test_without_a_lineends_line_crlf_is_written_without_a_warning(self):
+        # Beside this build run the BBS's DOS and OS/2 builds, which read
+        # CR LF; the Linux build warns of it, this one must not.
+        control = read(self.dir / "build/ARECON.CTL")
+        self.assertIn(b"\nlineends lf\n", control)
+        with open(self.dir / "build/ARECON.CTL", "wb") as f:
+            f.write(control.replace(b"\nlineends lf\n", b"\n"))
+        result = self.dir.run()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
+        self.assertEqual(read(self.dir / "build/msgarea.ctl"), expected.replace(b"\n", b"\r\n"))
+
     def test_a_drive_letter_path_with_backslashes_names_the_control_file(self):
         windows = subprocess.run([WINE, "winepath", "-w", self.dir / "build/ARECON.CTL"], capture_output=True,
                                  text=True, timeout=60).stdout.strip()
