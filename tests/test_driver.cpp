@@ -179,7 +179,7 @@ TEST_F(RunFixture, NoAreaConvertedEndsWithAFullBarAndNoAreaShown) {
     testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01},
                                   {"EXCLUDED_LAST", "Left out", 3, 1, 1, 0x02, "/msg/out", 0x01}});
     writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "out.ctl") +
-                                           "\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+                                           "\nlineends crlf\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
     EXPECT_EQ(run(), 0) << err;

@@ -573,6 +573,8 @@ TEST_F(OptionsRun, TheConfigurationDirectoryIsFoundBesideTheProgramsDirectory) {
     EXPECT_EQ(missing.exitCode, 3);
     EXPECT_EQ(err, "arecon: Could not open ARECON.CTL: tried " + (dir / "bin/ARECON.CTL") + ", " +
                        (dir / "etc/arecon.ctl") + ": No such file or directory\n");
+}
+
 // The BBS's Unix build beside a DOS or OS/2 tosser: pathmap lines give the
 // tosser's paths the BBS's names, and what a file for that build still
 // holds in DOS form is told once, with the first area and the count.

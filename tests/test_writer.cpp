@@ -930,7 +930,7 @@ TEST_F(WriterTest, StatementsThatAValueLeavesEmptyAreToldWithTheirMacro) {
         areas.clear();
         progress.messages.clear();
         progress.details.clear();
-        control("acskey 1 Normal\n[matcharea default]\nMsgArea @AREATAG\n  " + c.line + "\nEnd MsgArea\n[endmatch]\n");
+        control("lineends crlf\nacskey 1 Normal\n[matcharea default]\nMsgArea @AREATAG\n  " + c.line + "\nEnd MsgArea\n[endmatch]\n");
         if (!c.user.empty()) settings.userText.set(0, c.user);
         settings.userText.set(1, "Max 9");
         add("A").path = c.path;
