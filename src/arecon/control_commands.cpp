@@ -165,6 +165,18 @@ void doLineEnds(ControlReader& reader, Argument argument) {
     reader.settings.lineEndsByDefault = false;
 }
 
+void doFormat(ControlReader& reader, Argument argument) {
+    static constexpr std::pair<std::string_view, OutputFormat> words[] = {{"ctl", OutputFormat::ctl},
+                                                                          {"toml", OutputFormat::toml}};
+    reader.settings.format = oneWordOf(reader, argument, words, "ctl or toml");
+}
+
+// Read when the output is written, relative to where the run is, as the
+// output's own path is.
+void doIncludeFile(ControlReader& reader, Argument argument) {
+    reader.settings.includeFile = ControlSettings::IncludeFile{std::string(argument), reader.lineNumber};
+}
+
 void doExcludeArea(ControlReader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument)) {
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
@@ -249,6 +261,8 @@ constexpr Command commandTable[] = {
     {"groupsuffix", doGroupSuffix},
     {"user", doUser},
     {"lineends", doLineEnds},
+    {"format", doFormat},
+    {"includefile", doIncludeFile},
     {"pathmap", doPathMap},
 };
 

@@ -61,7 +61,9 @@ void convert(const RunOptions& options, Progress& progress, RunReport& report) {
         ConvertedAreas converted = convertAreas(settings, nullptr, progress, &text);
         report.details = std::move(converted.details);
         const std::string path = absolutePath(*settings.outputPath);
-        const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
+        const std::string current = readCurrentOutput(path);
+        const AreaChanges changes = settings.format == OutputFormat::toml ? compareAreaTables(current, text)
+                                                                          : compareAreas(current, text);
         report.summary = describeChanges(changes, path);
         report.listed = listChanges(changes);
         if (settings.illegalCommands > 0)

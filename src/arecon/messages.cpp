@@ -125,6 +125,12 @@ void failControlFileOpen(const std::string& path, const Error& error) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", panelReason(error), fileDetail(path, error));
 }
 
+void failIncludeFileOpen(std::string_view controlPath, unsigned line, const std::string& path,
+                         const Error& error) {
+    failWithReason(msgCtlOpenFailed, "Could not open includefile", panelReason(error),
+                   std::string(controlPath) + ":" + std::to_string(line) + ": includefile: " + fileDetail(path, error));
+}
+
 void failNoOutputLine(const std::string& controlPath) {
     failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl line",
                    fileDetail(controlPath, std::string("no msgareactl command names the output file")));

@@ -22,6 +22,8 @@ enum class OutputOutcome {
 
 // The header every output file begins with.
 std::string outputHeader();
+// The same three lines for areas.toml, which writes them as comments.
+std::string tomlHeaderLines();
 
 // Writes the areas in their order to the file that msgareactl names, which
 // the settings hold: the conversion refuses settings without one. Throws

@@ -1,0 +1,399 @@
+#include "maximus/ng_areas.h"
+
+#include "util/ascii.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <optional>
+
+namespace arecon::maximus {
+
+namespace {
+
+// The bytes the BBS's writer escapes, and how.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> table{};
+    table['\\'] = '\\';
+    table['"'] = '"';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    return table;
+}();
+
+std::string_view trimEnd(std::string_view text) {
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    return trimEnd(text);
+}
+
+// The number a word begins with, as the compiler converts it: none gives 0.
+long leadingNumber(std::string_view word) {
+    long value = 0;
+    std::from_chars(word.data(), word.data() + word.size(), value);
+    return value;
+}
+
+bool isStorageWord(std::string_view word) {
+    return equalsIgnoringAsciiCase(word, "Squish") || equalsIgnoringAsciiCase(word, "*.MSG") ||
+           equalsIgnoringAsciiCase(word, "SDM");
+}
+
+std::optional<std::uint32_t> digits(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void appendTomlString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char escape = escapes[static_cast<unsigned char>(text[i])];
+        if (escape == 0) continue;
+        out.append(text.data() + run, i - run);
+        out.push_back('\\');
+        out.push_back(escape);
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+std::string readTomlString(std::string_view quoted) {
+    std::string text;
+    for (std::size_t i = 1; i < quoted.size(); ++i) {
+        char c = quoted[i];
+        if (c == '"') break;
+        if (c == '\\') {
+            if (++i == quoted.size()) break;
+            switch (quoted[i]) {
+                case '\\': c = '\\'; break;
+                case '"': c = '"'; break;
+                case 't': c = '\t'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                default:
+                    // The backslash is dropped and the byte after it read
+                    // as any other.
+                    --i;
+                    continue;
+            }
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::size_t NgArea::textBytes() const {
+    const auto kept = [](std::size_t length) { return std::min(length, longestNgName) + 1; };
+    return kept(fullNameLength()) + kept(path.size()) + acs.size() + tag.size() + description.size() + origin.size() +
+           menu.size() + barricade.size() + attachPath.size() + 7;
+}
+
+bool sameAddress(std::string_view written, const NgAddress& address, bool seenBy) {
+    if (written == ".") return true;
+    NgAddress read = address;
+    read.point = 0;
+    std::string_view rest = written;
+    if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
+        const auto zone = digits(rest.substr(0, colon));
+        if (!zone) return false;
+        read.zone = *zone;
+        rest.remove_prefix(colon + 1);
+    }
+    std::string_view point;
+    if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
+        point = rest.substr(dot + 1);
+        rest = rest.substr(0, dot);
+    }
+    if (const std::size_t slash = rest.find('/'); slash != std::string_view::npos) {
+        const auto net = digits(rest.substr(0, slash));
+        if (!net) return false;
+        read.net = *net;
+        rest.remove_prefix(slash + 1);
+    }
+    if (!rest.empty()) {
+        const auto node = digits(rest);
+        if (!node) return false;
+        read.node = *node;
+    }
+    if (!point.empty()) {
+        const auto number = digits(point);
+        if (!number) return false;
+        read.point = *number;
+    }
+    return read.zone == address.zone && read.net == address.net && read.node == address.node &&
+           (seenBy || read.point == address.point);
+}
+
+std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
+    std::vector<NgDropped> dropped;
+    bool inside = false;
+    unsigned number = 0;
+    for (std::string_view text = templateText; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const Line read = classify(line, inside ? Place::inside : Place::outside);
+        switch (read.statement) {
+            case Statement::msgArea: inside = true; break;
+            case Statement::end: inside = false; break;
+            case Statement::override:
+                dropped.push_back({number, read.statement, read.keyword, trimEnd(read.arguments)});
+                break;
+            case Statement::menuName:
+            case Statement::barricade: {
+                std::string_view arguments = read.arguments;
+                const std::string_view first = nextWord(arguments);
+                if (!first.empty() && !arguments.empty()) dropped.push_back({number, read.statement, read.keyword, first});
+                break;
+            }
+            default: break;
+        }
+    }
+    return dropped;
+}
+
+void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        line(text.substr(0, end), out, listener);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+void NgAreaWriter::finish(std::string& out, Listener& listener) {
+    if (inArea_) endArea(out, listener);
+}
+
+void NgAreaWriter::appendComments(std::string_view lines, std::string& out) const {
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        const std::string_view comment = lines.substr(0, end);
+        out.append(comment.empty() ? "#" : "# ").append(comment).append(lineBreak_);
+        if (end == std::string_view::npos) break;
+        lines.remove_prefix(end + 1);
+    }
+}
+
+void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!inArea_) {
+        const Line read = classify(text, Place::outside);
+        switch (read.statement) {
+            case Statement::msgArea: {
+                listener.statement(read);
+                std::string_view arguments = read.arguments;
+                area_ = NgArea{};
+                area_.name = nextWord(arguments);
+                area_.division = key_;
+                inArea_ = true;
+                return;
+            }
+            case Statement::divisionBegin:
+                listener.statement(read);
+                beginDivision(read, out);
+                return;
+            case Statement::divisionEnd:
+                listener.statement(read);
+                // One without a begin is refused by the compiler, and the
+                // template check has said so.
+                if (divisionEnds_.empty()) return;
+                divisionEnds_.pop_back();
+                key_.resize(divisionEnds_.empty() ? 0 : divisionEnds_.back());
+                return;
+            default:
+                return;
+        }
+    }
+    const Line read = classify(text, Place::inside);
+    std::string_view arguments = read.arguments;
+    const auto firstWord = [&arguments] { return nextWord(arguments); };
+    // Of two equal statements the last counts, as it does in the compiler.
+    switch (read.statement) {
+        case Statement::end: endArea(out, listener); return;
+        case Statement::acs: area_.acs = firstWord(); return;
+        case Statement::path: area_.path = firstWord(); return;
+        case Statement::tag: area_.tag = firstWord(); return;
+        case Statement::owner: area_.owner = firstWord(); return;
+        case Statement::attachPath: area_.attachPath = firstWord(); return;
+        // A description is the area's own text, which may hold the ';' or
+        // '%' that only the old compiler cuts at.
+        case Statement::desc: area_.description = trimEnd(read.writtenArguments); return;
+        case Statement::origin: {
+            area_.origin.clear();
+            area_.primary.clear();
+            area_.seenBy.clear();
+            // Refused by the compiler without two addresses.
+            if (judgeArguments(read) != ArgumentsFault::none) return;
+            std::string_view written = read.writtenArguments;
+            area_.primary = nextWord(written);
+            area_.seenBy = nextWord(written);
+            area_.origin = trimEnd(written);
+            return;
+        }
+        case Statement::menuName:
+        case Statement::barricade: {
+            firstWord();
+            (read.statement == Statement::menuName ? area_.menu : area_.barricade) = firstWord();
+            return;
+        }
+        case Statement::style: {
+            area_.style.clear();
+            for (std::string_view word = firstWord(); !word.empty(); word = firstWord()) {
+                if (!area_.style.empty()) area_.style.push_back(' ');
+                area_.style.append(word);
+            }
+            return;
+        }
+        case Statement::renum: {
+            const std::string_view form = firstWord();
+            const long value = leadingNumber(firstWord());
+            if (equalsIgnoringAsciiCase(form, "Max")) area_.renumMax = value;
+            if (equalsIgnoringAsciiCase(form, "Days")) area_.renumDays = value;
+            return;
+        }
+        default:
+            // Override, App and what the compiler does not know: nothing
+            // the new file holds.
+            return;
+    }
+}
+
+void NgAreaWriter::beginDivision(const Line& read, std::string& out) {
+    std::string_view arguments = read.arguments;
+    const std::string_view name = nextWord(arguments);
+    const std::string_view acs = nextWord(arguments);
+    const std::string_view display = nextWord(arguments);
+    if (!key_.empty()) key_.push_back('.');
+    key_.append(name);
+    divisionEnds_.push_back(key_.size());
+    out.append(lineBreak_).append("[[division]]").append(lineBreak_);
+    key(out, "name", name);
+    key(out, "key", key_);
+    key(out, "description", trimEnd(arguments));
+    key(out, "acs", acs);
+    key(out, "display_file", display == "." ? std::string_view{} : display);
+    key(out, "level", static_cast<long>(divisionEnds_.size() - 1));
+}
+
+void NgAreaWriter::endArea(std::string& out, Listener& listener) {
+    inArea_ = false;
+    out.append(lineBreak_).append("[[area]]").append(lineBreak_);
+    key(out, "name", area_.name);
+    key(out, "description", area_.description);
+    key(out, "acs", area_.acs);
+    key(out, "menu", area_.menu);
+    key(out, "division", area_.division);
+    key(out, "tag", area_.tag);
+    key(out, "path", area_.path);
+    key(out, "owner", area_.owner);
+    key(out, "origin", area_.origin);
+    key(out, "attach_path", area_.attachPath);
+    key(out, "barricade", area_.barricade);
+    // The storage the old compiler takes without a word: the new BBS
+    // would take the same, but the file says it.
+    out.append("style = [");
+    std::string_view words = area_.style;
+    bool storage = false;
+    for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
+        storage = storage || isStorageWord(word);
+    bool first = true;
+    if (!storage) {
+        appendTomlString(out, "Squish");
+        first = false;
+    }
+    for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
+        if (!first) out.append(", ");
+        first = false;
+        appendTomlString(out, word);
+    }
+    out.append("]").append(lineBreak_);
+    key(out, "renum_max", area_.renumMax);
+    key(out, "renum_days", area_.renumDays);
+    listener.area(area_);
+}
+
+void NgAreaWriter::key(std::string& out, std::string_view name, std::string_view value) const {
+    out.append(name).append(" = ");
+    appendTomlString(out, value);
+    out.append(lineBreak_);
+}
+
+void NgAreaWriter::key(std::string& out, std::string_view name, long value) const {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out.append(name).append(" = ").append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    out.append(lineBreak_);
+}
+
+std::vector<NgAreaTable> readAreaTables(std::string_view text) {
+    std::vector<NgAreaTable> tables;
+    std::map<std::string, std::string> keys;
+    bool inArea = false;
+    const auto close = [&] {
+        if (!inArea) return;
+        const auto valueOf = [&keys](const char* key) {
+            const auto found = keys.find(key);
+            return found == keys.end() ? std::string() : found->second;
+        };
+        const std::string division = valueOf("division");
+        const std::string name = valueOf("name");
+        tables.push_back({division.empty() ? name : division + "." + name, {keys.begin(), keys.end()}});
+        keys.clear();
+        inArea = false;
+    };
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            close();
+            std::string_view header = line.substr(0, line.find('#'));
+            header = trim(header);
+            if (header.starts_with("[[") && header.ends_with("]]")) inArea = trim(header.substr(2, header.size() - 4)) == "area";
+            continue;
+        }
+        if (!inArea) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string name(trim(line.substr(0, equals)));
+        const std::string_view value = trim(line.substr(equals + 1));
+        std::string read;
+        if (value.starts_with('"')) {
+            read = readTomlString(value);
+        } else if (value.starts_with('[')) {
+            // An array of strings: its strings, one blank between.
+            for (std::size_t at = value.find('"'); at != std::string_view::npos;) {
+                std::size_t quote = at + 1;
+                while (quote < value.size() && value[quote] != '"') quote += value[quote] == '\\' ? 2 : 1;
+                if (!read.empty()) read.push_back(' ');
+                read += readTomlString(value.substr(at, quote + 1 - at));
+                at = quote < value.size() ? value.find('"', quote + 1) : std::string_view::npos;
+            }
+        } else {
+            read = trim(value.substr(0, value.find('#')));
+        }
+        keys[name] = std::move(read);  // of two equal keys the last counts
+    }
+    close();
+    return tables;
+}
+
+}  // namespace arecon::maximus
