@@ -3,6 +3,7 @@
 // the new BBS would do silently and is told, the sysop's own file, and the
 // dry run's comparison of the tables.
 #include "support/directory_entries.h"
+#include "support/program_layout.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
@@ -11,7 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ namespace arecon {
 namespace {
 
 using testing::readWholeFile;
+using testing::runShellCommand;
 using testing::TempDir;
 using testing::writeWholeFile;
 
@@ -421,6 +425,86 @@ TEST_F(NgRun, TheDryRunComparesTheTablesByFullName) {
     writeWholeFile(output, "[[area]]\nname = \"SAME\"\nstyle = [\"Squish\", \"Echo\"]\n");
     EXPECT_EQ(convert("", templateText, {"-n"}).out,
               "dry run, " + output + " not replaced: would add 0, remove 0, change 1 areas\n  changed: SAME\n");
+}
+
+// Random areas and templates converted in both formats: every [[area]] of
+// the TOML file, parsed by Python's strict TOML parser, carries the values
+// the MSGAREA.CTL of the same run gives its area, and no table or key is
+// given twice (tests/ng_toml_check.py).
+TEST_F(NgRun, RandomWorldsGiveEachTableTheValuesOfItsArea) {
+    const std::string checker = std::string(ARECON_SOURCE_DIR) + "/tests/ng_toml_check.py";
+    if (!testing::commandAvailable("python3")) GTEST_SKIP() << "no python3";
+    std::mt19937 random(39);
+    const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    const auto pick = [&](std::initializer_list<const char*> words) {
+        return std::string(*(words.begin() + random() % words.size()));
+    };
+    const auto blanks = [&] { return pick({" ", "\t", "  ", " \t ", "\t\t"}); };
+    int tablesSeen = 0;
+    for (int world = 0; world < 40; ++world) {
+        SCOPED_TRACE("world " + std::to_string(world));
+        std::vector<fixture::AreaSpec> areas;
+        for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
+            fixture::AreaSpec spec;
+            spec.tag = pick({"A", "FIDO", "R24", "LOCAL"});
+            for (int k = static_cast<int>(random() % 4); k > 0; --k)
+                spec.tag += pick({"_", ".", "\"", "\\", "\xE9", "9", "GEN", ";", "%", "x", "'"});
+            for (int k = static_cast<int>(random() % 5); k > 0; --k)
+                spec.description += pick({"He ", "\"said\" ", "C:\\MAX ", "50% ", "a;b ", "\xB0\xB1 ", "caf\xE9 ",
+                                          "  ", "# ", "\\\" ", "[x] ", "= "});
+            spec.group = static_cast<std::uint8_t>(random() % 4);
+            spec.typeByte = static_cast<std::uint8_t>(pick({"\x02", "\x01", "\x92", "\xA1", "\x91"})[0]);
+            spec.path = pick({"/msg/a", "C:\\MAX\\MSG\\B", "", "rel/c", "/m\"q"});
+            areas.push_back(spec);
+        }
+        writeTosser(areas);
+        std::string commands = "sortby group\nacskey 0 Normal 1 Sysop/1 2 A\\B\nuser 0 5 1 x9 2 \\7\n";
+        if (chance(70)) commands += "groupprefix 1 MsgDivisionBegin d1 Normal . First division\n";
+        if (chance(50)) commands += "groupsuffix 1 MsgDivisionEnd\n";
+        if (chance(70)) commands += "groupprefix 2 MsgDivisionBegin d2 Sysop two.bbs Second \"division\"\n";
+        if (chance(70)) commands += "groupsuffix 2 MsgDivisionEnd\n";
+        if (chance(40)) commands += "groupsuffix 3 MsgDivisionEnd\n";
+        std::vector<std::string> statements;
+        const auto statement = [&](const std::string& keyword, const std::string& rest) {
+            statements.push_back(keyword + blanks() + rest);
+        };
+        if (chance(80)) statement("ACS", "@ACSKEY");
+        if (chance(20)) statement("ACS", pick({"Sysop", "Normal/X"}));
+        if (chance(80)) statement(pick({"Desc", "Description", "DESC"}), "@AREADESC");
+        if (chance(80)) statement("Tag", "@AREATAG");
+        if (chance(90)) statement("Path", "@AREAPATH");
+        if (chance(80)) {
+            std::string style = pick({"@STORAGETYPE @AREATYPE", "@AREATYPE", "Squish", "*.MSG", ""});
+            for (int k = static_cast<int>(random() % 4); k > 0; --k)
+                style += blanks() + pick({"Pvt", "Pub", "HiBit", "Echo", "Loc", "ReadOnly", "Hidden", "sdm"});
+            statement("Style", style);
+        }
+        if (chance(60)) statement("Origin", "@MATRIX" + blanks() + "@SEENBY" + pick({"", " My \"BBS\"", "\tx;y%z"}));
+        for (int k = static_cast<int>(random() % 3); k > 0; --k)
+            statement("Renum", pick({"Max", "Days", "max", "DAYS"}) + blanks() +
+                                   pick({"100", "@USER", "7x", "", "-3", std::to_string(random() % 1000).c_str()}));
+        if (chance(30)) statement("Owner", "Sys");
+        if (chance(30)) statement("MenuName", "MESSAGE" + blanks() + "M@AREATAG");
+        if (chance(30)) statement("Barricade", "MESSAGE /b/@AREATAG");
+        if (chance(30)) statement("AttachPath", "/att/@AREATAG ; where files go");
+        if (chance(20)) statement("Override", "MESSAGE Msg_Reply Sysop");
+        std::shuffle(statements.begin(), statements.end(), random);
+        std::string templateText = pick({"MsgArea @AREATAG\n", "MsgArea\t@MAXTAG\n", "  MsgArea  X@AREATAG\n"});
+        for (const std::string& line : statements) templateText += pick({"  ", "\t", ""}) + line + "\n";
+        templateText += pick({"End MsgArea\n", "End\n", "end\tmsgarea\n"});
+        const std::string both = commands + "[matcharea default]\n" + templateText + "[endmatch]\n";
+        ASSERT_EQ(run("msgareactl " + (dir / "MSGAREA.CTL") + "\nlineends lf\n" + both).exitCode, 0);
+        ASSERT_EQ(run("msgareactl " + output + "\nformat toml\n" + both).exitCode, 0);
+        const auto checked = runShellCommand("python3 '" + checker + "' '" + (dir / "MSGAREA.CTL") + "' '" + output +
+                                             "' 2>&1");
+        if (checked.exitCode == 2) GTEST_SKIP() << "python3 has no tomllib";
+        EXPECT_EQ(checked.exitCode, 0) << checked.output << "\n" << both << "\n" << readWholeFile(output);
+        const std::string text = readWholeFile(output);
+        for (std::size_t at = text.find("[[area]]"); at != std::string::npos; at = text.find("[[area]]", at + 1))
+            ++tablesSeen;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(tablesSeen, 80);
 }
 
 }  // namespace
