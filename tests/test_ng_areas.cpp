@@ -427,6 +427,26 @@ TEST_F(NgRun, TheDryRunComparesTheTablesByFullName) {
               "dry run, " + output + " not replaced: would add 0, remove 0, change 1 areas\n  changed: SAME\n");
 }
 
+// The example for the next generation, run as its comment says: from the
+// top of the tree, with its own file of the sysop's areas.
+TEST(NgExample, ConvertsToTheExpectedAreasToml) {
+    TempDir dir;
+    testing::placeProgram(dir / "build");
+    fs::create_directories(dir / "examples/ng");
+    testing::copyExampleTosser(dir / "examples/imail");
+    for (const char* name : {"ARECON.CTL", "own-areas.toml"})
+        fs::copy_file(testing::exampleDirectory + "/ng/" + name, dir / ("examples/ng/" + std::string(name)));
+    const std::string command =
+        "cd '" + dir.path() + "' && IMAIL=examples/imail build/arecon -c examples/ng/ARECON.CTL 2>&1 </dev/null";
+    const auto result = runShellCommand(command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "8 areas written to " + (dir / "build/areas.toml") + "\n");
+    const std::string expected = readWholeFile(testing::exampleDirectory + "/ng/areas.toml.expected");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(readWholeFile(dir / "build/areas.toml"), expected);
+    EXPECT_EQ(runShellCommand(command).output, "8 areas, unchanged: " + (dir / "build/areas.toml") + "\n");
+}
+
 // Random areas and templates converted in both formats: every [[area]] of
 // the TOML file, parsed by Python's strict TOML parser, carries the values
 // the MSGAREA.CTL of the same run gives its area, and no table or key is
