@@ -73,6 +73,9 @@ public:
     void checkReadStatement(const maximus::Line& line) { checkStatement(line); }
     // A fault the caller found in the area.
     void found(OutputFault kind, std::string_view detail) { fault(kind, detail); }
+    // Whether the next fault of the kind is listed with its detail, which
+    // is then worth making.
+    bool listsMore(OutputFault kind) const { return kinds_[static_cast<std::size_t>(kind)].count < listLimit_; }
 
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {

@@ -435,7 +435,9 @@ public:
             check_.found(OutputFault::longTexts, std::to_string(bytes) + " bytes");
         if (!area.primary.empty() &&
             (!maximus::sameAddress(area.primary, first_, false) || !maximus::sameAddress(area.seenBy, first_, true)))
-            check_.found(OutputFault::ownAddresses, area.primary + " " + area.seenBy);
+            check_.found(OutputFault::ownAddresses, check_.listsMore(OutputFault::ownAddresses)
+                                                        ? std::string(area.primary) + " " + std::string(area.seenBy)
+                                                        : std::string());
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -53,12 +54,31 @@ std::optional<std::uint32_t> digits(std::string_view text) {
     return value;
 }
 
-}  // namespace
+// Whether a word of eight bytes holds one below 32, a quote or a
+// backslash: only those can need an escape. Subtracting from each byte
+// sets the high bit of one below the subtrahend (bytes of 128 and up are
+// left out by their own high bit); a quote or backslash is a zero of the
+// word with it taken out.
+bool mayNeedEscape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    const std::uint64_t quotes = word ^ (ones * '"');
+    const std::uint64_t backslashes = word ^ (ones * '\\');
+    return (((word - ones * 32) & ~word) | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) &
+           highBits;
+}
 
-void appendTomlString(std::string& out, std::string_view text) {
-    out.push_back('"');
+// The text between the quotes.
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t clean = 0;
+    while (clean + 8 <= text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + clean, 8);
+        if (mayNeedEscape(word)) break;
+        clean += 8;
+    }
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = clean; i < text.size(); ++i) {
         const char escape = escapes[static_cast<unsigned char>(text[i])];
         if (escape == 0) continue;
         out.append(text.data() + run, i - run);
@@ -67,6 +87,13 @@ void appendTomlString(std::string& out, std::string_view text) {
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
+}
+
+}  // namespace
+
+void appendTomlString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    appendEscaped(out, text);
     out.push_back('"');
 }
 
@@ -173,6 +200,20 @@ void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& 
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
+    if (inArea_) keepArea();
+}
+
+void NgAreaWriter::keepArea() {
+    std::size_t next = 0;
+    for (std::string_view* text : {&area_.name, &area_.description, &area_.acs, &area_.menu, &area_.division,
+                                   &area_.tag, &area_.path, &area_.owner, &area_.origin, &area_.attachPath,
+                                   &area_.barricade, &area_.style, &area_.primary, &area_.seenBy}) {
+        std::string& copy = kept_[next++];
+        // A view of the copy already is one no later text can end.
+        if (text->data() == copy.data()) continue;
+        copy.assign(*text);
+        *text = copy;
+    }
 }
 
 void NgAreaWriter::finish(std::string& out, Listener& listener) {
@@ -234,9 +275,7 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
         // '%' that only the old compiler cuts at.
         case Statement::desc: area_.description = trimEnd(read.writtenArguments); return;
         case Statement::origin: {
-            area_.origin.clear();
-            area_.primary.clear();
-            area_.seenBy.clear();
+            area_.origin = area_.primary = area_.seenBy = {};
             // Refused by the compiler without two addresses.
             if (judgeArguments(read) != ArgumentsFault::none) return;
             std::string_view written = read.writtenArguments;
@@ -251,14 +290,7 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
             (read.statement == Statement::menuName ? area_.menu : area_.barricade) = firstWord();
             return;
         }
-        case Statement::style: {
-            area_.style.clear();
-            for (std::string_view word = firstWord(); !word.empty(); word = firstWord()) {
-                if (!area_.style.empty()) area_.style.push_back(' ');
-                area_.style.append(word);
-            }
-            return;
-        }
+        case Statement::style: area_.style = arguments; return;
         case Statement::renum: {
             const std::string_view form = firstWord();
             const long value = leadingNumber(firstWord());
@@ -282,28 +314,28 @@ void NgAreaWriter::beginDivision(const Line& read, std::string& out) {
     key_.append(name);
     divisionEnds_.push_back(key_.size());
     out.append(lineBreak_).append("[[division]]").append(lineBreak_);
-    key(out, "name", name);
-    key(out, "key", key_);
-    key(out, "description", trimEnd(arguments));
-    key(out, "acs", acs);
-    key(out, "display_file", display == "." ? std::string_view{} : display);
+    key(out, "name = \"", name);
+    key(out, "key = \"", key_);
+    key(out, "description = \"", trimEnd(arguments));
+    key(out, "acs = \"", acs);
+    key(out, "display_file = \"", display == "." ? std::string_view{} : display);
     key(out, "level", static_cast<long>(divisionEnds_.size() - 1));
 }
 
 void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     inArea_ = false;
     out.append(lineBreak_).append("[[area]]").append(lineBreak_);
-    key(out, "name", area_.name);
-    key(out, "description", area_.description);
-    key(out, "acs", area_.acs);
-    key(out, "menu", area_.menu);
-    key(out, "division", area_.division);
-    key(out, "tag", area_.tag);
-    key(out, "path", area_.path);
-    key(out, "owner", area_.owner);
-    key(out, "origin", area_.origin);
-    key(out, "attach_path", area_.attachPath);
-    key(out, "barricade", area_.barricade);
+    key(out, "name = \"", area_.name);
+    key(out, "description = \"", area_.description);
+    key(out, "acs = \"", area_.acs);
+    key(out, "menu = \"", area_.menu);
+    key(out, "division = \"", area_.division);
+    key(out, "tag = \"", area_.tag);
+    key(out, "path = \"", area_.path);
+    key(out, "owner = \"", area_.owner);
+    key(out, "origin = \"", area_.origin);
+    key(out, "attach_path = \"", area_.attachPath);
+    key(out, "barricade = \"", area_.barricade);
     // The storage the old compiler takes without a word: the new BBS
     // would take the same, but the file says it.
     out.append("style = [");
@@ -327,9 +359,10 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     listener.area(area_);
 }
 
-void NgAreaWriter::key(std::string& out, std::string_view name, std::string_view value) const {
-    out.append(name).append(" = ");
-    appendTomlString(out, value);
+void NgAreaWriter::key(std::string& out, std::string_view start, std::string_view value) const {
+    out.append(start);
+    appendEscaped(out, value);
+    out.push_back('"');
     out.append(lineBreak_);
 }
 

@@ -7,6 +7,7 @@
 
 #include "maximus/msgarea_grammar.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,25 +30,27 @@ void appendTomlString(std::string& out, std::string_view text);
 std::string readTomlString(std::string_view quoted);
 
 // One [[area]] as the translation gives it, each key as the BBS reads it.
+// The texts are views of the lines translated, or of the writer's copies
+// of them where an area goes on in the next text.
 struct NgArea {
-    std::string name;
-    std::string description;
-    std::string acs;
-    std::string menu;       // MenuName's replacement: the one menu the BBS reads
-    std::string division;   // the innermost open division's key; empty outside
-    std::string tag;
-    std::string path;
-    std::string owner;
-    std::string origin;     // the origin line's text, without the addresses
-    std::string attachPath;
-    std::string barricade;  // Barricade's file
-    std::string style;      // the words, one blank between
+    std::string_view name;
+    std::string_view description;
+    std::string_view acs;
+    std::string_view menu;       // MenuName's replacement: the one menu the BBS reads
+    std::string_view division;   // the innermost open division's key; empty outside
+    std::string_view tag;
+    std::string_view path;
+    std::string_view owner;
+    std::string_view origin;     // the origin line's text, without the addresses
+    std::string_view attachPath;
+    std::string_view barricade;  // Barricade's file
+    std::string_view style;      // the words, as written
     long renumMax = 0;
     long renumDays = 0;
     // The addresses the Origin statement gave, which the new file has no
     // place for; empty without one.
-    std::string primary;
-    std::string seenBy;
+    std::string_view primary;
+    std::string_view seenBy;
 
     // The name the BBS knows the area by: KEY.NAME inside a division.
     std::size_t fullNameLength() const { return division.empty() ? name.size() : division.size() + 1 + name.size(); }
@@ -111,12 +114,16 @@ private:
     void line(std::string_view text, std::string& out, Listener& listener);
     void beginDivision(const Line& read, std::string& out);
     void endArea(std::string& out, Listener& listener);
-    void key(std::string& out, std::string_view name, std::string_view value) const;
+    // Copies the open area's texts, which the next text outlives.
+    void keepArea();
+    // `start` is the key and " = \"".
+    void key(std::string& out, std::string_view start, std::string_view value) const;
     void key(std::string& out, std::string_view name, long value) const;
 
     std::string_view lineBreak_;
     bool inArea_ = false;
     NgArea area_;
+    std::array<std::string, 16> kept_;
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
     std::string number_;
