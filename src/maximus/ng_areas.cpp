@@ -68,25 +68,47 @@ bool mayNeedEscape(std::uint64_t word) {
            highBits;
 }
 
+// Copies `text` to `at` with its escapes, and moves `at` past it; room
+// for twice the text is there. Eight bytes at a time where none of them
+// needs one: DOS paths hold a backslash in every area.
+void escapeInto(char*& at, std::string_view text) {
+    const char* from = text.data();
+    const char* const end = from + text.size();
+    while (from < end) {
+        const std::size_t size = std::min<std::size_t>(8, static_cast<std::size_t>(end - from));
+        // A short last word is filled with a letter.
+        std::uint64_t word = 0x6161616161616161u;
+        std::memcpy(&word, from, size);
+        if (!mayNeedEscape(word)) {
+            std::memcpy(at, from, size);
+            at += size;
+            from += size;
+            continue;
+        }
+        for (const char* const stop = from + size; from < stop; ++from) {
+            const char escape = escapes[static_cast<unsigned char>(*from)];
+            if (escape == 0) {
+                *at++ = *from;
+            } else {
+                *at++ = '\\';
+                *at++ = escape;
+            }
+        }
+    }
+}
+
+void put(char*& at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+}
+
 // The text between the quotes.
 void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t clean = 0;
-    while (clean + 8 <= text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + clean, 8);
-        if (mayNeedEscape(word)) break;
-        clean += 8;
-    }
-    std::size_t run = 0;
-    for (std::size_t i = clean; i < text.size(); ++i) {
-        const char escape = escapes[static_cast<unsigned char>(text[i])];
-        if (escape == 0) continue;
-        out.append(text.data() + run, i - run);
-        out.push_back('\\');
-        out.push_back(escape);
-        run = i + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    char* at = out.data() + start;
+    escapeInto(at, text);
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 }  // namespace
@@ -324,36 +346,58 @@ void NgAreaWriter::beginDivision(const Line& read, std::string& out) {
 
 void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     inArea_ = false;
-    out.append(lineBreak_).append("[[area]]").append(lineBreak_);
-    key(out, "name = \"", area_.name);
-    key(out, "description = \"", area_.description);
-    key(out, "acs = \"", area_.acs);
-    key(out, "menu = \"", area_.menu);
-    key(out, "division = \"", area_.division);
-    key(out, "tag = \"", area_.tag);
-    key(out, "path = \"", area_.path);
-    key(out, "owner = \"", area_.owner);
-    key(out, "origin = \"", area_.origin);
-    key(out, "attach_path = \"", area_.attachPath);
-    key(out, "barricade = \"", area_.barricade);
+    // Written into room made for the most the table can take, every byte
+    // of its values escaped: the table of every area is made here.
+    const std::pair<std::string_view, std::string_view> texts[] = {
+        {"name = \"", area_.name},
+        {"description = \"", area_.description},
+        {"acs = \"", area_.acs},
+        {"menu = \"", area_.menu},
+        {"division = \"", area_.division},
+        {"tag = \"", area_.tag},
+        {"path = \"", area_.path},
+        {"owner = \"", area_.owner},
+        {"origin = \"", area_.origin},
+        {"attach_path = \"", area_.attachPath},
+        {"barricade = \"", area_.barricade},
+    };
+    constexpr std::string_view storageWord = "\"Squish\"";
+    std::size_t most = 3 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64;
+    for (const auto& [start, value] : texts) most += start.size() + 2 * value.size() + 1 + lineBreak_.size();
+    const std::size_t begin = out.size();
+    out.resize(begin + most);
+    char* at = out.data() + begin;
+    put(at, lineBreak_);
+    put(at, "[[area]]");
+    put(at, lineBreak_);
+    for (const auto& [start, value] : texts) {
+        put(at, start);
+        escapeInto(at, value);
+        *at++ = '"';
+        put(at, lineBreak_);
+    }
     // The storage the old compiler takes without a word: the new BBS
     // would take the same, but the file says it.
-    out.append("style = [");
+    put(at, "style = [");
     std::string_view words = area_.style;
     bool storage = false;
     for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
         storage = storage || isStorageWord(word);
     bool first = true;
     if (!storage) {
-        appendTomlString(out, "Squish");
+        put(at, storageWord);
         first = false;
     }
     for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
-        if (!first) out.append(", ");
+        if (!first) put(at, ", ");
         first = false;
-        appendTomlString(out, word);
+        *at++ = '"';
+        escapeInto(at, word);
+        *at++ = '"';
     }
-    out.append("]").append(lineBreak_);
+    *at++ = ']';
+    put(at, lineBreak_);
+    out.resize(static_cast<std::size_t>(at - out.data()));
     key(out, "renum_max", area_.renumMax);
     key(out, "renum_days", area_.renumDays);
     listener.area(area_);
