@@ -318,7 +318,7 @@ TEST_F(NgRun, WhatTheNewBbsWouldDoSilentlyIsTold) {
          {"Warning: 2 areas with addresses of their own: areas.toml has no place for them: the BBS takes every "
           "area's addresses from its matrix settings, first in FSX1",
           "FSX1: addresses areas.toml has no place for (21:4/100.0 4/100)"},
-         {"MAIN:"}},
+         {"MAIN:", "of another zone", "empty origin"}},
         {"TheFirstAddressWrittenOtherwiseIsNoOwnAddress",
          "MsgArea @AREATAG\n Path /p\n Origin 2:240/1 240/1\nEnd\nMsgArea X@AREATAG\n Path /p\n Origin . .\nEnd\n",
          {echo("MAIN")}, {}, {"addresses of"}},
