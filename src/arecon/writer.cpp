@@ -433,8 +433,7 @@ public:
             check_.found(OutputFault::longFullName, std::to_string(area.fullNameLength()) + " characters");
         if (const std::size_t bytes = area.textBytes(); bytes > maximus::areaTextLimit)
             check_.found(OutputFault::longTexts, std::to_string(bytes) + " bytes");
-        if (!area.primary.empty() &&
-            (!maximus::sameAddress(area.primary, first_, false) || !maximus::sameAddress(area.seenBy, first_, true)))
+        if (!area.primary.empty() && ownAddresses(area))
             check_.found(OutputFault::ownAddresses, check_.listsMore(OutputFault::ownAddresses)
                                                         ? std::string(area.primary) + " " + std::string(area.seenBy)
                                                         : std::string());
@@ -446,10 +445,24 @@ private:
         tables_.clear();
     }
 
+    // The areas of one address give the same two words: judged once a run
+    // of them.
+    bool ownAddresses(const maximus::NgArea& area) {
+        if (area.primary != lastPrimary_ || area.seenBy != lastSeenBy_) {
+            lastPrimary_ = area.primary;
+            lastSeenBy_ = area.seenBy;
+            lastOwn_ = !maximus::sameAddress(area.primary, first_, false) ||
+                       !maximus::sameAddress(area.seenBy, first_, true);
+        }
+        return lastOwn_;
+    }
+
     TextOutput& out_;
     OutputCheck& check_;
     maximus::NgAreaWriter writer_;
     maximus::NgAddress first_;
+    std::string lastPrimary_, lastSeenBy_;
+    bool lastOwn_ = false;
     std::string tables_;
 };
 
