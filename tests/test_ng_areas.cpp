@@ -181,6 +181,10 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
     Keys backInOuter = area("OUTER2");
     backInOuter.division = inQuotes("outer");
     Keys overridden = area("X");
+    Keys inD1 = area("OUTER1");
+    inD1.division = inQuotes("d");
+    Keys inD2 = area("OUTER2");
+    inD2.division = inQuotes("d");
     const std::string allStatements =
         "MsgArea @AREATAG\n"
         "  ACS Normal\n"
@@ -243,6 +247,16 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
              "\n[[division]]\nname = \"inner\"\nkey = \"outer.inner\"\ndescription = \"Inner areas\"\nacs = \"Sysop\"\n"
              "display_file = \"inner.bbs\"\nlevel = 1\n" +
              table(inInner) + table(backInOuter),
+         {}},
+        {"ADivisionBegunAgainHasOneTable",
+         "groupprefix 1 MsgDivisionBegin d Normal . D\ngroupsuffix 1 MsgDivisionEnd\n",
+         "MsgArea @AREADESC\n" + plain + "End MsgArea\n",
+         {{"A", "OUTER1", 1, 1, 1, 0x02, "/p", 0x01},
+          {"B", "LOCAL", 0, 1, 1, 0x02, "/p", 0x01},
+          {"C", "OUTER2", 1, 1, 1, 0x02, "/p", 0x01}},
+         "\n[[division]]\nname = \"d\"\nkey = \"d\"\ndescription = \"D\"\nacs = \"Normal\"\ndisplay_file = \"\"\n"
+         "level = 0\n" +
+             table(inD1) + table(outside) + table(inD2),
          {}},
         {"OverrideAlone", "", "MsgArea X\n" + plain + " Override MESSAGE Msg_Enter Sysop\nEnd MsgArea\n", {echo},
          table(overridden), {"'Override': areas.toml has no place for a menu option's override"}},

@@ -335,6 +335,10 @@ void NgAreaWriter::beginDivision(const Line& read, std::string& out) {
     if (!key_.empty()) key_.push_back('.');
     key_.append(name);
     divisionEnds_.push_back(key_.size());
+    // A group's areas met in several runs (sorted by tag, say) begin its
+    // division each time. The BBS builds its areas division by division,
+    // a table at a time, so that one key is given one table, the first.
+    if (!divisionKeys_.insert(key_).second) return;
     out.append(lineBreak_).append("[[division]]").append(lineBreak_);
     key(out, "name = \"", name);
     key(out, "key = \"", key_);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,7 @@ private:
     std::array<std::string, 16> kept_;
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
+    std::set<std::string> divisionKeys_;     // of the tables written
     std::string number_;
 };
 
