@@ -416,9 +416,18 @@ public:
     }
 
     // The header's lines as comments.
-    void header(std::string_view lines) { writer_.appendComments(lines, tables_), flush(); }
-    void text(std::string_view text) { writer_.translate(text, tables_, *this), flush(); }
-    void finish() { writer_.finish(tables_, *this), flush(); }
+    void header(std::string_view lines) {
+        writer_.appendComments(lines, tables_);
+        flush();
+    }
+    void text(std::string_view text) {
+        writer_.translate(text, tables_, *this);
+        flush();
+    }
+    void finish() {
+        writer_.finish(tables_, *this);
+        flush();
+    }
 
     void statement(const maximus::Line& line) override { check_.checkReadStatement(line); }
 
