@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -308,8 +309,9 @@ public:
     }
 
     // With `text`, the area's filled template goes there instead, for the
-    // translation into areas.toml.
-    void write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck,
+    // translation into areas.toml; true where it was filled by its plan,
+    // its lines the template's.
+    bool write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck,
                std::string* text = nullptr) {
         const MacroValues values = valuesOf(area);
         valueCheck.checkArea(area, values[Macro::areaPath]);
@@ -330,12 +332,15 @@ public:
                 fillPlanned(chosen.plan, values, *text);
             else
                 out.appendPlanned(chosen.plan, values);
-        } else if (text) {
+            return true;
+        }
+        if (text) {
             text->append(substituteMacros(chosen.text, values)).push_back('\n');
         } else {
             out.appendText(substituteMacros(chosen.text, values));
             out.appendText("\n");
         }
+        return false;
     }
 
 private:
@@ -424,6 +429,12 @@ public:
         writer_.translate(text, tables_, *this);
         flush();
     }
+    // An area's template filled by its plan: its lines are the template's,
+    // and what each is is known from its text before the first value.
+    void planned(std::string_view text, const Template& filled) {
+        writer_.translate(text, tables_, *this, headsOf(filled));
+        flush();
+    }
     void finish() {
         writer_.finish(tables_, *this);
         flush();
@@ -454,6 +465,16 @@ private:
         tables_.clear();
     }
 
+    // Areas of one template come in runs: the last one's heads are at hand.
+    const maximus::NgLineHeads& headsOf(const Template& filled) {
+        if (&filled == lastTemplate_) return *lastHeads_;
+        auto found = heads_.find(&filled);
+        if (found == heads_.end()) found = heads_.emplace(&filled, maximus::lineHeadsOf(filled.text)).first;
+        lastTemplate_ = &filled;
+        lastHeads_ = &found->second;
+        return found->second;
+    }
+
     // The areas of one address give the same two words: judged once a run
     // of them.
     bool ownAddresses(const maximus::NgArea& area) {
@@ -470,6 +491,9 @@ private:
     OutputCheck& check_;
     maximus::NgAreaWriter writer_;
     maximus::NgAddress first_;
+    std::map<const Template*, maximus::NgLineHeads> heads_;
+    const Template* lastTemplate_ = nullptr;
+    const maximus::NgLineHeads* lastHeads_ = nullptr;
     std::string lastPrimary_, lastSeenBy_;
     bool lastOwn_ = false;
     std::string tables_;
@@ -574,8 +598,10 @@ std::vector<std::string> writeAreaFile(const ControlSettings& settings, const Se
 
         if (toml) {
             areaText.clear();
-            filler.write(out, check, area, valueCheck, &areaText);
-            toml->text(areaText);
+            if (filler.write(out, check, area, valueCheck, &areaText))
+                toml->planned(areaText, templateOf(settings, area));
+            else
+                toml->text(areaText);
         } else {
             check.checkAddresses(selected.tosserConfig, area.originAka == 0 ? primaryAka : area.originAka,
                                  area.seenByAka == 0 ? primaryAka : area.seenByAka);

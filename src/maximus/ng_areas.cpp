@@ -69,7 +69,7 @@ bool mayNeedEscape(std::uint64_t word) {
 }
 
 // Copies `text` to `at` with its escapes, and moves `at` past it; room
-// for twice the text is there. Eight bytes at a time where none of them
+// for twice the text and eight bytes more is there. Eight bytes at a time where none of them
 // needs one: DOS paths hold a backslash in every area.
 void escapeInto(char*& at, std::string_view text) {
     const char* from = text.data();
@@ -78,9 +78,14 @@ void escapeInto(char*& at, std::string_view text) {
         const std::size_t size = std::min<std::size_t>(8, static_cast<std::size_t>(end - from));
         // A short last word is filled with a letter.
         std::uint64_t word = 0x6161616161616161u;
-        std::memcpy(&word, from, size);
+        if (size == 8)
+            std::memcpy(&word, from, 8);
+        else
+            std::memcpy(&word, from, size);
         if (!mayNeedEscape(word)) {
-            std::memcpy(at, from, size);
+            // The whole word, a copy of known size; the room after the
+            // text takes what a short one writes beyond it.
+            std::memcpy(at, &word, 8);
             at += size;
             from += size;
             continue;
@@ -105,7 +110,7 @@ void put(char*& at, std::string_view text) {
 // The text between the quotes.
 void appendEscaped(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
-    out.resize(start + 2 * text.size());
+    out.resize(start + 2 * text.size() + 8);
     char* at = out.data() + start;
     escapeInto(at, text);
     out.resize(static_cast<std::size_t>(at - out.data()));
@@ -215,10 +220,47 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
     return dropped;
 }
 
+NgLineHeads lineHeadsOf(std::string_view templateText) {
+    NgLineHeads heads;
+    for (std::string_view text = templateText; !text.empty();) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view head = line.substr(0, line.find('@'));
+        NgLineHeads::Head known;
+        std::size_t at = 0;
+        while (at < head.size() && isBlank(head[at])) ++at;
+        std::size_t wordEnd = at;
+        while (wordEnd < head.size() && !isBlank(head[wordEnd])) ++wordEnd;
+        // The first word ends inside the head: no value can lengthen it.
+        if (at < head.size() && wordEnd < head.size()) {
+            known.known = true;
+            known.outside = classify(head, Place::outside);
+            if (head.find_first_of(";%") == std::string_view::npos) known.inside = classify(head, Place::inside);
+            known.keywordFrom = at;
+            // A comment is nothing at either place, and has no arguments.
+            if (known.outside.form)
+                known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
+        }
+        heads.lines.push_back(known);
+    }
+    return heads;
+}
+
 void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         line(text.substr(0, end), out, listener);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    if (inArea_) keepArea();
+}
+
+void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads) {
+    for (std::size_t number = 0; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        line(text.substr(0, end), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
@@ -252,10 +294,44 @@ void NgAreaWriter::appendComments(std::string_view lines, std::string& out) cons
     }
 }
 
-void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener) {
+void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener, const NgLineHeads::Head* head) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const Place place = inArea_ ? Place::inside : Place::outside;
+    if (!head || !head->known || (inArea_ && !head->inside.form)) {
+        apply(classify(text, place), out, listener);
+        return;
+    }
+    // What classify finds in the whole line: the head's statement and
+    // keyword, the arguments from the end of the blanks after it, which a
+    // value may go on with, to the line's end; in an area, to its first
+    // ';' or '%', which the head does not hold.
+    const Line& known = inArea_ ? head->inside : head->outside;
+    Line read;
+    read.statement = known.statement;
+    read.form = known.form;
+    if (read.statement == Statement::none) {
+        apply(read, out, listener);
+        return;
+    }
+    read.keyword = text.substr(head->keywordFrom, known.keyword.size());
+    std::size_t at = head->argumentsFrom;
+    while (at < text.size() && isBlank(text[at])) ++at;
+    read.writtenArguments = text.substr(at);
+    read.arguments = read.writtenArguments;
+    if (inArea_) {
+        const std::string_view& written = read.writtenArguments;
+        std::size_t cut = written.size();
+        if (const void* semicolon = std::memchr(written.data(), ';', cut))
+            cut = static_cast<std::size_t>(static_cast<const char*>(semicolon) - written.data());
+        if (const void* percent = std::memchr(written.data(), '%', cut))
+            cut = static_cast<std::size_t>(static_cast<const char*>(percent) - written.data());
+        read.arguments = written.substr(0, cut);
+    }
+    apply(read, out, listener);
+}
+
+void NgAreaWriter::apply(const Line& read, std::string& out, Listener& listener) {
     if (!inArea_) {
-        const Line read = classify(text, Place::outside);
         switch (read.statement) {
             case Statement::msgArea: {
                 listener.statement(read);
@@ -282,7 +358,6 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
                 return;
         }
     }
-    const Line read = classify(text, Place::inside);
     std::string_view arguments = read.arguments;
     const auto firstWord = [&arguments] { return nextWord(arguments); };
     // Of two equal statements the last counts, as it does in the compiler.

@@ -86,6 +86,23 @@ struct NgDropped {
 };
 std::vector<NgDropped> droppedByAreasToml(std::string_view templateText);
 
+// What each line of a template is, known from its text before the first
+// macro wherever that holds the line's whole first word and a blank after
+// it: the values filled in after it change only its arguments. A filled
+// template whose values hold no line feed has the template's lines, and
+// its lines need not be classified whole again for every area.
+struct NgLineHeads {
+    struct Head {
+        bool known = false;
+        Line inside;   // the head as classify reads it in an area
+        Line outside;  // and outside one; inside.form is null where the head holds a ';' or '%'
+        std::size_t keywordFrom = 0;
+        std::size_t argumentsFrom = 0;  // where the head's arguments begin: its blanks after the keyword end
+    };
+    std::vector<Head> lines;
+};
+NgLineHeads lineHeadsOf(std::string_view templateText);
+
 // Translates the lines of the output as they are written. Divisions and
 // areas may open in one text and close in a later one, as a group's prefix
 // and suffix do around its areas.
@@ -105,6 +122,9 @@ public:
 
     // The tables that `text` completes, appended to `out`.
     void translate(std::string_view text, std::string& out, Listener& listener);
+    // The same for a template filled with values that hold no line feed,
+    // whose lines' heads are known.
+    void translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads);
     // An area the text left open is written as it stands.
     void finish(std::string& out, Listener& listener);
 
@@ -112,7 +132,8 @@ public:
     void appendComments(std::string_view lines, std::string& out) const;
 
 private:
-    void line(std::string_view text, std::string& out, Listener& listener);
+    void line(std::string_view text, std::string& out, Listener& listener, const NgLineHeads::Head* head = nullptr);
+    void apply(const Line& read, std::string& out, Listener& listener);
     void beginDivision(const Line& read, std::string& out);
     void endArea(std::string& out, Listener& listener);
     // Copies the open area's texts, which the next text outlives.
