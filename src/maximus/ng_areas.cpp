@@ -107,6 +107,26 @@ void put(char*& at, std::string_view text) {
     at += text.size();
 }
 
+// A key's start, `name = "`, kept in a piece of known size: copied whole
+// with no call of the library, the room after it taking the rest.
+struct KeyStart {
+    std::array<char, 16> text{};
+    std::size_t size = 0;
+};
+
+constexpr KeyStart keyStart(std::string_view name) {
+    KeyStart start;
+    for (const char c : name) start.text[start.size++] = c;
+    for (const char c : std::string_view(" = \"")) start.text[start.size++] = c;
+    return start;
+}
+
+constexpr std::array<KeyStart, 11> areaKeys = {
+    keyStart("name"),   keyStart("description"), keyStart("acs"),    keyStart("menu"),
+    keyStart("division"), keyStart("tag"),       keyStart("path"),   keyStart("owner"),
+    keyStart("origin"), keyStart("attach_path"), keyStart("barricade"),
+};
+
 // The text between the quotes.
 void appendEscaped(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
@@ -427,33 +447,30 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     inArea_ = false;
     // Written into room made for the most the table can take, every byte
     // of its values escaped: the table of every area is made here.
-    const std::pair<std::string_view, std::string_view> texts[] = {
-        {"name = \"", area_.name},
-        {"description = \"", area_.description},
-        {"acs = \"", area_.acs},
-        {"menu = \"", area_.menu},
-        {"division = \"", area_.division},
-        {"tag = \"", area_.tag},
-        {"path = \"", area_.path},
-        {"owner = \"", area_.owner},
-        {"origin = \"", area_.origin},
-        {"attach_path = \"", area_.attachPath},
-        {"barricade = \"", area_.barricade},
+    const std::array<std::string_view, areaKeys.size()> texts = {
+        area_.name, area_.description, area_.acs,    area_.menu,       area_.division,  area_.tag,
+        area_.path, area_.owner,       area_.origin, area_.attachPath, area_.barricade,
+    };
+    const bool crlf = lineBreak_.size() == 2;
+    const auto lineBreak = [crlf](char*& at) {
+        if (crlf) *at++ = '\r';
+        *at++ = '\n';
     };
     constexpr std::string_view storageWord = "\"Squish\"";
     std::size_t most = 3 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64;
-    for (const auto& [start, value] : texts) most += start.size() + 2 * value.size() + 1 + lineBreak_.size();
+    for (const std::string_view value : texts) most += areaKeys[0].text.size() + 2 * value.size() + 1 + lineBreak_.size();
     const std::size_t begin = out.size();
     out.resize(begin + most);
     char* at = out.data() + begin;
-    put(at, lineBreak_);
+    lineBreak(at);
     put(at, "[[area]]");
-    put(at, lineBreak_);
-    for (const auto& [start, value] : texts) {
-        put(at, start);
-        escapeInto(at, value);
+    lineBreak(at);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        std::memcpy(at, areaKeys[k].text.data(), areaKeys[k].text.size());
+        at += areaKeys[k].size;
+        escapeInto(at, texts[k]);
         *at++ = '"';
-        put(at, lineBreak_);
+        lineBreak(at);
     }
     // The storage the old compiler takes without a word: the new BBS
     // would take the same, but the file says it.
@@ -475,7 +492,7 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
         *at++ = '"';
     }
     *at++ = ']';
-    put(at, lineBreak_);
+    lineBreak(at);
     out.resize(static_cast<std::size_t>(at - out.data()));
     key(out, "renum_max", area_.renumMax);
     key(out, "renum_days", area_.renumDays);
