@@ -69,28 +69,26 @@ bool mayNeedEscape(std::uint64_t word) {
 }
 
 // Copies `text` to `at` with its escapes, and moves `at` past it; room
-// for twice the text and eight bytes more is there. Eight bytes at a time where none of them
-// needs one: DOS paths hold a backslash in every area.
+// for twice the text is there. Eight bytes at a time where none of them
+// needs one (DOS paths hold a backslash in every area); the last few, and
+// the words that hold one, a byte at a time.
 void escapeInto(char*& at, std::string_view text) {
     const char* from = text.data();
     const char* const end = from + text.size();
     while (from < end) {
-        const std::size_t size = std::min<std::size_t>(8, static_cast<std::size_t>(end - from));
-        // A short last word is filled with a letter.
-        std::uint64_t word = 0x6161616161616161u;
-        if (size == 8)
+        const char* stop = end;
+        if (end - from >= 8) {
+            std::uint64_t word = 0;
             std::memcpy(&word, from, 8);
-        else
-            std::memcpy(&word, from, size);
-        if (!mayNeedEscape(word)) {
-            // The whole word, a copy of known size; the room after the
-            // text takes what a short one writes beyond it.
-            std::memcpy(at, &word, 8);
-            at += size;
-            from += size;
-            continue;
+            if (!mayNeedEscape(word)) {
+                std::memcpy(at, &word, 8);
+                at += 8;
+                from += 8;
+                continue;
+            }
+            stop = from + 8;
         }
-        for (const char* const stop = from + size; from < stop; ++from) {
+        for (; from < stop; ++from) {
             const char escape = escapes[static_cast<unsigned char>(*from)];
             if (escape == 0) {
                 *at++ = *from;
@@ -130,7 +128,7 @@ constexpr std::array<KeyStart, 11> areaKeys = {
 // The text between the quotes.
 void appendEscaped(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
-    out.resize(start + 2 * text.size() + 8);
+    out.resize(start + 2 * text.size());
     char* at = out.data() + start;
     escapeInto(at, text);
     out.resize(static_cast<std::size_t>(at - out.data()));
