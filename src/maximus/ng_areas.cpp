@@ -334,17 +334,18 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
     read.keyword = text.substr(head->keywordFrom, known.keyword.size());
     std::size_t at = head->argumentsFrom;
     while (at < text.size() && isBlank(text[at])) ++at;
-    read.writtenArguments = text.substr(at);
-    read.arguments = read.writtenArguments;
+    // Made apart and stored once each: a view copied from the other just
+    // stored waited for the store.
+    const std::string_view written = text.substr(at);
+    std::size_t cut = written.size();
     if (inArea_) {
-        const std::string_view& written = read.writtenArguments;
-        std::size_t cut = written.size();
         if (const void* semicolon = std::memchr(written.data(), ';', cut))
             cut = static_cast<std::size_t>(static_cast<const char*>(semicolon) - written.data());
         if (const void* percent = std::memchr(written.data(), '%', cut))
             cut = static_cast<std::size_t>(static_cast<const char*>(percent) - written.data());
-        read.arguments = written.substr(0, cut);
     }
+    read.writtenArguments = written;
+    read.arguments = written.substr(0, cut);
     apply(read, out, listener);
 }
 
