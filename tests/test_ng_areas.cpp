@@ -226,6 +226,8 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
         {"RenumOfAnotherFormOrWithoutANumber", "",
          "MsgArea X\n" + plain + " Renum Weeks 5\n Renum Max\n Renum Days 12x\nEnd MsgArea\n", {echo},
          table(renum(0, 12)), {}},
+        {"RenumWithASign", "", "MsgArea X\n" + plain + " Renum Max +8\n Renum Days -2\nEnd MsgArea\n", {echo},
+         table(renum(8, -2)), {}},
         {"QuotesBackslashesHighAndControlBytes", "",
          "MsgArea X\n ACS Normal\n Desc @AREADESC\n Path @AREAPATH\n"
          " Origin 2:240/1 240/1 caf\xE9 \xB0\xB1 a\tb \x01 end\nEnd MsgArea\n",

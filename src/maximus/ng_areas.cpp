@@ -34,8 +34,10 @@ std::string_view trim(std::string_view text) {
     return trimEnd(text);
 }
 
-// The number a word begins with, as the compiler converts it: none gives 0.
+// The number a word begins with, as the compiler converts it (a sign,
+// then digits): none gives 0.
 long leadingNumber(std::string_view word) {
+    if (word.starts_with('+')) word.remove_prefix(1);
     long value = 0;
     std::from_chars(word.data(), word.data() + word.size(), value);
     return value;
