@@ -4,6 +4,7 @@
 #include "ctl/messages.h"
 #include "convert/output_target.h"
 #include "maximus/msgarea_grammar.h"
+#include "maximus/ng_areas.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/path.h"
@@ -74,11 +75,9 @@ LineEndsChange lineEndsChange(std::string_view currentText, std::string_view new
     return LineEndsChange::none;
 }
 
-}  // namespace
-
-AreaChanges compareAreas(std::string_view currentText, std::string_view newText) {
-    const std::vector<AreaText> current = areasOf(currentText);
-    const std::vector<AreaText> next = areasOf(newText);
+// The changes between two lists of areas, each with the text it is
+// compared by.
+AreaChanges changesOf(const std::vector<AreaText>& current, const std::vector<AreaText>& next) {
     // A name given twice is known by its first area, as a reader would find it.
     std::map<std::string, const std::string*, std::less<>> currentByName;
     for (const AreaText& area : current) currentByName.emplace(area.name, &area.text);
@@ -95,6 +94,29 @@ AreaChanges compareAreas(std::string_view currentText, std::string_view newText)
     std::map<std::string, bool, std::less<>> reported;
     for (const AreaText& area : current)
         if (!inNext.count(area.name) && reported.emplace(area.name, true).second) changes.removed.push_back(area.name);
+    return changes;
+}
+
+std::vector<AreaText> tablesOf(std::string_view text) {
+    std::vector<AreaText> areas;
+    for (maximus::NgAreaTable& table : maximus::readAreaTables(text)) {
+        AreaText area{std::move(table.fullName), {}};
+        for (const auto& [key, value] : table.keys) area.text.append(key).append(1, '\0').append(value).append(1, '\0');
+        areas.push_back(std::move(area));
+    }
+    return areas;
+}
+
+}  // namespace
+
+AreaChanges compareAreas(std::string_view currentText, std::string_view newText) {
+    AreaChanges changes = changesOf(areasOf(currentText), areasOf(newText));
+    changes.lineEnds = lineEndsChange(currentText, newText);
+    return changes;
+}
+
+AreaChanges compareAreaTables(std::string_view currentText, std::string_view newText) {
+    AreaChanges changes = changesOf(tablesOf(currentText), tablesOf(newText));
     changes.lineEnds = lineEndsChange(currentText, newText);
     return changes;
 }
@@ -129,7 +151,9 @@ void addDryRunReport(const ControlSettings& settings, std::string_view text, boo
         if (i < result.blocksUsed.size() && !result.blocksUsed[i])
             result.warnings.listed.push_back(unusedMatchBlock(settings.areaTemplates[i].pattern.text));
     const std::string path = absolutePath(*settings.outputPath);
-    const AreaChanges changes = compareAreas(readCurrentOutput(path), text);
+    const std::string current = readCurrentOutput(path);
+    const AreaChanges changes =
+        settings.format == OutputFormat::toml ? compareAreaTables(current, text) : compareAreas(current, text);
     result.summary = describeChanges(changes, path);
     result.changes = listChanges(changes);
     if (settings.illegalCommands > 0)

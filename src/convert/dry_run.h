@@ -25,6 +25,11 @@ struct AreaChanges {
 };
 
 AreaChanges compareAreas(std::string_view currentText, std::string_view newText);
+// The same for the next generation's areas.toml: an area is its [[area]]
+// table, known by its full name (KEY.NAME in a division) and compared by
+// its keys' values as the BBS reads them, so a file of the same tables
+// written otherwise (the BBS's own) changes only the areas that differ.
+AreaChanges compareAreaTables(std::string_view currentText, std::string_view newText);
 
 // The current output file's bytes; empty when there is none yet. Throws
 // Failure when it exists but cannot be read.

@@ -17,6 +17,9 @@ FilledValueCheck::FilledValueCheck(const ControlSettings& settings, const Tosser
       crLfByDefault_(settings.lineEndsByDefault && settings.lineEnds == LineEnds::crlf &&
                      nativeLineEnds() == LineEnds::lf),
       primaryZone_(config.aka(1).zone),
+      // The next generation takes every area's addresses from its own
+      // settings: areas.toml holds no seen-by address to judge.
+      judgesSeenBy_(settings.format != OutputFormat::toml),
       controlPath_(settings.path) {
     for (const AreaTemplate& block : settings.areaTemplates) blocks_.push_back(filledOf(block.body.text));
     const Filled byDefault = settings.defaultTemplate ? filledOf(settings.defaultTemplate->text) : Filled{};
@@ -34,7 +37,7 @@ FilledValueCheck::Filled FilledValueCheck::filledOf(const std::string& text) con
     Filled filled;
     filled.writesPath = text.find("@AREAPATH") != std::string::npos;
     const std::size_t at = text.find("@SEENBY");
-    if (at == std::string::npos) return filled;
+    if (at == std::string::npos || !judgesSeenBy_) return filled;
     std::size_t digits = at;
     if (digits > 0 && text[digits - 1] == ':') {
         --digits;

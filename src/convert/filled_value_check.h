@@ -75,6 +75,7 @@ private:
     bool checksPaths_ = false;
     bool crLfByDefault_ = false;
     std::uint32_t primaryZone_ = 0;
+    bool judgesSeenBy_ = true;
     std::string controlPath_;
     std::vector<Filled> blocks_;  // per [matcharea block
     std::vector<Filled> groups_;  // per group: its block's or the default's

@@ -5,17 +5,24 @@
 #include "convert/program_notice.h"
 #include "ctl/output_check.h"
 #include "convert/output_target.h"
+#include "maximus/ng_areas.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
 #include "util/phase_times.h"
 #include "util/work_thread.h"
+#include "util/open_file.h"
+#include "util/path.h"
+#include "util/unique_fd.h"
 #include "util/write_behind.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,16 +46,39 @@ constexpr std::size_t areasPerReport = 512;
 // @ORIGIN keeps the plain number minus one (-1), as it always has.
 constexpr std::uint8_t primaryAka = 1;
 
+// The sysop's own areas that includefile names, read as every input is:
+// a regular file, reached by links only where their owners may lead the
+// run there.
+struct IncludedFile {
+    std::string bytes;
+    std::optional<FileIdentity> identity;
+    std::string path;  // absolute
+};
+
+IncludedFile readIncludedFile(const ControlSettings& settings) {
+    IncludedFile included;
+    if (!settings.includeFile) return included;
+    const ControlSettings::IncludeFile& named = *settings.includeFile;
+    const Result<OpenFile> file = openFollowingOwnedLinks(named.path, OpenFor::reading);
+    if (!file) failIncludeFileOpen(settings.path, named.line, named.path, file.error());
+    if (const Error error = readToEnd(file->fd.get(), included.bytes))
+        failIncludeFileOpen(settings.path, named.line, named.path, withPath(error, named.path));
+    included.identity = identityOf(file->fd.get(), file->status);
+    included.path = absolutePath(named.path);
+    return included;
+}
+
 // The files a run reads, which its output must never overwrite.
 struct InputFiles {
     std::vector<RunInput> files;
 
-    InputFiles(const ControlSettings& settings, const SelectedAreas& selected) {
+    InputFiles(const ControlSettings& settings, const SelectedAreas& selected, const IncludedFile& included) {
         add(settings.controlFile, "ARECON.CTL");
         for (const ControlSettings::ControlName& name : settings.controlNames)
             if (settings.controlFile) files.push_back({*settings.controlFile, "ARECON.CTL", name.path, name.anyCase});
         add(selected.tosserConfigFile, "IMAIL.CF", selected.tosserConfigPath);
         add(selected.areaFile, "IMAIL.AR", selected.areaPath);
+        if (included.identity) files.push_back({*included.identity, "includefile", included.path, false});
     }
     void add(const std::optional<FileIdentity>& identity, const char* name, const std::string& path = {}) {
         if (identity) files.push_back({*identity, name, path, !path.empty()});
@@ -126,6 +156,10 @@ public:
         };
         walkPlan(plan, values, copy, [this](std::string_view value) { put(value); });
     }
+
+    // Bytes as they are, unchecked: the sysop's own file, and the tables
+    // of areas.toml, whose lines end as they were made.
+    void appendRaw(std::string_view bytes) { put(bytes); }
 
     // Called where a line has just ended, so that every line is checked
     // whole.
@@ -281,7 +315,11 @@ public:
         }
     }
 
-    void write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck) {
+    // With `text`, the area's filled template goes there instead, for the
+    // translation into areas.toml; true where it was filled by its plan,
+    // its lines the template's.
+    bool write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck,
+               std::string* text = nullptr) {
         const MacroValues values = valuesOf(area);
         valueCheck.checkArea(area, values[Macro::areaPath]);
         const Template& chosen = templateOf(settings_, area);
@@ -297,11 +335,22 @@ public:
         if (chosen.planned && chosen.plan.lineEnds == settings_.lineEnds && plainGroup_[area.group] &&
             plainValue(area.allTexts()) && plainValue(values[Macro::storageType]) &&
             plainValue(values[Macro::areaType])) {
-            out.appendPlanned(chosen.plan, values);
+            if (text)
+                walkPlan(
+                    chosen.plan, values,
+                    [text](const TemplatePlan::Step&, std::string_view bytes) { text->append(bytes); },
+                    [text](std::string_view value) { text->append(value); });
+            else
+                out.appendPlanned(chosen.plan, values);
+            return true;
+        }
+        if (text) {
+            text->append(substituteMacros(chosen.text, values)).push_back('\n');
         } else {
             out.appendText(substituteMacros(chosen.text, values));
             out.appendText("\n");
         }
+        return false;
     }
 
 private:
@@ -434,11 +483,114 @@ private:
     std::size_t first_ = 0;
 };
 
+// The output's text for the next generation: each area's filled template
+// and each group text translated into the tables of areas.toml as it is
+// written, and what the BBS would make of them told through the output
+// check.
+class AreasToml final : public maximus::NgAreaWriter::Listener {
+public:
+    AreasToml(TextOutput& out, OutputCheck& check, const TosserConfig& config, LineEnds lineEnds)
+        : out_(out), check_(check), writer_(lineBreakOf(lineEnds)) {
+        const AkaAddress first = config.aka(primaryAka);
+        first_ = {first.zone, first.net, first.node, first.point};
+        check_.forAreasToml();
+    }
+
+    // The header's lines as comments.
+    void header(std::string_view lines) {
+        writer_.appendComments(lines, tables_);
+        flush();
+    }
+    void text(std::string_view text) {
+        writer_.translate(text, tables_, *this);
+        flush();
+    }
+    // An area's template filled by its plan: its lines are the template's,
+    // and what each is is known from its text before the first value.
+    void planned(std::string_view text, const Template& filled) {
+        writer_.translate(text, tables_, *this, headsOf(filled));
+        flush();
+    }
+    void finish() {
+        writer_.finish(tables_, *this);
+        flush();
+    }
+
+    void statement(const maximus::Line& line) override { check_.checkReadStatement(line); }
+
+    void area(const maximus::NgArea& area) override {
+        if (area.path.empty())
+            check_.found(OutputFault::noPath, {});
+        else if (!maximus::absoluteNgPath(area.path))
+            check_.found(OutputFault::relativePath, area.path);
+        if (area.path.size() > maximus::longestNgName)
+            check_.found(OutputFault::longPath, std::to_string(area.path.size()) + " characters");
+        if (area.fullNameLength() > maximus::longestNgName)
+            check_.found(OutputFault::longFullName, std::to_string(area.fullNameLength()) + " characters");
+        if (const std::size_t bytes = area.textBytes(); bytes > maximus::areaTextLimit)
+            check_.found(OutputFault::longTexts, std::to_string(bytes) + " bytes");
+        if (!area.primary.empty() && ownAddresses(area))
+            check_.found(OutputFault::ownAddresses, check_.listsMore(OutputFault::ownAddresses)
+                                                        ? std::string(area.primary) + " " + std::string(area.seenBy)
+                                                        : std::string());
+    }
+
+private:
+    void flush() {
+        out_.appendRaw(tables_);
+        tables_.clear();
+    }
+
+    // Areas of one template come in runs: the last one's heads are at hand.
+    const maximus::NgLineHeads& headsOf(const Template& filled) {
+        if (&filled == lastTemplate_) return *lastHeads_;
+        auto found = heads_.find(&filled);
+        if (found == heads_.end()) found = heads_.emplace(&filled, maximus::lineHeadsOf(filled.text)).first;
+        lastTemplate_ = &filled;
+        lastHeads_ = &found->second;
+        return found->second;
+    }
+
+    // The areas of one address give the same two words: judged once a run
+    // of them.
+    bool ownAddresses(const maximus::NgArea& area) {
+        if (area.primary != lastPrimary_ || area.seenBy != lastSeenBy_) {
+            lastPrimary_ = area.primary;
+            lastSeenBy_ = area.seenBy;
+            lastOwn_ = !maximus::sameAddress(area.primary, first_, false) ||
+                       !maximus::sameAddress(area.seenBy, first_, true);
+        }
+        return lastOwn_;
+    }
+
+    TextOutput& out_;
+    OutputCheck& check_;
+    maximus::NgAreaWriter writer_;
+    maximus::NgAddress first_;
+    std::map<const Template*, maximus::NgLineHeads> heads_;
+    const Template* lastTemplate_ = nullptr;
+    const maximus::NgLineHeads* lastHeads_ = nullptr;
+    std::string lastPrimary_, lastSeenBy_;
+    bool lastOwn_ = false;
+    std::string tables_;
+};
+
+void writeIncluded(TextOutput& out, const IncludedFile& included, LineEnds lineEnds) {
+    if (included.bytes.empty()) return;
+    out.appendRaw(included.bytes);
+    // What follows begins a line of its own.
+    if (included.bytes.back() != '\n') out.appendRaw(lineBreakOf(lineEnds));
+}
+
 }  // namespace
 
 std::string outputHeader() {
     return "; Maximus Message Area Setup\n; " + std::string(programCreatedBy) + "\n; " + std::string(programCopyright) +
            "\n\n";
+}
+
+std::string tomlHeaderLines() {
+    return "Maximus Message Area Setup\n" + std::string(programCreatedBy) + "\n" + std::string(programCopyright);
 }
 
 std::string_view maxTagValue(const ControlSettings& settings, TagCounters& counters, std::uint8_t group,
@@ -474,9 +626,25 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
 
     // A dry run is for looking: it lists every fault.
     OutputCheck check(dryRunText ? SIZE_MAX : OutputCheck::listedPerKind);
-    TextOutput out(settings.outputPath.value(), InputFiles(settings, selected), settings.lineEnds, check, dryRunText,
-                   secondThreadPays(selected.areas.size()));
-    out.appendText(outputHeader());
+    const IncludedFile included = readIncludedFile(settings);
+    TextOutput out(settings.outputPath.value(), InputFiles(settings, selected, included), settings.lineEnds, check,
+                   dryRunText, secondThreadPays(selected.areas.size()));
+    std::optional<AreasToml> toml;
+    if (settings.format == OutputFormat::toml) {
+        toml.emplace(out, check, selected.tosserConfig, settings.lineEnds);
+        toml->header(tomlHeaderLines());
+        if (!included.bytes.empty()) out.appendRaw(lineBreakOf(settings.lineEnds));
+    } else {
+        out.appendText(outputHeader());
+    }
+    writeIncluded(out, included, settings.lineEnds);
+    const auto groupText = [&](const std::optional<std::string>& text) {
+        if (toml && text)
+            toml->text(*text);
+        else
+            writeGroupText(out, text);
+    };
+    std::string areaText;  // an area's filled template, for its translation
 
     const std::vector<Area>& areas = selected.areas;
     check.expectAreas(areas.size());
@@ -495,25 +663,34 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
         // A group's closing text is charged to its last area, its opening
         // text to its first.
         if (i == 0 || area.group != areas[i - 1].group) {
-            if (i > 0) writeGroupText(out, settings.groupSuffix[areas[i - 1].group]);
+            if (i > 0) groupText(settings.groupSuffix[areas[i - 1].group]);
             check.setArea(tag);
-            writeGroupText(out, settings.groupPrefix[area.group]);
+            groupText(settings.groupPrefix[area.group]);
         } else {
             check.setArea(tag);
         }
         if (const std::uint8_t fields = batch.blankedFields(i)) tellBlanked(check, fields);
 
-        const std::uint8_t origin = area.originAka == 0 ? primaryAka : area.originAka;
-        const std::uint8_t seenBy = area.seenByAka == 0 ? primaryAka : area.seenByAka;
-        check.checkAddresses(origin, selected.tosserConfig.aka(origin) == AkaAddress{}, seenBy,
-                             selected.tosserConfig.aka(seenBy) == AkaAddress{});
-        filler.write(out, check, area, valueCheck);
-        if (i + 1 == areas.size()) writeGroupText(out, settings.groupSuffix[area.group]);
+        if (toml) {
+            areaText.clear();
+            if (filler.write(out, check, area, valueCheck, &areaText))
+                toml->planned(areaText, templateOf(settings, area));
+            else
+                toml->text(areaText);
+        } else {
+            const std::uint8_t origin = area.originAka == 0 ? primaryAka : area.originAka;
+            const std::uint8_t seenBy = area.seenByAka == 0 ? primaryAka : area.seenByAka;
+            check.checkAddresses(origin, selected.tosserConfig.aka(origin) == AkaAddress{}, seenBy,
+                                 selected.tosserConfig.aka(seenBy) == AkaAddress{});
+            filler.write(out, check, area, valueCheck);
+        }
+        if (i + 1 == areas.size()) groupText(settings.groupSuffix[area.group]);
         out.flushWhenFull();
         if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
             progress.areasDone(static_cast<std::int64_t>(i + 1), total,
                                {tag, storageTypeName(area.typeByte), area.group});
     }
+    if (toml) toml->finish();
     AreaFileWritten written;
     written.outcome = out.commit();
     written.warnings = check.report();

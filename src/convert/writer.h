@@ -23,6 +23,8 @@ enum class OutputOutcome {
 
 // The header every output file begins with.
 std::string outputHeader();
+// The same three lines for areas.toml, which writes them as comments.
+std::string tomlHeaderLines();
 
 // What became of the output file, and what its checks found there.
 struct AreaFileWritten {

@@ -168,6 +168,20 @@ void doLineEnds(ControlReader& reader, Argument argument) {
     reader.settings.lineEndsByDefault = false;
 }
 
+void doFormat(ControlReader& reader, Argument argument) {
+    static constexpr std::pair<std::string_view, OutputFormat> words[] = {{"ctl", OutputFormat::ctl},
+                                                                          {"toml", OutputFormat::toml}};
+    const auto format = oneWordOf(reader, argument, words, "ctl or toml");
+    if (!format) return;
+    reader.settings.format = *format;
+}
+
+// Read when the output is written, relative to where the run is, as the
+// output's own path is.
+void doIncludeFile(ControlReader& reader, Argument argument) {
+    reader.settings.includeFile = ControlSettings::IncludeFile{std::string(argument), reader.lineNumber};
+}
+
 void doExcludeArea(ControlReader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument)) {
         reader.settings.excludedAreas.push_back(compilePattern(asciiUpperCased(word)));
@@ -252,6 +266,8 @@ constexpr Command commandTable[] = {
     {"groupsuffix", doGroupSuffix},
     {"user", doUser},
     {"lineends", doLineEnds},
+    {"format", doFormat},
+    {"includefile", doIncludeFile},
     {"pathmap", doPathMap},
 };
 

@@ -1,6 +1,7 @@
 #include "ctl/control_file.h"
 
 #include "ctl/control_reader.h"
+#include "maximus/ng_areas.h"
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/path.h"
@@ -52,6 +53,16 @@ void checkTemplates(ControlReader& reader) {
         for (TemplateNote& note :
              checkTemplate(read.text, read.firstLine, byGroup ? valuesOf(settings, groups) : std::vector<GroupValues>{}))
             reader.notes.push_back(std::move(note));
+        if (settings.format != OutputFormat::toml) return;
+        for (const maximus::NgDropped& dropped : maximus::droppedByAreasToml(read.text)) {
+            const unsigned line = read.firstLine + dropped.line;
+            const std::string_view what = dropped.statement == maximus::Statement::override ? "a menu option's override"
+                                          : dropped.statement == maximus::Statement::menuName
+                                              ? "the menu it replaces"
+                                              : "the menu it guards";
+            const ControlNote note = droppedFromAreasToml(dropped.keyword, dropped.lost, what);
+            reader.notes.push_back({line, controlFileWarning(note.what, line), note.detail});
+        }
     };
     if (reader.defaultRead) add(*reader.defaultRead, defaultGroups);
     for (const TemplateRead& read : reader.areaReads) add(read, everyGroup);
@@ -107,10 +118,16 @@ void parse(ControlReader& reader, MessageSink& progress) {
         tellNotes(reader, progress);
         failNoDefaultBlock(reader.path, reader.swallowedDefaultLine, reader.swallowingBlockLine);
     }
+    ControlSettings& settings = reader.settings;
+    // The next generation reads its file with LF line ends wherever it
+    // runs; CR LF only when the file asks for them.
+    if (settings.format == OutputFormat::toml && settings.lineEndsByDefault) {
+        settings.lineEnds = LineEnds::lf;
+        settings.lineEndsByDefault = false;
+    }
     checkTemplates(reader);
     tellNotes(reader, progress);
     // The plans carry the line ends, which any line of the file may set.
-    ControlSettings& settings = reader.settings;
     const auto plan = [&settings](Template& body) { body = makeTemplate(std::move(body.text), settings.lineEnds); };
     plan(*settings.defaultTemplate);
     for (AreaTemplate& block : settings.areaTemplates) plan(block.body);

@@ -19,6 +19,10 @@ namespace arecon {
 
 enum class SortMode : std::uint8_t { tag, group, groupTag, none };
 
+// What the output is written for: the BBS's MSGAREA.CTL, or the areas.toml
+// its next generation reads instead, translated from the same templates.
+enum class OutputFormat : std::uint8_t { ctl, toml };
+
 // A [matcharea] block: the template for the areas whose tags match.
 struct AreaTemplate {
     Pattern pattern;  // upper case, as every tag is compared
@@ -45,6 +49,13 @@ struct ControlSettings {
     bool lineEndsByDefault = false;
     std::vector<PathMap> pathMaps;  // longest first
     std::optional<std::string> outputPath;
+    OutputFormat format = OutputFormat::ctl;
+    // A file of the sysop's own areas, written as it is after the header.
+    struct IncludeFile {
+        std::string path;  // as written
+        unsigned line = 0;  // of the includefile command
+    };
+    std::optional<IncludeFile> includeFile;
     std::string path;  // the control file as the messages name it
     // The file the settings were read from, so that the output is never
     // written on top of it; none for text parsed from memory.

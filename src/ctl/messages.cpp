@@ -136,6 +136,12 @@ void failControlFileOpen(const std::string& path, const Error& error) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", panelReason(error), fileDetail(path, error));
 }
 
+void failIncludeFileOpen(std::string_view controlPath, unsigned line, const std::string& path,
+                         const Error& error) {
+    failWithReason(msgCtlOpenFailed, "Could not open includefile", panelReason(error),
+                   std::string(controlPath) + ":" + std::to_string(line) + ": includefile: " + fileDetail(path, error));
+}
+
 void failNoOutputLine(const std::string& controlPath) {
     // The control file is where the name is missing, not the output.
     failWithReason(msgOutfileOpenFailed, "Could not open outfile", "no msgareactl command",

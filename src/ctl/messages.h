@@ -91,6 +91,9 @@ std::string noMemoryText();
 [[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
 [[noreturn]] void failControlFileOpen(const std::string& path, const Error& error);
 [[noreturn]] void failNoOutputLine(const std::string& controlPath);
+// The file an includefile line names, which could not be read.
+[[noreturn]] void failIncludeFileOpen(std::string_view controlPath, unsigned line, const std::string& path,
+                                      const Error& error);
 
 // The tosser's files: `detail` as fileDetail gives it.
 [[noreturn]] void failNoImailVariable();
@@ -207,6 +210,9 @@ ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills);
 ControlNote divisionEndedNotBegun();
 // A statement whose arguments the BBS refuses; `needs` says what it takes.
 ControlNote refusedArguments(std::string_view keyword, std::string_view needs, std::string_view where);
+// What of a template's statement areas.toml has no place for: `lost` as
+// written, and `what` it is.
+ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost, std::string_view what);
 // A statement that a macro's empty value leaves with nothing after it.
 ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
 

@@ -124,6 +124,11 @@ ControlNote refusedArguments(std::string_view keyword, std::string_view needs, s
                                                ": the BBS refuses this line " + std::string(where)};
 }
 
+ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost, std::string_view what) {
+    return {"no place in areas.toml", quoted(keyword) + ": areas.toml has no place for " + std::string(what) + " (" +
+                                          std::string(lost) + "), which is left out"};
+}
+
 ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where) {
     return {"statement left empty", quoted(keyword) + " has nothing after it where " + std::string(macro) +
                                         " is empty: the BBS takes it as an empty value, without a word, " +

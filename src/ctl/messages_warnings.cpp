@@ -89,6 +89,18 @@ constexpr OutputFaultText outputFaultTexts[outputFaultKinds] = {
     {"empty origin or seen-by address", "empty origin or seen-by addresses", "", "empty origin or seen-by address"},
     {"tosser text with control bytes", "tosser texts with control bytes", "written as blanks",
      "tosser text with control bytes, written as blanks"},
+    {"area without a path", "areas without a path", "each given the BBS's system path itself",
+     "area without a path, given the BBS's system path itself"},
+    {"relative path", "relative paths", "joined to the BBS's system path; where the two pass 119 characters "
+     "the BBS builds no message areas at all", "relative path, joined to the BBS's system path"},
+    {"path over 119 characters", "paths over 119 characters", "an absolute one is cut, a relative one stops the "
+     "BBS's whole area build", "path over 119 characters"},
+    {"full name over 119 characters", "full names over 119 characters", "cut by the BBS",
+     "full name (KEY.NAME) over 119 characters, cut by the BBS"},
+    {"area with texts over 960 bytes", "areas with texts over 960 bytes", "the BBS then builds no message areas at all",
+     "texts over 960 bytes, the BBS builds no message areas at all"},
+    {"area with addresses of its own", "areas with addresses of their own", "areas.toml has no place for them: the "
+     "BBS takes every area's addresses from its matrix settings", "addresses areas.toml has no place for"},
 };
 
 const OutputFaultText& textOf(OutputFault kind) { return outputFaultTexts[static_cast<std::size_t>(kind)]; }

@@ -41,7 +41,7 @@ void OutputCheck::checkStatement(const maximus::Line& line) {
                 fault(OutputFault::emptyName, {});
                 return;
             }
-            if (name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
+            if (!dotsAllowed_ && name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
             if (findings_) return;
             const std::size_t begin = waitingTexts_.size();
             waitingTexts_.append(tag_).append(divisionsText_).append(name);

@@ -24,8 +24,15 @@ enum class OutputFault : std::uint8_t {
     cutDescription,
     emptyAddress,
     controlBytes,
+    // What the next generation's areas.toml makes of an area.
+    noPath,
+    relativePath,
+    longPath,
+    longFullName,
+    longTexts,
+    ownAddresses,
 };
-inline constexpr std::size_t outputFaultKinds = 7;
+inline constexpr std::size_t outputFaultKinds = 13;
 
 // A line of a template that holds no value, judged once when the template
 // is compiled: its faults, told again for every area it is written for, or
@@ -66,6 +73,17 @@ public:
 
     // The area whose text is being written; faults found are charged to it.
     void setArea(std::string_view tag) { tag_ = tag; }
+
+    // For the next generation's areas.toml, which takes a '.' in a name:
+    // its lines are not the compiler's, and are judged by the caller.
+    void forAreasToml() { dotsAllowed_ = true; }
+    // A MsgArea or division statement of the areas being translated.
+    void checkReadStatement(const maximus::Line& line) { checkStatement(line); }
+    // A fault the caller found in the area.
+    void found(OutputFault kind, std::string_view detail) { fault(kind, detail); }
+    // Whether the next fault of the kind is listed with its detail, which
+    // is then worth making.
+    bool listsMore(OutputFault kind) const { return kinds_[static_cast<std::size_t>(kind)].count < listLimit_; }
 
     // One line of the output, without its line break.
     void checkLine(std::string_view line) {
@@ -161,6 +179,7 @@ private:
 
     std::size_t listLimit_;
     NameHash nameHash_;
+    bool dotsAllowed_ = false;
     std::string tag_;
     std::array<Kind, outputFaultKinds> kinds_;
     // The statements left empty, each with the macro that emptied it, as

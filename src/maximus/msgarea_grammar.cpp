@@ -3,6 +3,7 @@
 #include "util/ascii.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace arecon::maximus {
 
@@ -53,12 +54,12 @@ Line classify(std::string_view line, Place place) {
     // cut the keyword itself, or leave nothing of it.
     const char* readEnd = end;
     if (place == Place::inside) {
-        for (const char* c = at; c < end; ++c) {
-            if (*c == ';' || *c == '%') {
-                readEnd = c;
-                break;
-            }
-        }
+        // The library's searches, many bytes at a time: a description's
+        // line is read whole for them in every area.
+        const auto size = static_cast<std::size_t>(end - at);
+        if (const void* semicolon = std::memchr(at, ';', size)) readEnd = static_cast<const char*>(semicolon);
+        if (const void* percent = std::memchr(at, '%', static_cast<std::size_t>(readEnd - at)))
+            readEnd = static_cast<const char*>(percent);
     }
     const char* keywordEnd = at;
     while (keywordEnd < readEnd && !isBlank(*keywordEnd)) ++keywordEnd;
