@@ -1,11 +1,11 @@
-// Every text the program tells its user, each built by a function of its
+// Every text the passes tell their user, each built by a function of its
 // own: the fatal messages and the one way every pass stops on them
 // (messages.cpp), the warnings (messages_warnings.cpp), the control file's
-// rules and notes and the template check's findings (messages_control.cpp),
-// the panel's actions (here), and the command line's refusals and the
-// run's summary (messages_run.cpp). The help text is each platform's own
-// (help_text*.cpp) and the program's title is program_title.h's; the words
-// util gives for a file it refuses are its own (util/file_error.cpp).
+// rules and notes and the template check's findings (messages_control.cpp)
+// and the panel's actions (here). The run's summary, a dry run's changes
+// and the command line's refusals are convert/messages_run.h's; the help
+// text is each platform's own (app/help_text*.cpp) and the program's title
+// app/program_title.h's.
 #pragma once
 
 #include "util/error.h"
