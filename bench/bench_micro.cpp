@@ -1,9 +1,9 @@
 // Micro-benchmarks of the two per-area inner loops: the wildcard matcher,
 // which runs once per pattern and area in both passes, and the filling of
 // one area's template.
+#include "convert/writer.h"
 #include "ctl/control_file.h"
 #include "ctl/patterns.h"
-#include "convert/writer.h"
 #include "tosser/area_record.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,8 @@ struct PatternCase {
 // whole set again for every tag character; the compiled set is one lookup.
 std::string longSetPattern() {
     std::string pattern = "*[";
-    for (std::size_t i = 0; pattern.size() < 484 - 2; ++i) pattern += static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; pattern.size() < 484 - 2; ++i)
+        pattern += static_cast<char>('a' + i % 26);
     return pattern + "]B";
 }
 

@@ -4,9 +4,9 @@
 // must hold what the language allows, and every failure must be one that
 // bytes alone can cause, naming a line that exists: anything else is a
 // parsing fault that would only show later, in the output or on the panel.
+#include "convert/progress.h"
 #include "ctl/control_file.h"
 #include "ctl/messages.h"
-#include "convert/progress.h"
 #include "screen/status_screen.h"
 
 #include <cstddef>
@@ -24,7 +24,8 @@ using arecon::SortMode;
 using arecon::Template;
 
 void require(bool condition, const char* what) {
-    if (condition) return;
+    if (condition)
+        return;
     std::fprintf(stderr, "control-file invariant broken: %s\n", what);
     std::abort();
 }
@@ -34,11 +35,14 @@ constexpr std::size_t messageLineLimit = 255;
 
 bool hasLowerCaseLetter(std::string_view text) {
     for (const char c : text)
-        if (c >= 'a' && c <= 'z') return true;
+        if (c >= 'a' && c <= 'z')
+            return true;
     return false;
 }
 
-bool isWord(std::string_view text) { return !text.empty() && text.find(' ') == std::string_view::npos; }
+bool isWord(std::string_view text) {
+    return !text.empty() && text.find(' ') == std::string_view::npos;
+}
 
 // A template's plan fills it as the substitutions do: with values that
 // name nothing, its static text is the text with the macros it replaces
@@ -46,7 +50,8 @@ bool isWord(std::string_view text) { return !text.empty() && text.find(' ') == s
 // after it.
 void checkTemplate(const Template& t, arecon::LineEnds lineEnds, const char* what) {
     require(t.text.size() <= blockTextLimit, what);
-    if (!t.planned) return;
+    if (!t.planned)
+        return;
     require(t.plan.lineEnds == lineEnds, "template planned for other line ends");
     arecon::MacroValues empty;
     std::string filled;
@@ -55,8 +60,10 @@ void checkTemplate(const Template& t, arecon::LineEnds lineEnds, const char* wha
         [&](std::string_view value) { filled.append(value); });
     std::string expected;
     for (const char c : arecon::substituteMacros(t.text, empty) + "\n") {
-        if (c == '\n') expected += arecon::lineBreakOf(lineEnds);
-        else expected += c;
+        if (c == '\n')
+            expected += arecon::lineBreakOf(lineEnds);
+        else
+            expected += c;
     }
     require(filled == expected, "template plan differs from the substitutions");
 }
@@ -78,9 +85,12 @@ void checkSettings(const ControlSettings& settings) {
         checkTemplate(areaTemplate.body, settings.lineEnds, "pattern block too long");
     }
     for (std::size_t group = 0; group < 256; ++group) {
-        if (settings.groupTemplate[group]) checkTemplate(*settings.groupTemplate[group], settings.lineEnds, "group block too long");
-        if (settings.acsKey[group]) require(isWord(*settings.acsKey[group]), "acs key is not one word");
-        if (settings.userText[group]) require(isWord(*settings.userText[group]), "user text is not one word");
+        if (settings.groupTemplate[group])
+            checkTemplate(*settings.groupTemplate[group], settings.lineEnds, "group block too long");
+        if (settings.acsKey[group])
+            require(isWord(*settings.acsKey[group]), "acs key is not one word");
+        if (settings.userText[group])
+            require(isWord(*settings.userText[group]), "user text is not one word");
         if (settings.groupConversion[group])
             require(settings.groupConversion[group]->find(' ') == std::string::npos, "tag prefix holds a blank");
     }
@@ -90,7 +100,8 @@ void checkSettings(const ControlSettings& settings) {
 long lineOf(std::string_view text) {
     const std::string_view marker = "(line ";
     const std::size_t at = text.rfind(marker);
-    if (at == std::string_view::npos) return -1;
+    if (at == std::string_view::npos)
+        return -1;
     long line = 0;
     std::size_t digit = at + marker.size();
     for (; digit < text.size() && text[digit] >= '0' && text[digit] <= '9'; ++digit)
@@ -102,26 +113,26 @@ long lineOf(std::string_view text) {
 void checkFailure(const Failure& failure, std::size_t lineCount) {
     require(failure.text.size() <= messageLineLimit, "failure longer than the message line");
     switch (failure.id) {
-        case arecon::msgIllegalCommand:
-        case arecon::msgMissingEndMatch:
-        case arecon::msgBufferOverflow: {
-            const long line = lineOf(failure.text);
-            require(line >= 0, "failure without its line");
-            const auto number = static_cast<unsigned>(line);
-            const std::string message = failure.id == arecon::msgIllegalCommand  ? arecon::illegalCommandText(number)
-                                        : failure.id == arecon::msgMissingEndMatch ? arecon::missingEndMatchText(number)
-                                                                                  : arecon::bufferOverflowText(number);
-            require(failure.text == message, "failure text not its message");
-            // Each of these names a command line that was read, so one
-            // that exists; only a count past 65535 wraps back to 0.
-            require((line >= 1 && static_cast<std::size_t>(line) <= lineCount) || lineCount > 65535,
-                    "line number outside the lines given");
-            break;
-        }
-        case arecon::msgNoDefaultBlock:
-            require(failure.text == arecon::noDefaultBlockText(), "failure text not its message");
-            break;
-        default: require(false, "failure that bytes alone cannot cause");
+    case arecon::msgIllegalCommand:
+    case arecon::msgMissingEndMatch:
+    case arecon::msgBufferOverflow: {
+        const long line = lineOf(failure.text);
+        require(line >= 0, "failure without its line");
+        const auto number = static_cast<unsigned>(line);
+        const std::string message = failure.id == arecon::msgIllegalCommand    ? arecon::illegalCommandText(number)
+                                    : failure.id == arecon::msgMissingEndMatch ? arecon::missingEndMatchText(number)
+                                                                               : arecon::bufferOverflowText(number);
+        require(failure.text == message, "failure text not its message");
+        // Each of these names a command line that was read, so one
+        // that exists; only a count past 65535 wraps back to 0.
+        require((line >= 1 && static_cast<std::size_t>(line) <= lineCount) || lineCount > 65535,
+                "line number outside the lines given");
+        break;
+    }
+    case arecon::msgNoDefaultBlock:
+        require(failure.text == arecon::noDefaultBlockText(), "failure text not its message");
+        break;
+    default: require(false, "failure that bytes alone cannot cause");
     }
 }
 
@@ -131,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t lineCount = 1;
     for (const char c : bytes)
-        if (c == '\n') ++lineCount;
+        if (c == '\n')
+            ++lineCount;
     // Physical lines longer than one read arrive as several lines.
     lineCount += size / 255;
 
@@ -149,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Read on the panel whole, whatever the line and the words.
             require(text.size() <= arecon::fieldRoom, "warning longer than the panel's message field");
             const bool illegal = goingOn && text.starts_with("Illegal command in ARECON.CTL (line ");
-            if (illegal) ++illegalTold;
+            if (illegal)
+                ++illegalTold;
             // An unknown command, a value taken in part or a template line
             // the BBS would not take: each names its line.
             require(illegal || (text.starts_with("Warning: ") && text.find(" (line ") != std::string_view::npos),

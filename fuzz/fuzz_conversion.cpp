@@ -21,14 +21,14 @@
 //   always: the cursor was given back and nothing else is left in the
 //           output directory (no temporary file).
 // Anything else aborts.
-#include "ctl/control_file.h"
-#include "convert/conversion.h"
 #include "app/driver.h"
-#include "ctl/messages.h"
+#include "convert/conversion.h"
 #include "convert/selection.h"
-#include "support/tosser_bytes.h"
 #include "convert/writer.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "screen/console/cell_grid.h"
+#include "support/tosser_bytes.h"
 #include "tosser/area_record.h"
 
 #include <dirent.h>
@@ -68,7 +68,8 @@ constexpr std::size_t fileShare = 64;
 
 [[noreturn]] void violation(const char* what, int exitCode, const arecon::CellGrid& grid) {
     std::fprintf(stderr, "conversion run broke a rule: %s (exit code %d)\n", what, exitCode);
-    for (int row = 0; row < grid.size().rows; ++row) std::fprintf(stderr, "|%s|\n", grid.rowBytes(row).c_str());
+    for (int row = 0; row < grid.size().rows; ++row)
+        std::fprintf(stderr, "|%s|\n", grid.rowBytes(row).c_str());
     std::abort();
 }
 
@@ -81,8 +82,8 @@ struct Workspace {
     Workspace() {
         // In memory where the system has it: the writer syncs its output to
         // the disk, which on a busy disk costs more than the whole run.
-        const std::filesystem::path base =
-            ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                                           : std::filesystem::temp_directory_path();
         std::string pattern = (base / "arecon-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
@@ -128,22 +129,26 @@ void writeBytes(const std::string& path, std::string_view bytes) {
 std::string readBytes(const std::string& path) {
     std::string bytes;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return bytes;
+    if (fd < 0)
+        return bytes;
     char chunk[8192];
     ssize_t n = 0;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(n));
     ::close(fd);
     return bytes;
 }
 
 std::vector<std::string> entriesOf(const std::string& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename());
     return names;
 }
 
 void removeEntries(const std::string& directory) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        std::filesystem::remove_all(entry.path());
 }
 
 // The writer's header as the chosen line ends give it.
@@ -174,12 +179,11 @@ public:
     }
     void message(std::string_view text, std::string_view) override { require(!text.empty(), "an empty message"); }
     std::int64_t reported() const { return reported_; }
-    void requireAllReported() const {
-        require(total_ < 0 || reported_ == total_, "areas walked but not reported");
-    }
+    void requireAllReported() const { require(total_ < 0 || reported_ == total_, "areas walked but not reported"); }
 
     static void require(bool condition, const char* what) {
-        if (condition) return;
+        if (condition)
+            return;
         std::fprintf(stderr, "in-memory conversion broke a rule: %s\n", what);
         std::abort();
     }
@@ -215,8 +219,10 @@ void convertOnFiles(std::string control, const std::vector<std::string_view>& se
     writeBytes(ws.root + "/ARECON.CTL", control);
 
     removeEntries(ws.tosser);
-    if (sections.size() >= 2) writeBytes(ws.tosser + "/IMAIL.CF", sections[1]);
-    if (sections.size() >= 3) writeBytes(ws.tosser + "/IMAIL.AR", sections[2]);
+    if (sections.size() >= 2)
+        writeBytes(ws.tosser + "/IMAIL.CF", sections[1]);
+    if (sections.size() >= 3)
+        writeBytes(ws.tosser + "/IMAIL.AR", sections[2]);
 
     removeEntries(ws.outputDirectory);
     writeBytes(ws.outputPath, previousOutput);
@@ -232,18 +238,24 @@ void convertOnFiles(std::string control, const std::vector<std::string_view>& se
     const std::string output = readBytes(ws.outputPath);
     if (exitCode == 0) {
         // The input's own lineends command, if any, chose the line ends.
-        if (!output.starts_with(headerWith(arecon::LineEnds::crlf)) && !output.starts_with(headerWith(arecon::LineEnds::lf)))
+        if (!output.starts_with(headerWith(arecon::LineEnds::crlf)) &&
+            !output.starts_with(headerWith(arecon::LineEnds::lf)))
             violation("exit 0 without a new output file", exitCode, grid);
-        if (grid.rowBytes(14).compare(18, 5, "Done!") != 0) violation("exit 0 without Done!", exitCode, grid);
+        if (grid.rowBytes(14).compare(18, 5, "Done!") != 0)
+            violation("exit 0 without Done!", exitCode, grid);
     } else if (exitCode == 3) {
-        if (grid.rowBytes(15).find_first_not_of(' ', 18) == std::string::npos) violation("exit 3 without a message", exitCode, grid);
-        if (output != previousOutput) violation("exit 3 changed the previous output", exitCode, grid);
+        if (grid.rowBytes(15).find_first_not_of(' ', 18) == std::string::npos)
+            violation("exit 3 without a message", exitCode, grid);
+        if (output != previousOutput)
+            violation("exit 3 changed the previous output", exitCode, grid);
     } else {
         violation("exit code other than 0 and 3", exitCode, grid);
     }
-    if (!grid.cursorVisible()) violation("cursor not given back", exitCode, grid);
+    if (!grid.cursorVisible())
+        violation("cursor not given back", exitCode, grid);
     const auto left = entriesOf(ws.outputDirectory);
-    if (left.size() != 1 || left[0] != "msgarea.ctl") violation("files left beside the output", exitCode, grid);
+    if (left.size() != 1 || left[0] != "msgarea.ctl")
+        violation("files left beside the output", exitCode, grid);
 }
 
 }  // namespace
@@ -254,13 +266,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t at = 0;
     while (sections.size() < 2) {
         const std::size_t found = input.find(separator, at);
-        if (found == std::string_view::npos) break;
+        if (found == std::string_view::npos)
+            break;
         sections.push_back(input.substr(at, found - at));
         at = found + separator.size();
     }
     sections.push_back(input.substr(at));
-    if (sections[0].size() > maxControlBytes) return -1;
-    if (sections.size() == 3 && sections[2].size() > maxAreaBytes) return -1;
+    if (sections[0].size() > maxControlBytes)
+        return -1;
+    if (sections.size() == 3 && sections[2].size() > maxAreaBytes)
+        return -1;
 
     // The output must go where the check looks whatever the input asks
     // for: a last msgareactl line wins, and nothing after a Ctrl-Z is ever

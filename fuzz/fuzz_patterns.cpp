@@ -43,7 +43,8 @@ ParsedSet parseSet(std::string_view pattern, std::size_t open) {
         if (b == '-') {
             // The byte after '-' is the upper bound whatever it is; with
             // no byte left the range has no bound and holds nothing.
-            if (i < pattern.size()) set.members.push_back({low, static_cast<unsigned char>(pattern[i++])});
+            if (i < pattern.size())
+                set.members.push_back({low, static_cast<unsigned char>(pattern[i++])});
         } else {
             low = b;
             set.members.push_back({b, b});
@@ -61,7 +62,8 @@ ParsedSet parseSet(std::string_view pattern, std::size_t open) {
 
 bool isMember(const ParsedSet& set, unsigned char c) {
     for (const auto& member : set.members)
-        if (member.low <= c && c <= member.high) return true;
+        if (member.low <= c && c <= member.high)
+            return true;
     return false;
 }
 
@@ -78,28 +80,32 @@ struct Reference {
 
     bool match(std::size_t p, std::size_t s) {
         signed char& known = memo[p * (subject.size() + 1) + s];
-        if (known < 0) known = compute(p, s) ? 1 : 0;
+        if (known < 0)
+            known = compute(p, s) ? 1 : 0;
         return known == 1;
     }
 
     bool compute(std::size_t p, std::size_t s) {
         const bool patternEnded = p >= pattern.size();
         if (s >= subject.size()) {
-            if (!patternEnded && pattern[p] == '*') return match(p + 1, s);
+            if (!patternEnded && pattern[p] == '*')
+                return match(p + 1, s);
             return patternEnded;
         }
-        if (patternEnded) return false;
+        if (patternEnded)
+            return false;
         const auto c = static_cast<unsigned char>(subject[s]);
         switch (pattern[p]) {
-            case '*': return match(p + 1, s) || match(p, s + 1);
-            case '?': return match(p + 1, s + 1);
-            case '[': {
-                const ParsedSet set = parseSet(pattern, p);
-                if (!isMember(set, c)) return false;
-                const std::size_t next = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
-                return match(next, s + 1);
-            }
-            default: return static_cast<unsigned char>(pattern[p]) == c && match(p + 1, s + 1);
+        case '*': return match(p + 1, s) || match(p, s + 1);
+        case '?': return match(p + 1, s + 1);
+        case '[': {
+            const ParsedSet set = parseSet(pattern, p);
+            if (!isMember(set, c))
+                return false;
+            const std::size_t next = set.closing < pattern.size() ? set.closing + 1 : pattern.size();
+            return match(next, s + 1);
+        }
+        default: return static_cast<unsigned char>(pattern[p]) == c && match(p + 1, s + 1);
         }
     }
 };
@@ -115,18 +121,22 @@ struct Reference {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\n');
-    if (split == std::string_view::npos) return -1;
+    if (split == std::string_view::npos)
+        return -1;
     const std::string_view pattern = input.substr(0, split);
     const std::string_view subject = input.substr(split + 1);
     // Patterns come from one control-file line and tags hold at most 50
     // characters; a little beyond both keeps the reference's table small.
-    if (pattern.size() > 600 || subject.size() > 80) return -1;
+    if (pattern.size() > 600 || subject.size() > 80)
+        return -1;
 
     const arecon::Pattern compiled = arecon::compilePattern(pattern);
-    if (compiled.text != pattern) differ("Pattern text", pattern, subject);
+    if (compiled.text != pattern)
+        differ("Pattern text", pattern, subject);
 
     Reference reference(pattern, subject);
-    if (arecon::matchPattern(compiled, subject) != reference.match(0, 0)) differ("matchPattern", pattern, subject);
+    if (arecon::matchPattern(compiled, subject) != reference.match(0, 0))
+        differ("matchPattern", pattern, subject);
 
     // The elements, read off the text the reference's way: a run of stars
     // is one star, a set covers the text up to and including its ']', and
@@ -140,17 +150,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::size_t e = 0;
     for (std::size_t p = 0; p < pattern.size(); ++e) {
-        if (e >= compiled.elements.size()) differ("element count", pattern, subject);
+        if (e >= compiled.elements.size())
+            differ("element count", pattern, subject);
         const arecon::PatternElement& element = compiled.elements[e];
         const auto b = static_cast<unsigned char>(pattern[p]);
         if (b == '*') {
-            if (element.kind != Kind::star) differ("star element", pattern, subject);
-            while (p < pattern.size() && pattern[p] == '*') ++p;
+            if (element.kind != Kind::star)
+                differ("star element", pattern, subject);
+            while (p < pattern.size() && pattern[p] == '*')
+                ++p;
         } else if (b == '?') {
-            if (element.kind != Kind::anyByte || takenCount(element) != 256) differ("any-byte element", pattern, subject);
+            if (element.kind != Kind::anyByte || takenCount(element) != 256)
+                differ("any-byte element", pattern, subject);
             ++p;
         } else if (b == '[') {
-            if (element.kind != Kind::set) differ("set element", pattern, subject);
+            if (element.kind != Kind::set)
+                differ("set element", pattern, subject);
             const ParsedSet set = parseSet(pattern, p);
             for (unsigned c = 0; c < 256; ++c)
                 if (arecon::elementTakes(compiled, element, static_cast<unsigned char>(c)) !=
@@ -164,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++p;
         }
     }
-    if (e != compiled.elements.size()) differ("element count", pattern, subject);
+    if (e != compiled.elements.size())
+        differ("element count", pattern, subject);
 
     // The automaton of all patterns: the line's blank-separated words, as
     // an excludearea line gives them, dealt in turn to its two lists, and
@@ -174,17 +190,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<arecon::Pattern> words;
     for (std::size_t at = 0; at <= pattern.size();) {
         const std::size_t blank = std::min(pattern.find(' ', at), pattern.size());
-        if (blank > at) words.push_back(arecon::compilePattern(pattern.substr(at, blank - at)));
+        if (blank > at)
+            words.push_back(arecon::compilePattern(pattern.substr(at, blank - at)));
         at = blank + 1;
     }
     std::array<std::vector<const arecon::Pattern*>, 2> lists;
-    for (std::size_t i = 0; i < words.size(); ++i) lists[i % 2].push_back(&words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        lists[i % 2].push_back(&words[i]);
     lists[1].push_back(&compiled);
     std::array<std::uint32_t, 2> expected = {arecon::PatternSet::none, arecon::PatternSet::none};
     for (std::size_t list = 0; list < 2; ++list) {
         for (std::uint32_t i = 0; i < lists[list].size() && expected[list] == arecon::PatternSet::none; ++i) {
             Reference wordReference(lists[list][i]->text, subject);
-            if (wordReference.match(0, 0)) expected[list] = i;
+            if (wordReference.match(0, 0))
+                expected[list] = i;
         }
     }
     arecon::PatternSet roomy(lists[0], lists[1]);

@@ -20,8 +20,8 @@ arecon::ExitCode runCommandLine(const arecon::CommandLine& commandLine) {
     case arecon::CommandAction::version:
         return arecon::writeAll(STDOUT_FILENO, arecon::versionText()) ? ExitCode::error : ExitCode::complete;
     case arecon::CommandAction::usageError:
-        static_cast<void>(arecon::writeAll(
-            STDERR_FILENO, arecon::usageErrorText(arecon::escapeControlBytes(commandLine.problem))));
+        static_cast<void>(
+            arecon::writeAll(STDERR_FILENO, arecon::usageErrorText(arecon::escapeControlBytes(commandLine.problem))));
         return ExitCode::commandLineRefused;
     case arecon::CommandAction::run: break;
     }

@@ -36,8 +36,9 @@ struct FaultTest : ::testing::Test {
     void SetUp() override {
         // Readable for the unprivileged runs; the test's own files stay
         // the test's.
-        fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                        fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(dir.path(),
+                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
         writeTosser(tosser, someAreas());
         fs::create_directory(outputDirectory);
         writeWholeFile(output, std::string(previousOutput));
@@ -59,8 +60,7 @@ struct FaultTest : ::testing::Test {
     }
 
     ProgramRun run() { return run(tosser); }
-    ProgramRun run(const std::string& imail, bool unprivileged = false,
-                   std::function<void(pid_t)> whileRunning = {}) {
+    ProgramRun run(const std::string& imail, bool unprivileged = false, std::function<void(pid_t)> whileRunning = {}) {
         ProgramOptions options;
         options.imail = imail;
         options.unprivileged = unprivileged;
@@ -68,7 +68,8 @@ struct FaultTest : ::testing::Test {
         return run(options);
     }
     ProgramRun run(ProgramOptions options) {
-        if (!options.imail) options.imail = tosser;
+        if (!options.imail)
+            options.imail = tosser;
         return runProgram(program, options);
     }
 

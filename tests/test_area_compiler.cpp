@@ -2,12 +2,12 @@
 // by ARECON_AREA_COMPILER; without it these tests are skipped, as a machine
 // without the compiler cannot judge.
 #include "convert/messages_run.h"
-#include "ctl/control_file.h"
 #include "convert/selection.h"
 #include "convert/writer.h"
-#include "support/recording_progress.h"
+#include "ctl/control_file.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
+#include "support/recording_progress.h"
 #include "support/temp_dir.h"
 #include "tosser/area_record.h"
 
@@ -57,15 +57,15 @@ struct Compiled {
 
 std::ostream& operator<<(std::ostream& os, const Compiled& c) {
     return os << c.kind << " '" << c.name << "' level=" << c.level << " tag='" << c.tag << "' path='" << c.path
-              << "' style=" << c.style << " desc='" << c.description << "' acs='" << c.acs
-              << "' origin=" << c.origin;
+              << "' style=" << c.style << " desc='" << c.description << "' acs='" << c.acs << "' origin=" << c.origin;
 }
 
 // The dump quotes its texts as Python does: a backslash is doubled.
 std::string unquoted(const std::string& text) {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
         result += text[i];
     }
     return result;
@@ -103,7 +103,8 @@ struct AreaCompilerTest : ::testing::Test {
         std::istringstream lines(run.output);
         for (std::string text; std::getline(lines, text);) {
             std::smatch m;
-            if (!std::regex_match(text, m, line)) continue;
+            if (!std::regex_match(text, m, line))
+                continue;
             result.dump.push_back({m[1], unquoted(m[2]), std::stoi(m[3]), unquoted(m[4]), unquoted(m[5]), m[6],
                                    unquoted(m[7]), unquoted(m[8]), m[9]});
         }
@@ -167,7 +168,8 @@ TEST_F(AreaCompilerTest, ExampleCompilesInBothLineEndModes) {
     EXPECT_TRUE(unix.clean()) << unix.output;
     const std::string written = readWholeFile(lf);
     std::size_t areasWritten = 0;
-    for (std::size_t at = 0; (at = written.find("\nMsgArea ", at)) != std::string::npos; ++at) ++areasWritten;
+    for (std::size_t at = 0; (at = written.find("\nMsgArea ", at)) != std::string::npos; ++at)
+        ++areasWritten;
     ASSERT_GT(areasWritten, 0u);
     EXPECT_EQ(std::count_if(dos.dump.begin(), dos.dump.end(), [](const Compiled& c) { return c.kind == "area"; }),
               static_cast<std::ptrdiff_t>(areasWritten))
@@ -251,7 +253,8 @@ TEST_F(AreaCompilerTest, ManyAreasCompileToWhatTheTemplatesSay) {
             expected.push_back({"area", name, group.division.empty() ? 0 : 1, tag, path, kinds[(i / 2) % 4].style,
                                 description, group.acs, i % 2 ? "21:4/100.0" : "2:240/1.0"});
         }
-        if (!group.division.empty()) expected.push_back({"division-end", "", 0, "", "", "Pub", "", "", "0:0/0.0"});
+        if (!group.division.empty())
+            expected.push_back({"division-end", "", 0, "", "", "Pub", "", "", "0:0/0.0"});
     }
 
     const std::string crlf = write(control, areas, "crlf.ctl");
@@ -261,7 +264,8 @@ TEST_F(AreaCompilerTest, ManyAreasCompileToWhatTheTemplatesSay) {
     const Compilation unix = compile(lf, false);
     EXPECT_TRUE(unix.clean()) << unix.output.substr(0, 2000);
     ASSERT_EQ(unix.dump.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(unix.dump[i], expected[i]) << "entry " << i;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(unix.dump[i], expected[i]) << "entry " << i;
     EXPECT_EQ(dos.dump, unix.dump);
 }
 
@@ -292,8 +296,8 @@ TEST_F(AreaCompilerTest, CounterNamesAreNeverEmptyAndNeverRepeat) {
     std::string text;
     std::string name;
     for (const char* tag : {"LAST16", "PAST16"})
-        text += "MsgArea " + std::string(maxTagValue(settings, counters, 1, name)) + "\n  Tag " + tag + "\n  Path " + tag +
-                "\nEnd MsgArea\n";
+        text += "MsgArea " + std::string(maxTagValue(settings, counters, 1, name)) + "\n  Tag " + tag + "\n  Path " +
+                tag + "\nEnd MsgArea\n";
     writeWholeFile(dir / "past.ctl", text);
     const Compilation past = compile(dir / "past.ctl", false);
     EXPECT_TRUE(past.clean()) << past.output;
@@ -313,8 +317,9 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
         std::string warning;  // the start of the writer's message
         std::function<void(const Compilation&)> shows;
     };
-    const std::string plain = "MsgArea @MAXTAG\n  Tag @AREATAG\n  Path @AREAPATH\n  Desc @AREADESC\n"
-                              "  Origin @MATRIX @SEENBY\nEnd MsgArea\n";
+    const std::string plain =
+        "MsgArea @MAXTAG\n  Tag @AREATAG\n  Path @AREAPATH\n  Desc @AREADESC\n"
+        "  Origin @MATRIX @SEENBY\nEnd MsgArea\n";
     const Case cases[] = {
         {"LongLine", plain, std::string(120, 'd'), 1, "Warning: 1 line over 119",
          [](const Compilation& c) {
@@ -327,8 +332,7 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
              EXPECT_EQ(c.exitCode, 1);
              EXPECT_NE(c.output.find("Invalid character ('.')"), std::string::npos) << c.output;
          }},
-        {"EmptyName", "MsgArea\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1,
-         "Warning: 1 empty area name",
+        {"EmptyName", "MsgArea\n  Tag @AREATAG\n  Path @AREAPATH\nEnd MsgArea\n", "d", 1, "Warning: 1 empty area name",
          [](const Compilation& c) {
              ASSERT_EQ(c.dump.size(), 2u) << c.output;
              EXPECT_EQ(c.dump[1].name, "");
@@ -377,8 +381,8 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
         areas[1].description = "d";
         areas[1].originAka = 1;
         RecordingProgress clean;
-        const Compilation mended = compile(write("lineends lf\n[matcharea default]\n" + plain + "[endmatch]\n",
-                                                 areas, std::string(c.name) + ".clean.ctl", clean),
+        const Compilation mended = compile(write("lineends lf\n[matcharea default]\n" + plain + "[endmatch]\n", areas,
+                                                 std::string(c.name) + ".clean.ctl", clean),
                                            false);
         EXPECT_TRUE(clean.messages.empty());
         EXPECT_TRUE(mended.clean()) << mended.output;
@@ -387,7 +391,6 @@ TEST_F(AreaCompilerTest, EachWarningIsARealComplaintOrLoss) {
         EXPECT_EQ(mended.dump[1].description, "d");
     }
 }
-
 
 // The line of a template warning, from its panel text "... (line N)"; 0
 // for the output's warnings, which name no line.
@@ -418,8 +421,8 @@ std::vector<std::string> complaintsOf(const Compilation& c) {
 // one the compiler complains of at that line of the output, or loses;
 // mended, the same template compiles clean and whole with no warning.
 TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompilerRefuses) {
-    using Warned = std::pair<unsigned, std::string>;       // control-file line, detail
-    using Complaint = std::pair<std::string, unsigned>;    // part of the text, output line (0: named by its text)
+    using Warned = std::pair<unsigned, std::string>;     // control-file line, detail
+    using Complaint = std::pair<std::string, unsigned>;  // part of the text, output line (0: named by its text)
     struct Case {
         const char* name;
         std::string groupPrefix;   // for group 1, with the suffix MsgDivisionEnd; empty: neither
@@ -427,7 +430,7 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
         std::vector<Warned> warned;
         std::vector<Complaint> complaints;
         std::function<void(const Compiled&)> lost;  // what the area lost, when nothing is complained of
-        std::string mended;        // the template mended, or the prefix when the case has one
+        std::string mended;                         // the template mended, or the prefix when the case has one
     };
     // The output: four lines of header, then the template from line 4 of
     // the control file on, or the prefix and an empty line before it.
@@ -437,49 +440,85 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
     const std::string every = " in every area";
     const std::string eachTime = " each time the group's text is written";
     const Case cases[] = {
-        {"StlyeStatement", "", head + "  Stlye Pub\n" + end,
+        {"StlyeStatement",
+         "",
+         head + "  Stlye Pub\n" + end,
          {{6, "'Stlye' is no statement of a BBS message area: the BBS drops this line" + every}},
-         {{"`Stlye'", inOutput(6)}}, nullptr, head + "  Style Pub\n" + end},
-        {"TgaStatement", "", head + "  Desc d\n  Tga @AREATAG\n" + end,
+         {{"`Stlye'", inOutput(6)}},
+         nullptr,
+         head + "  Style Pub\n" + end},
+        {"TgaStatement",
+         "",
+         head + "  Desc d\n  Tga @AREATAG\n" + end,
          {{7, "'Tga' is no statement of a BBS message area: the BBS drops this line" + every}},
-         {{"`Tga'", inOutput(7)}}, [](const Compiled& c) { EXPECT_EQ(c.tag, ""); },
+         {{"`Tga'", inOutput(7)}},
+         [](const Compiled& c) { EXPECT_EQ(c.tag, ""); },
          head + "  Desc d\n  Tag @AREATAG\n" + end},
-        {"DsecStatement", "", head + "  Dsec @AREADESC\n" + end,
+        {"DsecStatement",
+         "",
+         head + "  Dsec @AREADESC\n" + end,
          {{6, "'Dsec' is no statement of a BBS message area: the BBS drops this line" + every}},
-         {{"`Dsec'", inOutput(6)}}, [](const Compiled& c) { EXPECT_EQ(c.description, ""); },
+         {{"`Dsec'", inOutput(6)}},
+         [](const Compiled& c) { EXPECT_EQ(c.description, ""); },
          head + "  Desc @AREADESC\n" + end},
-        {"RnumStatement", "", head + "  Rnum Max 9\n" + end,
+        {"RnumStatement",
+         "",
+         head + "  Rnum Max 9\n" + end,
          {{6, "'Rnum' is no statement of a BBS message area: the BBS drops this line" + every}},
-         {{"`Rnum'", inOutput(6)}}, nullptr, head + "  Renum Max 9\n" + end},
-        {"StyleWord", "", head + "  Style @STORAGETYPE Pubb\n" + end,
+         {{"`Rnum'", inOutput(6)}},
+         nullptr,
+         head + "  Renum Max 9\n" + end},
+        {"StyleWord",
+         "",
+         head + "  Style @STORAGETYPE Pubb\n" + end,
          {{6, "Style word 'Pubb' is unknown to the BBS: the BBS drops the word" + every +
                   " and keeps the rest of the line"}},
-         {{"`Pubb'", inOutput(6)}}, nullptr, head + "  Style @STORAGETYPE Pub\n" + end},
-        {"RenumForm", "", head + "  Renum Maxx 5\n" + end,
-         {{6, "Renum 'Maxx' is neither Max nor Days: the BBS drops this line" + every}}, {{"`5'", inOutput(6)}},
-         nullptr, head + "  Renum Max 5\n" + end},
-        {"MacroAtTheStart", "", head + "  @AREATYPE Pub\n" + end,
+         {{"`Pubb'", inOutput(6)}},
+         nullptr,
+         head + "  Style @STORAGETYPE Pub\n" + end},
+        {"RenumForm",
+         "",
+         head + "  Renum Maxx 5\n" + end,
+         {{6, "Renum 'Maxx' is neither Max nor Days: the BBS drops this line" + every}},
+         {{"`5'", inOutput(6)}},
+         nullptr,
+         head + "  Renum Max 5\n" + end},
+        {"MacroAtTheStart",
+         "",
+         head + "  @AREATYPE Pub\n" + end,
          {{6, "'Echo' is no statement of a BBS message area: the BBS drops this line" + every}},
-         {{"`Echo'", inOutput(6)}}, nullptr, head + "  Style @AREATYPE Pub\n" + end},
+         {{"`Echo'", inOutput(6)}},
+         nullptr,
+         head + "  Style @AREATYPE Pub\n" + end},
         // Only the first @AREADESC is filled: the description the BBS keeps,
         // the later one, is the literal text.
-        {"RepeatedMacro", "", head + "  Desc @AREADESC\n  Description @AREADESC (@AREATAG)\n" + end,
+        {"RepeatedMacro",
+         "",
+         head + "  Desc @AREADESC\n  Description @AREADESC (@AREATAG)\n" + end,
          {{7, "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text @AREADESC" +
                   every}},
-         {}, [](const Compiled& c) { EXPECT_EQ(c.description, "@AREADESC (FAULT)"); },
+         {},
+         [](const Compiled& c) { EXPECT_EQ(c.description, "@AREADESC (FAULT)"); },
          head + "  Desc @AREADESC (@AREATAG)\n" + end},
         // The misspelt begin is dropped, so the suffix ends no division.
-        {"DivisionTypo", "MsgDivisonBegin fido Normal . FidoNet", head + end,
+        {"DivisionTypo",
+         "MsgDivisonBegin fido Normal . FidoNet",
+         head + end,
          {{1, "'MsgDivisonBegin' is no statement the BBS takes outside a message area: the BBS drops this line" +
                   eachTime},
           {8, "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line" +
                   eachTime}},
-         {{"`MsgDivisonBegin'", 5}, {"MsgDivisionEnd on line", 0}}, nullptr,
+         {{"`MsgDivisonBegin'", 5}, {"MsgDivisionEnd on line", 0}},
+         nullptr,
          "MsgDivisionBegin fido Normal . FidoNet"},
-        {"DottedDivision", "MsgDivisionBegin fi.do Normal . FidoNet", head + end,
+        {"DottedDivision",
+         "MsgDivisionBegin fi.do Normal . FidoNet",
+         head + end,
          {{1, "division name 'fi.do' holds a '.': the BBS refuses this line" + eachTime}},
          // The compiler names the line after a refused division name.
-         {{"Invalid character ('.')", 6}}, nullptr, "MsgDivisionBegin fido Normal . FidoNet"},
+         {{"Invalid character ('.')", 6}},
+         nullptr,
+         "MsgDivisionBegin fido Normal . FidoNet"},
     };
     AreaRecord area;
     area.tag = "FAULT";
@@ -505,8 +544,8 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingProgress progress;
-        const std::string path = write(control(c.groupPrefix, c.templateText), {area}, std::string(c.name) + ".ctl",
-                                       progress);
+        const std::string path =
+            write(control(c.groupPrefix, c.templateText), {area}, std::string(c.name) + ".ctl", progress);
         std::vector<Warned> warned;
         for (std::size_t i = 0; i < progress.messages.size(); ++i) {
             const std::string prefix = "ARECON.CTL:" + std::to_string(warnedLine(progress.messages[i])) + ": ";
@@ -533,12 +572,14 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
     for (const std::string& complaint : complaintsOf(compiled)) {
         const unsigned line = complaintLine(complaint);
         std::size_t k = 0;
-        while (firstLines[k + 1] < line) ++k;
+        while (firstLines[k + 1] < line)
+            ++k;
         complained[k].emplace_back(complaint, line - firstLines[k]);
     }
     std::vector<Compiled> areas;
     for (const Compiled& entry : compiled.dump)
-        if (entry.kind == "area") areas.push_back(entry);
+        if (entry.kind == "area")
+            areas.push_back(entry);
     ASSERT_EQ(areas.size(), std::size(cases)) << compiled.output;
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
@@ -550,7 +591,8 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
                 EXPECT_EQ(complained[k][i].second, c.complaints[i].second) << complained[k][i].first;
             }
         }
-        if (c.lost) c.lost(areas[k]);
+        if (c.lost)
+            c.lost(areas[k]);
     }
 
     writeWholeFile(dir / "mended.ctl", mendedText);
@@ -563,7 +605,8 @@ TEST_F(AreaCompilerTest, EachTemplateMistakeIsWarnedAtItsLineAndIsWhatTheCompile
 TEST_F(AreaCompilerTest, TheExampleAndBenchmarkTemplatesGiveNoWarning) {
     std::string bench = readWholeFile(sourceDir + "/bench/run");
     const CommandResult generated = runShellCommand(
-        "cd '" + sourceDir + "' && python3 -c \"from importlib.machinery import SourceFileLoader as L; "
+        "cd '" + sourceDir +
+        "' && python3 -c \"from importlib.machinery import SourceFileLoader as L; "
         "import sys; sys.stdout.write(L('bench', 'bench/run').load_module().control_file('out.ctl'))\"");
     ASSERT_EQ(generated.exitCode, 0) << generated.output;
     for (const std::string& text : {readWholeFile(sourceDir + "/examples/ARECON.CTL"), generated.output}) {
@@ -600,20 +643,19 @@ struct World {
 std::string mutated(std::mt19937& random, std::string word) {
     const std::size_t at = random() % word.size();
     switch (random() % 3) {
-        case 0:
-            if (at + 1 < word.size() && word[at] != word[at + 1]) {
-                std::swap(word[at], word[at + 1]);
-                break;
-            }
-            [[fallthrough]];
-        case 1:
-            if (word.size() > 1) {
-                word.erase(at, 1);
-                break;
-            }
-            [[fallthrough]];
-        default:
-            word.insert(at, 1, word[at]);
+    case 0:
+        if (at + 1 < word.size() && word[at] != word[at + 1]) {
+            std::swap(word[at], word[at + 1]);
+            break;
+        }
+        [[fallthrough]];
+    case 1:
+        if (word.size() > 1) {
+            word.erase(at, 1);
+            break;
+        }
+        [[fallthrough]];
+    default: word.insert(at, 1, word[at]);
     }
     return word;
 }
@@ -646,22 +688,30 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
         const auto statement = [&](const std::string& keyword, const std::string& rest) {
             statements.push_back(keyword + pad() + rest);
         };
-        if (chance(70)) statement("ACS", "@ACSKEY");
-        if (chance(80)) statement("Desc", "@AREADESC");
-        if (chance(25)) statement("Description", "@AREADESC (@AREATAG)");
-        if (chance(80)) statement("Tag", "@AREATAG");
+        if (chance(70))
+            statement("ACS", "@ACSKEY");
+        if (chance(80))
+            statement("Desc", "@AREADESC");
+        if (chance(25))
+            statement("Description", "@AREADESC (@AREATAG)");
+        if (chance(80))
+            statement("Tag", "@AREATAG");
         statement("Path", "@AREAPATH");
         if (chance(80)) {
             std::string style = "@STORAGETYPE @AREATYPE";
             for (int i = static_cast<int>(random() % 4); i > 0; --i)
-                style += " " + pick({"Pvt", "Pub", "Public", "HiBit", "Net", "Echo", "Conf", "Loc", "ReadOnly",
-                                     "Anon", "NoNameKludge", "RealName", "Alias", "Hidden", "NoMailCheck"});
+                style += " " + pick({"Pvt", "Pub", "Public", "HiBit", "Net", "Echo", "Conf", "Loc", "ReadOnly", "Anon",
+                                     "NoNameKludge", "RealName", "Alias", "Hidden", "NoMailCheck"});
             statement("Style", style);
         }
-        if (chance(60)) statement("Origin", "@MATRIX @SEENBY");
-        if (chance(50)) statement("Renum", pick({"Max", "Days"}) + " " + std::to_string(random() % 200));
-        if (chance(30)) statement("Owner", "Sys");
-        if (chance(15)) statement("@USER", "Hidden");
+        if (chance(60))
+            statement("Origin", "@MATRIX @SEENBY");
+        if (chance(50))
+            statement("Renum", pick({"Max", "Days"}) + " " + std::to_string(random() % 200));
+        if (chance(30))
+            statement("Owner", "Sys");
+        if (chance(15))
+            statement("@USER", "Hidden");
         std::shuffle(statements.begin(), statements.end(), random);
         std::string text = t.nameIsTag ? "MsgArea @AREATAG\n" : "MsgArea @MAXTAG\n";
         const std::size_t misspelt = chance(25) ? random() % statements.size() : statements.size();
@@ -670,14 +720,19 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
             // What the line is meant to do, before a mistake is made in it.
             const std::string keyword = s.substr(0, s.find(' '));
             const unsigned at = line + 2 + static_cast<unsigned>(k);
-            if (keyword == "Tag") t.hasTag = true, t.tagLines.push_back(at);
-            if (keyword == "Path") t.hasPath = true, t.pathLines.push_back(at);
-            if (keyword == "Desc") t.desc = 1, t.descLines.push_back(at);
-            if (keyword == "Description") t.desc = 2, t.descLines.push_back(at);
+            if (keyword == "Tag")
+                t.hasTag = true, t.tagLines.push_back(at);
+            if (keyword == "Path")
+                t.hasPath = true, t.pathLines.push_back(at);
+            if (keyword == "Desc")
+                t.desc = 1, t.descLines.push_back(at);
+            if (keyword == "Description")
+                t.desc = 2, t.descLines.push_back(at);
             if (k == misspelt) {
                 std::vector<std::string> words;
                 std::istringstream split(s);
-                for (std::string w; split >> w;) words.push_back(w);
+                for (std::string w; split >> w;)
+                    words.push_back(w);
                 // The keyword, or a word the BBS reads after it.
                 std::size_t target = 0;
                 if ((keyword == "Style" || keyword == "Renum") && chance(70) && words.size() > 1)
@@ -703,13 +758,15 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
         std::string tag = pick({"A", "FIDO", "AMIGA", "R24", "LOCAL", "Z"});
         for (int k = static_cast<int>(random() % 5); k > 0; --k)
             tag += chance(10) ? "." : pick({"_", "-", "!", "GEN", "x", "9", "SYSOP", "$", "#"});
-        if (chance(5)) tag += std::string(30, 'L');
+        if (chance(5))
+            tag += std::string(30, 'L');
         std::string desc;
         for (int k = static_cast<int>(random() % 6); k > 0; --k)
-            desc += (desc.empty() ? "" : " ") + (chance(5) ? pick({"tips;", "100%", "a;b", "%s"})
-                                                            : pick({"General", "chat", "of", "the", "x.y", "FidoNet",
-                                                                    "(old)", "a-b", "Q&A", "#1"}));
-        if (chance(5)) desc += std::string(90, 'w');
+            desc += (desc.empty() ? "" : " ") +
+                    (chance(5) ? pick({"tips;", "100%", "a;b", "%s"})
+                               : pick({"General", "chat", "of", "the", "x.y", "FidoNet", "(old)", "a-b", "Q&A", "#1"}));
+        if (chance(5))
+            desc += std::string(90, 'w');
         const std::string& tagText = world.texts.emplace_back(tag);
         const std::string& descText = world.texts.emplace_back(desc.substr(0, 120));
         const std::string& pathText =
@@ -725,10 +782,9 @@ World randomWorld(std::mt19937& random, int number, std::string& control) {
         record.seenByAka = 1;
         world.areas.push_back(record);
         // The writer's choice: the pattern block, the group's, the default.
-        const std::size_t chosen =
-            world.templates[0].lines != 0 && tagText.front() == 'A' ? 0
-            : world.templates[1].lines != 0 && record.group == 1    ? 1
-                                                                    : 2;
+        const std::size_t chosen = world.templates[0].lines != 0 && tagText.front() == 'A' ? 0
+                                   : world.templates[1].lines != 0 && record.group == 1    ? 1
+                                                                                           : 2;
         world.chosen.push_back(chosen);
     }
     return world;
@@ -744,7 +800,8 @@ bool templateWarningAt(const World& world, unsigned line, std::initializer_list<
     for (const std::string& m : world.messages)
         if (warnedLine(m) == line)
             for (const std::string_view kind : kinds)
-                if (m.find(kind) != std::string::npos) return true;
+                if (m.find(kind) != std::string::npos)
+                    return true;
     return false;
 }
 
@@ -772,11 +829,14 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                 std::istringstream words(l);
                 std::string first;
                 words >> first;
-                if (first == "MsgArea") inside = true;
+                if (first == "MsgArea")
+                    inside = true;
                 // Inside an area the compiler reads 119 characters at a time.
                 const std::size_t pieces = inside ? l.size() / 119 + 1 : 1;
-                for (std::size_t p = 0; p < pieces; ++p) compilerLines.emplace_back(world, outputLine);
-                if (first == "End") inside = false;
+                for (std::size_t p = 0; p < pieces; ++p)
+                    compilerLines.emplace_back(world, outputLine);
+                if (first == "End")
+                    inside = false;
             }
             combined += text;
         };
@@ -817,7 +877,8 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
         for (const Compiled& entry : compiled.dump) {
             if (entry.kind == "division" && entry.name.rfind("w", 0) == 0)
                 division = std::stoi(entry.name.substr(1)) - batch * perBatch;
-            if (entry.kind == "area" && division >= 0) compiledAreas[static_cast<std::size_t>(division)].push_back(entry);
+            if (entry.kind == "area" && division >= 0)
+                compiledAreas[static_cast<std::size_t>(division)].push_back(entry);
         }
 
         for (std::size_t w = 0; w < worlds.size(); ++w) {
@@ -826,11 +887,15 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                          ::testing::PrintToString(world.messages) + "\n" + world.output);
             const bool longLines = hasMessage(world, " over 119 characters");
             complaintsSeen += static_cast<int>(complaints[w].size());
-            if (world.messages.empty()) ++cleanWorlds; else ++warnedWorlds;
+            if (world.messages.empty())
+                ++cleanWorlds;
+            else
+                ++warnedWorlds;
             for (const std::string& m : world.messages) {
                 // "Warning: <kind> (line N)" or "Warning: <count> <kind>"
                 std::size_t from = m.find(' ') + 1;
-                if (std::isdigit(static_cast<unsigned char>(m[from]))) from = m.find(' ', from) + 1;
+                if (std::isdigit(static_cast<unsigned char>(m[from])))
+                    from = m.find(' ', from) + 1;
                 ++kinds[m.substr(from, m.find(" (line") - from)];
             }
             // The output line of each template line, area by area.
@@ -843,7 +908,8 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                 }
             }
             for (const std::string& complaint : complaints[w]) {
-                const unsigned outputLine = static_cast<unsigned>(std::stoul(complaint.substr(complaint.rfind('@') + 1)));
+                const unsigned outputLine =
+                    static_cast<unsigned>(std::stoul(complaint.substr(complaint.rfind('@') + 1)));
                 if (complaint.find("Invalid character ('.')") != std::string::npos) {
                     EXPECT_TRUE(hasMessage(world, " with '.'")) << complaint;
                     continue;
@@ -853,15 +919,17 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                     continue;
                 }
                 ASSERT_NE(complaint.find("Unknown statement"), std::string::npos) << complaint;
-                if (longLines) continue;
+                if (longLines)
+                    continue;
                 std::size_t a = 0;
-                while (a + 1 < areaStart.size() && areaStart[a + 1] <= outputLine) ++a;
+                while (a + 1 < areaStart.size() && areaStart[a + 1] <= outputLine)
+                    ++a;
                 ASSERT_GE(outputLine, areaStart[a]) << complaint;
                 const World::Template& t = world.templates[world.chosen[a]];
                 const unsigned controlLine = t.firstLine + static_cast<unsigned>(outputLine - areaStart[a]);
-                EXPECT_TRUE(templateWarningAt(world, controlLine,
-                                              {"statement unknown", "unknown Style word", "unknown Renum form",
-                                               "value read as a statement"}))
+                EXPECT_TRUE(templateWarningAt(
+                    world, controlLine,
+                    {"statement unknown", "unknown Style word", "unknown Renum form", "value read as a statement"}))
                     << complaint << " (control line " << controlLine << ")";
             }
 
@@ -882,18 +950,21 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
                 std::string desc = t.desc == 0   ? ""
                                    : t.desc == 1 ? std::string(area.description)
                                                  : std::string(area.description) + " (" + std::string(area.tag) + ")";
-                desc.erase(0, desc.find_first_not_of(' ') == std::string::npos ? desc.size() : desc.find_first_not_of(' '));
+                desc.erase(
+                    0, desc.find_first_not_of(' ') == std::string::npos ? desc.size() : desc.find_first_not_of(' '));
                 const auto warnedAt = [&](const std::vector<unsigned>& lines) {
                     return longLines || std::any_of(lines.begin(), lines.end(), [&](unsigned line) {
-                               return templateWarningAt(world, line, {"statement unknown", "macro used but not filled"});
+                               return templateWarningAt(world, line,
+                                                        {"statement unknown", "macro used but not filled"});
                            });
                 };
                 const auto differs = [&](const char* field, const std::string& meant, const std::string& compiledAs,
                                          bool explained) {
-                    if (meant == compiledAs) return;
+                    if (meant == compiledAs)
+                        return;
                     ++differencesSeen;
-                    EXPECT_TRUE(explained) << field << " of area " << a << ": meant '" << meant << "', compiled '"
-                                           << compiledAs << "'";
+                    EXPECT_TRUE(explained)
+                        << field << " of area " << a << ": meant '" << meant << "', compiled '" << compiledAs << "'";
                 };
                 differs("name", name, got.name,
                         hasMessage(world, " with '.'") || hasMessage(world, " empty area name") ||
@@ -913,7 +984,8 @@ TEST_F(AreaCompilerTest, RandomWorldsLoseNothingTheyWereNotWarnedOf) {
     EXPECT_GT(complaintsSeen, 0);
     std::printf("random worlds: %d (%d with warnings, %d without), %d areas, %d complaints, %d differences\n",
                 worldCount, warnedWorlds, cleanWorlds, areasSeen, complaintsSeen, differencesSeen);
-    for (const auto& [kind, count] : kinds) std::printf("  %4d %s\n", count, kind.c_str());
+    for (const auto& [kind, count] : kinds)
+        std::printf("  %4d %s\n", count, kind.c_str());
 }
 }  // namespace
 }  // namespace arecon

@@ -1,8 +1,7 @@
-#include "tosser/area_file.h"
-
 #include "support/error_checks.h"
 #include "support/lock_process.h"
 #include "support/temp_dir.h"
+#include "tosser/area_file.h"
 #include "tosser_fixture.h"
 
 #include <fcntl.h>
@@ -61,7 +60,8 @@ std::vector<int> accessModesOn(const std::string& path) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         const auto points = std::filesystem::read_symlink(entry.path(), error);
-        if (error || points != target) continue;
+        if (error || points != target)
+            continue;
         const int fd = std::stoi(entry.path().filename().string());
         modes.push_back(::fcntl(fd, F_GETFL) & O_ACCMODE);
     }
@@ -140,14 +140,10 @@ TEST_F(OpenedAreaFile, RecordsTheFileNoLongerHoldsWholeDoNotCount) {
         std::size_t arrived;
     };
     const ShrinkCase cases[] = {
-        {2 * areaRecordSize + 10, 2, 1, 0},
-        {2 * areaRecordSize + 10, 1, 1, 1},
-        {2 * areaRecordSize + 10, 0, 3, 2},
-        {3 * areaRecordSize - 1, 2, 1, 0},  // one byte short of whole
-        {3 * areaRecordSize - 1, 1, 2, 1},
-        {areaRecordSize + 10, 1, 1, 0},
-        {areaRecordSize + 10, 0, 3, 1},
-        {0, 0, 3, 0},
+        {2 * areaRecordSize + 10, 2, 1, 0}, {2 * areaRecordSize + 10, 1, 1, 1},
+        {2 * areaRecordSize + 10, 0, 3, 2}, {3 * areaRecordSize - 1, 2, 1, 0},  // one byte short of whole
+        {3 * areaRecordSize - 1, 1, 2, 1},  {areaRecordSize + 10, 1, 1, 0},
+        {areaRecordSize + 10, 0, 3, 1},     {0, 0, 3, 0},
     };
     const auto bytes = numberedRecords(3);
     for (const ShrinkCase& c : cases) {
@@ -197,11 +193,9 @@ TEST(AreaFile, FilesThatCannotBeOpenedGiveTheirError) {
         Error error;
     };
     const OpenCase cases[] = {
-        {dir / "missing.ar", systemError(ENOENT)},
-        {dir / "IMAIL.AR", systemError(EISDIR)},
+        {dir / "missing.ar", systemError(ENOENT)},           {dir / "IMAIL.AR", systemError(EISDIR)},
         {dir / "fifo.ar", refused(Refusal::notRegularFile)},  // refused, not waited for
-        {dir / "plain/IMAIL.AR", systemError(ENOTDIR)},
-        {dir / std::string(300, 'y'), systemError(ENAMETOOLONG)},
+        {dir / "plain/IMAIL.AR", systemError(ENOTDIR)},      {dir / std::string(300, 'y'), systemError(ENAMETOOLONG)},
     };
     for (const OpenCase& c : cases) {
         // What an earlier open of the same object counted must not outlive

@@ -3,16 +3,16 @@
 // tosser that changes the file therefore either waits for the read or
 // changes nothing the output is made of.
 #include "convert/area_sort.h"
-#include "ctl/control_file.h"
 #include "convert/conversion.h"
-#include "ctl/messages.h"
 #include "convert/selection.h"
 #include "convert/writer.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "support/control_settings.h"
+#include "support/fixture_areas.h"
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/recording_progress.h"
-#include "support/fixture_areas.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
@@ -34,17 +34,17 @@ namespace {
 
 using fixture::AreaSpec;
 using testing::anotherProcessGets;
+using testing::area;
 using testing::ImailVariable;
 using testing::LockingProcess;
 using testing::LockKind;
 using testing::lockKindName;
+using testing::numberedAreas;
 using testing::readWholeFile;
 using testing::RecordedArea;
 using testing::RecordingProgress;
-using testing::TempDir;
-using testing::area;
-using testing::numberedAreas;
 using testing::settingsFrom;
+using testing::TempDir;
 
 struct AreaLockTest : ::testing::Test {
     TempDir dir;
@@ -72,8 +72,10 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
     const LockKind writers[] = {LockKind::fcntlWrite, LockKind::fcntlWriteFromTheEnd, LockKind::flockExclusive};
     std::vector<Probe> probes;
     progress.onArea = [&](const RecordedArea& shown) {
-        if (std::find(probedRecords.begin(), probedRecords.end(), shown.done) == probedRecords.end()) return;
-        for (const LockKind kind : writers) probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
+        if (std::find(probedRecords.begin(), probedRecords.end(), shown.done) == probedRecords.end())
+            return;
+        for (const LockKind kind : writers)
+            probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
         // Readers share the file with the pass.
         probes.push_back({shown.done, LockKind::fcntlRead, !anotherProcessGets(arPath, LockKind::fcntlRead)});
     };
@@ -82,8 +84,8 @@ TEST_F(AreaLockTest, WritersAreKeptOutFromTheFirstRecordToTheLastAndLetInAfterwa
     ASSERT_EQ(probes.size(), probedRecords.size() * 4);
     for (const Probe& probe : probes)
         EXPECT_FALSE(probe.granted) << lockKindName(probe.kind)
-                                    << (probe.kind == LockKind::fcntlRead ? " refused" : " granted")
-                                    << " when " << probe.record << " records were done";
+                                    << (probe.kind == LockKind::fcntlRead ? " refused" : " granted") << " when "
+                                    << probe.record << " records were done";
 
     for (const LockKind kind : writers)
         EXPECT_TRUE(anotherProcessGets(arPath, kind)) << lockKindName(kind) << " after the pass";
@@ -97,7 +99,8 @@ TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
     std::vector<Probe> probes;
     progress.onArea = [&](const RecordedArea& shown) {
         const bool writing = progress.resets == 1;
-        if (!writing) return;
+        if (!writing)
+            return;
         for (const LockKind kind : {LockKind::fcntlWrite, LockKind::flockExclusive})
             probes.push_back({shown.done, kind, anotherProcessGets(arPath, kind)});
     };
@@ -112,7 +115,8 @@ TEST_F(AreaLockTest, TheWritingPassHoldsNoLockOfTheTosser) {
 TEST_F(AreaLockTest, APassThatFailsLetsGoOfTheFileToo) {
     writeTosser(numberedAreas(1000));
     progress.onArea = [&](const RecordedArea& shown) {
-        if (shown.done == 470) std::filesystem::resize_file(arPath, 600 * areaRecordSize);
+        if (shown.done == 470)
+            std::filesystem::resize_file(arPath, 600 * areaRecordSize);
     };
     try {
         selectAreas(settings, progress);
@@ -175,9 +179,8 @@ void writeRecordAt(int fd, std::int64_t number, const AreaSpec& record) {
 // groups, with records the selection leaves out among them.
 std::vector<AreaSpec> tosserAreas() {
     std::vector<AreaSpec> areas = {
-        area("ZULU", 2, 0x02),         area("PASS.THRU", 1, 0x8F), area("ALPHA", 1, 0x91),
-        area("GONE", 1, 0x02, 0x21),   area("MIKE", 3, 0xA2),      area("BRAVO", 2, 0x81),
-        area("HUDSON", 3, 0x93),
+        area("ZULU", 2, 0x02), area("PASS.THRU", 1, 0x8F), area("ALPHA", 1, 0x91),  area("GONE", 1, 0x02, 0x21),
+        area("MIKE", 3, 0xA2), area("BRAVO", 2, 0x81),     area("HUDSON", 3, 0x93),
     };
     for (std::size_t i = 0; i < areas.size(); ++i) {
         areas[i].description = "About " + areas[i].tag;
@@ -203,9 +206,11 @@ const Disturbance disturbances[] = {
          // The tosser's usual update: a new file written beside the old and
          // renamed over it, here with every area gone or passed through.
          const int old = ::open((tosser / "IMAIL.AR").c_str(), O_RDWR);
-         if (old < 0) throw std::runtime_error("cannot open IMAIL.AR");
+         if (old < 0)
+             throw std::runtime_error("cannot open IMAIL.AR");
          // The pass let go of the file; a writer gets it at once.
-         if (::flock(old, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("IMAIL.AR still locked");
+         if (::flock(old, LOCK_EX | LOCK_NB) != 0)
+             throw std::runtime_error("IMAIL.AR still locked");
          std::vector<AreaSpec> replacement = tosserAreas();
          for (std::size_t i = 0; i < replacement.size(); ++i) {
              replacement[i].typeByte = i % 2 ? 0x8F : 0x02;
@@ -223,7 +228,8 @@ const Disturbance disturbances[] = {
     {"RewrittenInPlaceAndGrown",
      [](const TempDir& tosser) {
          const int fd = ::open((tosser / "IMAIL.AR").c_str(), O_RDWR);
-         if (fd < 0) throw std::runtime_error("cannot open IMAIL.AR");
+         if (fd < 0)
+             throw std::runtime_error("cannot open IMAIL.AR");
          for (std::size_t i = 0; i < tosserAreas().size() + 5; ++i)
              writeRecordAt(fd, static_cast<std::int64_t>(i), changedArea(i));
          ::close(fd);
@@ -232,7 +238,8 @@ const Disturbance disturbances[] = {
      [](const TempDir& tosser) {
          std::filesystem::resize_file(tosser / "IMAIL.AR", 0);
          const int fd = ::open((tosser / "IMAIL.AR").c_str(), O_RDWR);
-         if (fd < 0) throw std::runtime_error("cannot open IMAIL.AR");
+         if (fd < 0)
+             throw std::runtime_error("cannot open IMAIL.AR");
          writeRecordAt(fd, 0, changedArea(0));
          ::close(fd);
      }},
@@ -263,19 +270,18 @@ struct ConversionTest : ::testing::Test {
     ImailVariable imail;
     std::string outputPath = dir / "out.ctl";
     RecordingProgress ignored;
-    ControlSettings settings = readControlText(
-        "msgareactl " + outputPath +
-        "\nsortby tag\n"
-        "[matcharea default]\n"
-        "MsgArea @AREATAG\n"
-        "  Desc @AREADESC\n"
-        "  Path @AREAPATH\n"
-        "  Style @STORAGETYPE @AREATYPE\n"
-        "  Origin @ORIGIN @MATRIX @SEENBY\n"
-        "  Tag @MAXTAG\n"
-        "End MsgArea\n"
-        "[endmatch]\n",
-        ignored);
+    ControlSettings settings = readControlText("msgareactl " + outputPath +
+                                                   "\nsortby tag\n"
+                                                   "[matcharea default]\n"
+                                                   "MsgArea @AREATAG\n"
+                                                   "  Desc @AREADESC\n"
+                                                   "  Path @AREAPATH\n"
+                                                   "  Style @STORAGETYPE @AREATYPE\n"
+                                                   "  Origin @ORIGIN @MATRIX @SEENBY\n"
+                                                   "  Tag @MAXTAG\n"
+                                                   "End MsgArea\n"
+                                                   "[endmatch]\n",
+                                               ignored);
 
     void SetUp() override {
         imail.set(dir.path());
@@ -292,7 +298,8 @@ struct ConversionTest : ::testing::Test {
         std::filesystem::remove(outputPath);
         RecordingProgress progress;
         SelectedAreas selected = selectAreas(settings, progress);
-        if (disturbance) disturbance->apply(dir);
+        if (disturbance)
+            disturbance->apply(dir);
         sortAreas(selected.areas, settings.sortMode, progress);
         writeAreaFile(settings, selected, progress);
         return readWholeFile(outputPath);

@@ -1,5 +1,4 @@
 #include "tosser/area_record.h"
-
 #include "tosser/area_types.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +62,8 @@ TEST(AreaRecord, TextsWithoutTerminatorStopAtTheirFieldsEnd) {
     RawRecord raw;
     raw.fill('x');
     const AreaRecord r = decoded(raw);
-    EXPECT_EQ(r.tag, std::string(50, 'x'));                   // bytes 0..49, never byte 50
-    EXPECT_EQ(r.description, std::string(176 - 51, 'x'));     // bytes 51..175
+    EXPECT_EQ(r.tag, std::string(50, 'x'));                     // bytes 0..49, never byte 50
+    EXPECT_EQ(r.description, std::string(176 - 51, 'x'));       // bytes 51..175
     EXPECT_EQ(r.path, std::string(areaRecordSize - 230, 'x'));  // bytes 230..2227
 }
 
@@ -109,7 +108,8 @@ TEST(AreaRecord, PathRunsOverTheFlagsByte) {
 
 TEST(AreaRecord, PathWithoutTerminatorEndsAtTheRecordsEnd) {
     RawRecord raw{};
-    for (std::size_t i = 230; i < areaRecordSize; ++i) raw[i] = static_cast<std::uint8_t>('a' + i % 26);
+    for (std::size_t i = 230; i < areaRecordSize; ++i)
+        raw[i] = static_cast<std::uint8_t>('a' + i % 26);
     const AreaRecord r = decoded(raw);
     ASSERT_EQ(r.path.size(), areaRecordSize - 230);
     EXPECT_EQ(r.path.front(), static_cast<char>('a' + 230 % 26));
@@ -195,7 +195,7 @@ TEST(AreaRecord, FlagsByteGivesAutoAddedAndDeleted) {
         bool deleted;
     };
     const FlagCase cases[] = {
-        {0x40, true, false}, {0xC0, true, false}, {0xBF, false, true},
+        {0x40, true, false},  {0xC0, true, false}, {0xBF, false, true},
         {0x01, false, false}, {0x20, false, true}, {0x61, true, true},
     };
     for (const FlagCase& c : cases) {

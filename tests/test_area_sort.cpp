@@ -1,5 +1,4 @@
 #include "convert/area_sort.h"
-
 #include "support/recording_progress.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +23,22 @@ using Order = std::vector<std::int32_t>;
 
 const char* modeName(SortMode mode) {
     switch (mode) {
-        case SortMode::tag: return "tag";
-        case SortMode::group: return "group";
-        case SortMode::groupTag: return "grouptag";
-        case SortMode::none: return "none";
+    case SortMode::tag: return "tag";
+    case SortMode::group: return "group";
+    case SortMode::groupTag: return "grouptag";
+    case SortMode::none: return "none";
     }
     return "?";
 }
 
 const SortMode allModes[] = {SortMode::tag, SortMode::group, SortMode::groupTag, SortMode::none};
 
-std::string descriptionOf(std::size_t index) { return "Area number " + std::to_string(index); }
-std::string pathOf(std::size_t index) { return "/msg/area" + std::to_string(index); }
+std::string descriptionOf(std::size_t index) {
+    return "Area number " + std::to_string(index);
+}
+std::string pathOf(std::size_t index) {
+    return "/msg/area" + std::to_string(index);
+}
 
 struct SortTest : ::testing::Test {
     RecordingProgress progress;
@@ -81,7 +84,9 @@ struct SortTest : ::testing::Test {
     }
 };
 
-const char* actionFor(SortMode mode) { return mode == SortMode::none ? "No sorting performed" : "Sorting areas..."; }
+const char* actionFor(SortMode mode) {
+    return mode == SortMode::none ? "No sorting performed" : "Sorting areas...";
+}
 
 TEST_F(SortTest, EveryModeOnTheThreeAreaExample) {
     // X in group 2, A in group 10, B in group 2, in this file order.
@@ -117,9 +122,9 @@ TEST_F(SortTest, HighBytesSortAfterAsciiAndATagBeforeItsExtensions) {
 // by the bytes after: no key may stop at a fixed length.
 TEST_F(SortTest, TagsThatShareTheirFirstBytesAreToldApartByTheRest) {
     const std::vector<AreaSpec> areas = {
-        {"FIDONET.ZED", 2},        {"FIDONET.ALPHA", 1},       {"FIDONET.", 2},
-        {"FIDONET.\x80", 1},       {"FIDONET.A", 2},           {"ECHOMAIL.CHATTER.B", 1},
-        {"ECHOMAIL.CHATTER.A", 2}, {"ECHOMAIL.CHATTER", 1},    {"FIDONETS", 1},
+        {"FIDONET.ZED", 2},        {"FIDONET.ALPHA", 1},    {"FIDONET.", 2},
+        {"FIDONET.\x80", 1},       {"FIDONET.A", 2},        {"ECHOMAIL.CHATTER.B", 1},
+        {"ECHOMAIL.CHATTER.A", 2}, {"ECHOMAIL.CHATTER", 1}, {"FIDONETS", 1},
     };
     // ECHOMAIL.CHATTER, .A, .B, FIDONET., .A, .ALPHA, .ZED, .\x80, FIDONETS
     EXPECT_EQ(sorted(areas, SortMode::tag), (Order{7, 6, 5, 2, 4, 1, 0, 3, 8}));
@@ -174,7 +179,8 @@ bool tagBefore(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < common; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y;
+        if (x != y)
+            return x < y;
     }
     return a.size() < b.size();
 }
@@ -189,23 +195,24 @@ Order referenceOrder(const std::vector<AreaSpec>& specs, SortMode mode) {
     for (std::size_t i = 0; i < specs.size(); ++i)
         keys.push_back({specs[i].tag, specs[i].group, static_cast<std::int32_t>(i)});
     switch (mode) {
-        case SortMode::tag:
-            std::stable_sort(keys.begin(), keys.end(),
-                             [](const Key& a, const Key& b) { return tagBefore(a.tag, b.tag); });
-            break;
-        case SortMode::group:
-            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.group < b.group; });
-            break;
-        case SortMode::groupTag:
-            std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-                if (a.group != b.group) return a.group < b.group;
-                return tagBefore(a.tag, b.tag);
-            });
-            break;
-        case SortMode::none: break;
+    case SortMode::tag:
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return tagBefore(a.tag, b.tag); });
+        break;
+    case SortMode::group:
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.group < b.group; });
+        break;
+    case SortMode::groupTag:
+        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.group != b.group)
+                return a.group < b.group;
+            return tagBefore(a.tag, b.tag);
+        });
+        break;
+    case SortMode::none: break;
     }
     Order order;
-    for (const Key& key : keys) order.push_back(key.record);
+    for (const Key& key : keys)
+        order.push_back(key.record);
     return order;
 }
 
@@ -228,7 +235,8 @@ std::vector<AreaSpec> randomAreas(std::uint32_t seed, std::size_t count, const s
     for (std::size_t i = 0; i < count; ++i) {
         std::string tag = stems[random() % stems.size()];
         const std::size_t extra = std::min<std::size_t>(random() % 4, 50 - tag.size());
-        for (std::size_t k = 0; k < extra; ++k) tag += alphabet[random() % alphabet.size()];
+        for (std::size_t k = 0; k < extra; ++k)
+            tag += alphabet[random() % alphabet.size()];
         areas.push_back({tag, groups[random() % groups.size()]});
     }
     return areas;
@@ -236,7 +244,8 @@ std::vector<AreaSpec> randomAreas(std::uint32_t seed, std::size_t count, const s
 
 TEST_F(SortTest, EveryModeGivesTheOrderOfAHandWrittenStableSort) {
     std::vector<std::uint8_t> everyGroup;
-    for (unsigned g = 0; g < 256; ++g) everyGroup.push_back(static_cast<std::uint8_t>(g));
+    for (unsigned g = 0; g < 256; ++g)
+        everyGroup.push_back(static_cast<std::uint8_t>(g));
     struct Run {
         std::uint32_t seed;
         std::size_t count;

@@ -1,19 +1,16 @@
-#include "util/atomic_file.h"
-
-#include "ctl/messages.h"
 #include "convert/output_target.h"
+#include "ctl/messages.h"
 #include "support/error_checks.h"
 #include "support/extended_attributes.h"
-
 #include "support/lock_process.h"
 #include "support/standard_output.h"
 #include "support/temp_dir.h"
+#include "util/atomic_file.h"
 #include "util/path_walk.h"
 #include "util/temporary_file.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -25,8 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -62,8 +59,10 @@ unsigned modeOf(const std::string& path) {
 // write, commit. The error of the step that failed.
 Error replaceWith(const std::string& path, std::string_view text) {
     AtomicFile file;
-    if (Error error = openOutputFile(file, path)) return error;
-    if (Error error = file.write(text)) return error;
+    if (Error error = openOutputFile(file, path))
+        return error;
+    if (Error error = file.write(text))
+        return error;
     return file.commit();
 }
 
@@ -71,14 +70,17 @@ Error replaceWith(const std::string& path, std::string_view text) {
 // has given root up; otherwise right here. Returns what action returns
 // (a small number), or -1 when the child could not run it.
 int asOrdinaryUser(const std::function<int()>& action) {
-    if (::geteuid() != 0) return action();
+    if (::geteuid() != 0)
+        return action();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
         ::_exit(action() & 0xFF);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
@@ -131,7 +133,10 @@ TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
         {"same bytes in pieces larger than a read", big, {big.substr(0, 100000), big.substr(100000)}, true},
         {"empty file, nothing written", "", {}, true},
         {"one byte differs", "area one\r\n", {"area One\r\n"}, false},
-        {"last byte of a large file differs", big, {bigLastDiffers.substr(0, 70000), bigLastDiffers.substr(70000)}, false},
+        {"last byte of a large file differs",
+         big,
+         {bigLastDiffers.substr(0, 70000), bigLastDiffers.substr(70000)},
+         false},
         {"new text longer", "area", {"area one"}, false},
         {"new text shorter", "area one", {"area"}, false},
     };
@@ -147,11 +152,13 @@ TEST(AtomicFile, TargetHoldingTheSameBytesIsLeftUntouched) {
         ASSERT_EQ(::stat(target.c_str(), &before), 0);
         AtomicFile file;
         ASSERT_EQ(openOutputFile(file, target), 0);
-        for (const std::string& piece : test.writes) ASSERT_EQ(file.write(piece), 0);
+        for (const std::string& piece : test.writes)
+            ASSERT_EQ(file.write(piece), 0);
         ASSERT_EQ(file.commit(), 0);
         EXPECT_EQ(file.keptUnchanged(), test.unchanged);
         std::string expected;
-        for (const std::string& piece : test.writes) expected += piece;
+        for (const std::string& piece : test.writes)
+            expected += piece;
         EXPECT_EQ(readWholeFile(target), expected);
         struct stat after {};
         ASSERT_EQ(::stat(target.c_str(), &after), 0);
@@ -168,8 +175,8 @@ TEST(AtomicFile, TellsTheStepsOfACommitAsTheyAreReached) {
     using Step = AtomicFile::CommitStep;
     struct Case {
         const char* name;
-        std::optional<std::string> old;  // none: no target yet
-        bool direct;                     // written as it is, nothing replaced
+        std::optional<std::string> old;                      // none: no target yet
+        bool direct;                                         // written as it is, nothing replaced
         std::vector<std::pair<Step, std::string>> expected;  // with the target's text then
     };
     const Case cases[] = {
@@ -182,16 +189,16 @@ TEST(AtomicFile, TellsTheStepsOfACommitAsTheyAreReached) {
         SCOPED_TRACE(test.name);
         TempDir dir;
         const std::string target = dir / "msgarea.ctl";
-        if (test.old) writeWholeFile(target, *test.old);
+        if (test.old)
+            writeWholeFile(target, *test.old);
         AtomicFile file;
         if (test.direct)
             file.openDirect(UniqueFd(::open(target.c_str(), O_WRONLY | O_CLOEXEC)), target);
         else
             ASSERT_EQ(openOutputFile(file, target), 0);
         std::vector<std::pair<Step, std::string>> told;
-        file.tellCommitSteps([&](Step step) {
-            told.emplace_back(step, std::filesystem::exists(target) ? readWholeFile(target) : "");
-        });
+        file.tellCommitSteps(
+            [&](Step step) { told.emplace_back(step, std::filesystem::exists(target) ? readWholeFile(target) : ""); });
         ASSERT_EQ(file.write("new"), 0);
         ASSERT_EQ(file.commit(), 0);
         EXPECT_EQ(told, test.expected);
@@ -258,7 +265,8 @@ TEST(AtomicFile, TargetChangedDuringTheRunIsReplaced) {
 // over its name leaves the old one as it was, and only the name, looked
 // up again at the end, shows that another file is there now.
 TEST(AtomicFile, AnotherFileMountedOverTheTargetIsNotTakenForIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file over another needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file over another needs root";
     TempDir dir;
     const std::string target = dir / "msgarea.ctl";
     const std::string other = dir / "other";
@@ -271,17 +279,21 @@ TEST(AtomicFile, AnotherFileMountedOverTheTargetIsNotTakenForIt) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(cannotMount);
         AtomicFile file;
-        if (openOutputFile(file, target) || file.write("same")) ::_exit(1);
-        if (::mount(other.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(cannotMount);
+        if (openOutputFile(file, target) || file.write("same"))
+            ::_exit(1);
+        if (::mount(other.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(cannotMount);
         const Error error = file.commit();
-        if (file.keptUnchanged()) ::_exit(2);
+        if (file.keptUnchanged())
+            ::_exit(2);
         // A mount point's name cannot be given to another file.
         ::_exit(error.is(EBUSY) ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == cannotMount) GTEST_SKIP() << "no mount namespace of its own for the test";
+    if (WEXITSTATUS(status) == cannotMount)
+        GTEST_SKIP() << "no mount namespace of its own for the test";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: kept as unchanged";
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"msgarea.ctl", "other"}));
 }
@@ -290,7 +302,8 @@ TEST(AtomicFile, AnotherFileMountedOverTheTargetIsNotTakenForIt) {
 // off a file: the replaced file of such a user is given them after its
 // last write.
 TEST(AtomicFile, OwnFileOfAnOrdinaryUserKeepsItsSetIdBits) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a user without the power to keep set-ID bits through a write";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a user without the power to keep set-ID bits through a write";
     for (const unsigned mode : {04755u, 02775u, 06775u, 02755u}) {
         SCOPED_TRACE(::testing::Message() << std::oct << mode);
         TempDir dir;
@@ -302,7 +315,8 @@ TEST(AtomicFile, OwnFileOfAnOrdinaryUserKeepsItsSetIdBits) {
         // More than one write, each of which would take the bits off.
         EXPECT_EQ(asOrdinaryUser([&] {
                       AtomicFile file;
-                      if (openOutputFile(file, target) || file.write("new ") || file.write("text")) return 1;
+                      if (openOutputFile(file, target) || file.write("new ") || file.write("text"))
+                          return 1;
                       return file.commit() ? 2 : 0;
                   }),
                   0);
@@ -319,7 +333,8 @@ TEST(AtomicFile, OwnFileOfAnOrdinaryUserKeepsItsSetIdBits) {
 // have its owner, the same text ends well with the file untouched, and
 // only a text that differs gets the error.
 TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a user whom permissions bind";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a user whom permissions bind";
     struct Case {
         const char* name;
         mode_t directoryMode;
@@ -353,13 +368,16 @@ TEST(AtomicFile, UnchangedTextNeedsNoWriteAccess) {
             const int result = asOrdinaryUser([&] {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
-                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    return 100;
                 AtomicFile file;
                 Error error = openOutputFile(file, target);
                 for (std::size_t at = 0; !error && at < written.size(); at += 5000)
                     error = file.write(std::string_view(written).substr(at, 5000));
-                if (!error) error = file.commit();
-                if (error) return error.systemCode == c.error.systemCode && error.refusal == c.error.refusal ? 1 : 2;
+                if (!error)
+                    error = file.commit();
+                if (error)
+                    return error.systemCode == c.error.systemCode && error.refusal == c.error.refusal ? 1 : 2;
                 return file.keptUnchanged() ? 0 : 3;
             });
             EXPECT_EQ(result, same ? 0 : 1);
@@ -439,7 +457,8 @@ TEST(AtomicFile, ReplacedFileKeepsItsAclAttributesAndSetIdBits) {
 // A file its user may write but not read (a drop box): its ACL is still
 // read from it and kept, though the file cannot be opened to compare.
 TEST(AtomicFile, FileItsUserMayOnlyWriteKeepsItsAcl) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a user whose own file root can look at";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a user whose own file root can look at";
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string target = dir / "msgarea.ctl";
@@ -447,11 +466,13 @@ TEST(AtomicFile, FileItsUserMayOnlyWriteKeepsItsAcl) {
     constexpr int noAcls = 2;
     const int made = asOrdinaryUser([&] {
         writeWholeFile(target, "old");
-        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) return noAcls;
+        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            return noAcls;
         // The owner's bits and the ACL's mask: write only.
         return ::chmod(target.c_str(), 0220) == 0 ? 0 : 1;
     });
-    if (made == noAcls) GTEST_SKIP() << "the file system holds no ACLs";
+    if (made == noAcls)
+        GTEST_SKIP() << "the file system holds no ACLs";
     ASSERT_EQ(made, 0);
     const std::string before = attributeOf(target, "system.posix_acl_access");
     ASSERT_NE(before, acl);  // the chmod took the read bits out of it
@@ -592,7 +613,8 @@ struct BoundSocket {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "bind";
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "bind";
     }
     ~BoundSocket() { ::close(fd); }
 };
@@ -604,8 +626,8 @@ TEST(AtomicFile, DevicesPipesAndSocketsAreRefusedWithoutOpeningThem) {
     const BoundSocket socket(dir / "socket");
     // Devices no test run has as its standard output.
     std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
-    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/full"), dir / "fifo",
-                                    dir / "socket", dir / "zero-link"}) {
+    for (const std::string& path :
+         {std::string("/dev/zero"), std::string("/dev/full"), dir / "fifo", dir / "socket", dir / "zero-link"}) {
         SCOPED_TRACE(path);
         AtomicFile file;
         const Error error = openOutputFile(file, path);
@@ -662,7 +684,8 @@ struct LinkCase {
 };
 
 TEST(AtomicFile, LinkInASharedDirectoryIsFollowedOnlyWhenItsOwnerIsTrusted) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const LinkCase cases[] = {
         {"another user's link in a sticky world-writable directory", 01777, 0, 65534, Refusal::foreignLink},
         {"own link in a sticky world-writable directory", 01777, 0, 0, Refusal::none},
@@ -722,7 +745,8 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefusedThroughAnyName) {
 }
 
 TEST(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
     TempDir dir;
     writeWholeFile(dir / "msgarea.ctl", "old");
     ASSERT_EQ(::chown((dir / "msgarea.ctl").c_str(), 65534, 65534), 0);
@@ -743,7 +767,8 @@ TEST(AtomicFile, OwnerThatCannotBeKeptLeavesTheOldFile) {
     // Anyone may write the file, but only root could give a new one root's
     // name.
     ASSERT_EQ(::chmod((dir / "msgarea.ctl").c_str(), 0666), 0);
-    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user, made as root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user, made as root";
     const int error = asOrdinaryUser([&] { return replaceWith(dir / "msgarea.ctl", "new").is(Refusal::ownerNotKept); });
     EXPECT_EQ(error, 1);
     EXPECT_EQ(readWholeFile(dir / "msgarea.ctl"), "old");
@@ -777,7 +802,8 @@ TEST(AtomicFile, TemporariesOfDeadRunsAreRemovedAndNothingElse) {
         ".msgarea.ctl.0123456789abcdef.tmp~",  // an editor's copy
     };
     writeWholeFile(dir / "msgarea.ctl", "old");
-    for (const std::string& name : others) writeWholeFile(dir / name, "kept");
+    for (const std::string& name : others)
+        writeWholeFile(dir / name, "kept");
     writeWholeFile(dir / dead, "a killed run's");
     writeWholeFile(dir / live, "a running run's");
     std::filesystem::create_directory(dir / ".msgarea.ctl.00000000000000aa.tmp");

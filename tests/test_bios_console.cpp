@@ -41,24 +41,25 @@ public:
     void videoInterrupt(PcRegisters& r) override {
         videoCalls.push_back(r);
         switch (highByte(r.ax)) {
-            case 0x0F: r.ax = wordOf(columns, videoMode); break;
-            case 0xFE:
-                if (multitaskerSegment) r.es = *multitaskerSegment;
-                break;
-            case 0x11:
-                // Only an EGA/VGA BIOS knows the function; an older one
-                // leaves every register as it was.
-                if (lowByte(r.ax) == 0x30 && fontRows != 0) {
-                    r.cx = fontHeight;
-                    r.dx = wordOf(highByte(r.dx), static_cast<std::uint8_t>(fontRows - 1));
-                }
-                break;
-            case 0x01: cursorType = r.cx; break;
-            case 0x02:
-                cursorRow = highByte(r.dx);
-                cursorColumn = lowByte(r.dx);
-                break;
-            default: break;
+        case 0x0F: r.ax = wordOf(columns, videoMode); break;
+        case 0xFE:
+            if (multitaskerSegment)
+                r.es = *multitaskerSegment;
+            break;
+        case 0x11:
+            // Only an EGA/VGA BIOS knows the function; an older one
+            // leaves every register as it was.
+            if (lowByte(r.ax) == 0x30 && fontRows != 0) {
+                r.cx = fontHeight;
+                r.dx = wordOf(highByte(r.dx), static_cast<std::uint8_t>(fontRows - 1));
+            }
+            break;
+        case 0x01: cursorType = r.cx; break;
+        case 0x02:
+            cursorRow = highByte(r.dx);
+            cursorColumn = lowByte(r.dx);
+            break;
+        default: break;
         }
     }
     void dosInterrupt(PcRegisters& r) override {
@@ -88,7 +89,8 @@ public:
     }
     std::string textAt(std::uint16_t segment, std::size_t offset, std::size_t length) const {
         std::string text;
-        for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(byteAt(segment, offset + 2 * i)));
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char>(byteAt(segment, offset + 2 * i)));
         return text;
     }
 };
@@ -241,7 +243,8 @@ TEST(BiosConsole, RestoreDisplayMakesTheIoctlOnlyFromDos4On) {
         std::uint8_t major, minor;
         bool ioctl;
     };
-    for (const Case c : {Case{3, 30, false}, Case{2, 11, false}, Case{4, 0, true}, Case{5, 0, true}, Case{7, 10, true}}) {
+    for (const Case c :
+         {Case{3, 30, false}, Case{2, 11, false}, Case{4, 0, true}, Case{5, 0, true}, Case{7, 10, true}}) {
         SCOPED_TRACE(::testing::Message() << int{c.major} << "." << int{c.minor});
         PcStandIn pc;
         pc.fontRows = 43;
@@ -297,7 +300,8 @@ TEST(BiosConsole, WriteTextCopiesAtMost200CellsAtOnceAndWritesTheWholeText) {
     BiosConsole console(pc);
     console.startDrawing();
     std::string text;
-    for (int i = 0; i < 450; ++i) text.push_back(static_cast<char>('A' + i % 26));
+    for (int i = 0; i < 450; ++i)
+        text.push_back(static_cast<char>('A' + i % 26));
     console.writeText(text, 1, 0);
     EXPECT_EQ(pc.copySizes, (std::vector<std::size_t>{400, 400, 100}));
     EXPECT_EQ(pc.textAt(0xB800, 80 * 2, 450), text);

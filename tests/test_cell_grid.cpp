@@ -69,18 +69,18 @@ TEST_P(CellGridWriteTest, WritesTheCellsTheContractNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contract, CellGridWriteTest,
-    ::testing::Values(
-        WriteCase{"InsideOneRow", "abc", 1, 2, "......|..abc.|......|"},
-        WriteCase{"EndsExactlyAtTheLastColumn", "abcd", 0, 2, "..abcd|......|......|"},
-        WriteCase{"WrapsOntoColumnZeroOfTheNextRow", "abcdefgh", 0, 3, "...abc|defgh.|......|"},
-        WriteCase{"WrapsOverSeveralRows", "0123456789ABCD", 0, 4, "....01|234567|89ABCD|"},
-        WriteCase{"DropsWhatRunsPastTheLastRow", "abcdefghij", 2, 2, "......|......|..abcd|"},
-        WriteCase{"FillsTheLastCellOfTheScreen", "z", 2, 5, "......|......|.....z|"},
-        WriteCase{"EmptyTextWritesNothing", "", 1, 1, "......|......|......|"},
-        WriteCase{"RowBelowTheScreenWritesNothing", "abc", 3, 0, "......|......|......|"},
-        WriteCase{"NegativeRowWritesNothing", "abc", -1, 0, "......|......|......|"},
-        WriteCase{"ColumnRightOfTheScreenWritesNothing", "abc", 0, 6, "......|......|......|"},
-        WriteCase{"TextEndsAtItsTerminatingZero", std::string("ab\0cd", 5), 1, 0, "......|ab....|......|"}),
+    ::testing::Values(WriteCase{"InsideOneRow", "abc", 1, 2, "......|..abc.|......|"},
+                      WriteCase{"EndsExactlyAtTheLastColumn", "abcd", 0, 2, "..abcd|......|......|"},
+                      WriteCase{"WrapsOntoColumnZeroOfTheNextRow", "abcdefgh", 0, 3, "...abc|defgh.|......|"},
+                      WriteCase{"WrapsOverSeveralRows", "0123456789ABCD", 0, 4, "....01|234567|89ABCD|"},
+                      WriteCase{"DropsWhatRunsPastTheLastRow", "abcdefghij", 2, 2, "......|......|..abcd|"},
+                      WriteCase{"FillsTheLastCellOfTheScreen", "z", 2, 5, "......|......|.....z|"},
+                      WriteCase{"EmptyTextWritesNothing", "", 1, 1, "......|......|......|"},
+                      WriteCase{"RowBelowTheScreenWritesNothing", "abc", 3, 0, "......|......|......|"},
+                      WriteCase{"NegativeRowWritesNothing", "abc", -1, 0, "......|......|......|"},
+                      WriteCase{"ColumnRightOfTheScreenWritesNothing", "abc", 0, 6, "......|......|......|"},
+                      WriteCase{"TextEndsAtItsTerminatingZero", std::string("ab\0cd", 5), 1, 0,
+                                "......|ab....|......|"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(CellGridTest, WriteTextKeepsEveryByteAndTheCurrentAttribute) {
@@ -88,7 +88,8 @@ TEST(CellGridTest, WriteTextKeepsEveryByteAndTheCurrentAttribute) {
     grid.setAttribute(0x0B);
     grid.writeText("\x01\x1b\x7f\xff\xc9", 1, 1);
     EXPECT_EQ(grid.rowBytes(1), std::string(" \x01\x1b\x7f\xff\xc9  ", 8));
-    for (int column = 1; column <= 5; ++column) EXPECT_EQ(grid.cell(1, column).attribute, 0x0B);
+    for (int column = 1; column <= 5; ++column)
+        EXPECT_EQ(grid.cell(1, column).attribute, 0x0B);
     EXPECT_EQ(grid.cell(1, 6).attribute, 7);
 }
 

@@ -72,8 +72,7 @@ TEST_P(CommandLineRefused, NamesTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineRefused,
-    ::testing::Values(Refused{{"-x"}, "unknown option '-x'"},
-                      Refused{{"-qx"}, "unknown option '-x'"},
+    ::testing::Values(Refused{{"-x"}, "unknown option '-x'"}, Refused{{"-qx"}, "unknown option '-x'"},
                       Refused{{"--frobnicate"}, "unknown option '--frobnicate'"},
                       Refused{{"--frob=1"}, "unknown option '--frob=1'"},
                       Refused{{"-c"}, "option '-c' requires an argument"},
@@ -94,10 +93,9 @@ TEST(CommandLine, ParsesAfreshOnEveryCall) {
 
 TEST(CommandLine, HelpNamesEveryOptionThePlacesOfTheFilesAndTheExitCodes) {
     const std::string help = helpText();
-    for (const char* expected : {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "--allow-empty", "-h, --help",
-                                 "-V, --version",
-                                 "ARECON.CTL", "Exit status: 0", " 2 ", " 3 ", "IMAIL environment variable",
-                                 "IMAIL.CF", "IMAIL.AR"})
+    for (const char* expected :
+         {"-c, --config=FILE", "-n, --dry-run", "-q, --quiet", "--allow-empty", "-h, --help", "-V, --version",
+          "ARECON.CTL", "Exit status: 0", " 2 ", " 3 ", "IMAIL environment variable", "IMAIL.CF", "IMAIL.AR"})
         EXPECT_NE(help.find(expected), std::string::npos) << expected;
     EXPECT_NE(help.find(joinPath(configurationDirectory(), "arecon.ctl")), std::string::npos);
 }

@@ -2,7 +2,6 @@
 #include "screen/console/console_choice.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <clocale>
@@ -178,7 +177,8 @@ TEST_F(EnvironmentFixture, ProbeTakesTheCharacterSetFromTheLocaleAndLeavesTheLoc
 }
 
 TEST_F(EnvironmentFixture, OutputThatIsNotATerminalGetsNoConsole) {
-    if (::isatty(STDOUT_FILENO)) GTEST_SKIP() << "standard output is a terminal here";
+    if (::isatty(STDOUT_FILENO))
+        GTEST_SKIP() << "standard output is a terminal here";
     set("TERM", "xterm");
     const TerminalFacts f = probeTerminal();
     EXPECT_FALSE(f.stdoutIsTerminal);

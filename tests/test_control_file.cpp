@@ -1,5 +1,4 @@
 #include "ctl/control_file.h"
-
 #include "ctl/messages.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
@@ -8,11 +7,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,14 +23,16 @@ namespace arecon {
 namespace {
 
 using ::arecon::testing::CommandResult;
+using ::arecon::testing::readWholeFile;
 using ::arecon::testing::RecordingProgress;
 using ::arecon::testing::TempDir;
-using ::arecon::testing::readWholeFile;
 using ::arecon::testing::writeWholeFile;
 
 const std::string defaultBlock = "[matcharea default\nmsgarea @AREATAG\n[endmatch]\n";
 
-std::string withDefault(const std::string& text) { return text + defaultBlock; }
+std::string withDefault(const std::string& text) {
+    return text + defaultBlock;
+}
 
 std::string warningFor(unsigned line) {
     return "Warning: unknown command in ARECON.CTL (line " + std::to_string(line) + ")";
@@ -55,19 +54,23 @@ Expected missingEndMatch(unsigned line) {
 Expected bufferOverflow(unsigned line) {
     return {msgBufferOverflow, "Buffer Overflow (line " + std::to_string(line) + ")"};
 }
-Expected noDefaultBlock() { return {msgNoDefaultBlock, "No DEFAULT MatchBlock in ARECON.CTL"}; }
+Expected noDefaultBlock() {
+    return {msgNoDefaultBlock, "No DEFAULT MatchBlock in ARECON.CTL"};
+}
 
 const std::optional<Expected> readsWell = std::nullopt;
 
 std::vector<std::string> patternTexts(const std::vector<Pattern>& patterns) {
     std::vector<std::string> result;
-    for (const Pattern& pattern : patterns) result.push_back(pattern.text);
+    for (const Pattern& pattern : patterns)
+        result.push_back(pattern.text);
     return result;
 }
 
 std::vector<std::string> templatePatternTexts(const std::vector<AreaTemplate>& templates) {
     std::vector<std::string> result;
-    for (const AreaTemplate& t : templates) result.push_back(t.pattern.text);
+    for (const AreaTemplate& t : templates)
+        result.push_back(t.pattern.text);
     return result;
 }
 
@@ -75,8 +78,10 @@ std::vector<std::string> templatePatternTexts(const std::vector<AreaTemplate>& t
 // the whole file chose.
 ::testing::AssertionResult isTemplate(const std::optional<Template>& actual, std::string_view text,
                                       LineEnds lineEnds = LineEnds::crlf) {
-    if (!actual) return ::testing::AssertionFailure() << "no template, expected \"" << text << '"';
-    if (::testing::AssertionResult same = ::arecon::testing::sameText(actual->text, text); !same) return same;
+    if (!actual)
+        return ::testing::AssertionFailure() << "no template, expected \"" << text << '"';
+    if (::testing::AssertionResult same = ::arecon::testing::sameText(actual->text, text); !same)
+        return same;
     const Template expected = makeTemplate(std::string(text), lineEnds);
     if (actual->planned != expected.planned || actual->plan.text != expected.plan.text ||
         actual->plan.steps.size() != expected.plan.steps.size() || actual->plan.lineEnds != lineEnds)
@@ -102,7 +107,8 @@ std::optional<Failure> failureOfFile(const std::string& path, std::optional<Cont
     RecordingProgress progress;
     try {
         ControlSettings read = readControlFile(path, progress);
-        if (settings) *settings = std::move(read);
+        if (settings)
+            *settings = std::move(read);
     } catch (const Failure& failure) {
         return failure;
     }
@@ -118,7 +124,9 @@ struct CtlCase {
     std::vector<std::string> warnings = {};
 };
 
-void PrintTo(const CtlCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CtlCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ControlText : public ::testing::TestWithParam<CtlCase> {};
 
@@ -133,13 +141,16 @@ TEST_P(ControlText, ReadsAsExpected) {
         EXPECT_STREQ(read.failure->what(), c.failure->text.c_str());
     } else {
         ASSERT_TRUE(read.settings) << "failed: " << read.failure->text;
-        if (c.check) c.check(*read.settings);
+        if (c.check)
+            c.check(*read.settings);
     }
     // Only warnings: the failure itself is for the driver to show.
     EXPECT_EQ(read.progress.messages, c.warnings);
 }
 
-std::string caseName(const ::testing::TestParamInfo<CtlCase>& info) { return info.param.name; }
+std::string caseName(const ::testing::TestParamInfo<CtlCase>& info) {
+    return info.param.name;
+}
 
 // ---------------------------------------------------------------- commands
 
@@ -340,8 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::string blockOf(std::size_t characters) {
     std::string text;
-    while (text.size() + 100 <= characters) text.append(99, 'x').append("\n");
-    if (text.size() < characters) text.append(characters - text.size() - 1, 'y').append("\n");
+    while (text.size() + 100 <= characters)
+        text.append(99, 'x').append("\n");
+    if (text.size() < characters)
+        text.append(characters - text.size() - 1, 'y').append("\n");
     return text;
 }
 
@@ -363,13 +376,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.areaTemplates[1].body, "Local\n"));
                     EXPECT_TRUE(isTemplate(s.groupTemplate[12], "Group Twelve\n"));
                     int present = 0;
-                    for (int g = 0; g < 256; ++g) present += s.groupTemplate[static_cast<std::uint8_t>(g)].has_value();
+                    for (int g = 0; g < 256; ++g)
+                        present += s.groupTemplate[static_cast<std::uint8_t>(g)].has_value();
                     EXPECT_EQ(present, 1);
                     EXPECT_EQ(s.sortMode, SortMode::tag);
                 }},
         CtlCase{"DefaultBlockAnyCaseLastOneWins",
-                "[MatchArea DEFAULT]\nfirst\n[endmatch]\n[MATCHAREA Default \\]\nsecond\n[endmatch]\n",
-                readsWell, [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "second\n")); }},
+                "[MatchArea DEFAULT]\nfirst\n[endmatch]\n[MATCHAREA Default \\]\nsecond\n[endmatch]\n", readsWell,
+                [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "second\n")); }},
         CtlCase{"TwoBlanksBeforeDefaultOpenAPatternBlock", "[matcharea  default\nx\n[endmatch]\n" + defaultBlock,
                 readsWell,
                 [](const ControlSettings& s) {
@@ -386,20 +400,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
         CtlCase{"EndMatchFoundAfterOtherBracketsNotInNearMisses",
-                "[matcharea default\n[[x [endmatc\nendmatch]\n[end match]\n[endmatch\n",
-                missingEndMatch(1), nullptr},
-        CtlCase{"EndMatchAfterBracketsEndsTheBlock",
-                "[matcharea default\n[x] [endmatc\nx[[[ENDMATCH]]\nsortby tag\n", readsWell,
+                "[matcharea default\n[[x [endmatc\nendmatch]\n[end match]\n[endmatch\n", missingEndMatch(1), nullptr},
+        CtlCase{"EndMatchAfterBracketsEndsTheBlock", "[matcharea default\n[x] [endmatc\nx[[[ENDMATCH]]\nsortby tag\n",
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, "[x] [endmatc\n"));
                     EXPECT_EQ(s.sortMode, SortMode::tag);
                 }},
         CtlCase{"EmptyBlock", "[matcharea default\n[endmatch]\n", readsWell,
                 [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "")); }},
-        CtlCase{"BlockLinesAreCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n",
-                illegal(10), nullptr},
-        CtlCase{"EndOfFileInsideABlock", "sortby tag\n\n[matcharea default\nline\nline\n",
-                missingEndMatch(3), nullptr},
+        CtlCase{"BlockLinesAreCounted", defaultBlock + "[matchgroup 1\na\nb\nc\n[endmatch]\n\nbogus\n", illegal(10),
+                nullptr},
+        CtlCase{"EndOfFileInsideABlock", "sortby tag\n\n[matcharea default\nline\nline\n", missingEndMatch(3), nullptr},
         CtlCase{"EndOfFileRightAfterTheOpeningLine", "[matchgroup 3]", missingEndMatch(1), nullptr},
         // An editor that writes no line feed after the last line still
         // closes the block.
@@ -410,13 +422,13 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         // A block's lines are read 255 characters at a time: "[endmatch]"
         // here takes the last ten of the first piece of its line.
-        CtlCase{"EndMatchEndingTheLastPieceOfTheFile", "[matcharea default\nline\n" + std::string(245, 'x') + "[endmatch]",
-                readsWell, [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "line\n")); }},
+        CtlCase{"EndMatchEndingTheLastPieceOfTheFile",
+                "[matcharea default\nline\n" + std::string(245, 'x') + "[endmatch]", readsWell,
+                [](const ControlSettings& s) { EXPECT_TRUE(isTemplate(s.defaultTemplate, "line\n")); }},
         // The line feed after it is a piece of its own, still of line 3.
         CtlCase{"EndMatchEndingAPieceBeforeItsLineFeed",
                 "[matcharea default\nline\n" + std::string(245, 'x') + "[endmatch]\nbogus\n", illegal(4), nullptr},
-        CtlCase{"BlockOfTheLimitIsAccepted", "[matcharea default\n" + blockOf(15360) + "[endmatch]\n",
-                readsWell,
+        CtlCase{"BlockOfTheLimitIsAccepted", "[matcharea default\n" + blockOf(15360) + "[endmatch]\n", readsWell,
                 [](const ControlSettings& s) {
                     ASSERT_EQ(blockOf(15360).size(), 15360u);
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, blockOf(15360)));
@@ -435,25 +447,31 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Syntax, ControlText,
     ::testing::Values(
-        CtlCase{"CommentsOnlyAtColumnZero", withDefault(";sortby tag\n; x\n \t;indented comment\nsortby group\n"),
-                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); }, {warningFor(3)}},
-        CtlCase{"IndentedCommandWarnsAndReadingGoesOn", withDefault("sortby group\n  sortby tag\nfrobnicate now\n"),
-                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); },
+        CtlCase{"CommentsOnlyAtColumnZero",
+                withDefault(";sortby tag\n; x\n \t;indented comment\nsortby group\n"),
+                readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); },
+                {warningFor(3)}},
+        CtlCase{"IndentedCommandWarnsAndReadingGoesOn",
+                withDefault("sortby group\n  sortby tag\nfrobnicate now\n"),
+                readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::group); },
                 {warningFor(2), warningFor(3)}},
-        CtlCase{"UnknownWordWithoutArgument", withDefault("frobnicate\n"), illegal(1),
-                nullptr},
+        CtlCase{"UnknownWordWithoutArgument", withDefault("frobnicate\n"), illegal(1), nullptr},
         CtlCase{"CommandWordAlone", withDefault("\n\nexcludearea\n"), illegal(3), nullptr},
         CtlCase{"TabInsteadOfBlank", withDefault("sortby\ttag\n"), illegal(1), nullptr},
         CtlCase{"WordFollowedOnlyByTabs", withDefault("sortby\t\t\n"), illegal(1), nullptr},
         // The word runs to the first blank, tabs and all: an unknown word.
-        CtlCase{"TabThenBlankMakesOneUnknownWord", withDefault("acskey\t0 Normal\nsortby\tx group\n"), readsWell,
+        CtlCase{"TabThenBlankMakesOneUnknownWord",
+                withDefault("acskey\t0 Normal\nsortby\tx group\n"),
+                readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_FALSE(s.acsKey[0]);
                     EXPECT_EQ(s.sortMode, SortMode::none);
                 },
                 {warningFor(1), warningFor(2)}},
-        CtlCase{"TrailingBracketBackslashAndBlanksTrimmed", withDefault("msgareactl out.ctl \\ ] \\\n"),
-                readsWell, [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }},
+        CtlCase{"TrailingBracketBackslashAndBlanksTrimmed", withDefault("msgareactl out.ctl \\ ] \\\n"), readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }},
         CtlCase{"TrailingTabIsKept", withDefault("msgareactl out.ctl\t\n"), readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl\t"); }},
         CtlCase{"CarriageReturnsDropped",
@@ -463,22 +481,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, "line one\nlinetwo\n"));
                     EXPECT_EQ(s.sortMode, SortMode::group);
                 }},
-        CtlCase{"CarriageReturnInsteadOfBlank", withDefault("sortby\rtag\n"), illegal(1),
-                nullptr},
+        CtlCase{"CarriageReturnInsteadOfBlank", withDefault("sortby\rtag\n"), illegal(1), nullptr},
         CtlCase{"CtrlZEndsTheFile", withDefault("sortby tag\n") + "\x1Asortby group\nbogus\n", readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
         CtlCase{"CtrlZEndsTheLastLine", defaultBlock + "sortby group\nsortby tag\x1A\nbogus\n", readsWell,
                 [](const ControlSettings& s) { EXPECT_EQ(s.sortMode, SortMode::tag); }},
-        CtlCase{"CtrlZInsideABlock", "\n[matcharea default\nline\n\x1A[endmatch]\n", missingEndMatch(2),
-                nullptr},
+        CtlCase{"CtrlZInsideABlock", "\n[matcharea default\nline\n\x1A[endmatch]\n", missingEndMatch(2), nullptr},
         // Read in two pieces, the second of them illegal: still line 1.
         CtlCase{"LongLineReadInTwoPiecesKeepsItsNumber",
-                withDefault("excludearea " + std::string(499, 'a') + std::string(89, 'b') + "\n"),
-                illegal(1), nullptr},
-        CtlCase{"LinesAfterALongLineKeepTheirNumbers",
-                "sortby tag\nexcludearea " + std::string(499, 'a') +
-                    "excludearea " + std::string(499, 'b') + "\n\nbogus\n",
-                illegal(4), nullptr},
+                withDefault("excludearea " + std::string(499, 'a') + std::string(89, 'b') + "\n"), illegal(1), nullptr},
+        CtlCase{
+            "LinesAfterALongLineKeepTheirNumbers",
+            "sortby tag\nexcludearea " + std::string(499, 'a') + "excludearea " + std::string(499, 'b') + "\n\nbogus\n",
+            illegal(4), nullptr},
         CtlCase{"LongLineSecondPartIsACommandOfItsOwn",
                 withDefault("excludearea " + std::string(499, 'a') + "sortby group\n"), readsWell,
                 [](const ControlSettings& s) {
@@ -496,20 +511,22 @@ INSTANTIATE_TEST_SUITE_P(
                     line.append("[endmatch]\n");
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, line));
                 }},
-        CtlCase{"LineNumbersGoPast65535", withDefault(std::string(65536, '\n') + "bogus\n"),
-                illegal(65537), nullptr},
+        CtlCase{"LineNumbersGoPast65535", withDefault(std::string(65536, '\n') + "bogus\n"), illegal(65537), nullptr},
         // As in a C string, a line ends at a NUL byte: the rest of it, its
         // line feed included, is read and counted but not kept.
         CtlCase{"NulEndsACommandLine",
-                defaultBlock + "msgareactl out.ctl" + '\0' + "garbage\nfrobnicate now\n", readsWell,
-                [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); }, {warningFor(5)}},
+                defaultBlock + "msgareactl out.ctl" + '\0' + "garbage\nfrobnicate now\n",
+                readsWell,
+                [](const ControlSettings& s) { EXPECT_EQ(s.outputPath, "out.ctl"); },
+                {warningFor(5)}},
         CtlCase{"NulEndsABlockLine",
                 "[matcharea default\nMsgArea @AREATAG" + std::string(1, '\0') +
                     "junk [endmatch]\n  Style Squish\n[endmatch]\nfrobnicate now\n",
                 readsWell,
                 [](const ControlSettings& s) {
                     EXPECT_TRUE(isTemplate(s.defaultTemplate, "MsgArea @AREATAG  Style Squish\n"));
-                }, {warningFor(5)}}),
+                },
+                {warningFor(5)}}),
     caseName);
 
 // A byte-order mark that an editor put before the first line is no part
@@ -558,7 +575,8 @@ TEST_P(ControlFileDetail, NamesFileLineWordAndRule) {
     EXPECT_EQ(failure->text, c.failure.text);
     EXPECT_EQ(failure->detail, path + c.detail);
     std::vector<std::string> expectedWarnings;
-    for (const std::string& detail : c.warningDetails) expectedWarnings.push_back(path + detail);
+    for (const std::string& detail : c.warningDetails)
+        expectedWarnings.push_back(path + detail);
     EXPECT_EQ(progress.details, expectedWarnings);
 }
 
@@ -573,19 +591,22 @@ INSTANTIATE_TEST_SUITE_P(
                    ": acskey: group number 3 has nothing after it"},
         DetailCase{"NothingAfterAGroupNumberOfUser", "user 4\n", illegal(1),
                    ": user: group number 4 has nothing after it"},
-        DetailCase{"SortByOtherValue", "sortby Area\n", illegal(1),
-                   ": sortby: 'Area' is not tag, group or grouptag"},
+        DetailCase{"SortByOtherValue", "sortby Area\n", illegal(1), ": sortby: 'Area' is not tag, group or grouptag"},
         DetailCase{"CounterLengthTooLong", "counterlength 7\n", illegal(1),
                    ": counterlength: '7' is not a number from 1 to 6"},
         DetailCase{"CounterLengthZero", "counterlength 0\n", illegal(1),
                    ": counterlength: '0' is not a number from 1 to 6"},
-        DetailCase{"PrefixWithoutText", "groupprefix 3\n", illegal(1),
-                   ": groupprefix: group number 3 without text"},
+        DetailCase{"PrefixWithoutText", "groupprefix 3\n", illegal(1), ": groupprefix: group number 3 without text"},
         DetailCase{"SuffixWithoutGroupOrText", "groupsuffix    \\\n", illegal(1),
                    ": groupsuffix: no blank after the command word"},
-        DetailCase{"AfterTwoTemplateBlocks", twoBlocks + "frobnicate now\ncounterlength 9\n", illegal(9),
-                   ": counterlength: '9' is not a number from 1 to 6", {": 'frobnicate'"}},
-        DetailCase{"TabInTheCommandWord", "acskey\t0 Normal\ncounterlength 9\n", illegal(2),
+        DetailCase{"AfterTwoTemplateBlocks",
+                   twoBlocks + "frobnicate now\ncounterlength 9\n",
+                   illegal(9),
+                   ": counterlength: '9' is not a number from 1 to 6",
+                   {": 'frobnicate'"}},
+        DetailCase{"TabInTheCommandWord",
+                   "acskey\t0 Normal\ncounterlength 9\n",
+                   illegal(2),
                    ": counterlength: '9' is not a number from 1 to 6",
                    {": 'acskey\t0' (a tab does not end a command word; a blank does)"}},
         DetailCase{"AfterALineReadInPieces", "excludearea " + std::string(600, 'a') + "\nsortby x\n", illegal(1),
@@ -606,8 +627,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ":5: [matcharea default] was read as template text of the block begun at line 2, which lacks its "
                    "[endmatch] before it"},
         DetailCase{"DefaultSwallowedByAGroupBlockInAnyCase",
-                   "[matchgroup 3\nx\n[MatchArea DEFAULT]\\\r\n[matcharea default]\ny\n[endmatch]\n",
-                   noDefaultBlock(),
+                   "[matchgroup 3\nx\n[MatchArea DEFAULT]\\\r\n[matcharea default]\ny\n[endmatch]\n", noDefaultBlock(),
                    ":3: [matcharea default] was read as template text of the block begun at line 1, which lacks its "
                    "[endmatch] before it"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -642,18 +662,14 @@ TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
          [](const ControlSettings& s) { EXPECT_EQ(s.counterLength, 3); }},
         {"groupconversion x Q", "'x' taken as 0",
          [](const ControlSettings& s) { EXPECT_EQ(s.groupConversion[0], "Q"); }},
-        {"acskey 2b Normal", "'2b' taken as 2",
-         [](const ControlSettings& s) { EXPECT_EQ(s.acsKey[2], "Normal"); }},
+        {"acskey 2b Normal", "'2b' taken as 2", [](const ControlSettings& s) { EXPECT_EQ(s.acsKey[2], "Normal"); }},
         {"groupprefix 4. MsgDivisionEnd", "'4.' taken as 4",
          [](const ControlSettings& s) { EXPECT_EQ(s.groupPrefix[4], "MsgDivisionEnd"); }},
-        {"excludegroup -", "'-' taken as 0",
-         [](const ControlSettings& s) { EXPECT_TRUE(s.excludedGroup[0]); }},
-        {"convertautoadded yes please",
-         "convertautoadded 'yes please' taken as no, which changes nothing",
+        {"excludegroup -", "'-' taken as 0", [](const ControlSettings& s) { EXPECT_TRUE(s.excludedGroup[0]); }},
+        {"convertautoadded yes please", "convertautoadded 'yes please' taken as no, which changes nothing",
          [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
         // Text after a word in another case still draws its warning.
-        {"ConvertAutoAdded Yes please",
-         "convertautoadded 'Yes please' taken as no, which changes nothing",
+        {"ConvertAutoAdded Yes please", "convertautoadded 'Yes please' taken as no, which changes nothing",
          [](const ControlSettings& s) { EXPECT_FALSE(s.convertAutoAdded); }},
     };
     for (const Case& c : cases) {
@@ -666,9 +682,9 @@ TEST(ControlText, LooseValuesAreTakenAsBeforeAndTold) {
         EXPECT_NE(read.progress.messages[0].find("(line 1)"), std::string::npos) << read.progress.messages[0];
     }
     // Written as meant, nothing is told.
-    for (const char* line : {"counterlength 3", "groupconversion 1 Q 2 .", "excludegroup +3 -1 300", "sortby tag",
-                             "lineends crlf", "convertautoadded yes", "convertautoadded no",
-                             "groupprefix 1 MsgDivisionBegin fido Normal . FidoNet"}) {
+    for (const char* line :
+         {"counterlength 3", "groupconversion 1 Q 2 .", "excludegroup +3 -1 300", "sortby tag", "lineends crlf",
+          "convertautoadded yes", "convertautoadded no", "groupprefix 1 MsgDivisionBegin fido Normal . FidoNet"}) {
         Read read;
         readText(withDefault(std::string(line) + "\n"), read);
         ASSERT_TRUE(read.settings) << line;
@@ -708,24 +724,24 @@ TEST(ControlText, ClosedSetWordsInAnyCaseAreTakenSilently) {
 // not judged.
 TEST(ControlText, TemplateWarningsCarryTheirPhysicalLinesInFileOrder) {
     const std::string text =
-        "[matcharea default]\n"     // 1
-        "MsgArea x\n  Stlye Pub\n"  // 2, 3: replaced below
-        "[endmatch]\n"              // 4
-        "groupsuffix 1 MsgDivisonEnd\n"  // 5
-        "[matchgroup 2]\n"          // 6
-        "MsgArea @MAXTAG\n"         // 7
-        "  @USER Pub\n"             // 8: @USER is Style for group 2
-        "  Renum Maxx 5\n"          // 9
-        "[endmatch]\n"              // 10
-        "frobnicate now\n"          // 11
-        "user 2 Style 3 Foo\n"      // 12
-        "[matcharea FIDO.*]\n"      // 13
-        "\n"                        // 14
-        "MsgArea @MAXTAG\n"         // 15
-        "  @USER Pub\n"             // 16: Style, Foo or nothing
-        "End MsgArea\n"             // 17
-        "[endmatch]\n"              // 18
-        "[matcharea default]\n"     // 19
+        "[matcharea default]\n"                                              // 1
+        "MsgArea x\n  Stlye Pub\n"                                           // 2, 3: replaced below
+        "[endmatch]\n"                                                       // 4
+        "groupsuffix 1 MsgDivisonEnd\n"                                      // 5
+        "[matchgroup 2]\n"                                                   // 6
+        "MsgArea @MAXTAG\n"                                                  // 7
+        "  @USER Pub\n"                                                      // 8: @USER is Style for group 2
+        "  Renum Maxx 5\n"                                                   // 9
+        "[endmatch]\n"                                                       // 10
+        "frobnicate now\n"                                                   // 11
+        "user 2 Style 3 Foo\n"                                               // 12
+        "[matcharea FIDO.*]\n"                                               // 13
+        "\n"                                                                 // 14
+        "MsgArea @MAXTAG\n"                                                  // 15
+        "  @USER Pub\n"                                                      // 16: Style, Foo or nothing
+        "End MsgArea\n"                                                      // 17
+        "[endmatch]\n"                                                       // 18
+        "[matcharea default]\n"                                              // 19
         "MsgArea @MAXTAG\n  Desc @AREADESC\n  Tag @AREADESC\nEnd MsgArea\n"  // 20 to 23
         "[endmatch]\n";
     Read read;
@@ -759,8 +775,8 @@ TEST(ControlText, TemplateWarningsCarryTheirPhysicalLinesInFileOrder) {
 // the warnings, counted, and the settings read around them are kept. The
 // errors that leave nothing to read on still end the read.
 TEST(ControlText, GoingOnPastIllegalCommandsTellsEachInFileOrder) {
-    const std::string text = withDefault(
-        "sortby nothing\nfrobnicate now\ncounterlength 9\nsortby group\nacskey 1 a 2\nzap zap\n");
+    const std::string text =
+        withDefault("sortby nothing\nfrobnicate now\ncounterlength 9\nsortby group\nacskey 1 a 2\nzap zap\n");
     RecordingProgress progress;
     const ControlSettings settings = readControlText(text, progress, "ARECON.CTL", true);
     EXPECT_EQ(progress.messages, (std::vector<std::string>{illegal(1).text, warningFor(2), illegal(3).text,
@@ -784,9 +800,9 @@ TEST(ControlText, GoingOnPastIllegalCommandsTellsEachInFileOrder) {
     EXPECT_TRUE(stopped.progress.messages.empty());
 
     RecordingProgress unended;
-    EXPECT_THROW(static_cast<void>(readControlText("sortby x\n[matcharea default]\nMsgArea x\n", unended,
-                                                   "ARECON.CTL", true)),
-                 Failure);
+    EXPECT_THROW(
+        static_cast<void>(readControlText("sortby x\n[matcharea default]\nMsgArea x\n", unended, "ARECON.CTL", true)),
+        Failure);
     EXPECT_EQ(unended.messages, std::vector<std::string>{illegal(1).text});
 }
 
@@ -796,16 +812,29 @@ TEST(ConvertNumber, SignsWhiteSpaceAndSixteenBits) {
         std::int16_t value;
     };
     const Case cases[] = {
-        {"12", 12},          {" \t\n\v\f\r42x", 42}, {"+7", 7},       {"-1", -1},
-        {"65535", -1},       {"65536", 0},           {"65537", 1},    {"", 0},
-        {"abc", 0},          {"- 5", 0},             {"+-5", 0},      {"32768", -32768},
-        {"255", 255},        {"256", 256},           {"007", 7},      {"-65537", -1},
+        {"12", 12},
+        {" \t\n\v\f\r42x", 42},
+        {"+7", 7},
+        {"-1", -1},
+        {"65535", -1},
+        {"65536", 0},
+        {"65537", 1},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"32768", -32768},
+        {"255", 255},
+        {"256", 256},
+        {"007", 7},
+        {"-65537", -1},
         // 10^24 is 0x D3C2 1BCE CC ED A1 00 00 00: cut to 16 bits it is 0.
         {"1000000000000000000000000", 0},
         // 1234567890123456789012345 mod 65536 = 57209, which is -8327 signed.
         {"1234567890123456789012345", -8327},
     };
-    for (const Case& c : cases) EXPECT_EQ(convertNumber(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(convertNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(TrimLineEnd, RemovesOnlyTheTrimmedCharacters) {
@@ -898,7 +927,8 @@ TEST(ReadControlFile, UnreadableFileFailsWithTheSystemError) {
     const Case cases[] = {{"missing file", false, ENOENT}, {"directory", true, EISDIR}};
     for (const Case& c : cases) {
         TempDir dir;
-        if (c.makeDirectory) std::filesystem::create_directory(dir / "ARECON.CTL");
+        if (c.makeDirectory)
+            std::filesystem::create_directory(dir / "ARECON.CTL");
         const std::optional<Failure> failure = failureOfFile(dir / "ARECON.CTL");
         ASSERT_TRUE(failure) << c.name;
         EXPECT_EQ(failure->id, msgCtlOpenFailed) << c.name;
@@ -916,8 +946,8 @@ TEST(ControlFileRun, IllegalCommandEndsTheRunWithItsLine) {
     const std::string binary = testing::placeProgram(dir.path());
     writeWholeFile(dir / "ARECON.CTL",
                    "; converter settings\r\nfrobnicate now\r\nsortby tag\r\ncounterlength 9\r\n" + defaultBlock);
-    const CommandResult run = testing::runShellCommand("cd '" + dir.path() + "' && exec '" + binary + "' 2>'" +
-                                                       (dir / "stderr.txt") + "'");
+    const CommandResult run =
+        testing::runShellCommand("cd '" + dir.path() + "' && exec '" + binary + "' 2>'" + (dir / "stderr.txt") + "'");
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.output, "");

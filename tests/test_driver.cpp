@@ -17,8 +17,8 @@ namespace arecon {
 namespace {
 
 using testing::panelField;
-using testing::TempDir;
 using testing::readWholeFile;
+using testing::TempDir;
 using testing::writeWholeFile;
 
 struct LookupFixture : ::testing::Test {
@@ -97,7 +97,10 @@ TEST(EscapeControlBytes, WritesC1ControlsAndBidirectionalFormattingEscaped) {
         std::string escaped;
     };
     const Case cases[] = {
-        {"C1Bytes", "a\x80" "b\x9b[2J\x9f", "a\\x80b\\x9b[2J\\x9f"},
+        {"C1Bytes",
+         "a\x80"
+         "b\x9b[2J\x9f",
+         "a\\x80b\\x9b[2J\\x9f"},
         {"HighBytesAboveC1Pass", "caf\xe9 \xa0\xff", "caf\xe9 \xa0\xff"},
         {"C1AsUtf8", "\xc2\x80x\xc2\x9b[2J\xc2\x9f", "\\u0080x\\u009b[2J\\u009f"},
         {"Utf8NextToC1Passes", "\xc2\xa0\xc3\xa9\xc4\x80\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xc4\x80\xe2\x82\xac"},
@@ -114,7 +117,8 @@ TEST(EscapeControlBytes, WritesC1ControlsAndBidirectionalFormattingEscaped) {
         {"OverlongC1", "\xc1\x9b", "\xc1\\x9b"},
         {"SurrogateIsNoCharacter", "\xed\xa0\x80", "\xed\xa0\\x80"},
     };
-    for (const Case& c : cases) EXPECT_EQ(escapeControlBytes(c.text), c.escaped) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeControlBytes(c.text), c.escaped) << c.name;
 }
 
 struct RunFixture : ::testing::Test {
@@ -157,8 +161,8 @@ TEST_F(RunFixture, WarningMovesToTheSecondRowWhenTheFatalMessageComes) {
 TEST_F(RunFixture, CompleteRunEndsWithDoneAndExitCode0) {
     const std::string tosser = dir / "imail";
     testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01}});
-    writeWholeFile(dir / "ARECON.CTL",
-                   "msgareactl " + (dir / "out.ctl") + "\nlineends crlf\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+    writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "out.ctl") +
+                                           "\nlineends crlf\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
     EXPECT_EQ(run(), ExitCode::complete);
@@ -178,14 +182,16 @@ TEST_F(RunFixture, NoAreaConvertedEndsWithAFullBarAndNoAreaShown) {
     const std::string tosser = dir / "imail";
     testing::writeTosser(tosser, {{"BBS_SUPPORT", "BBS support", 1, 1, 1, 0x02, "/msg/bbs", 0x01},
                                   {"EXCLUDED_LAST", "Left out", 3, 1, 1, 0x02, "/msg/out", 0x01}});
-    writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "out.ctl") +
-                                           "\nlineends crlf\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
+    writeWholeFile(dir / "ARECON.CTL",
+                   "msgareactl " + (dir / "out.ctl") +
+                       "\nlineends crlf\nexcludearea *\n[matcharea default]\nArea @AREATAG\n[endmatch]\n");
     testing::ImailVariable imail;
     imail.set(tosser);
     EXPECT_EQ(run(), ExitCode::complete) << err;
     EXPECT_EQ(panelField(grid, 14), "Done!");
     EXPECT_EQ(grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2'));
-    for (const int row : {10, 11, 12}) EXPECT_EQ(panelField(grid, row), "") << row;
+    for (const int row : {10, 11, 12})
+        EXPECT_EQ(panelField(grid, row), "") << row;
     EXPECT_EQ(panelField(grid, 15), "Warning: no area converted");
 }
 

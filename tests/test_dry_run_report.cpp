@@ -1,11 +1,10 @@
 // The dry run's report of a whole conversion, made from tosser bytes: on
 // files of a temporary directory, so not among the tests the Windows build
 // runs.
-#include "convert/dry_run.h"
-
-#include "ctl/control_file.h"
 #include "convert/conversion.h"
+#include "convert/dry_run.h"
 #include "convert/messages_run.h"
+#include "ctl/control_file.h"
 #include "ctl/messages.h"
 #include "support/fixture_areas.h"
 #include "support/recording_progress.h"
@@ -45,10 +44,10 @@ struct DryRunReport : ::testing::Test {
 // took no area. Patterns are upper-cased as they are read: the second
 // block, the same as the first, never takes an area.
 TEST_F(DryRunReport, ListsEveryPatternThatTookNoAreaAfterTheFaults) {
-    const ConversionResult result =
-        dryRun("excludearea JUNK.* typo*\n[matcharea FIDO.*]\nMsgArea @AREATAG\n[endmatch]\n"
-               "[matcharea fido.*]\nMsgArea @AREATAG\n[endmatch]\n"
-               "[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
+    const ConversionResult result = dryRun(
+        "excludearea JUNK.* typo*\n[matcharea FIDO.*]\nMsgArea @AREATAG\n[endmatch]\n"
+        "[matcharea fido.*]\nMsgArea @AREATAG\n[endmatch]\n"
+        "[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     // The one fault is named whole by its warning, so only the patterns are
     // listed.
     ASSERT_FALSE(result.warnings.messages.empty());
@@ -58,8 +57,8 @@ TEST_F(DryRunReport, ListsEveryPatternThatTookNoAreaAfterTheFaults) {
                                           "excludearea TYPO* matched no area",
                                           "[matcharea FIDO.*] matched no area",
                                       }));
-    EXPECT_EQ(result.summary, "dry run, " + (dir / "msgarea.ctl") +
-                                  " not replaced: would add 1, remove 0, change 0 areas");
+    EXPECT_EQ(result.summary,
+              "dry run, " + (dir / "msgarea.ctl") + " not replaced: would add 1, remove 0, change 0 areas");
     EXPECT_EQ(result.changes, std::vector<std::string>{"  added: FIDO.A"});
     EXPECT_TRUE(result.failures.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "msgarea.ctl"));
@@ -70,8 +69,9 @@ TEST_F(DryRunReport, ListsEveryPatternThatTookNoAreaAfterTheFaults) {
 // allowed.
 TEST_F(DryRunReport, WhatWouldStopTheRunIsItsFailure) {
     testing::writeWholeFile(dir / "msgarea.ctl", "MsgArea OLD\nEnd MsgArea\n");
-    const std::string control = "sortby nothing\nexcludearea *\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n"
-                                "counterlength 0\n";
+    const std::string control =
+        "sortby nothing\nexcludearea *\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n"
+        "counterlength 0\n";
     const ConversionResult refused = dryRun(control);
     ASSERT_EQ(refused.failures.size(), 2u);
     EXPECT_EQ(refused.failures[0].text, illegalCommandsFound(2));

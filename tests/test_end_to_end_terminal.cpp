@@ -1,6 +1,7 @@
 // The built program, run as a user runs it: in a real terminal (a detached
 // tmux of 80 x 25) and with its output going into a pipe.
 #include "app/command_line.h"
+#include "support/fixture_areas.h"
 #include "support/process_state.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
@@ -8,12 +9,11 @@
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
 #include "support/wait_until.h"
-#include "support/fixture_areas.h"
 #include "tosser_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -31,11 +31,11 @@ namespace arecon {
 namespace {
 
 using testing::CommandResult;
-using testing::TempDir;
-using testing::TmuxServer;
 using testing::readWholeFile;
 using testing::runShellCommand;
+using testing::TempDir;
 using testing::tmuxAvailable;
+using testing::TmuxServer;
 using testing::waitUntil;
 
 const std::string fatalMessage = "Could not open ARECON.CTL: No such file or directory";
@@ -55,7 +55,8 @@ std::vector<std::string> glyphs(const std::string& line) {
 
 std::string cells(const std::vector<std::string>& row, std::size_t first, std::size_t count) {
     std::string text;
-    for (std::size_t i = first; i < first + count && i < row.size(); ++i) text += row[i];
+    for (std::size_t i = first; i < first + count && i < row.size(); ++i)
+        text += row[i];
     return text;
 }
 
@@ -64,20 +65,20 @@ std::vector<std::string> lines(const std::string& text) {
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         result.push_back(text.substr(start, end - start));
-    if (start < text.size()) result.push_back(text.substr(start));
+    if (start < text.size())
+        result.push_back(text.substr(start));
     return result;
 }
 
 // The program alone in a fresh directory, so no control file lies beside it.
 struct LonelyProgram : ::testing::Test {
     TempDir dir;
-    void SetUp() override {
-        testing::placeProgram(dir.path());
-    }
+    void SetUp() override { testing::placeProgram(dir.path()); }
 };
 
 TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBelowIt) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     // Nothing may print after the program, so the cursor stays where the
     // program's last line left it; the exit code goes to a file and the
@@ -103,7 +104,8 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     EXPECT_EQ(top[74], "╗");
     EXPECT_EQ(cells(top, 5, 69), [] {
         std::string line;
-        for (int i = 0; i < 69; ++i) line += "═";
+        for (int i = 0; i < 69; ++i)
+            line += "═";
         return line;
     }());
     EXPECT_EQ(cells(bottom, 0, 5), "    ╚");
@@ -121,7 +123,8 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
     const std::size_t lineRows = (line.size() + 79) / 80;
     ASSERT_GE(rows.size(), 20 + lineRows) << screen.output;
     std::string shown;
-    for (std::size_t i = 20; i < 20 + lineRows; ++i) shown += rows[i];
+    for (std::size_t i = 20; i < 20 + lineRows; ++i)
+        shown += rows[i];
     EXPECT_EQ(shown, line);
     const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
     EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + lineRows) + " 1\n");
@@ -134,13 +137,15 @@ TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBel
 }
 
 TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     testing::writeTosser(dir / "imail", {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01},
-                                   {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
+                                         {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "/msg/chat", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+    const std::string inner = "cd " + dir.path() +
+                              " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
     ASSERT_EQ(started.status, 0) << started.output;
@@ -154,12 +159,13 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     EXPECT_EQ(cells(glyphs(rows[14]), 18, 5), "Done!");
     // The summary names the control file that was looked for; a line longer
     // than the window goes on in the rows below.
-    const std::string summary = "2 areas written to " + dir.path() + "/out.ctl; control file " + dir.path() +
-                                "/ARECON.CTL";
+    const std::string summary =
+        "2 areas written to " + dir.path() + "/out.ctl; control file " + dir.path() + "/ARECON.CTL";
     const std::size_t summaryRows = (summary.size() + 79) / 80;
     ASSERT_GE(rows.size(), 20 + summaryRows) << screen.output;
     std::string shown;
-    for (std::size_t row = 20; row < 20 + summaryRows; ++row) shown += rows[row];
+    for (std::size_t row = 20; row < 20 + summaryRows; ++row)
+        shown += rows[row];
     EXPECT_EQ(shown, summary);
     const CommandResult cursor = tmux.run("display -p -t panel '#{cursor_x} #{cursor_y} #{cursor_flag}'");
     EXPECT_EQ(cursor.output, "0 " + std::to_string(20 + summaryRows) + " 1\n");
@@ -169,14 +175,16 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
 // shows its short text whole, uncut, the frame stands cell by cell with
 // nothing beside it, and the line below the panel says the rest.
 TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     // As long a tag as the tosser's record holds.
     const std::string tag = "REGION.SYSOPS.AND.MODERATORS.OF.THE.NETWORK.ECHOES";
     testing::writeTosser(dir / "imail", {{tag, "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
+    const std::string inner = "cd " + dir.path() +
+                              " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
@@ -184,15 +192,17 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     ASSERT_GE(rows.size(), 20u);
     std::string whole;
-    for (const std::string& row : rows) whole += row + "\n";
+    for (const std::string& row : rows)
+        whole += row + "\n";
     std::string rule;
-    for (int i = 0; i < 69; ++i) rule += "═";
+    for (int i = 0; i < 69; ++i)
+        rule += "═";
     // The lines told below the panel may have scrolled it up.
-    const auto top = static_cast<std::size_t>(
-        std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    const auto top = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
     ASSERT_LE(top, 2u) << whole;
     ASSERT_GE(rows.size(), top + 18) << whole;
-    for (std::size_t row = 0; row < top; ++row) EXPECT_EQ(rows[row], "") << whole;
+    for (std::size_t row = 0; row < top; ++row)
+        EXPECT_EQ(rows[row], "") << whole;
     for (std::size_t row = top + 1; row <= top + 15; ++row) {
         const std::vector<std::string> g = glyphs(rows[row]);
         ASSERT_EQ(g.size(), 75u) << "row " << row << ":\n" << whole;
@@ -218,7 +228,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
 struct OwnTextCase {
     const char* name;
     std::string control;  // ARECON.CTL beside the program
-    const char* imail;  // nullptr: IMAIL unset
+    const char* imail;    // nullptr: IMAIL unset
     int exitCode;
     std::string firstRow;
     std::string secondRow;
@@ -236,15 +246,18 @@ std::string trimmedField(const std::string& row) {
 }
 
 TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     const OwnTextCase& c = GetParam();
     testing::writeTosser(dir / "imail", {{"FIDO_SYSOP", "Sysops", 1, 1, 1, 0x02, "/msg/sysop", 0x01}});
     testing::writeWholeFile(dir / "ARECON.CTL", c.control);
     const std::string directory = std::filesystem::canonical(dir.path()).string();
     std::vector<std::string> expected;
     for (std::string line : c.lines) {
-        if (const std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, directory + "/ARECON.CTL");
-        if (const std::size_t at = line.find('%'); at != std::string::npos) line.replace(at, 1, directory);
+        if (const std::size_t at = line.find('@'); at != std::string::npos)
+            line.replace(at, 1, directory + "/ARECON.CTL");
+        if (const std::size_t at = line.find('%'); at != std::string::npos)
+            line.replace(at, 1, directory);
         expected.push_back(line);
     }
 
@@ -258,26 +271,29 @@ TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
     EXPECT_EQ(readWholeFile(dir / "exit-code"), std::to_string(c.exitCode) + "\n");
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     std::string whole;
-    for (const std::string& row : rows) whole += row + "\n";
+    for (const std::string& row : rows)
+        whole += row + "\n";
     std::string rule;
-    for (int i = 0; i < 69; ++i) rule += "═";
+    for (int i = 0; i < 69; ++i)
+        rule += "═";
     // The lines told below the panel may have scrolled it up.
-    const auto top = static_cast<std::size_t>(
-        std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    const auto top = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
     ASSERT_GE(rows.size(), top + 15) << whole;
     EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 10), "Message : ") << whole;
     EXPECT_EQ(trimmedField(rows[top + 13]), c.firstRow) << whole;
     EXPECT_EQ(trimmedField(rows[top + 14]), c.secondRow) << whole;
     const std::string joined = tmux.run("capture-pane -p -J -t panel").output;
-    for (const std::string& line : expected) EXPECT_NE(joined.find("\n" + line + "\n"), std::string::npos) << joined;
+    for (const std::string& line : expected)
+        EXPECT_NE(joined.find("\n" + line + "\n"), std::string::npos) << joined;
 
     // Through a pipe: the same lines, and nothing else, on standard error.
-    const CommandResult piped = runShellCommand("cd " + dir.path() + " && env " + imail + " ./arecon 2> " +
-                                                (dir / "stderr") + " > /dev/null");
+    const CommandResult piped =
+        runShellCommand("cd " + dir.path() + " && env " + imail + " ./arecon 2> " + (dir / "stderr") + " > /dev/null");
     ASSERT_TRUE(WIFEXITED(piped.status));
     EXPECT_EQ(WEXITSTATUS(piped.status), c.exitCode);
     std::string stderrLines;
-    for (const std::string& line : expected) stderrLines += line + "\n";
+    for (const std::string& line : expected)
+        stderrLines += line + "\n";
     EXPECT_EQ(readWholeFile(dir / "stderr"), stderrLines);
 }
 
@@ -286,37 +302,69 @@ const std::string ownTextTemplate = "[matcharea default]\nMsgArea @AREATAG\n[end
 INSTANTIATE_TEST_SUITE_P(
     Messages, OwnTexts,
     ::testing::Values(
-        OwnTextCase{"UnknownCommand", "msgareactl out.ctl\nfrobnicate now\nlineends crlf\n" + ownTextTemplate, "imail",
-                    0, "Warning: unknown command in ARECON.CTL (line 2)", "",
+        OwnTextCase{"UnknownCommand",
+                    "msgareactl out.ctl\nfrobnicate now\nlineends crlf\n" + ownTextTemplate,
+                    "imail",
+                    0,
+                    "Warning: unknown command in ARECON.CTL (line 2)",
+                    "",
                     {"arecon: Warning: unknown command in ARECON.CTL (line 2): @: 'frobnicate'"}},
         OwnTextCase{"UnknownCommandThenAnIllegalOne",
-                    "frobnicate now\nsortby colour\nmsgareactl out.ctl\n" + ownTextTemplate, "imail", 3,
-                    "Illegal command in ARECON.CTL (line 2)", "Warning: unknown command in ARECON.CTL (line 1)",
+                    "frobnicate now\nsortby colour\nmsgareactl out.ctl\n" + ownTextTemplate,
+                    "imail",
+                    3,
+                    "Illegal command in ARECON.CTL (line 2)",
+                    "Warning: unknown command in ARECON.CTL (line 1)",
                     {"arecon: Warning: unknown command in ARECON.CTL (line 1): @: 'frobnicate'",
                      "arecon: Illegal command in ARECON.CTL (line 2): @: sortby: 'colour' is not tag, group or "
                      "grouptag"}},
-        OwnTextCase{"MissingEndMatch", "msgareactl out.ctl\n[matcharea FIDO*]\nMsgArea x\n", "imail", 3,
-                    "Missing [EndMatch] in ARECON.CTL (line 2)", "",
+        OwnTextCase{"MissingEndMatch",
+                    "msgareactl out.ctl\n[matcharea FIDO*]\nMsgArea x\n",
+                    "imail",
+                    3,
+                    "Missing [EndMatch] in ARECON.CTL (line 2)",
+                    "",
                     {"arecon: Missing [EndMatch] in ARECON.CTL (line 2): @: [matcharea: the file ends inside the "
                      "block"}},
-        OwnTextCase{"BufferOverflow",
-                    "msgareactl out.ctl\n[matcharea FIDO*]\n" + std::string(15361, 'x') + "\n[endmatch]\n" +
-                        ownTextTemplate,
-                    "imail", 3, "Buffer Overflow (line 2)", "",
-                    {"arecon: Buffer Overflow (line 2): @: [matcharea: the block's text passes 15360 characters at "
-                     "line 3"}},
-        OwnTextCase{"NoImailVariable", "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate, nullptr, 3,
-                    "Error: IMAIL environment variable not set", "",
+        OwnTextCase{
+            "BufferOverflow",
+            "msgareactl out.ctl\n[matcharea FIDO*]\n" + std::string(15361, 'x') + "\n[endmatch]\n" + ownTextTemplate,
+            "imail",
+            3,
+            "Buffer Overflow (line 2)",
+            "",
+            {"arecon: Buffer Overflow (line 2): @: [matcharea: the block's text passes 15360 characters at "
+             "line 3"}},
+        OwnTextCase{"NoImailVariable",
+                    "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate,
+                    nullptr,
+                    3,
+                    "Error: IMAIL environment variable not set",
+                    "",
                     {"arecon: Error: IMAIL environment variable not set: it must name the tosser's directory"}},
-        OwnTextCase{"NoDefaultBlock", "msgareactl out.ctl\n", "imail", 3, "No DEFAULT MatchBlock in ARECON.CTL", "",
+        OwnTextCase{"NoDefaultBlock",
+                    "msgareactl out.ctl\n",
+                    "imail",
+                    3,
+                    "No DEFAULT MatchBlock in ARECON.CTL",
+                    "",
                     {"arecon: No DEFAULT MatchBlock in ARECON.CTL"}},
         // The control file holds no output's name: it is named as the
         // place of the missing command, not as the output.
-        OwnTextCase{"NoOutputLine", "lineends crlf\n" + ownTextTemplate, "imail", 3,
-                    "Could not open outfile: no msgareactl command", "",
+        OwnTextCase{"NoOutputLine",
+                    "lineends crlf\n" + ownTextTemplate,
+                    "imail",
+                    3,
+                    "Could not open outfile: no msgareactl command",
+                    "",
                     {"arecon: Could not open outfile: no msgareactl command in @"}},
-        OwnTextCase{"MissingImailDirectory", "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate, "imial", 3,
-                    "Error: could not open IMAIL.CF", "", {"arecon: Error: could not open IMAIL.CF: %/imial: no such directory"}}),
+        OwnTextCase{"MissingImailDirectory",
+                    "msgareactl out.ctl\nlineends crlf\n" + ownTextTemplate,
+                    "imial",
+                    3,
+                    "Error: could not open IMAIL.CF",
+                    "",
+                    {"arecon: Error: could not open IMAIL.CF: %/imial: no such directory"}}),
     [](const ::testing::TestParamInfo<OwnTextCase>& info) { return std::string(info.param.name); });
 
 struct PipeCase {
@@ -346,9 +394,11 @@ INSTANTIATE_TEST_SUITE_P(Locales, LonelyProgramThroughAPipe,
 // What stood on the screen before the program is in the pane's history
 // afterwards, above the panel.
 TEST_F(LonelyProgram, TheLinesAboveTheProgramGoIntoTheScrollback) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && seq 1 100 && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
+    const std::string inner = "cd " + dir.path() +
+                              " && seq 1 100 && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
                               (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
@@ -356,9 +406,11 @@ TEST_F(LonelyProgram, TheLinesAboveTheProgramGoIntoTheScrollback) {
     const std::vector<std::string> all = lines(tmux.run("capture-pane -p -S -1000 -t panel").output);
     std::vector<std::string> numbers;
     for (const std::string& line : all)
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(line);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            numbers.push_back(line);
     ASSERT_EQ(numbers.size(), 100u);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(numbers[static_cast<std::size_t>(i)], std::to_string(i + 1));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(numbers[static_cast<std::size_t>(i)], std::to_string(i + 1));
     // The panel still stands on the screen below them.
     const std::vector<std::string> visible = lines(tmux.run("capture-pane -p -t panel").output);
     ASSERT_GE(visible.size(), 19u);
@@ -376,7 +428,8 @@ struct RawCase {
 class LonelyProgramRawBytes : public LonelyProgram, public ::testing::WithParamInterface<RawCase> {};
 
 TEST_P(LonelyProgramRawBytes, ColourSequencesOnlyWhereTheDescriptionHasColours) {
-    if (!tmuxAvailable() || !testing::commandAvailable("script")) GTEST_SKIP() << "tmux or script is missing";
+    if (!tmuxAvailable() || !testing::commandAvailable("script"))
+        GTEST_SKIP() << "tmux or script is missing";
     const RawCase& c = GetParam();
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     const std::string inner = "cd " + dir.path() + " && script -q -e -c 'env -u NO_COLOR TERM=" + c.term +
@@ -397,10 +450,12 @@ INSTANTIATE_TEST_SUITE_P(Terms, LonelyProgramRawBytes,
 
 // Too small for the panel: the plain output, the message on its own line.
 TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     // script(1) keeps the bytes that reach the pane.
-    const std::string onPane = "cd " + dir.path() + " && script -q -e -c 'env -u NO_COLOR LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " +
+    const std::string onPane = "cd " + dir.path() +
+                               " && script -q -e -c 'env -u NO_COLOR LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " +
                                (dir / "exit-code") + "; exec sleep 120";
     ASSERT_EQ(tmux.run("new-session -d -x 60 -y 20 -s panel \"" + onPane + "\"").status, 0);
     ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
@@ -421,13 +476,16 @@ protected:
     std::optional<testing::RunHold> hold;
 
     void SetUp() override {
-        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        if (!testing::runHolderAvailable()) GTEST_SKIP() << "no library to preload into the program on this system";
+        if (!tmuxAvailable())
+            GTEST_SKIP() << "tmux is not installed";
+        if (!testing::runHolderAvailable())
+            GTEST_SKIP() << "no library to preload into the program on this system";
         testing::placeProgram(dir.path());
         testing::writeTosser(dir / "imail", testing::numberedAreas(1000));
-        testing::writeWholeFile(dir / "ARECON.CTL", "msgareactl " + (dir / "MSGAREA.CTL") +
-                                                        "\nsortby grouptag\nlineends crlf\n[matcharea default]\nMsgArea @MAXTAG\n"
-                                                        "   Path %path%\nEnd MsgArea\n[endmatch]\n");
+        testing::writeWholeFile(dir / "ARECON.CTL",
+                                "msgareactl " + (dir / "MSGAREA.CTL") +
+                                    "\nsortby grouptag\nlineends crlf\n[matcharea default]\nMsgArea @MAXTAG\n"
+                                    "   Path %path%\nEnd MsgArea\n[endmatch]\n");
         testing::writeWholeFile(dir / "MSGAREA.CTL", "previous\n");
         tmux.emplace(TmuxServer::Locale::Utf8);
     }
@@ -440,9 +498,9 @@ protected:
         // The terminal's settings are kept before and after the program.
         const std::string inner = "trap : INT QUIT; ulimit -c 0; cd " + dir.path() +
                                   " && stty -g > stty-before; env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail"
-                                  " sh -c 'echo \\$\\$ > pid; exec env " + hold->shellWords() +
-                                  "./arecon'; code=\\$?; stty -g > " + (dir / "stty-after") + "; echo \\$code > " +
-                                  (dir / "exit-code") + "; exec sleep 120";
+                                  " sh -c 'echo \\$\\$ > pid; exec env " +
+                                  hold->shellWords() + "./arecon'; code=\\$?; stty -g > " + (dir / "stty-after") +
+                                  "; echo \\$code > " + (dir / "exit-code") + "; exec sleep 120";
         ASSERT_EQ(tmux->run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
                             " -s panel \"" + inner + "\"")
                       .status,
@@ -472,14 +530,17 @@ protected:
             const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
             winsize size{};
             const bool read = fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0;
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0)
+                ::close(fd);
             return read && size.ws_col == columns && size.ws_row == rows;
         });
         return sized && testing::signalPending(pid_, SIGWINCH);
     }
 
     // The run has ended and its last output is on the screen.
-    bool ended() const { return waitUntil([&] { return !exitCode().empty(); }) && tmux->settled("panel"); }
+    bool ended() const {
+        return waitUntil([&] { return !exitCode().empty(); }) && tmux->settled("panel");
+    }
 
     pid_t pid() const { return pid_; }
     std::string exitCode() const { return readWholeFile(dir / "exit-code"); }
@@ -509,12 +570,14 @@ TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 17u);
     std::string whole;
-    for (const std::string& row : rows) whole += row + "\n";
+    for (const std::string& row : rows)
+        whole += row + "\n";
     EXPECT_EQ(cells(glyphs(rows[15]), 8, 55), "Message : Interrupted; the previous output file is kept") << whole;
     // The echo would land where the cursor stood, inside the panel or,
     // after a full repaint, on the last cell of the screen.
     EXPECT_EQ(whole.find("^C"), std::string::npos) << whole;
-    for (std::size_t row = 19; row < rows.size(); ++row) EXPECT_EQ(rows[row], "") << whole;
+    for (std::size_t row = 19; row < rows.size(); ++row)
+        EXPECT_EQ(rows[row], "") << whole;
     EXPECT_EQ(paneFlags(), "1 1");
     EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
 }
@@ -538,7 +601,8 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
     std::string whole;
-    for (const std::string& row : screen()) whole += row + "\n";
+    for (const std::string& row : screen())
+        whole += row + "\n";
     EXPECT_EQ(whole.find("qzxkeys"), std::string::npos) << whole;
     EXPECT_EQ(whole.find("jvwtyped"), std::string::npos) << whole;
     EXPECT_NE(whole.find("Action  : Done!"), std::string::npos) << whole;
@@ -559,7 +623,8 @@ TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
     EXPECT_EQ(exitCode(), "0\n");
     const std::vector<std::string> rows = lines(tmux->run("capture-pane -p -J -t panel").output);
     std::string whole;
-    for (const std::string& row : rows) whole += row + "\n";
+    for (const std::string& row : rows)
+        whole += row + "\n";
     ASSERT_GE(rows.size(), 2u) << whole;
     EXPECT_EQ(rows[0], "Please make the window at least 71x21") << whole;
     EXPECT_TRUE(std::regex_match(rows[1], std::regex("[0-9]+ areas written to .*"))) << whole;
@@ -582,7 +647,8 @@ TEST_F(PanelRun, EndingSignalsGiveCursorWrapAndModesBack) {
         EXPECT_EQ(readWholeFile(dir / "stty-after"), readWholeFile(dir / "stty-before"));
         EXPECT_EQ(readWholeFile(dir / "MSGAREA.CTL"), "previous\n");
         ASSERT_EQ(tmux->run("kill-session -t panel").status, 0);
-        for (const char* name : {"pid", "exit-code", "stty-before", "stty-after"}) std::filesystem::remove(dir / name);
+        for (const char* name : {"pid", "exit-code", "stty-before", "stty-after"})
+            std::filesystem::remove(dir / name);
     }
 }
 
@@ -603,7 +669,8 @@ TEST_F(PanelRun, SuspendGivesTheTerminalBackAndTheResumeRepaintsThePanel) {
     EXPECT_EQ(exitCode(), "0\n");
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 19u);
-    for (const std::string& row : rows) EXPECT_EQ(row.find("STRAY"), std::string::npos) << row;
+    for (const std::string& row : rows)
+        EXPECT_EQ(row.find("STRAY"), std::string::npos) << row;
     EXPECT_EQ(cells(glyphs(rows[4]), 15, title.size()), title);
     EXPECT_EQ(cells(glyphs(rows[5]), 0, 5), "    ║");
     EXPECT_EQ(cells(glyphs(rows[14]), 8, 15), "Action  : Done!");
@@ -628,7 +695,8 @@ TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 19u);
     std::string frame;
-    for (int i = 0; i < 69; ++i) frame += "═";
+    for (int i = 0; i < 69; ++i)
+        frame += "═";
     EXPECT_EQ(cells(glyphs(rows[2]), 0, 96), std::string(24, ' ') + "╔" + frame + "╗");
     EXPECT_EQ(cells(glyphs(rows[18]), 0, 96), std::string(24, ' ') + "╚" + frame + "╝");
     for (int row = 3; row <= 17; ++row) {
@@ -640,7 +708,8 @@ TEST_F(PanelRun, AResizeRepaintsThePanelCentredAndATooSmallPaneAsksForRoom) {
     }
     EXPECT_EQ(cells(glyphs(rows[4]), 35, title.size()), title);
     std::string full;
-    for (int i = 0; i < 50; ++i) full += "▓";
+    for (int i = 0; i < 50; ++i)
+        full += "▓";
     EXPECT_EQ(cells(glyphs(rows[8]), 28, 60), "Progress: " + full);
     EXPECT_EQ(cells(glyphs(rows[14]), 28, 15), "Action  : Done!");
     // Row 20, below the panel, holds the run's summary line.

@@ -2,9 +2,9 @@
 // and ARECON.CTL in one directory, started from another one, IMAIL set,
 // standard output a pipe.
 #include "support/directory_entries.h"
-#include "support/same_text.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,8 @@ TEST_F(ExampleRun, ExampleWithCrLfIsTheExpectedFileWithEveryLineEndCrLf) {
     ASSERT_EQ(expected.find('\r'), std::string::npos);
     std::string crlf;
     for (const char c : expected) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), crlf);
@@ -117,8 +118,7 @@ TEST_F(ExampleRun, FailedWriteLeavesTheOldOutputUntouched) {
     // fails with "File too large" part-way through.
     const CommandResult result = run("IMAIL=examples/imail sh -c \"trap '' XFSZ; ulimit -f 1; exec build/arecon\"");
     EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_EQ(result.output, "arecon: Could not write outfile: " + dir.path() +
-                                 "/build/msgarea.ctl: File too large\n");
+    EXPECT_EQ(result.output, "arecon: Could not write outfile: " + dir.path() + "/build/msgarea.ctl: File too large\n");
     EXPECT_EQ(readWholeFile(dir / "build/msgarea.ctl"), "the sysop's last good file\r\n");
     EXPECT_EQ(buildEntries(), (std::vector<std::string>{"ARECON.CTL", "arecon", "msgarea.ctl"}));
 }
@@ -127,8 +127,8 @@ TEST_F(ExampleRun, ControlFileWithoutOutputLineEndsWithExitCode3) {
     setOutputLine("; no output named");
     const CommandResult result = run("IMAIL=examples/imail build/arecon");
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.output, "arecon: Could not open outfile: no msgareactl command in " + dir.path() +
-                                 "/build/ARECON.CTL\n");
+    EXPECT_EQ(result.output,
+              "arecon: Could not open outfile: no msgareactl command in " + dir.path() + "/build/ARECON.CTL\n");
 }
 
 }  // namespace

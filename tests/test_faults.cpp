@@ -4,23 +4,23 @@
 // Ctrl-C. Each run must end with exit code 3 and its message, never crash,
 // and never damage the previous output.
 #include "app/driver.h"
+#include "fault_test.h"
 #include "screen/console/cell_grid.h"
-#include "tosser/area_record.h"
 #include "support/directory_entries.h"
+#include "support/lock_process.h"
 #include "support/panel_fields.h"
 #include "support/process_state.h"
-#include "support/same_text.h"
 #include "support/program_run.h"
 #include "support/run_hold.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
-#include "support/wait_until.h"
 #include "support/tmux_server.h"
-#include "fault_test.h"
-#include "support/lock_process.h"
+#include "support/wait_until.h"
+#include "tosser/area_record.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,22 +44,22 @@ extern char** environ;
 namespace arecon {
 namespace {
 
+using testing::cannotDropPrivileges;
 using testing::CommandResult;
+using testing::entriesOf;
 using testing::FaultTest;
+using testing::panelField;
 using testing::previousOutput;
+using testing::ProgramOptions;
 using testing::ProgramRun;
+using testing::readWholeFile;
 using testing::runProgram;
 using testing::sameText;
 using testing::someAreas;
-using testing::unprivilegedId;
-using testing::cannotDropPrivileges;
-using testing::ProgramOptions;
-using testing::entriesOf;
-using testing::panelField;
 using testing::TempDir;
-using testing::TmuxServer;
-using testing::readWholeFile;
 using testing::tmuxAvailable;
+using testing::TmuxServer;
+using testing::unprivilegedId;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
 
@@ -72,7 +72,8 @@ TEST_F(FaultTest, TheSetUpItselfConverts) {
 }
 
 TEST_F(FaultTest, OutputToAFullDeviceEndsWithTheWriteError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
     // A device is written only as the program's own standard output.
     writeControl("/dev/stdout");
     ProgramOptions options;
@@ -90,7 +91,8 @@ TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
     fs::permissions(outputDirectory, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const ProgramRun result = run(tosser, true);
-    if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
+    if (result.exitCode == cannotDropPrivileges)
+        GTEST_SKIP() << "running as root and cannot become another user";
     fs::permissions(outputDirectory, fs::perms::owner_all, fs::perm_options::add);
     expectFailedCleanly(result, "Could not open outfile", output + ": Permission denied");
 }
@@ -98,7 +100,8 @@ TEST_F(FaultTest, OutputDirectoryThatMayNotBeWritten) {
 TEST_F(FaultTest, AreaFileThatMayNotBeRead) {
     fs::permissions(tosser + "/IMAIL.AR", fs::perms::none);
     const ProgramRun result = run(tosser, true);
-    if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "running as root and cannot become another user";
+    if (result.exitCode == cannotDropPrivileges)
+        GTEST_SKIP() << "running as root and cannot become another user";
     expectFailedCleanly(result, "Error: could not open IMAIL.AR", tosser + "/IMAIL.AR: Permission denied");
 }
 
@@ -116,7 +119,9 @@ bool takeRecordLock(int fd) {
     return ::fcntl(fd, F_SETLK, &lock) == 0;
 }
 
-bool takeFileLock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+bool takeFileLock(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 class AreaFileLocked : public FaultTest, public ::testing::WithParamInterface<LockKind> {};
 
@@ -141,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Locks, AreaFileLocked,
 // sysop would hunt for a tosser that is not running.
 TEST_F(FaultTest, LockThatCannotBeHadIsToldAsTheSystemSaysWhy) {
     const std::string preload = ARECON_LOCK_REFUSAL;
-    if (preload.empty()) GTEST_SKIP() << "no library to preload into the program on this system";
+    if (preload.empty())
+        GTEST_SKIP() << "no library to preload into the program on this system";
     struct LockCase {
         const char* file;
         int code;
@@ -205,7 +211,8 @@ TEST_F(FaultTest, ImailOfSeveralThousandCharacters) {
     expectFailedCleanly(run(std::string(6000, 'I')), "Error: could not open IMAIL.CF",
                         fs::current_path().string() + "/" + std::string(6000, 'I') + "/IMAIL.CF: File name too long");
     std::string manyDirectories;
-    while (manyDirectories.size() < 5000) manyDirectories += "./";
+    while (manyDirectories.size() < 5000)
+        manyDirectories += "./";
     // "./" and the absolute path after it make a relative path.
     expectFailedCleanly(run(manyDirectories + tosser), "Error: could not open IMAIL.CF",
                         fs::current_path().string() + tosser + "/IMAIL.CF: File name too long");
@@ -279,14 +286,15 @@ TEST_P(AreaFileShrinks, WhileItIsReadEndsTheRunWithoutLosingAreas) {
     EXPECT_EQ(entriesOf(outputDirectory), std::vector<std::string>{"msgarea.ctl"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, AreaFileShrinks,
-    ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)", 470},
-                      Shrink{"ToTheEndOfTheFirstBlock", 470 * areaRecordSize, "Error: could not read IMAIL.AR (record 470)", 470},
-                      Shrink{"IntoARecordOfTheSecondBlock", 600 * areaRecordSize + 100,
-                             "Error: could not read IMAIL.AR (record 600)", 600},
-                      Shrink{"ByTheLastRecord", 999 * areaRecordSize, "Error: could not read IMAIL.AR (record 999)", 999}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, AreaFileShrinks,
+                         ::testing::Values(Shrink{"ToNothing", 0, "Error: could not read IMAIL.AR (record 470)", 470},
+                                           Shrink{"ToTheEndOfTheFirstBlock", 470 * areaRecordSize,
+                                                  "Error: could not read IMAIL.AR (record 470)", 470},
+                                           Shrink{"IntoARecordOfTheSecondBlock", 600 * areaRecordSize + 100,
+                                                  "Error: could not read IMAIL.AR (record 600)", 600},
+                                           Shrink{"ByTheLastRecord", 999 * areaRecordSize,
+                                                  "Error: could not read IMAIL.AR (record 999)", 999}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Once the pass has read the file, nothing done to it changes the output:
 // the writer works from what the selection judged, not from the file.
@@ -323,7 +331,8 @@ protected:
     std::string log = dir / "calls.log";
 
     void SetUp() override {
-        if (recorder.empty()) GTEST_SKIP() << "no library to preload into the program on this system";
+        if (recorder.empty())
+            GTEST_SKIP() << "no library to preload into the program on this system";
         FaultTest::SetUp();
     }
 
@@ -347,8 +356,10 @@ protected:
             SystemCall call;
             std::string word;
             words >> call.name >> call.path;
-            if (call.name == "rename") words >> call.to;
-            while (words >> word) call.failed = call.failed || word == "failed";
+            if (call.name == "rename")
+                words >> call.to;
+            while (words >> word)
+                call.failed = call.failed || word == "failed";
             result.push_back(call);
         }
         return result;
@@ -359,7 +370,9 @@ protected:
     std::string resolvedOutput() const { return resolvedOutputDirectory() + "/msgarea.ctl"; }
 };
 
-bool isFlush(const SystemCall& call) { return call.name == "fsync" || call.name == "fdatasync"; }
+bool isFlush(const SystemCall& call) {
+    return call.name == "fsync" || call.name == "fdatasync";
+}
 
 std::string listed(const std::vector<SystemCall>& calls) {
     std::string text;
@@ -380,8 +393,7 @@ TEST_F(DurableReplacement, NewFileIsFlushedBeforeItTakesTheNameAndTheDirectoryAf
         return call.name == "rename" && call.to == resolvedOutput();
     });
     ASSERT_TRUE(renamed != seen.end()) << "no rename to the output among\n" << listed(seen);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }),
-              1)
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }), 1)
         << listed(seen);
     const std::string temporary = renamed->path;
     EXPECT_EQ(fs::path(temporary).parent_path(), fs::path(resolvedOutputDirectory())) << temporary;
@@ -392,15 +404,17 @@ TEST_F(DurableReplacement, NewFileIsFlushedBeforeItTakesTheNameAndTheDirectoryAf
         return call.name == "write" && call.path == temporary;
     });
     ASSERT_TRUE(lastWrite != seen.rend()) << "nothing written to " << temporary << " among\n" << listed(seen);
-    const auto flushed = std::find_if(lastWrite.base(), renamed, [&](const SystemCall& call) {
-        return isFlush(call) && call.path == temporary;
-    });
+    const auto flushed = std::find_if(lastWrite.base(), renamed,
+                                      [&](const SystemCall& call) { return isFlush(call) && call.path == temporary; });
     EXPECT_TRUE(flushed != renamed) << "the new file is not flushed between its last write and its rename:\n"
-                                << listed(seen);
-    EXPECT_TRUE(std::find_if(renamed, seen.end(), [&](const SystemCall& call) {
-                    return call.name == "write" && (call.path == temporary || call.path == resolvedOutput());
-                }) == seen.end())
-        << "written after the rename:\n" << listed(seen);
+                                    << listed(seen);
+    EXPECT_TRUE(std::find_if(renamed, seen.end(),
+                             [&](const SystemCall& call) {
+                                 return call.name == "write" &&
+                                        (call.path == temporary || call.path == resolvedOutput());
+                             }) == seen.end())
+        << "written after the rename:\n"
+        << listed(seen);
 
     const auto directoryFlushed = std::find_if(renamed, seen.end(), [&](const SystemCall& call) {
         return isFlush(call) && call.path == resolvedOutputDirectory();
@@ -413,8 +427,9 @@ TEST_F(DurableReplacement, NewFileIsFlushedBeforeItTakesTheNameAndTheDirectoryAf
 TEST_F(DurableReplacement, FailingFlushOfTheNewFileLeavesTheOldOneAndNoTemporary) {
     expectFailedCleanly(runRecorded("file"), "Could not write outfile", output + ": Input/output error");
     const std::vector<SystemCall> seen = calls();
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SystemCall& call) { return isFlush(call) && call.failed; }))
-        << listed(seen);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const SystemCall& call) {
+        return isFlush(call) && call.failed;
+    })) << listed(seen);
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }))
         << listed(seen);
 }
@@ -426,8 +441,9 @@ TEST_F(DurableReplacement, AttributesThatCannotBeKeptStopTheRunAndKeepTheOldFile
     if (::setxattr(output.c_str(), "user.arecon-test", "kept", 4, 0) != 0)
         GTEST_SKIP() << "the file system holds no user attributes: " << std::strerror(errno);
     expectFailedCleanly(runRecorded("attributes"), "Could not open outfile",
-                        output + ": the new file cannot be given the old one's access control lists and extended "
-                                 "attributes");
+                        output +
+                            ": the new file cannot be given the old one's access control lists and extended "
+                            "attributes");
     const std::vector<SystemCall> seen = calls();
     EXPECT_TRUE(std::none_of(seen.begin(), seen.end(), [](const SystemCall& call) { return call.name == "rename"; }))
         << listed(seen);
@@ -457,7 +473,8 @@ TEST_F(DurableReplacement, FailingFlushOfTheDirectoryKeepsTheNewFile) {
 class Interrupted : public FaultTest {
 protected:
     void SetUp() override {
-        if (!testing::runHolderAvailable()) GTEST_SKIP() << "no library to preload into the program on this system";
+        if (!testing::runHolderAvailable())
+            GTEST_SKIP() << "no library to preload into the program on this system";
         FaultTest::SetUp();
         writeWholeFile(dir / "ARECON.CTL", "msgareactl " + output +
                                                "\nsortby tag\n[matcharea default]\nMsgArea @MAXTAG\n  Tag "
@@ -474,7 +491,8 @@ protected:
         options.environment = hold.environment();
         held = false;
         options.whileRunning = [&](pid_t pid) {
-            if (!hold.heldAt(pid, 1)) return;
+            if (!hold.heldAt(pid, 1))
+                return;
             held = true;
             EXPECT_EQ(entriesOf(outputDirectory).size(), 2u) << "no temporary while the pass is held";
             whileHeld(pid);
@@ -488,15 +506,17 @@ protected:
 TEST_F(Interrupted, WithoutATerminalLeavesThePreviousOutputAndNoTemporary) {
     // Every signal whose default is to end the process and that can be
     // caught, the faults and real-time signals among them.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                             SIGABRT, SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGPWR, SIGIO, SIGSTKFLT,
-                             SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
+    for (const int signal : {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,      SIGALRM, SIGVTALRM,
+                             SIGPROF, SIGXCPU, SIGABRT, SIGBUS,    SIGSEGV,  SIGFPE,       SIGILL,  SIGTRAP,
+                             SIGSYS,  SIGPWR,  SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         bool held = false;
-        const ProgramRun result = runHeld([&](pid_t pid) {
-            ASSERT_EQ(::kill(pid, signal), 0);
-            ASSERT_EQ(::kill(pid, SIGCONT), 0);
-        }, held);
+        const ProgramRun result = runHeld(
+            [&](pid_t pid) {
+                ASSERT_EQ(::kill(pid, signal), 0);
+                ASSERT_EQ(::kill(pid, SIGCONT), 0);
+            },
+            held);
         ASSERT_TRUE(held);
         EXPECT_EQ(result.signal, signal) << "exit code " << result.exitCode;
         EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
@@ -531,13 +551,13 @@ TEST_F(Interrupted, KilledRunsTemporaryIsRemovedByTheNextRunButALiveRunsIsKept) 
 
 // The one child of a process, once it has one; 0 when it has none.
 pid_t childOf(pid_t parent) {
-    const std::string children =
-        testing::readProcessFile(parent, "task/" + std::to_string(parent) + "/children");
+    const std::string children = testing::readProcessFile(parent, "task/" + std::to_string(parent) + "/children");
     return children.empty() ? 0 : std::stoi(children);
 }
 
 TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput) {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux;
     // Held first once the temporary is made. The continue that lets it go
     // makes the panel repaint itself whole at its next change, inside the
@@ -547,8 +567,8 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     // which the program then inherits as the default action), reports how
     // the program ended and keeps the terminal open, so that the state the
     // program left the terminal in can be looked at.
-    const std::string shell = "trap : INT; IMAIL=" + tosser + " " + hold.shellWords() + program +
-                              "; echo \"exit status $?\"; exec sleep 600";
+    const std::string shell =
+        "trap : INT; IMAIL=" + tosser + " " + hold.shellWords() + program + "; echo \"exit status $?\"; exec sleep 600";
     const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s run '" + shell + "'");
     ASSERT_EQ(started.status, 0) << started.output;
     // The program, the one child of the pane's shell.
@@ -576,8 +596,7 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
     // 128 + 2: ended by SIGINT, as the shell reports it.
     EXPECT_NE(screen.output.find("exit status 130"), std::string::npos) << screen.output;
     EXPECT_NE(screen.output.find("Writing CTL file"), std::string::npos) << screen.output;
-    EXPECT_NE(screen.output.find("Interrupted; the previous output file is kept"), std::string::npos)
-        << screen.output;
+    EXPECT_NE(screen.output.find("Interrupted; the previous output file is kept"), std::string::npos) << screen.output;
 
     EXPECT_EQ(tmux.run("display -p -t run '#{cursor_flag}'").trimmed(), "1") << "cursor left hidden";
     EXPECT_TRUE(sameText(readWholeFile(output), previousOutput));
@@ -589,7 +608,8 @@ TEST_F(Interrupted, OnTheTerminalGivesTheTerminalBackAndLeavesThePreviousOutput)
 // foreground. The run ends at once, removes its temporary and writes
 // nothing to the terminal the shell now holds.
 TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal) {
-    if (!tmuxAvailable() || !testing::commandAvailable("bash")) GTEST_SKIP() << "tmux or bash is missing";
+    if (!tmuxAvailable() || !testing::commandAvailable("bash"))
+        GTEST_SKIP() << "tmux or bash is missing";
     TmuxServer tmux;
     // What Ctrl-Z sends to the job, its one process, inside the writing
     // pass: SIGTSTP.
@@ -605,7 +625,8 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     const pid_t arecon = std::stoi(readWholeFile(dir / "pid"));
     ASSERT_TRUE(hold.heldAt(arecon, 1)) << "not suspended in the writing pass; points reached:\n" << hold.reached();
     ASSERT_EQ(entriesOf(outputDirectory).size(), 2u) << "no temporary while the pass is suspended";
-    ASSERT_TRUE(testing::waitUntil([&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return tmux.run("capture-pane -p -t run").output.find("Stopped") != std::string::npos; }));
     ASSERT_EQ(tmux.run("send-keys -t run -l 'kill %1'").status, 0);
     ASSERT_EQ(tmux.run("send-keys -t run Enter").status, 0);
     // Ended by the SIGTERM, not stopped again and not still going. The end
@@ -619,7 +640,8 @@ TEST_F(Interrupted, AStoppedRunEndsAtOnceOnKillWithoutWritingToTheShellsTerminal
     EXPECT_TRUE(testing::waitUntil([&] {
         ended = testing::processState(arecon);
         return ended.state == 'Z' || ended.state == 0;
-    })) << "state " << ended.state;
+    })) << "state "
+        << ended.state;
     if (ended.state == 'Z') {
         EXPECT_TRUE(WIFSIGNALED(ended.exitStatus) && WTERMSIG(ended.exitStatus) == SIGTERM) << ended.exitStatus;
     }

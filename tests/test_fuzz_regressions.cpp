@@ -1,8 +1,8 @@
 // Cases the fuzzers found, kept so that they stay fixed. Each one's input
 // is also a seed of its fuzzer's corpus (fuzz/corpus/<fuzzer>/regression_*).
 #include "convert/areas.h"
-#include "util/signal_cleanup.h"
 #include "support/temp_dir.h"
+#include "util/signal_cleanup.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

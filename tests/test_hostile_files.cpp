@@ -4,20 +4,20 @@
 // that is replaced, and temporaries of runs that were killed. Every refusal
 // comes at once, and nothing that was there is changed.
 #include "convert/dry_run.h"
-#include "ctl/messages.h"
 #include "convert/output_target.h"
+#include "ctl/messages.h"
 #include "fault_test.h"
 #include "support/extended_attributes.h"
-#include "support/same_text.h"
 #include "support/lock_process.h"
 #include "support/other_users_process.h"
+#include "support/same_text.h"
 #include "util/open_file.h"
 #include "util/path.h"
 #include "util/unique_fd.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -48,11 +48,11 @@ using testing::entriesOf;
 using testing::FaultTest;
 using testing::OtherUsersProcess;
 using testing::previousOutput;
-using testing::sameText;
 using testing::ProgramOptions;
 using testing::ProgramRun;
 using testing::readWholeFile;
 using testing::runProgram;
+using testing::sameText;
 using testing::writeWholeFile;
 namespace fs = std::filesystem;
 
@@ -75,7 +75,8 @@ struct stat statusOf(const std::string& path) {
 }
 
 TEST_F(HostileFiles, LinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "spool";
     fs::create_directory(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -114,7 +115,8 @@ void makeSharedAndPrivate(const std::string& shared, const std::string& rootOnly
 // on the way to the output: neither the writing run nor the dry run goes
 // through it, whether or not the file behind it exists.
 TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "shared";
     const std::string rootOnly = dir / "root-only";
     ASSERT_NO_FATAL_FAILURE(makeSharedAndPrivate(shared, rootOnly));
@@ -131,12 +133,14 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
     for (const bool exists : {true, false}) {
         SCOPED_TRACE(exists ? "over root's file" : "where there is none");
         fs::remove(rootOnly + "/msgarea.ctl");
-        if (exists) writeWholeFile(rootOnly + "/msgarea.ctl", secret);
+        if (exists)
+            writeWholeFile(rootOnly + "/msgarea.ctl", secret);
         for (const char* mode : {"writing", "--dry-run"}) {
             SCOPED_TRACE(mode);
             ProgramOptions options;
             options.patience = refusalPatience;
-            if (std::string(mode) != "writing") options.arguments = {mode};
+            if (std::string(mode) != "writing")
+                options.arguments = {mode};
             const ProgramRun result = run(options);
             EXPECT_EQ(result.exitCode, 3);
             // The dry run converts before it reads the output, and warns
@@ -148,7 +152,8 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
             // No summary, and not a name read from root's file.
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err.find("ROOTS.SECRET"), std::string::npos) << result.err;
-            EXPECT_EQ(entriesOf(rootOnly), exists ? std::vector<std::string>{"msgarea.ctl"} : std::vector<std::string>{});
+            EXPECT_EQ(entriesOf(rootOnly),
+                      exists ? std::vector<std::string>{"msgarea.ctl"} : std::vector<std::string>{});
             if (exists) {
                 EXPECT_EQ(readWholeFile(rootOnly + "/msgarea.ctl"), secret);
             }
@@ -173,7 +178,8 @@ TEST_F(HostileFiles, DirectoryLinkPlantedInASharedDirectoryIsNotFollowed) {
 // directory must not go through the link a moment later: root's
 // directory never receives a file, a temporary or even an open.
 TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "shared";
     const std::string rootOnly = dir / "root-only";
     ASSERT_NO_FATAL_FAILURE(makeSharedAndPrivate(shared, rootOnly));
@@ -185,9 +191,9 @@ TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
 
     const UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     ASSERT_TRUE(watch);
-    ASSERT_GE(::inotify_add_watch(watch.get(), rootOnly.c_str(),
-                                  IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_ATTRIB |
-                                      IN_OPEN | IN_ACCESS),
+    ASSERT_GE(::inotify_add_watch(
+                  watch.get(), rootOnly.c_str(),
+                  IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_OPEN | IN_ACCESS),
               0);
 
     OtherUsersProcess swapper;
@@ -195,7 +201,8 @@ TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
         [&] { return ::mkdir(planted.c_str(), 0777) == 0 && ::symlink(rootOnly.c_str(), aside.c_str()) == 0; },
         [&] { return ::renameat2(AT_FDCWD, planted.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) == 0; });
     if (!whyNot.empty()) {
-        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser) GTEST_SKIP() << whyNot;
+        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser)
+            GTEST_SKIP() << whyNot;
         FAIL() << whyNot;
     }
 
@@ -209,7 +216,8 @@ TEST_F(HostileFiles, DirectorySwappedForALinkWhileTheRunGoesOnIsNeverFollowed) {
     for (int attempt = 0; attempt < 200 && std::chrono::steady_clock::now() < until; ++attempt) {
         ProgramOptions options;
         options.patience = refusalPatience;
-        if (attempt % 2 == 1) options.arguments = {"--dry-run"};
+        if (attempt % 2 == 1)
+            options.arguments = {"--dry-run"};
         const ProgramRun result = run(options);
         SCOPED_TRACE("run " + std::to_string(attempt) + (attempt % 2 == 1 ? ", dry" : ", writing"));
         ASSERT_EQ(result.signal, 0);
@@ -251,7 +259,9 @@ struct SpecialFile {
     bool (*make)(const std::string& path);
 };
 
-bool makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; }
+bool makeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0666) == 0;
+}
 bool makeSocket(const std::string& path) {
     // The socket file stays after the descriptor is closed: nobody listens.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -262,7 +272,9 @@ bool makeSocket(const std::string& path) {
     ::close(fd);
     return bound;
 }
-bool makeLinkToZero(const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; }
+bool makeLinkToZero(const std::string& path) {
+    return ::symlink("/dev/zero", path.c_str()) == 0;
+}
 // A block device of its own (the first loop device's numbers), so that no
 // real disk is at stake if it were written.
 bool makeBlockDevice(const std::string& path) {
@@ -345,7 +357,8 @@ TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
     // The stream is known by what the name leads to, not by its spelling:
     // from wherever the run starts, enough ".." reach the root.
     std::string relative;
-    for (int up = 0; up < 40; ++up) relative += "../";
+    for (int up = 0; up < 40; ++up)
+        relative += "../";
     relative += "dev/stdout";
     const std::string sysopsLink = dir / "out.lnk";
     fs::create_symlink("/dev/stdout", sysopsLink);
@@ -359,7 +372,8 @@ TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
             ProgramOptions options;
             options.stdoutPath = log;
             options.stdoutAppends = true;
-            if (quiet) options.arguments = {"-q"};
+            if (quiet)
+                options.arguments = {"-q"};
             const ProgramRun result = run(options);
             EXPECT_EQ(result.exitCode, 0) << result.err;
             EXPECT_EQ(statusOf(log).st_ino, inode);
@@ -370,8 +384,8 @@ TEST_F(HostileFiles, StandardOutputAppendingToALogKeepsTheLog) {
             EXPECT_TRUE(area.ends_with("\r\n")) << area;
             EXPECT_NE(area.find("MsgArea NETMAIL\r\n"), std::string::npos) << area;
             EXPECT_EQ(area.find(" areas written to "), std::string::npos);
-            const std::string summary = "3 areas written to " + absolutePath(stream) + "; control file " + dir.path() +
-                                        "/ARECON.CTL\n";
+            const std::string summary =
+                "3 areas written to " + absolutePath(stream) + "; control file " + dir.path() + "/ARECON.CTL\n";
             EXPECT_EQ(result.err.ends_with(summary), !quiet) << result.err;
             EXPECT_EQ(result.err.find(" areas written to ") != std::string::npos, !quiet) << result.err;
             EXPECT_EQ(result.out, "");
@@ -444,17 +458,17 @@ TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
     for (const char* file : {"IMAIL.AR", "IMAIL.CF"}) {
         SCOPED_TRACE(file);
         std::string lower = file;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         fs::copy_file(tosser + "/" + file, tosser + "/" + lower);
         const ProgramRun result = run();
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(result.err.find("Warning: two " + std::string(file) + " files differ only in case"),
-                  std::string::npos) << result.err;
+                  std::string::npos)
+            << result.err;
         const std::string names[] = {tosser + "/" + file, tosser + "/" + lower};
-        const bool upperRead = result.err.find(names[0] + " is read, " + names[1] + " is not") !=
-                               std::string::npos;
-        const bool lowerRead = result.err.find(names[1] + " is read, " + names[0] + " is not") !=
-                               std::string::npos;
+        const bool upperRead = result.err.find(names[0] + " is read, " + names[1] + " is not") != std::string::npos;
+        const bool lowerRead = result.err.find(names[1] + " is read, " + names[0] + " is not") != std::string::npos;
         EXPECT_TRUE(upperRead != lowerRead) << result.err;
         fs::remove(tosser + "/" + lower);
     }
@@ -465,7 +479,8 @@ TEST_F(HostileFiles, TosserFilesThatDifferOnlyInCaseAreNamed) {
 // The tosser's user makes its file a link to one it may not read: a root
 // run must not read it for them. The same for the control file.
 TEST_F(HostileFiles, LinkToAFileItsOwnerDoesNotOwnIsNotFollowedToRead) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     for (const std::string& input : {tosser + "/IMAIL.AR", tosser + "/IMAIL.CF", std::string(dir / "ARECON.CTL")}) {
         SCOPED_TRACE(input);
         const std::string rootOnly = dir / "root-only";
@@ -497,7 +512,8 @@ TEST_F(HostileFiles, LinkToAFileItsOwnerDoesNotOwnIsNotFollowedToRead) {
 // a moment later to root's. Each open either reads the user's file or
 // refuses the link.
 TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string own = tosser + "/own.ar";
     const std::string rootOnly = dir / "root-only.ar";
     fs::copy_file(tosser + "/IMAIL.AR", own);
@@ -514,7 +530,8 @@ TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile
         [&] { return ::symlink(own.c_str(), input.c_str()) == 0 && ::symlink(rootOnly.c_str(), aside.c_str()) == 0; },
         [&] { return ::renameat2(AT_FDCWD, input.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) == 0; });
     if (!whyNot.empty()) {
-        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser) GTEST_SKIP() << whyNot;
+        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser)
+            GTEST_SKIP() << whyNot;
         FAIL() << whyNot;
     }
     const struct stat secret = statusOf(rootOnly);
@@ -539,7 +556,8 @@ TEST_F(HostileFiles, InputLinkSwappedWhileItIsOpenedNeverLeadsToAnotherUsersFile
 }
 
 TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {
-    if (::geteuid() != 0) GTEST_SKIP() << "a run as root is what this is about";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a run as root is what this is about";
     ASSERT_EQ(::chown(output.c_str(), testing::unprivilegedId, testing::unprivilegedId), 0);
     ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
     const ProgramRun result = run();
@@ -556,7 +574,8 @@ TEST_F(HostileFiles, ReplacedFileKeepsTheBbsUsersOwnership) {
 // backup tool marked the file: a run as root gives all of it back on the
 // new file.
 TEST_F(HostileFiles, ReplacedFileKeepsItsAclExtendedAttributesAndSetGroupIdBit) {
-    if (::geteuid() != 0) GTEST_SKIP() << "a run as root is what this is about";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a run as root is what this is about";
     ASSERT_EQ(::chmod(output.c_str(), 02660), 0);
     const std::string acl = aclGrantingReadWrite(testing::unprivilegedId);
     if (::setxattr(output.c_str(), "user.arecon-test", "kept", 4, 0) != 0 ||
@@ -576,13 +595,15 @@ TEST_F(HostileFiles, ReplacedFileKeepsItsAclExtendedAttributesAndSetGroupIdBit) 
 }
 
 TEST_F(HostileFiles, OwnershipThatCannotBeKeptStopsTheRun) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs another user to run the program";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs another user to run the program";
     // The unprivileged user may write the old file and the directory, but
     // cannot make a file of root's.
     ASSERT_EQ(::chmod(outputDirectory.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(output.c_str(), 0666), 0);
     const ProgramRun result = run(tosser, true);
-    if (result.exitCode == testing::cannotDropPrivileges) GTEST_SKIP() << "cannot become another user";
+    if (result.exitCode == testing::cannotDropPrivileges)
+        GTEST_SKIP() << "cannot become another user";
     expectFailedCleanly(result, "Could not open outfile",
                         output + ": the new file cannot be given the old one's owner and group");
     EXPECT_EQ(statusOf(output).st_uid, 0u);
@@ -611,7 +632,8 @@ TEST_F(HostileFiles, ConcurrentRunsEndWithOneWholeOutputAndNothingElse) {
 // whether the path names it or a link before it leads there; anywhere
 // else another user's link is followed only to where that user owns.
 TEST(WalkOutputPath, FollowsAnotherUsersLinkOnlyWhereItsOwnerMayLead) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     testing::TempDir dir;
     const std::string base = dir.path();
     fs::create_directory(base + "/real");

@@ -10,8 +10,8 @@
 #include "support/same_text.h"
 #include "util/unique_fd.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,7 +81,8 @@ struct HostileLinks : FaultTest {
 // output's name: a root run writes through it only to what that user owns,
 // and the dry run reads nothing through it either.
 TEST_F(HostileLinks, BbsUsersLinkAtTheOutputsNameLeadsOnlyToTheBbsUsersFiles) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string bbs = dir / "bbs";
     const std::string rootOnly = dir / "root-only";
     ASSERT_NO_FATAL_FAILURE(makeOthersDirectory(bbs));
@@ -110,8 +111,8 @@ TEST_F(HostileLinks, BbsUsersLinkAtTheOutputsNameLeadsOnlyToTheBbsUsersFiles) {
             ASSERT_EQ(::chown((bbs + "/real.ctl").c_str(), unprivilegedId, unprivilegedId), 0);
             ASSERT_NO_FATAL_FAILURE(plant(c.leadsTo, link, unprivilegedId));
             writeControl(link);
-            const ProgramRun result = runWith(dry ? std::vector<std::string>{"--dry-run"} : std::vector<std::string>{},
-                                              tosser);
+            const ProgramRun result =
+                runWith(dry ? std::vector<std::string>{"--dry-run"} : std::vector<std::string>{}, tosser);
             EXPECT_EQ(result.signal, 0);
             if (c.followed) {
                 EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -156,8 +157,8 @@ TEST_F(HostileLinks, StandardOutputThatIsAnInputIsRefusedBeforeAnyWrite) {
             options.stdoutReadWrite = c.readWrite;
             const ProgramRun result = run(options);
             EXPECT_EQ(result.exitCode, 3);
-            EXPECT_EQ(result.err,
-                      "arecon: Could not open outfile: " + std::string(stream) + ": the same file as " + c.input + "\n");
+            EXPECT_EQ(result.err, "arecon: Could not open outfile: " + std::string(stream) + ": the same file as " +
+                                      c.input + "\n");
             EXPECT_EQ(readWholeFile(c.file), before);
         }
     }
@@ -174,7 +175,8 @@ TEST_F(HostileLinks, StandardOutputThatIsAnInputIsRefusedBeforeAnyWrite) {
 // directory of root's into the path of an input: the run does not go
 // through it, and nothing of root's files reaches the output.
 TEST_F(HostileLinks, AnotherUsersDirectoryLinkOnTheWayToAnInputIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string rootOnly = dir / "root-only";
     ASSERT_NO_FATAL_FAILURE(makeRootOnlyDirectory(rootOnly));
     testing::writeTosser(rootOnly + "/imail", {{secretTag, "Root's own", 1, 1, 1, 0x02, "/msg/secret", 0x01}});
@@ -191,11 +193,23 @@ TEST_F(HostileLinks, AnotherUsersDirectoryLinkOnTheWayToAnInputIsNotFollowed) {
         std::string imail;
         std::string head;  // and the file it names
     } cases[] = {
-        {"the tosser's directory", toTosser, rootOnly + "/imail", {}, toTosser,
+        {"the tosser's directory",
+         toTosser,
+         rootOnly + "/imail",
+         {},
+         toTosser,
          "Error: could not open IMAIL.CF: " + toTosser + "/IMAIL.CF: "},
-        {"a directory on the way to it", fido + "/deeper", rootOnly, {}, fido + "/deeper/imail",
+        {"a directory on the way to it",
+         fido + "/deeper",
+         rootOnly,
+         {},
+         fido + "/deeper/imail",
          "Error: could not open IMAIL.CF: " + fido + "/deeper/imail/IMAIL.CF: "},
-        {"the control file's directory", toControls, rootOnly, {"-c", toControls + "/ARECON.CTL"}, tosser,
+        {"the control file's directory",
+         toControls,
+         rootOnly,
+         {"-c", toControls + "/ARECON.CTL"},
+         tosser,
          "Could not open ARECON.CTL: " + toControls + "/ARECON.CTL: "},
     };
     for (const auto& c : cases) {
@@ -223,7 +237,8 @@ TEST_F(HostileLinks, AnotherUsersDirectoryLinkOnTheWayToAnInputIsNotFollowed) {
 // file behind the link. ARECON_LINK_RACE_RUNS sets how many runs (300 by
 // default, about a second; 1,000 take about three).
 TEST_F(HostileLinks, InputExchangedWithALinkWhileRunsGoOnNeverReadsTheOtherFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const char* wanted = std::getenv("ARECON_LINK_RACE_RUNS");
     const int runs = wanted ? std::atoi(wanted) : 300;
     const std::string rootOnly = dir / "root-only";
@@ -238,7 +253,8 @@ TEST_F(HostileLinks, InputExchangedWithALinkWhileRunsGoOnNeverReadsTheOtherFile)
         [&] { return ::symlink((rootOnly + "/IMAIL.AR").c_str(), aside.c_str()) == 0; },
         [&] { return ::renameat2(AT_FDCWD, input.c_str(), AT_FDCWD, aside.c_str(), RENAME_EXCHANGE) == 0; });
     if (!whyNot.empty()) {
-        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser) GTEST_SKIP() << whyNot;
+        if (whyNot == OtherUsersProcess::cannotBecomeOtherUser)
+            GTEST_SKIP() << whyNot;
         FAIL() << whyNot;
     }
     int readOwn = 0;
@@ -274,7 +290,8 @@ TEST_F(HostileLinks, InputExchangedWithALinkWhileRunsGoOnNeverReadsTheOtherFile)
 // device, in a shared directory or in that user's own: not followed, so the
 // area text goes neither to root's terminal nor nowhere.
 TEST_F(HostileLinks, AnotherUsersLinkToAStreamOrDeviceIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string shared = dir / "shared";
     fs::create_directory(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
@@ -391,7 +408,8 @@ TEST_F(HostileLinks, OutputNamedAsAControlFileTheSearchFindsFirstIsRefused) {
         EXPECT_EQ(runArecon(options), ExitCode::error);
         EXPECT_NE(err.find("Could not open outfile: " + name + ": the same file as ARECON.CTL"), std::string::npos)
             << err;
-        for (const char* beside : {"ARECON.CTL", "arecon.CTL"}) EXPECT_FALSE(fs::exists(dir / beside)) << beside;
+        for (const char* beside : {"ARECON.CTL", "arecon.CTL"})
+            EXPECT_FALSE(fs::exists(dir / beside)) << beside;
         EXPECT_EQ(readWholeFile(etc + "/arecon.ctl"), control);
     }
     // Any other name there is written.
@@ -408,7 +426,8 @@ TEST_F(HostileLinks, OutputNamedAsAControlFileTheSearchFindsFirstIsRefused) {
 // name by then, is judged again right before the rename, and kept.
 TEST_F(HostileLinks, InputsNamesAreJudgedAgainRightBeforeTheRename) {
     const std::string recorder = ARECON_SYNC_RECORDER;
-    if (recorder.empty()) GTEST_SKIP() << "no library to preload into the program on this system";
+    if (recorder.empty())
+        GTEST_SKIP() << "no library to preload into the program on this system";
     const std::string link = dir / "tosser";
     fs::create_symlink(tosser, link);
     const std::string target = outputDirectory + "/imail.ar";
@@ -423,7 +442,8 @@ TEST_F(HostileLinks, InputsNamesAreJudgedAgainRightBeforeTheRename) {
     options.whileRunning = [&](pid_t pid) {
         siginfo_t info{};
         ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOWAIT), 0);
-        if (info.si_code != CLD_STOPPED) return;
+        if (info.si_code != CLD_STOPPED)
+            return;
         stopped = true;
         fs::remove(link);
         fs::create_symlink(outputDirectory, link);
@@ -458,7 +478,8 @@ TEST_F(HostileLinks, PathThroughFortyLinksIsTakenAndThroughFortyOneRefused) {
             EXPECT_EQ(read.exitCode, 0) << read.err;
         } else {
             EXPECT_EQ(read.exitCode, 3);
-            EXPECT_EQ(read.err, "arecon: Could not open ARECON.CTL: " + control + ": Too many levels of symbolic links\n");
+            EXPECT_EQ(read.err,
+                      "arecon: Could not open ARECON.CTL: " + control + ": Too many levels of symbolic links\n");
         }
 
         writeWholeFile(output, std::string(previousOutput));
@@ -470,7 +491,8 @@ TEST_F(HostileLinks, PathThroughFortyLinksIsTakenAndThroughFortyOneRefused) {
             EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP"), std::string::npos);
         } else {
             EXPECT_EQ(write.exitCode, 3);
-            EXPECT_EQ(write.err, "arecon: Could not open outfile: " + written + ": Too many levels of symbolic links\n");
+            EXPECT_EQ(write.err,
+                      "arecon: Could not open outfile: " + written + ": Too many levels of symbolic links\n");
             EXPECT_EQ(readWholeFile(output), previousOutput);
         }
     }
@@ -481,7 +503,8 @@ TEST_F(HostileLinks, PathThroughFortyLinksIsTakenAndThroughFortyOneRefused) {
 // link's text is walked from the link's directory, not from where the run
 // was started, even when a file of that name lies there.
 TEST_F(HostileLinks, EveryLinkOfAChainIsJudgedFromWhereItLies) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's link needs root";
     const std::string rootOnly = dir / "root-only";
     ASSERT_NO_FATAL_FAILURE(makeRootOnlyDirectory(rootOnly));
     writeControlAt(rootOnly + "/secret.ctl", output);

@@ -8,8 +8,8 @@
 #include "support/same_text.h"
 #include "util/unique_fd.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <poll.h>
 #include <sched.h>
@@ -74,7 +74,8 @@ struct HostileReplace : FaultTest {
 // uid 65534 replacing its own file: each write it makes takes the set-ID
 // bits off the new file, which gets them back after the last.
 TEST_F(HostileReplace, SetIdBitsOfAUsersOwnFileSurviveItsReplacement) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files to a second user";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the files to a second user";
     ASSERT_EQ(::chown(outputDirectory.c_str(), unprivilegedId, unprivilegedId), 0);
     for (const mode_t mode : {04755u, 02775u, 06775u, 02755u}) {
         SCOPED_TRACE(::testing::Message() << std::oct << mode);
@@ -82,7 +83,8 @@ TEST_F(HostileReplace, SetIdBitsOfAUsersOwnFileSurviveItsReplacement) {
         ASSERT_EQ(::chown(output.c_str(), unprivilegedId, unprivilegedId), 0);
         ASSERT_EQ(::chmod(output.c_str(), mode), 0);
         const ProgramRun result = run(tosser, true);
-        if (result.exitCode == cannotDropPrivileges) GTEST_SKIP() << "cannot become another user";
+        if (result.exitCode == cannotDropPrivileges)
+            GTEST_SKIP() << "cannot become another user";
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(readWholeFile(output).find("MsgArea FIDO.SYSOP"), std::string::npos);
         const struct stat after = statusOf(output);
@@ -97,7 +99,8 @@ TEST_F(HostileReplace, SetIdBitsOfAUsersOwnFileSurviveItsReplacement) {
 std::string bindServiceCapability() {
     std::string bytes(20, '\0');
     const auto put = [&bytes](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     };
     put(0, 0x02000000u | 0x1u);
     put(4, 1u << 10);  // permitted: CAP_NET_BIND_SERVICE
@@ -107,7 +110,8 @@ std::string bindServiceCapability() {
 // A write takes a file capability off; root gives it back to the new file,
 // another user, who may not give one, is refused with the old file kept.
 TEST_F(HostileReplace, FileCapabilityIsKeptOrTheRunRefuses) {
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a file a capability needs root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file a capability needs root";
     const std::string capability = bindServiceCapability();
     const auto capabilityOf = [&] {
         std::string value(64, '\0');
@@ -128,10 +132,12 @@ TEST_F(HostileReplace, FileCapabilityIsKeptOrTheRunRefuses) {
     ASSERT_EQ(::chown(output.c_str(), unprivilegedId, unprivilegedId), 0);
     ASSERT_EQ(::setxattr(output.c_str(), "security.capability", capability.data(), capability.size(), 0), 0);
     const ProgramRun asUser = run(tosser, true);
-    if (asUser.exitCode == cannotDropPrivileges) GTEST_SKIP() << "cannot become another user";
+    if (asUser.exitCode == cannotDropPrivileges)
+        GTEST_SKIP() << "cannot become another user";
     expectFailedCleanly(asUser, "Could not open outfile",
-                        output + ": the new file cannot be given the old one's access control lists and extended "
-                                 "attributes");
+                        output +
+                            ": the new file cannot be given the old one's access control lists and extended "
+                            "attributes");
     EXPECT_EQ(capabilityOf(), capability);
 }
 
@@ -146,8 +152,8 @@ struct Hold {
         toldFd.reset(::open(told.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
     std::vector<std::string> environment(int atWrite) const {
-        return preloaded({"ARECON_WRITE_HOLD=" + std::to_string(atWrite), "ARECON_HOLD_TOLD=" + told,
-                          "ARECON_HOLD_GO=" + go});
+        return preloaded(
+            {"ARECON_WRITE_HOLD=" + std::to_string(atWrite), "ARECON_HOLD_TOLD=" + told, "ARECON_HOLD_GO=" + go});
     }
     // Whether the run came to the write, within a minute.
     bool waitForTheRun() const {
@@ -163,13 +169,16 @@ struct Hold {
 
 // 20,000 areas: an output of more than one buffer, so that the run is held
 // at its second write with the first buffer compared with the old file.
-void writeManyAreas(const std::string& tosser) { testing::writeTosser(tosser, testing::numberedAreas(20000)); }
+void writeManyAreas(const std::string& tosser) {
+    testing::writeTosser(tosser, testing::numberedAreas(20000));
+}
 
 // The old file changed behind the bytes already compared, in ways that
 // keep its size and modification time: what it is at the end decides, and
 // it is replaced.
 TEST_F(HostileReplace, OldFileChangedDuringTheRunIsReplaced) {
-    if (std::string(ARECON_WRITE_HOLD).empty()) GTEST_SKIP() << "no preload library on this system";
+    if (std::string(ARECON_WRITE_HOLD).empty())
+        GTEST_SKIP() << "no preload library on this system";
     writeManyAreas(tosser);
     struct Case {
         const char* name;
@@ -207,7 +216,8 @@ TEST_F(HostileReplace, OldFileChangedDuringTheRunIsReplaced) {
         options.environment = hold.environment(2);
         bool changed = false;
         options.whileRunning = [&](pid_t) {
-            if (!hold.waitForTheRun()) return;
+            if (!hold.waitForTheRun())
+                return;
             test.change(output, before);
             changed = readWholeFile(output) != made && statusOf(output).st_size == before.st_size;
             hold.letGo();
@@ -234,7 +244,8 @@ bool ownMountNamespace() {
 // neither opened for writing nor changed; a text that differs gets the
 // error the write would give.
 TEST_F(HostileReplace, UnchangedOutputNeedsNoWriteAccess) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounts and file flags need root";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts and file flags need root";
     const bool mounts = ownMountNamespace();
     const auto setFlags = [](const std::string& path, int flags) {
         const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -256,18 +267,31 @@ TEST_F(HostileReplace, UnchangedOutputNeedsNoWriteAccess) {
     rlimit savedLimit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
     const std::vector<Case> cases = {
-        {"writable, watched", false, [&](const std::string& text) { writeWholeFile(output, text); return true; },
-         [] {}, "", {"msgarea.ctl"}},
-        {"read-only mount", true,
+        {"writable, watched",
+         false,
          [&](const std::string& text) {
-             if (!mountSmall(outputDirectory)) return false;
+             writeWholeFile(output, text);
+             return true;
+         },
+         [] {},
+         "",
+         {"msgarea.ctl"}},
+        {"read-only mount",
+         true,
+         [&](const std::string& text) {
+             if (!mountSmall(outputDirectory))
+                 return false;
              writeWholeFile(output, text);
              return ::mount(nullptr, outputDirectory.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
          },
-         [&] { ::umount2(outputDirectory.c_str(), MNT_DETACH); }, "Read-only file system", {"msgarea.ctl"}},
-        {"full file system", true,
+         [&] { ::umount2(outputDirectory.c_str(), MNT_DETACH); },
+         "Read-only file system",
+         {"msgarea.ctl"}},
+        {"full file system",
+         true,
          [&](const std::string& text) {
-             if (!mountSmall(outputDirectory)) return false;
+             if (!mountSmall(outputDirectory))
+                 return false;
              writeWholeFile(output, text);
              const UniqueFd filler(::open((outputDirectory + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
              const std::string block(4096, 'f');
@@ -275,28 +299,38 @@ TEST_F(HostileReplace, UnchangedOutputNeedsNoWriteAccess) {
              }
              return static_cast<bool>(filler);
          },
-         [&] { ::umount2(outputDirectory.c_str(), MNT_DETACH); }, "No space left on device",
+         [&] { ::umount2(outputDirectory.c_str(), MNT_DETACH); },
+         "No space left on device",
          {"filler", "msgarea.ctl"}},
-        {"file-size limit", false,
+        {"file-size limit",
+         false,
          [&](const std::string& text) {
              writeWholeFile(output, text);
              rlimit limit = savedLimit;
              limit.rlim_cur = 64;
              return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
          },
-         [&] { ::setrlimit(RLIMIT_FSIZE, &savedLimit); }, "File too large", {"msgarea.ctl"}},
-        {"immutable file", false,
+         [&] { ::setrlimit(RLIMIT_FSIZE, &savedLimit); },
+         "File too large",
+         {"msgarea.ctl"}},
+        {"immutable file",
+         false,
          [&](const std::string& text) {
              writeWholeFile(output, text);
              return setFlags(output, FS_IMMUTABLE_FL);
          },
-         [&] { setFlags(output, 0); }, "Operation not permitted", {"msgarea.ctl"}},
-        {"append-only file", false,
+         [&] { setFlags(output, 0); },
+         "Operation not permitted",
+         {"msgarea.ctl"}},
+        {"append-only file",
+         false,
          [&](const std::string& text) {
              writeWholeFile(output, text);
              return setFlags(output, FS_APPEND_FL);
          },
-         [&] { setFlags(output, 0); }, "Operation not permitted", {"msgarea.ctl"}},
+         [&] { setFlags(output, 0); },
+         "Operation not permitted",
+         {"msgarea.ctl"}},
     };
     const std::string made = settle();
     ASSERT_GT(made.size(), std::size_t{64});
@@ -346,7 +380,8 @@ TEST_F(HostileReplace, UnchangedOutputNeedsNoWriteAccess) {
     }
     if (!notHere.empty()) {
         std::string reasons;
-        for (const std::string& reason : notHere) reasons += reason + "; ";
+        for (const std::string& reason : notHere)
+            reasons += reason + "; ";
         GTEST_SKIP() << "cases that cannot be made here: " << reasons;
     }
 }
@@ -356,7 +391,8 @@ TEST_F(HostileReplace, UnchangedOutputNeedsNoWriteAccess) {
 // buffer, say) reaches the file only if it wrote into bytes not yet
 // written. The file is the one an unslowed run makes.
 TEST_F(HostileReplace, SlowedWritesGiveTheSameFile) {
-    if (std::string(ARECON_WRITE_HOLD).empty()) GTEST_SKIP() << "no preload library on this system";
+    if (std::string(ARECON_WRITE_HOLD).empty())
+        GTEST_SKIP() << "no preload library on this system";
     writeManyAreas(tosser);
     writeWholeFile(dir / "ARECON.CTL", "msgareactl " + output +
                                            "\n[matcharea default]\nMsgArea @AREATAG\n  Tag @AREATAG\n  Desc "

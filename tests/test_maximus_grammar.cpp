@@ -1,7 +1,6 @@
 // The BBS's message-area grammar: how a line is read at each place, what
 // a statement's arguments must be, and what a line's start leaves open.
 #include "maximus/msgarea_grammar.h"
-
 #include "util/ascii.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "End", "MsgArea", "MsgArea"},
         ClassifyCase{"AreaStatementOutsideIsUnknown", "  Tag FOO", Place::outside, Statement::unknown, "Tag", "FOO",
                      "FOO"},
-        ClassifyCase{"OutsideStatementInsideIsUnknown", "MsgArea X", Place::inside, Statement::unknown, "MsgArea",
-                     "X", "X"},
+        ClassifyCase{"OutsideStatementInsideIsUnknown", "MsgArea X", Place::inside, Statement::unknown, "MsgArea", "X",
+                     "X"},
         ClassifyCase{"CommentOutside", "  ; MsgArea X", Place::outside, Statement::none, "", "", ""},
         ClassifyCase{"PercentCommentOutside", "% x", Place::outside, Statement::none, "", "", ""},
         ClassifyCase{"NoCommentWhereThePlaceIsNotFollowed", "; MsgArea X", Place::any, Statement::unknown, ";",
                      "MsgArea X", "MsgArea X"},
         ClassifyCase{"SemicolonLaterOutsideIsText", "MsgDivisionBegin a;b", Place::outside, Statement::divisionBegin,
                      "MsgDivisionBegin", "a;b", "a;b"},
-        ClassifyCase{"InsideTheLineEndsAtTheComment", "  Desc Tips; and tricks", Place::inside, Statement::desc,
-                     "Desc", "Tips", "Tips; and tricks"},
+        ClassifyCase{"InsideTheLineEndsAtTheComment", "  Desc Tips; and tricks", Place::inside, Statement::desc, "Desc",
+                     "Tips", "Tips; and tricks"},
         ClassifyCase{"InsideTheCommentCanCutTheKeyword", "Desc;x", Place::inside, Statement::desc, "Desc", "", ";x"},
         ClassifyCase{"InsideACommentLineIsNothing", "  % note", Place::inside, Statement::none, "", "", ""},
         ClassifyCase{"LongSpelling", "Description d", Place::inside, Statement::desc, "Description", "d", "d"},
@@ -107,10 +106,12 @@ TEST(StyleWordsAndRenumForms, InEverySpellingAndCase) {
     for (const std::string_view word : styleWords) {
         EXPECT_TRUE(isStyleWord(word));
         std::string lower(word);
-        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         EXPECT_TRUE(isStyleWord(lower)) << lower;
     }
-    for (const char* word : {"Pubb", "Pub,Echo", "", "Style", "*.SQ"}) EXPECT_FALSE(isStyleWord(word)) << word;
+    for (const char* word : {"Pubb", "Pub,Echo", "", "Style", "*.SQ"})
+        EXPECT_FALSE(isStyleWord(word)) << word;
     EXPECT_TRUE(isRenumForm("MAX"));
     EXPECT_TRUE(isRenumForm("days"));
     EXPECT_FALSE(isRenumForm("Max5"));
@@ -119,10 +120,10 @@ TEST(StyleWordsAndRenumForms, InEverySpellingAndCase) {
 // What a line's start leaves open, against every completion of it that
 // classify then reads.
 TEST(PossibleStatements, HoldEveryStatementTheLineCanBecome) {
-    const std::string heads[] = {"", "  ", "M", "Msg", "MsgDivision", "  De", "Desc", "Desc ", "\tEnd",
-                                 "x", "; ", "Tag\t", "MsgArea"};
-    const std::string tails[] = {"", " x", "Area", "Area X", "DivisionBegin d", "DivisionEnd", "c a;b", "ription d",
-                                 "sc", "Name a b", "s", "MsgArea F"};
+    const std::string heads[] = {"",      "  ",    "M", "Msg", "MsgDivision", "  De",   "Desc",
+                                 "Desc ", "\tEnd", "x", "; ",  "Tag\t",       "MsgArea"};
+    const std::string tails[] = {"",          " x", "Area",     "Area X", "DivisionBegin d", "DivisionEnd", "c a;b",
+                                 "ription d", "sc", "Name a b", "s",      "MsgArea F"};
     for (const std::string& head : heads) {
         const PossibleStatements possible = possibleStatements(head);
         for (const std::string& tail : tails) {
@@ -148,7 +149,8 @@ TEST(KeywordStarts, EveryLineOfTheStatementsBeginsWithOne) {
     for (const StatementForm& form : statementTable) {
         for (const bool upper : {false, true}) {
             std::string line(form.keyword);
-            for (char& c : line) c = static_cast<char>(upper ? asciiUpper(c) : asciiLower(c));
+            for (char& c : line)
+                c = static_cast<char>(upper ? asciiUpper(c) : asciiLower(c));
             const Statement read = classify(line + " x").statement;
             if (read == Statement::msgArea || read == Statement::renum) {
                 EXPECT_TRUE(starts[static_cast<unsigned char>(line.front())]) << line;

@@ -42,7 +42,8 @@ std::vector<Error> everyRefusal() {
     const std::string noRefusal = errorText(Error{});
     for (unsigned value = 1; value <= UINT8_MAX; ++value) {
         Error error = refused(static_cast<Refusal>(value), longPath);
-        if (errorText(error) == noRefusal) break;
+        if (errorText(error) == noRefusal)
+            break;
         refusals.push_back(std::move(error));
     }
     return refusals;
@@ -69,7 +70,8 @@ Failure caught(const std::function<void()>& fail) {
 
 std::vector<OutputFault> everyOutputFault() {
     std::vector<OutputFault> kinds;
-    for (std::size_t k = 0; k < outputFaultKinds; ++k) kinds.push_back(static_cast<OutputFault>(k));
+    for (std::size_t k = 0; k < outputFaultKinds; ++k)
+        kinds.push_back(static_cast<OutputFault>(k));
     return kinds;
 }
 
@@ -124,16 +126,17 @@ std::vector<PanelText> everyPanelText() {
           macroBeyondItsFills("@AREADESC", 2), divisionEndedNotBegun()})
         texts.push_back({"control note " + note.what, controlFileWarning(note.what, lastLine)});
     texts.push_back({"partial record", partialRecordWarning()});
-    for (const char* file : {"IMAIL.CF", "IMAIL.AR"}) texts.push_back({"case twin", caseTwinWarning(file)});
+    for (const char* file : {"IMAIL.CF", "IMAIL.AR"})
+        texts.push_back({"case twin", caseTwinWarning(file)});
     texts.push_back({"short IMAIL.CF", shortTosserConfigWarning(std::numeric_limits<std::size_t>::max())});
     texts.push_back({"no area converted", noAreaConvertedWarning()});
     for (const OutputFault kind : everyOutputFault())
         for (const std::size_t count : {std::size_t{1}, mostFaults})
             texts.push_back({"output fault " + outputFaultDetail(kind), outputFaultWarning(count, kind)});
     texts.push_back({"illegal commands of a dry run", illegalCommandsFound(lastLine)});
-    for (const std::string_view text : {action::readingControlFile, action::checkingTosserConfig,
-                                        action::readingAreaFile, action::sorting, action::notSorting,
-                                        action::writingAreaFile, action::done})
+    for (const std::string_view text :
+         {action::readingControlFile, action::checkingTosserConfig, action::readingAreaFile, action::sorting,
+          action::notSorting, action::writingAreaFile, action::done})
         texts.push_back({"action", std::string(text)});
     return texts;
 }
@@ -168,7 +171,8 @@ TEST(PanelTexts, AFailureOfAFileKeepsItsPathAndFullReasonOnStandardError) {
         }
         // An output another program holds is told in the system's words.
         const Failure held = caught([&] { failOutputOpenHeld(longPath, error); });
-        EXPECT_EQ(reportLine(held.head, held.detail), "arecon: Could not open outfile: " + path + ": " + errorText(error));
+        EXPECT_EQ(reportLine(held.head, held.detail),
+                  "arecon: Could not open outfile: " + path + ": " + errorText(error));
     }
     // The refusals that the panel words shorter, and the one that names
     // the input the output would overwrite, keep their words on the line.
@@ -223,7 +227,8 @@ TEST(PanelTexts, AnOutputWarningTellsItsConsequenceAndFirstTagOnStandardError) {
              Case{OutputFault::repeatedName, "Warning: 12 area names used before: first in "},
              Case{OutputFault::cutDescription, "Warning: 12 descriptions with ';' or '%': cut there, first in "},
              Case{OutputFault::emptyAddress, "Warning: 12 empty origin or seen-by addresses: first in "},
-             Case{OutputFault::controlBytes, "Warning: 12 tosser texts with control bytes: written as blanks, first in "},
+             Case{OutputFault::controlBytes,
+                  "Warning: 12 tosser texts with control bytes: written as blanks, first in "},
          })
         EXPECT_EQ(reportLine(outputFaultWarning(12, c.kind), outputFaultWarningDetail(c.kind, 12, tag, "value")),
                   "arecon: " + std::string(c.line) + tag);
@@ -280,57 +285,81 @@ TEST(MessageLines, TheTextComesFirstAndTheDetailAddsOnlyWhatItLacks) {
         std::string expected;
         std::vector<std::string> once;
     } cases[] = {
-        {"unknown command", note(unknownCommand("frobnicate"), 3),
+        {"unknown command",
+         note(unknownCommand("frobnicate"), 3),
          "arecon: Warning: unknown command in ARECON.CTL (line 3): /etc/arecon.ctl: 'frobnicate'",
          {"3", "unknown command", "frobnicate", ctl}},
-        {"unknown command with a tab", note(unknownCommand("sort\tby"), 12),
+        {"unknown command with a tab",
+         note(unknownCommand("sort\tby"), 12),
          "arecon: Warning: unknown command in ARECON.CTL (line 12): /etc/arecon.ctl: 'sort\\tby' (a tab does not end "
          "a command word; a blank does)",
          {"12", "sort\\tby"}},
-        {"unknown command of a line that begins with a blank", note(unknownCommand(""), 4),
+        {"unknown command of a line that begins with a blank",
+         note(unknownCommand(""), 4),
          "arecon: Warning: unknown command in ARECON.CTL (line 4): /etc/arecon.ctl: the line begins with a blank",
          {"4", "blank"}},
-        {"group number read in part", note(groupReadInPart("5x", 5), 2),
-         "arecon: Warning: group number read in part (line 2): /etc/arecon.ctl: '5x' taken as 5", {"group", "(line 2)"}},
-        {"number read in part", note(numberReadInPart("3x", 3), 2),
-         "arecon: Warning: number read in part (line 2): /etc/arecon.ctl: counterlength '3x' taken as 3", {"number"}},
-        {"neither yes nor no", note(neitherYesNorNo("maybe"), 2),
+        {"group number read in part",
+         note(groupReadInPart("5x", 5), 2),
+         "arecon: Warning: group number read in part (line 2): /etc/arecon.ctl: '5x' taken as 5",
+         {"group", "(line 2)"}},
+        {"number read in part",
+         note(numberReadInPart("3x", 3), 2),
+         "arecon: Warning: number read in part (line 2): /etc/arecon.ctl: counterlength '3x' taken as 3",
+         {"number"}},
+        {"neither yes nor no",
+         note(neitherYesNorNo("maybe"), 2),
          "arecon: Warning: value neither yes nor no (line 2): /etc/arecon.ctl: convertautoadded 'maybe' taken as no, "
          "which changes nothing",
          {"yes", "(line 2)"}},
-        {"pattern in another case", note(patternInAnotherCase("excludearea", "FIDO*", "fido.chat"), 7),
+        {"pattern in another case",
+         note(patternInAnotherCase("excludearea", "FIDO*", "fido.chat"), 7),
          "arecon: Warning: pattern in another case (line 7): /etc/arecon.ctl: excludearea 'FIDO*' would match "
          "'fido.chat', but patterns are held in upper case and tags are compared as stored",
          {"another case", "as stored", "7"}},
-        {"no output line", failure([&] { failNoOutputLine(ctl); }),
-         "arecon: Could not open outfile: no msgareactl command in /etc/arecon.ctl", {"outfile", ctl, "msgareactl"}},
-        {"IMAIL not set", failure([] { failNoImailVariable(); }),
-         "arecon: Error: IMAIL environment variable not set: it must name the tosser's directory", {"IMAIL", "set"}},
+        {"no output line",
+         failure([&] { failNoOutputLine(ctl); }),
+         "arecon: Could not open outfile: no msgareactl command in /etc/arecon.ctl",
+         {"outfile", ctl, "msgareactl"}},
+        {"IMAIL not set",
+         failure([] { failNoImailVariable(); }),
+         "arecon: Error: IMAIL environment variable not set: it must name the tosser's directory",
+         {"IMAIL", "set"}},
         {"IMAIL directory missing",
          failure([] { failTosserConfigOpen(noSuchDirectoryDetail("/srv/fido/imial")); }),
-         "arecon: Error: could not open IMAIL.CF: /srv/fido/imial: no such directory", {"IMAIL.CF", "imial"}},
-        {"IMAIL no directory", failure([] { failTosserConfigOpen(notADirectoryDetail("/srv/fido/imail.zip")); }),
-         "arecon: Error: could not open IMAIL.CF: /srv/fido/imail.zip: not a directory", {"IMAIL.CF", "directory"}},
-        {"IMAIL.CF empty", failure([] { failTosserConfigEmpty("/srv/fido/imail/IMAIL.CF"); }),
-         "arecon: Error: IMAIL.CF is empty: /srv/fido/imail/IMAIL.CF", {"empty"}},
-        {"IMAIL.AR unreadable", failure([&] { failAreaFileRead(ar, 4, systemError(EIO)); }),
+         "arecon: Error: could not open IMAIL.CF: /srv/fido/imial: no such directory",
+         {"IMAIL.CF", "imial"}},
+        {"IMAIL no directory",
+         failure([] { failTosserConfigOpen(notADirectoryDetail("/srv/fido/imail.zip")); }),
+         "arecon: Error: could not open IMAIL.CF: /srv/fido/imail.zip: not a directory",
+         {"IMAIL.CF", "directory"}},
+        {"IMAIL.CF empty",
+         failure([] { failTosserConfigEmpty("/srv/fido/imail/IMAIL.CF"); }),
+         "arecon: Error: IMAIL.CF is empty: /srv/fido/imail/IMAIL.CF",
+         {"empty"}},
+        {"IMAIL.AR unreadable",
+         failure([&] { failAreaFileRead(ar, 4, systemError(EIO)); }),
          "arecon: Error: could not read IMAIL.AR (record 4): /srv/fido/imail/IMAIL.AR: Input/output error",
          {"record", "4", "read"}},
-        {"IMAIL.AR shrank", failure([&] { failAreaFileRead(ar, 4, Error{}); }),
+        {"IMAIL.AR shrank",
+         failure([&] { failAreaFileRead(ar, 4, Error{}); }),
          "arecon: Error: could not read IMAIL.AR (record 4): /srv/fido/imail/IMAIL.AR: the file shrank",
          {"record", "4", "read"}},
-        {"empty output refused", failure([] { throw emptyOutputRefused("/srv/max/msgarea.ctl", 3); }),
+        {"empty output refused",
+         failure([] { throw emptyOutputRefused("/srv/max/msgarea.ctl", 3); }),
          "arecon: Error: no area converted; the output file is kept: /srv/max/msgarea.ctl: it holds 3 areas; "
          "--allow-empty replaces it with none",
          {"3", "holds"}},
-        {"case twins", reportLine(caseTwinWarning("IMAIL.AR"), caseTwinDetail(ar, "/srv/fido/imail/imail.ar")),
+        {"case twins",
+         reportLine(caseTwinWarning("IMAIL.AR"), caseTwinDetail(ar, "/srv/fido/imail/imail.ar")),
          "arecon: Warning: two IMAIL.AR files differ only in case: /srv/fido/imail/IMAIL.AR is read, "
          "/srv/fido/imail/imail.ar is not",
          {"is read", "is not", "in case"}},
-        {"partial record", reportLine(partialRecordWarning(), partialRecordDetail(ar, 7)),
+        {"partial record",
+         reportLine(partialRecordWarning(), partialRecordDetail(ar, 7)),
          "arecon: Warning: IMAIL.AR ends in a partial record: /srv/fido/imail/IMAIL.AR: its last 7 bytes are ignored",
          {"record", "7"}},
-        {"partial record of one byte", reportLine(partialRecordWarning(), partialRecordDetail(ar, 1)),
+        {"partial record of one byte",
+         reportLine(partialRecordWarning(), partialRecordDetail(ar, 1)),
          "arecon: Warning: IMAIL.AR ends in a partial record: /srv/fido/imail/IMAIL.AR: its last 1 byte is ignored",
          {"record", "1"}},
         {"short IMAIL.CF",
@@ -338,35 +367,45 @@ TEST(MessageLines, TheTextComesFirstAndTheDetailAddsOnlyWhatItLacks) {
          "arecon: Warning: IMAIL.CF lacks 11632 bytes: /srv/fido/imail/IMAIL.CF: it holds 1000 of 12632; the rest are "
          "read as zeros",
          {"bytes", "11632", "12632"}},
-        {"no area in IMAIL.AR", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(0)),
-         "arecon: Warning: no area converted: IMAIL.AR holds none; the output has only its header", {"no area"}},
-        {"its one area left out", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(1)),
+        {"no area in IMAIL.AR",
+         reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(0)),
+         "arecon: Warning: no area converted: IMAIL.AR holds none; the output has only its header",
+         {"no area"}},
+        {"its one area left out",
+         reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(1)),
          "arecon: Warning: no area converted: the one area of IMAIL.AR was left out; the output has only its header",
          {"no area"}},
-        {"all areas left out", reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(12)),
+        {"all areas left out",
+         reportLine(noAreaConvertedWarning(), noAreaConvertedDetail(12)),
          "arecon: Warning: no area converted: all 12 areas of IMAIL.AR were left out; the output has only its header",
          {"no area"}},
         // A single fault is named whole by its warning, with a value the
         // tag does not already say; several are counted, with the first.
-        {"one output fault", reportLine(outputFaultWarning(1, OutputFault::cutDescription),
-                                        outputFaultWarningDetail(OutputFault::cutDescription, 1, "FIDO.CHAT", "a; b")),
-         "arecon: Warning: 1 description with ';' or '%': cut there, in FIDO.CHAT (a; b)", {"FIDO.CHAT", "cut there"}},
+        {"one output fault",
+         reportLine(outputFaultWarning(1, OutputFault::cutDescription),
+                    outputFaultWarningDetail(OutputFault::cutDescription, 1, "FIDO.CHAT", "a; b")),
+         "arecon: Warning: 1 description with ';' or '%': cut there, in FIDO.CHAT (a; b)",
+         {"FIDO.CHAT", "cut there"}},
         {"one output fault named by its tag",
          reportLine(outputFaultWarning(1, OutputFault::dottedName),
                     outputFaultWarningDetail(OutputFault::dottedName, 1, "fido.chat", "")),
-         "arecon: Warning: 1 area name with '.': refused by the BBS, in fido.chat", {"fido.chat", "refused"}},
+         "arecon: Warning: 1 area name with '.': refused by the BBS, in fido.chat",
+         {"fido.chat", "refused"}},
         {"one seen-by address of another zone",
          reportLine(otherZoneWarning(1), otherZoneDetail(1, 2, "FSX_GEN", "21:4/100.0")),
          "arecon: Warning: 1 seen-by address of another zone: @SEENBY gives net/node only, which the BBS completes "
          "with zone 2 (@FULLSEENBY gives all of it), in FSX_GEN (21:4/100.0)",
          {"FSX_GEN", "zone 2", "in FSX_GEN"}},
-        {"several paths in DOS form", reportLine(dosPathsWarning(3), dosPathsDetail(3, "FSX_GEN", "C:\\MAX")),
+        {"several paths in DOS form",
+         reportLine(dosPathsWarning(3), dosPathsDetail(3, "FSX_GEN", "C:\\MAX")),
          "arecon: Warning: 3 paths in DOS form: a drive letter or a backslash, which the BBS's Unix build takes as "
          "part of the name (a pathmap line maps the tosser's directories to the BBS's), first in FSX_GEN (C:\\\\MAX)",
          {"FSX_GEN", "DOS"}},
-        {"several output faults", reportLine(outputFaultWarning(2, OutputFault::dottedName),
-                                             outputFaultWarningDetail(OutputFault::dottedName, 2, "fido.chat", "x")),
-         "arecon: Warning: 2 area names with '.': refused by the BBS, first in fido.chat", {"fido.chat", "refused"}},
+        {"several output faults",
+         reportLine(outputFaultWarning(2, OutputFault::dottedName),
+                    outputFaultWarningDetail(OutputFault::dottedName, 2, "fido.chat", "x")),
+         "arecon: Warning: 2 area names with '.': refused by the BBS, first in fido.chat",
+         {"fido.chat", "refused"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,6 @@
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,7 +30,7 @@ namespace fs = std::filesystem;
 // Every key of an area in the BBS's order, as the tables below spell them.
 struct Keys {
     std::string name, description, acs = "Normal", menu, division, tag, path = "/msg/a", owner, origin, attachPath,
-                                                                                      barricade;
+                                   barricade;
     std::string style = "\"Squish\"";
     long renumMax = 0, renumDays = 0;
 };
@@ -44,14 +43,16 @@ std::string table(const Keys& k) {
            "\nrenum_days = " + std::to_string(k.renumDays) + "\n";
 }
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 // One area with every key quoted but the ones a case sets.
 Keys area(std::string name) {
     Keys k;
     k.name = inQuotes(name);
-    for (std::string* text : {&k.description, &k.menu, &k.division, &k.tag, &k.owner, &k.origin, &k.attachPath,
-                              &k.barricade})
+    for (std::string* text :
+         {&k.description, &k.menu, &k.division, &k.tag, &k.owner, &k.origin, &k.attachPath, &k.barricade})
         *text = "\"\"";
     k.acs = inQuotes(k.acs);
     k.path = inQuotes(k.path);
@@ -129,7 +130,7 @@ struct TranslationCase {
     std::string commands;      // before the default block
     std::string templateText;  // the default block
     std::vector<fixture::AreaSpec> areas;
-    std::string expected;  // after the header
+    std::string expected;               // after the header
     std::vector<std::string> warnings;  // each in standard error
 };
 
@@ -204,36 +205,76 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
         "End MsgArea\n";
     const std::string plain = " ACS Normal\n Path /msg/a\n";
     const TranslationCase cases[] = {
-        {"EveryStatement", "", allStatements, {echo}, table(every),
-         {"(line 12): " + (dir / "ARECON.CTL") + ": 'MenuName': areas.toml has no place for the menu it replaces (MESSAGE), which is left out",
-          "(line 13): " + (dir / "ARECON.CTL") + ": 'Barricade': areas.toml has no place for the menu it guards (MESSAGE), which is left out",
-          "(line 18): " + (dir / "ARECON.CTL") + ": 'Override': areas.toml has no place for a menu option's override (MESSAGE Msg_Reply Sysop), "
-          "which is left out"}},
-        {"TabsAfterStatementWords", "",
-         "MsgArea\tX\n\tACS\tNormal\n\tDesc\ttwo\twords\n\tPath\t/msg/a\n\tRenum\tMax\t5\n\tRenum \t Days  \t7\nEnd\tMsgArea\n",
-         {echo}, table(tabs), {}},
-        {"TheLastOfTwoEqualStatementsCounts", "",
+        {"EveryStatement",
+         "",
+         allStatements,
+         {echo},
+         table(every),
+         {"(line 12): " + (dir / "ARECON.CTL") +
+              ": 'MenuName': areas.toml has no place for the menu it replaces (MESSAGE), which is left out",
+          "(line 13): " + (dir / "ARECON.CTL") +
+              ": 'Barricade': areas.toml has no place for the menu it guards (MESSAGE), which is left out",
+          "(line 18): " + (dir / "ARECON.CTL") +
+              ": 'Override': areas.toml has no place for a menu option's override (MESSAGE Msg_Reply Sysop), "
+              "which is left out"}},
+        {"TabsAfterStatementWords",
+         "",
+         "MsgArea\tX\n\tACS\tNormal\n\tDesc\ttwo\twords\n\tPath\t/msg/a\n\tRenum\tMax\t5\n\tRenum \t Days  "
+         "\t7\nEnd\tMsgArea\n",
+         {echo},
+         table(tabs),
+         {}},
+        {"TheLastOfTwoEqualStatementsCounts",
+         "",
          "MsgArea X\n ACS Normal\n ACS Sysop\n Style Echo Pub\n Style *.MSG Net\n Path /msg/a\n Renum Max 1\n"
          " Renum Max 2\nEnd MsgArea\n",
-         {echo}, table(last), {}},
-        {"SquishUnlessTheStyleSaysOtherwise", "", "MsgArea X\n Style Echo Pub\n" + plain + "End MsgArea\n", {echo},
-         table(styled(R"("Squish", "Echo", "Pub")")), {}},
+         {echo},
+         table(last),
+         {}},
+        {"SquishUnlessTheStyleSaysOtherwise",
+         "",
+         "MsgArea X\n Style Echo Pub\n" + plain + "End MsgArea\n",
+         {echo},
+         table(styled(R"("Squish", "Echo", "Pub")")),
+         {}},
         {"NoStyleLineIsSquish", "", "MsgArea X\n" + plain + "End MsgArea\n", {echo}, table(styled(R"("Squish")")), {}},
-        {"StorageWordsAsWritten", "", "MsgArea X\n Style sdm Loc Pvt\n" + plain + "End MsgArea\n", {echo},
-         table(styled(R"("sdm", "Loc", "Pvt")")), {}},
-        {"RenumWithAnyBlanksAndInAnyCase", "", "MsgArea X\n" + plain + " Renum   max    7\n Renum\tDAYS\t9\nEnd MsgArea\n",
-         {echo}, table(renum(7, 9)), {}},
-        {"RenumOfAnotherFormOrWithoutANumber", "",
-         "MsgArea X\n" + plain + " Renum Weeks 5\n Renum Max\n Renum Days 12x\nEnd MsgArea\n", {echo},
-         table(renum(0, 12)), {}},
-        {"RenumWithASign", "", "MsgArea X\n" + plain + " Renum Max +8\n Renum Days -2\nEnd MsgArea\n", {echo},
-         table(renum(8, -2)), {}},
-        {"QuotesBackslashesHighAndControlBytes", "",
+        {"StorageWordsAsWritten",
+         "",
+         "MsgArea X\n Style sdm Loc Pvt\n" + plain + "End MsgArea\n",
+         {echo},
+         table(styled(R"("sdm", "Loc", "Pvt")")),
+         {}},
+        {"RenumWithAnyBlanksAndInAnyCase",
+         "",
+         "MsgArea X\n" + plain + " Renum   max    7\n Renum\tDAYS\t9\nEnd MsgArea\n",
+         {echo},
+         table(renum(7, 9)),
+         {}},
+        {"RenumOfAnotherFormOrWithoutANumber",
+         "",
+         "MsgArea X\n" + plain + " Renum Weeks 5\n Renum Max\n Renum Days 12x\nEnd MsgArea\n",
+         {echo},
+         table(renum(0, 12)),
+         {}},
+        {"RenumWithASign",
+         "",
+         "MsgArea X\n" + plain + " Renum Max +8\n Renum Days -2\nEnd MsgArea\n",
+         {echo},
+         table(renum(8, -2)),
+         {}},
+        {"QuotesBackslashesHighAndControlBytes",
+         "",
          "MsgArea X\n ACS Normal\n Desc @AREADESC\n Path @AREAPATH\n"
          " Origin 2:240/1 240/1 caf\xE9 \xB0\xB1 a\tb \x01 end\nEnd MsgArea\n",
-         {{"ECHO", R"(He said "hi" \ C:\MAX\MSG \n)", 1, 1, 1, 0x02, R"(C:\MAX\MSG\ECHO)", 0x01}}, table(escaped), {}},
-        {"AQuoteInATagAndADescription", "", "MsgArea X\n ACS Normal\n Desc @AREADESC\n Tag @AREATAG\n Path /msg/a\nEnd\n",
-         {{"T\"AG", R"(a "quote" and a \ backslash)", 1, 1, 1, 0x02, "/p", 0x01}}, table(quotedValue), {}},
+         {{"ECHO", R"(He said "hi" \ C:\MAX\MSG \n)", 1, 1, 1, 0x02, R"(C:\MAX\MSG\ECHO)", 0x01}},
+         table(escaped),
+         {}},
+        {"AQuoteInATagAndADescription",
+         "",
+         "MsgArea X\n ACS Normal\n Desc @AREADESC\n Tag @AREATAG\n Path /msg/a\nEnd\n",
+         {{"T\"AG", R"(a "quote" and a \ backslash)", 1, 1, 1, 0x02, "/p", 0x01}},
+         table(quotedValue),
+         {}},
         {"DivisionsTwoDeepAndAnAreaOutsideThem",
          "sortby group\ngroupprefix 1 MsgDivisionBegin outer Normal . Outer areas\n"
          "groupprefix 2 MsgDivisionBegin inner Sysop inner.bbs Inner areas\ngroupsuffix 2 MsgDivisionEnd\n",
@@ -260,8 +301,12 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
          "level = 0\n" +
              table(inD1) + table(outside) + table(inD2),
          {}},
-        {"OverrideAlone", "", "MsgArea X\n" + plain + " Override MESSAGE Msg_Enter Sysop\nEnd MsgArea\n", {echo},
-         table(overridden), {"'Override': areas.toml has no place for a menu option's override"}},
+        {"OverrideAlone",
+         "",
+         "MsgArea X\n" + plain + " Override MESSAGE Msg_Enter Sysop\nEnd MsgArea\n",
+         {echo},
+         table(overridden),
+         {"'Override': areas.toml has no place for a menu option's override"}},
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +314,8 @@ TEST_F(NgRun, EachStatementBecomesTheKeyTheBbsReads) {
         const auto result = convert(c.commands, c.templateText);
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(tables(), c.expected);
-        for (const std::string& warning : c.warnings) EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+        for (const std::string& warning : c.warnings)
+            EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
         if (c.warnings.empty()) {
             EXPECT_EQ(result.err.find("areas.toml has no place"), std::string::npos) << result.err;
         }
@@ -289,44 +335,67 @@ struct LimitCase {
 TEST_F(NgRun, WhatTheNewBbsWouldDoSilentlyIsTold) {
     const auto echo = [](std::string tag, std::string path = "/msg/a", std::string description = "d",
                          std::uint8_t origin = 1) {
-        return fixture::AreaSpec{std::move(tag), std::move(description), 1, origin, origin, 0x02, std::move(path),
-                                 0x01};
+        return fixture::AreaSpec{std::move(tag), std::move(description), 1,   origin, origin,
+                                 0x02,           std::move(path),        0x01};
     };
     const std::string longPath = "/" + std::string(119, 'p');
     const std::string longName = std::string(120, 'N');
     const std::string longText = std::string(480, 't');
     const std::string area = "MsgArea @AREATAG\n Path @AREAPATH\nEnd MsgArea\n";
     const LimitCase cases[] = {
-        {"NoPath", "MsgArea @AREATAG\nEnd MsgArea\n", {echo("A")},
-         {"Warning: 1 area without a path: each given the BBS's system path itself, in A"}, {}},
-        {"RelativePath", area, {echo("A"), echo("B", "msg/b"), echo("C", "msg/c")},
+        {"NoPath",
+         "MsgArea @AREATAG\nEnd MsgArea\n",
+         {echo("A")},
+         {"Warning: 1 area without a path: each given the BBS's system path itself, in A"},
+         {}},
+        {"RelativePath",
+         area,
+         {echo("A"), echo("B", "msg/b"), echo("C", "msg/c")},
          {"Warning: 2 relative paths: joined to the BBS's system path; where the two pass 119 characters the BBS "
           "builds no message areas at all, first in B",
           "C: relative path, joined to the BBS's system path (msg/c)"},
          {}},
-        {"PathOver119", "MsgArea @AREATAG\n Path " + longPath + "\nEnd MsgArea\n", {echo("A")},
+        {"PathOver119",
+         "MsgArea @AREATAG\n Path " + longPath + "\nEnd MsgArea\n",
+         {echo("A")},
          {"Warning: 1 path over 119 characters: an absolute one is cut, a relative one stops the BBS's whole area "
           "build, in A (120 characters)"},
          {"line over 119"}},
-        {"APathOf119IsNoFault", "MsgArea @AREATAG\n Path " + longPath.substr(0, 119) + "\nEnd MsgArea\n", {echo("A")},
-         {}, {}},
-        {"FullNameOver119", "MsgDivisionBegin d Normal . D\nMsgArea " + longName.substr(2) + "\n Path /p\nEnd\n"
-                            "MsgDivisionEnd\n",
-         {echo("A")}, {"Warning: 1 full name over 119 characters: cut by the BBS, in A (120 characters)"},
+        {"APathOf119IsNoFault",
+         "MsgArea @AREATAG\n Path " + longPath.substr(0, 119) + "\nEnd MsgArea\n",
+         {echo("A")},
+         {},
          {}},
-        {"TextsOver960", "MsgArea @AREATAG\n Path /p\n Desc " + longText + "\n Origin . . " + longText + "\nEnd\n",
+        {"FullNameOver119",
+         "MsgDivisionBegin d Normal . D\nMsgArea " + longName.substr(2) +
+             "\n Path /p\nEnd\n"
+             "MsgDivisionEnd\n",
+         {echo("A")},
+         {"Warning: 1 full name over 119 characters: cut by the BBS, in A (120 characters)"},
+         {}},
+        {"TextsOver960",
+         "MsgArea @AREATAG\n Path /p\n Desc " + longText + "\n Origin . . " + longText + "\nEnd\n",
          {echo("A")},
          {"Warning: 1 area with texts over 960 bytes: the BBS then builds no message areas at all, in A (972 bytes)"},
          {"line over 119"}},
-        {"TextsOf960AreNoFault", "MsgArea @AREATAG\n Path /p\n Desc " + longText + "\n Origin . . " +
-                                     longText.substr(12) + "\nEnd\n",
-         {echo("A")}, {}, {"over 960"}},
-        {"NamesEqualInAnyCase", area, {echo("ECHO"), echo("echo"), echo("Other")},
-         {"Warning: 1 area name used before: in echo"}, {}},
+        {"TextsOf960AreNoFault",
+         "MsgArea @AREATAG\n Path /p\n Desc " + longText + "\n Origin . . " + longText.substr(12) + "\nEnd\n",
+         {echo("A")},
+         {},
+         {"over 960"}},
+        {"NamesEqualInAnyCase",
+         area,
+         {echo("ECHO"), echo("echo"), echo("Other")},
+         {"Warning: 1 area name used before: in echo"},
+         {}},
         {"EmptyName", "MsgArea @USER\n Path /p\nEnd\n", {echo("A")}, {"Warning: 1 empty area name"}, {}},
-        {"WhatOnlyTheOldCompilerMinded", "MsgArea @AREATAG\n Path /p\n Desc @AREADESC; 100% " + longText + "\nEnd\n",
-         {echo("FIDO.SYSOP")}, {}, {"line over 119", "';' or '%'", "'.'"}},
-        {"AddressesOfTheirOwnOnce", "MsgArea @AREATAG\n Path /p\n Origin @MATRIX @SEENBY\nEnd\n",
+        {"WhatOnlyTheOldCompilerMinded",
+         "MsgArea @AREATAG\n Path /p\n Desc @AREADESC; 100% " + longText + "\nEnd\n",
+         {echo("FIDO.SYSOP")},
+         {},
+         {"line over 119", "';' or '%'", "'.'"}},
+        {"AddressesOfTheirOwnOnce",
+         "MsgArea @AREATAG\n Path /p\n Origin @MATRIX @SEENBY\nEnd\n",
          {echo("MAIN"), echo("FSX1", "/p", "d", 2), echo("FSX2", "/p", "d", 2)},
          {"Warning: 2 areas with addresses of their own: areas.toml has no place for them: the BBS takes every "
           "area's addresses from its matrix settings, first in FSX1",
@@ -334,15 +403,19 @@ TEST_F(NgRun, WhatTheNewBbsWouldDoSilentlyIsTold) {
          {"MAIN:", "of another zone", "empty origin"}},
         {"TheFirstAddressWrittenOtherwiseIsNoOwnAddress",
          "MsgArea @AREATAG\n Path /p\n Origin 2:240/1 240/1\nEnd\nMsgArea X@AREATAG\n Path /p\n Origin . .\nEnd\n",
-         {echo("MAIN")}, {}, {"addresses of"}},
+         {echo("MAIN")},
+         {},
+         {"addresses of"}},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeTosser(c.areas);
         const auto result = convert("", c.templateText);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        for (const std::string& warning : c.warnings) EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
-        for (const std::string& text : c.absent) EXPECT_EQ(result.err.find(text), std::string::npos) << result.err;
+        for (const std::string& warning : c.warnings)
+            EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(result.err.find(text), std::string::npos) << result.err;
         if (c.warnings.empty()) {
             EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
         }
@@ -417,20 +490,22 @@ TEST_F(NgRun, TheDryRunComparesTheTablesByFullName) {
     const std::string current = readWholeFile(output);
     const auto result = convert(commands, templateText, {"-n"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "dry run, " + output + " not replaced: would add 2, remove 2, change 1 areas\n"
-                          "  added: div.MOVED\n"
-                          "  added: NEW\n"
-                          "  removed: GONE\n"
-                          "  removed: MOVED\n"
-                          "  changed: EDITED\n");
+    EXPECT_EQ(result.out, "dry run, " + output +
+                              " not replaced: would add 2, remove 2, change 1 areas\n"
+                              "  added: div.MOVED\n"
+                              "  added: NEW\n"
+                              "  removed: GONE\n"
+                              "  removed: MOVED\n"
+                              "  changed: EDITED\n");
     EXPECT_EQ(readWholeFile(output), current);
 
     // The same areas as another writer puts them.
     writeTosser({{"SAME", "Same", 1, 1, 1, 0x02, "/msg/same", 0x01}});
-    writeWholeFile(output, "[[area]]\r\n  path = \"/msg/same\"   # kept\r\nname=\"SA\\ME\"\r\ndescription = \"Same\"\r\n"
-                           "acs = \"\"\nmenu = \"\"\ndivision = \"\"\ntag = \"\"\nowner = \"\"\norigin = \"\"\n"
-                           "attach_path = \"\"\nbarricade = \"\"\nstyle = [ \"Squish\" ]\nrenum_max = 0\nrenum_days = 0\n"
-                           "[[division]]\nname = \"x\"\n");
+    writeWholeFile(output,
+                   "[[area]]\r\n  path = \"/msg/same\"   # kept\r\nname=\"SA\\ME\"\r\ndescription = \"Same\"\r\n"
+                   "acs = \"\"\nmenu = \"\"\ndivision = \"\"\ntag = \"\"\nowner = \"\"\norigin = \"\"\n"
+                   "attach_path = \"\"\nbarricade = \"\"\nstyle = [ \"Squish\" ]\nrenum_max = 0\nrenum_days = 0\n"
+                   "[[division]]\nname = \"x\"\n");
     const auto same = convert("", templateText, {"-n"});
     EXPECT_EQ(same.out, "dry run, " + output +
                             " not replaced: would add 0, remove 0, change 0 areas, and change the line ends to LF\n")
@@ -466,7 +541,8 @@ TEST(NgExample, ConvertsToTheExpectedAreasToml) {
 // given twice (tests/ng_toml_check.py).
 TEST_F(NgRun, RandomWorldsGiveEachTableTheValuesOfItsArea) {
     const std::string checker = std::string(ARECON_SOURCE_DIR) + "/tests/ng_toml_check.py";
-    if (!testing::commandAvailable("python3")) GTEST_SKIP() << "no python3";
+    if (!testing::commandAvailable("python3"))
+        GTEST_SKIP() << "no python3";
     std::mt19937 random(39);
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
     const auto pick = [&](std::initializer_list<const char*> words) {
@@ -483,8 +559,8 @@ TEST_F(NgRun, RandomWorldsGiveEachTableTheValuesOfItsArea) {
             for (int k = static_cast<int>(random() % 4); k > 0; --k)
                 spec.tag += pick({"_", ".", "\"", "\\", "\xE9", "9", "GEN", ";", "%", "x", "'"});
             for (int k = static_cast<int>(random() % 5); k > 0; --k)
-                spec.description += pick({"He ", "\"said\" ", "C:\\MAX ", "50% ", "a;b ", "\xB0\xB1 ", "caf\xE9 ",
-                                          "  ", "# ", "\\\" ", "[x] ", "= "});
+                spec.description += pick({"He ", "\"said\" ", "C:\\MAX ", "50% ", "a;b ", "\xB0\xB1 ", "caf\xE9 ", "  ",
+                                          "# ", "\\\" ", "[x] ", "= "});
             spec.group = static_cast<std::uint8_t>(random() % 4);
             spec.typeByte = static_cast<std::uint8_t>(pick({"\x02", "\x01", "\x92", "\xA1", "\x91"})[0]);
             spec.path = pick({"/msg/a", "C:\\MAX\\MSG\\B", "", "rel/c", "/m\"q"});
@@ -492,50 +568,69 @@ TEST_F(NgRun, RandomWorldsGiveEachTableTheValuesOfItsArea) {
         }
         writeTosser(areas);
         std::string commands = "sortby group\nacskey 0 Normal 1 Sysop/1 2 A\\B\nuser 0 5 1 x9 2 \\7\n";
-        if (chance(70)) commands += "groupprefix 1 MsgDivisionBegin d1 Normal . First division\n";
-        if (chance(50)) commands += "groupsuffix 1 MsgDivisionEnd\n";
-        if (chance(70)) commands += "groupprefix 2 MsgDivisionBegin d2 Sysop two.bbs Second \"division\"\n";
-        if (chance(70)) commands += "groupsuffix 2 MsgDivisionEnd\n";
-        if (chance(40)) commands += "groupsuffix 3 MsgDivisionEnd\n";
+        if (chance(70))
+            commands += "groupprefix 1 MsgDivisionBegin d1 Normal . First division\n";
+        if (chance(50))
+            commands += "groupsuffix 1 MsgDivisionEnd\n";
+        if (chance(70))
+            commands += "groupprefix 2 MsgDivisionBegin d2 Sysop two.bbs Second \"division\"\n";
+        if (chance(70))
+            commands += "groupsuffix 2 MsgDivisionEnd\n";
+        if (chance(40))
+            commands += "groupsuffix 3 MsgDivisionEnd\n";
         std::vector<std::string> statements;
         const auto statement = [&](const std::string& keyword, const std::string& rest) {
             statements.push_back(keyword + blanks() + rest);
         };
-        if (chance(80)) statement("ACS", "@ACSKEY");
-        if (chance(20)) statement("ACS", pick({"Sysop", "Normal/X"}));
-        if (chance(80)) statement(pick({"Desc", "Description", "DESC"}), "@AREADESC");
-        if (chance(80)) statement("Tag", "@AREATAG");
-        if (chance(90)) statement("Path", "@AREAPATH");
+        if (chance(80))
+            statement("ACS", "@ACSKEY");
+        if (chance(20))
+            statement("ACS", pick({"Sysop", "Normal/X"}));
+        if (chance(80))
+            statement(pick({"Desc", "Description", "DESC"}), "@AREADESC");
+        if (chance(80))
+            statement("Tag", "@AREATAG");
+        if (chance(90))
+            statement("Path", "@AREAPATH");
         if (chance(80)) {
             std::string style = pick({"@STORAGETYPE @AREATYPE", "@AREATYPE", "Squish", "*.MSG", ""});
             for (int k = static_cast<int>(random() % 4); k > 0; --k)
                 style += blanks() + pick({"Pvt", "Pub", "HiBit", "Echo", "Loc", "ReadOnly", "Hidden", "sdm"});
             statement("Style", style);
         }
-        if (chance(60)) statement("Origin", "@MATRIX" + blanks() + "@SEENBY" + pick({"", " My \"BBS\"", "\tx;y%z"}));
+        if (chance(60))
+            statement("Origin", "@MATRIX" + blanks() + "@SEENBY" + pick({"", " My \"BBS\"", "\tx;y%z"}));
         for (int k = static_cast<int>(random() % 3); k > 0; --k)
             statement("Renum", pick({"Max", "Days", "max", "DAYS"}) + blanks() +
                                    pick({"100", "@USER", "7x", "", "-3", std::to_string(random() % 1000).c_str()}));
-        if (chance(30)) statement("Owner", "Sys");
-        if (chance(30)) statement("MenuName", "MESSAGE" + blanks() + "M@AREATAG");
-        if (chance(30)) statement("Barricade", "MESSAGE /b/@AREATAG");
-        if (chance(30)) statement("AttachPath", "/att/@AREATAG ; where files go");
-        if (chance(20)) statement("Override", "MESSAGE Msg_Reply Sysop");
+        if (chance(30))
+            statement("Owner", "Sys");
+        if (chance(30))
+            statement("MenuName", "MESSAGE" + blanks() + "M@AREATAG");
+        if (chance(30))
+            statement("Barricade", "MESSAGE /b/@AREATAG");
+        if (chance(30))
+            statement("AttachPath", "/att/@AREATAG ; where files go");
+        if (chance(20))
+            statement("Override", "MESSAGE Msg_Reply Sysop");
         std::shuffle(statements.begin(), statements.end(), random);
         std::string templateText = pick({"MsgArea @AREATAG\n", "MsgArea\t@MAXTAG\n", "  MsgArea  X@AREATAG\n"});
-        for (const std::string& line : statements) templateText += pick({"  ", "\t", ""}) + line + "\n";
+        for (const std::string& line : statements)
+            templateText += pick({"  ", "\t", ""}) + line + "\n";
         templateText += pick({"End MsgArea\n", "End\n", "end\tmsgarea\n"});
         const std::string both = commands + "[matcharea default]\n" + templateText + "[endmatch]\n";
         ASSERT_EQ(run("msgareactl " + (dir / "MSGAREA.CTL") + "\nlineends lf\n" + both).exitCode, 0);
         ASSERT_EQ(run("msgareactl " + output + "\nformat toml\n" + both).exitCode, 0);
-        const auto checked = runShellCommand("python3 '" + checker + "' '" + (dir / "MSGAREA.CTL") + "' '" + output +
-                                             "' 2>&1");
-        if (checked.exitCode == 2) GTEST_SKIP() << "python3 has no tomllib";
+        const auto checked =
+            runShellCommand("python3 '" + checker + "' '" + (dir / "MSGAREA.CTL") + "' '" + output + "' 2>&1");
+        if (checked.exitCode == 2)
+            GTEST_SKIP() << "python3 has no tomllib";
         EXPECT_EQ(checked.exitCode, 0) << checked.output << "\n" << both << "\n" << readWholeFile(output);
         const std::string text = readWholeFile(output);
         for (std::size_t at = text.find("[[area]]"); at != std::string::npos; at = text.find("[[area]]", at + 1))
             ++tablesSeen;
-        if (HasFailure()) return;
+        if (HasFailure())
+            return;
     }
     EXPECT_GT(tablesSeen, 80);
 }

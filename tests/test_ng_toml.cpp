@@ -14,12 +14,12 @@ std::string escapedByHand(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
         }
     }
     return out + "\"";
@@ -57,7 +57,8 @@ TEST(NgTomlString, TheBbsParserDropsAnUnknownEscapeAndEndsAtABareQuote) {
         {R"("open)", "open"},
         {R"("trailing\)", "trailing"},
     };
-    for (const auto& c : cases) EXPECT_EQ(readTomlString(c.written), c.read) << c.written;
+    for (const auto& c : cases)
+        EXPECT_EQ(readTomlString(c.written), c.read) << c.written;
 }
 
 }  // namespace

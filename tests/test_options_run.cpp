@@ -2,15 +2,14 @@
 // runs it: standard output and standard error are files, never a terminal.
 #include "app/command_line.h"
 #include "support/directory_entries.h"
-#include "support/same_text.h"
 #include "support/program_layout.h"
 #include "support/program_run.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 #include "tosser_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -163,8 +162,9 @@ TEST_F(OptionsRun, NoAreaConvertedIsWarnedOfAndTheHeaderStillWritten) {
     const CommandResult result = run("");
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, "0 areas written to " + output + found + "\n");
-    EXPECT_EQ(err, "arecon: Warning: no area converted: all 3 areas of IMAIL.AR were left out; the output has only "
-                   "its header\n");
+    EXPECT_EQ(err,
+              "arecon: Warning: no area converted: all 3 areas of IMAIL.AR were left out; the output has only "
+              "its header\n");
     EXPECT_EQ(readWholeFile(output).rfind("; Maximus Message Area Setup\r\n", 0), 0u);
 }
 
@@ -282,8 +282,7 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
     for (const char* option : {"-n", "--dry-run"}) {
         const CommandResult result = run(option);
         EXPECT_EQ(result.exitCode, 0) << option << err;
-        EXPECT_EQ(result.output, "dry run, " + output + " not replaced: would add 2, remove 1, change 1 areas" +
-                                     found +
+        EXPECT_EQ(result.output, "dry run, " + output + " not replaced: would add 2, remove 1, change 1 areas" + found +
                                      "\n"
                                      "  added: NEW_AREA\n"
                                      "  added: ALSO_NEW\n"
@@ -303,16 +302,16 @@ TEST_F(OptionsRun, DryRunListsAddedRemovedAndChangedAreasAndReplacesNothing) {
 TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     const std::string control = dir / "bin/ARECON.CTL";
     writeWholeFile(control,
-                   "msgareactl " + output +  // 1
-                       "\nsortby nothing\n"    // 2: illegal
-                       "frobnicate now\n"      // 3: unknown
-                       "counterlength 9\n"     // 4: illegal
-                       "counterlength 3x\n"    // 5: a number read in part
-                       "acskey 1\n"            // 6: illegal
-                       "zap zap\n"             // 7: unknown
-                       "[matcharea default]\n" // 8
-                       "MsgArea @AREATAG.x\n"  // 9: a dot in every name, which the output tells
-                       "  Stlye Pub\n"         // 10: no statement of the BBS
+                   "msgareactl " + output +     // 1
+                       "\nsortby nothing\n"     // 2: illegal
+                       "frobnicate now\n"       // 3: unknown
+                       "counterlength 9\n"      // 4: illegal
+                       "counterlength 3x\n"     // 5: a number read in part
+                       "acskey 1\n"             // 6: illegal
+                       "zap zap\n"              // 7: unknown
+                       "[matcharea default]\n"  // 8
+                       "MsgArea @AREATAG.x\n"   // 9: a dot in every name, which the output tells
+                       "  Stlye Pub\n"          // 10: no statement of the BBS
                        "  Path @AREAPATH\n"
                        "End MsgArea\n"
                        "[endmatch]\n");
@@ -321,29 +320,36 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
     EXPECT_EQ(dry.exitCode, 3) << err;
     EXPECT_EQ(dry.output, "dry run, " + output + " not replaced: would add 3, remove 0, change 0 areas" + found +
                               "\n  added: FIDO_SYSOP.x\n  added: LOCAL_CHAT.x\n  added: NETMAIL.x\n");
-    EXPECT_EQ(err,
-              "arecon: Illegal command in ARECON.CTL (line 2): " + file +
-                  ": sortby: 'nothing' is not tag, group or grouptag\n"
-                  "arecon: Warning: unknown command in ARECON.CTL (line 3): " + file +
-                  ": 'frobnicate'\n"
-                  "arecon: Illegal command in ARECON.CTL (line 4): " + file +
-                  ": counterlength: '9' is not a number from 1 to 6\n"
-                  "arecon: Warning: number read in part (line 5): " + file +
-                  ": counterlength '3x' taken as 3\n"
-                  "arecon: Illegal command in ARECON.CTL (line 6): " + file +
-                  ": acskey: group number 1 has nothing after it\n"
-                  "arecon: Warning: unknown command in ARECON.CTL (line 7): " + file +
-                  ": 'zap'\n"
-                  "arecon: Warning: statement unknown to the BBS (line 10): " + file +
-                  ": 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
-                  "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
-                  "arecon: Warning: CR LF line ends written: " + file +
-                  " has no lineends line; the BBS's Unix build keeps each CR as text (lineends lf for it, lineends crlf for its "
-                  "DOS and OS/2 builds)\n"
-                  "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
-                  "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
-                  "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
-                  "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)\n");
+    EXPECT_EQ(err, "arecon: Illegal command in ARECON.CTL (line 2): " + file +
+                       ": sortby: 'nothing' is not tag, group or grouptag\n"
+                       "arecon: Warning: unknown command in ARECON.CTL (line 3): " +
+                       file +
+                       ": 'frobnicate'\n"
+                       "arecon: Illegal command in ARECON.CTL (line 4): " +
+                       file +
+                       ": counterlength: '9' is not a number from 1 to 6\n"
+                       "arecon: Warning: number read in part (line 5): " +
+                       file +
+                       ": counterlength '3x' taken as 3\n"
+                       "arecon: Illegal command in ARECON.CTL (line 6): " +
+                       file +
+                       ": acskey: group number 1 has nothing after it\n"
+                       "arecon: Warning: unknown command in ARECON.CTL (line 7): " +
+                       file +
+                       ": 'zap'\n"
+                       "arecon: Warning: statement unknown to the BBS (line 10): " +
+                       file +
+                       ": 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
+                       "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
+                       "arecon: Warning: CR LF line ends written: " +
+                       file +
+                       " has no lineends line; the BBS's Unix build keeps each CR as text (lineends lf for it, "
+                       "lineends crlf for its "
+                       "DOS and OS/2 builds)\n"
+                       "arecon: FIDO_SYSOP: area name with '.', refused by the BBS (FIDO_SYSOP.x)\n"
+                       "arecon: LOCAL_CHAT: area name with '.', refused by the BBS (LOCAL_CHAT.x)\n"
+                       "arecon: NETMAIL: area name with '.', refused by the BBS (NETMAIL.x)\n"
+                       "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)\n");
     expectOutputUntouched();
 
     const CommandResult stopped = run("");
@@ -374,7 +380,8 @@ TEST_F(OptionsRun, DryRunTellsAChangeOfLineEnds) {
     EXPECT_EQ(result.exitCode, 0) << err;
     EXPECT_EQ(result.output, "dry run, " + output +
                                  " not replaced: would add 0, remove 0, change 0 areas, and change the line ends "
-                                 "to CR LF" + found + "\n");
+                                 "to CR LF" +
+                                 found + "\n");
 }
 
 // An empty IMAIL.AR (the tosser caught rewriting it, a full disk) must not
@@ -593,9 +600,10 @@ TEST_F(OptionsRun, PathMapsGiveTheBbsItsPathsAndDosPathsLeftAreWarnedOf) {
         {"LOCAL_CHAT", "Chat", 2, 1, 1, 0x02, "c:\\max\\Chat\\Room", 0x01},
         {"NETMAIL", "Net mail", 1, 1, 1, 0x02, "D:\\NET\\MAIL", 0x01},
     });
-    const std::string dosWarning = "arecon: Warning: %s in DOS form: a drive letter or a backslash, which the BBS's "
-                                   "Unix build takes as part of the name (a pathmap line maps the tosser's "
-                                   "directories to the BBS's), %s\n";
+    const std::string dosWarning =
+        "arecon: Warning: %s in DOS form: a drive letter or a backslash, which the BBS's "
+        "Unix build takes as part of the name (a pathmap line maps the tosser's "
+        "directories to the BBS's), %s\n";
     // A single one is where it is, not the first.
     const auto warned = [&dosWarning](const std::string& count, const std::string& first) {
         std::string line = dosWarning;

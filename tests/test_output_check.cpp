@@ -1,12 +1,10 @@
 // The checks of the output's lines against what the BBS's compiler would
 // mangle, and how the faults found are told.
-#include "ctl/output_check.h"
-#include "tosser/tosser_config.h"
-
 #include "ctl/messages.h"
-#include "util/ascii.h"
-
+#include "ctl/output_check.h"
 #include "support/recording_progress.h"
+#include "tosser/tosser_config.h"
+#include "util/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +79,8 @@ class OutputLines : public ::testing::TestWithParam<LinesCase> {};
 TEST_P(OutputLines, FaultsFoundAsTheCompilerWouldMeetThem) {
     OutputCheck check;
     check.setArea("TAG");
-    for (const std::string& line : GetParam().lines) check.checkLine(line);
+    for (const std::string& line : GetParam().lines)
+        check.checkLine(line);
     EXPECT_EQ(countsOf(check), GetParam().expected);
 }
 
@@ -94,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"AreaNamesInAnyCaseAndIndent", {"MsgArea F000", "  msgarea F001", "\tMSGAREA\tF002"}, {}},
         LinesCase{"EmptyName", {"MsgArea", "MsgArea   ", "\tmsgarea\t"}, {0, 3, 0, 0, 0, 0}},
         LinesCase{"DottedName", {"MsgArea FIDO.BBS", "MsgArea .", "MsgArea X. extra"}, {0, 0, 3, 0, 0, 0}},
-        LinesCase{"RepeatedNameInAnyCase", {"MsgArea F000", "MsgArea f000", "MsgArea F001", "MsgArea F000"},
+        LinesCase{"RepeatedNameInAnyCase",
+                  {"MsgArea F000", "MsgArea f000", "MsgArea F001", "MsgArea F000"},
                   {0, 0, 0, 2, 0, 0}},
         LinesCase{"SameNameInAnotherDivisionIsAnotherName",
                   {"MsgArea F000", "MsgDivisionBegin fido Normal . Fido", "MsgArea F000", "MsgDivisionEnd",
@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "msgdivisionbegin FIDO Normal . B", "MsgArea F000", "msgdivisionend"},
                   {0, 0, 0, 1, 0, 0}},
         LinesCase{"WordsThatOnlyBeginLikeKeywords",
-                  {"MsgAreaX", "MsgAreas X.Y", "Descr a;b", "Desc2 %", "Mode ;", "Path a;b%"}, {}},
+                  {"MsgAreaX", "MsgAreas X.Y", "Descr a;b", "Desc2 %", "Mode ;", "Path a;b%"},
+                  {}},
         LinesCase{"DescriptionCutAtSemicolonOrPercent",
                   {"  Desc    Off-topic; no flames", "Description 100% fun", "DESC a", "desc"},
                   {0, 0, 0, 0, 2, 0}},
@@ -117,15 +118,28 @@ INSTANTIATE_TEST_SUITE_P(
 // its length is checked, and checking it whole must find nothing else.
 TEST(OutputCheck, StaticStartThatRulesOutAStatement) {
     const std::pair<std::string, bool> heads[] = {
-        {"", true},           {"   \t", true},          {"M", true},           {"  Desc", true},
-        {"MsgArea ", true},   {"\tdescription\t", true}, {"DESC x", true},      {"msgdivisionbegin ", true},
-        {"MsgDivisionEnd", true}, {"        Tag     ", false}, {"  Path a;b ", false}, {"Descr ", false},
-        {"MsgAreas ", false}, {"; MsgArea ", false},      {"x", false},          {"Override . Msg_Reply Sysop ", false},
+        {"", true},
+        {"   \t", true},
+        {"M", true},
+        {"  Desc", true},
+        {"MsgArea ", true},
+        {"\tdescription\t", true},
+        {"DESC x", true},
+        {"msgdivisionbegin ", true},
+        {"MsgDivisionEnd", true},
+        {"        Tag     ", false},
+        {"  Path a;b ", false},
+        {"Descr ", false},
+        {"MsgAreas ", false},
+        {"; MsgArea ", false},
+        {"x", false},
+        {"Override . Msg_Reply Sysop ", false},
     };
     const std::string tails[] = {"", "A.B", "sc;%", " MsgArea X.Y", "Area F000", "ription a;b", std::string(130, 'y')};
     for (const auto& [head, mayBe] : heads) {
         EXPECT_EQ(OutputCheck::mayRead(head), mayBe) << "'" << head << "'";
-        if (mayBe) continue;
+        if (mayBe)
+            continue;
         for (const std::string& tail : tails) {
             OutputCheck whole;
             whole.setArea("T");
@@ -145,8 +159,10 @@ TEST(OutputCheck, FirstBytesTurnAwayNoLineItReads) {
     for (const maximus::StatementForm& form : maximus::statementTable) {
         for (const bool upper : {false, true}) {
             std::string line(form.keyword);
-            for (char& c : line) c = upper ? asciiUpper(c) : asciiLower(c);
-            if (line.empty()) continue;
+            for (char& c : line)
+                c = upper ? asciiUpper(c) : asciiLower(c);
+            if (line.empty())
+                continue;
             const maximus::Statement read = maximus::classify(line + " x").statement;
             const bool isRead = std::find(OutputCheck::statementsRead.begin(), OutputCheck::statementsRead.end(),
                                           read) != OutputCheck::statementsRead.end();
@@ -189,8 +205,8 @@ TEST(OutputCheck, ManyFaultsOfAKindAreToldOnce) {
     check.checkLine("Desc 50% off");
     RecordingProgress progress;
     const std::vector<std::string> details = reportTo(check, progress);
-    EXPECT_EQ(progress.messages, (std::vector<std::string>{"Warning: 23 area names with '.'",
-                                                           "Warning: 1 description with ';' or '%'"}));
+    EXPECT_EQ(progress.messages,
+              (std::vector<std::string>{"Warning: 23 area names with '.'", "Warning: 1 description with ';' or '%'"}));
     EXPECT_EQ(progress.details,
               (std::vector<std::string>{"refused by the BBS, first in T0", "cut there, in LONELY (50% off)"}));
     // The single one is named whole by its warning and listed no more.
@@ -210,8 +226,10 @@ TEST(OutputCheck, RepeatedNamesAreChargedToTheirOwnAreasAcrossManyLookUps) {
     std::vector<std::string> expected;
     for (int i = 0; i < 1000; ++i) {
         // Areas 300 to 599 are in a division of their own.
-        if (i == 300) check.checkLine("MsgDivisionBegin d Normal . D");
-        if (i == 600) check.checkLine("MsgDivisionEnd");
+        if (i == 300)
+            check.checkLine("MsgDivisionBegin d Normal . D");
+        if (i == 600)
+            check.checkLine("MsgDivisionEnd");
         const std::string tag = "T" + std::to_string(i);
         // Every fifth area takes the name of one 151 before it, in lower
         // case: the same name, or the same in another division.
@@ -219,7 +237,8 @@ TEST(OutputCheck, RepeatedNamesAreChargedToTheirOwnAreasAcrossManyLookUps) {
         check.setArea(tag);
         check.checkLine("MsgArea " + name);
         std::string fullName = (i >= 300 && i < 600 ? "D." : "") + name;
-        for (char& c : fullName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : fullName)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (!seen.insert(fullName).second)
             expected.push_back(tag + ": " + outputFaultDetail(OutputFault::repeatedName) + " (" + name + ")");
     }
@@ -242,7 +261,8 @@ TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
         {"DifferentNames", {"MsgArea F000", "MsgArea F001", "MsgArea X"}, {}},
         {"SameNameInAnyCase", {"MsgArea F000", "MsgArea F001", "MsgArea f000"}, {"f000"}},
         {"SameNameInAnotherDivision",
-         {"MsgArea F000", "MsgDivisionBegin d Normal . D", "MsgArea F000", "MsgArea D.F000"}, {}},
+         {"MsgArea F000", "MsgDivisionBegin d Normal . D", "MsgArea F000", "MsgArea D.F000"},
+         {}},
         {"NameThatSpellsTheDivisionsPart", {"MsgArea D.F000", "MsgDivisionBegin d", "MsgArea F000"}, {"F000"}},
     };
     const OutputCheck::NameHash oneHash = [](std::string_view) -> std::uint64_t { return 42; };
@@ -258,7 +278,8 @@ TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
             }
             check.checkLine("MsgDivisionEnd");
             check.setArea("T");
-            for (const std::string& line : c.lines) check.checkLine(line);
+            for (const std::string& line : c.lines)
+                check.checkLine(line);
             RecordingProgress progress;
             std::vector<std::string> details = reportTo(check, progress);
             std::erase_if(details, [](const std::string& line) {
@@ -269,7 +290,8 @@ TEST(OutputCheck, NamesOfOneHashAreToldApartByTheirText) {
             std::vector<std::string> told;
             for (const std::string& detail : progress.details)
                 for (const std::string& name : c.repeated)
-                    if (detail == outputFaultWarningDetail(OutputFault::repeatedName, 1, "T", name)) told.push_back(name);
+                    if (detail == outputFaultWarningDetail(OutputFault::repeatedName, 1, "T", name))
+                        told.push_back(name);
             EXPECT_TRUE(details.empty()) << c.name;
             EXPECT_EQ(told, c.repeated) << c.name << (hash == oneHash ? " with one hash" : "");
         }

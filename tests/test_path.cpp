@@ -1,12 +1,11 @@
-#include "util/path.h"
-
 #include "support/error_checks.h"
 #include "support/temp_dir.h"
 #include "util/file_identity.h"
+#include "util/path.h"
 #include "util/path_walk.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,8 +205,8 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
     std::vector<Asked> asked;
     std::string refusedLink;
     const LinkJudge judge = [&](const LinkMet& met) {
-        asked.push_back({met.path, identityOf(met.directory), identityOf(met.link), identityOf(met.leadsTo),
-                         met.leadsToMissing});
+        asked.push_back(
+            {met.path, identityOf(met.directory), identityOf(met.link), identityOf(met.leadsTo), met.leadsToMissing});
         EXPECT_TRUE(S_ISDIR(met.directory.st_mode)) << met.path;
         EXPECT_TRUE(S_ISLNK(met.link.st_mode)) << met.path;
         return met.path == refusedLink ? refused(Refusal::foreignLink, met.path) : Error{};
@@ -235,8 +234,8 @@ TEST(WalkPath, AsksTheJudgeAtEveryLinkAndStopsWhereItRefuses) {
 
     // A link to a file not there yet leads to the directory it would be
     // made in; a link to a file, to the file.
-    for (const auto& [path, leadsTo, missing] :
-         {std::tuple{base + "/real/dangling", base + "/other", true}, {base + "/file-link", base + "/real/file", false}}) {
+    for (const auto& [path, leadsTo, missing] : {std::tuple{base + "/real/dangling", base + "/other", true},
+                                                 {base + "/file-link", base + "/real/file", false}}) {
         SCOPED_TRACE(path);
         asked.clear();
         walked = walkPath(path, judge);

@@ -108,24 +108,26 @@ TEST(MatchPattern, TableOfResults) {
 std::string describe(const Pattern& pattern) {
     auto taken = [&pattern](const PatternElement& e) {
         std::bitset<256> bytes;
-        for (unsigned c = 0; c < 256; ++c) bytes.set(c, elementTakes(pattern, e, static_cast<unsigned char>(c)));
+        for (unsigned c = 0; c < 256; ++c)
+            bytes.set(c, elementTakes(pattern, e, static_cast<unsigned char>(c)));
         return bytes;
     };
     std::string result;
     for (const PatternElement& e : pattern.elements) {
         const std::bitset<256> members = taken(e);
         switch (e.kind) {
-            case PatternElementKind::literal:
-                result += members.count() == 1 && members.test(e.byte) ? static_cast<char>(e.byte) : '!';
-                break;
-            case PatternElementKind::anyByte: result += members.all() ? '?' : '!'; break;
-            case PatternElementKind::star: result += members.none() ? '*' : '!'; break;
-            case PatternElementKind::set:
-                result += '{';
-                for (unsigned c = 0; c < 256; ++c)
-                    if (members.test(c)) result += static_cast<char>(c);
-                result += '}';
-                break;
+        case PatternElementKind::literal:
+            result += members.count() == 1 && members.test(e.byte) ? static_cast<char>(e.byte) : '!';
+            break;
+        case PatternElementKind::anyByte: result += members.all() ? '?' : '!'; break;
+        case PatternElementKind::star: result += members.none() ? '*' : '!'; break;
+        case PatternElementKind::set:
+            result += '{';
+            for (unsigned c = 0; c < 256; ++c)
+                if (members.test(c))
+                    result += static_cast<char>(c);
+            result += '}';
+            break;
         }
     }
     return result;
@@ -150,7 +152,7 @@ TEST(CompilePattern, SplitsTheTextIntoElements) {
         {"[Z-A]", "{Z[}"},
         {"[E-A-C]", "{E[}"},
         {"[E-A-G]", "{EFG[}"},
-        {"[ABC", "{ABC[}"},   // never closed: ends with the pattern
+        {"[ABC", "{ABC[}"},  // never closed: ends with the pattern
         {"[A-", "{A[}"},
         {"[", "{[}"},
         {"[A][*]", "{A[}{*[}"},
@@ -195,7 +197,8 @@ bool referenceSet(std::string_view p, std::size_t& i, unsigned char c) {
     bool result = false;
     unsigned char low = 0;
     for (;;) {
-        if (i >= p.size()) return result;
+        if (i >= p.size())
+            return result;
         const auto b = static_cast<unsigned char>(p[i++]);
         if (b == '-') {
             if (i < p.size()) {
@@ -206,27 +209,32 @@ bool referenceSet(std::string_view p, std::size_t& i, unsigned char c) {
             low = b;
             result = result || b == c;
         }
-        if (i >= p.size()) return result;
-        if (p[i] == ']') return result;
+        if (i >= p.size())
+            return result;
+        if (p[i] == ']')
+            return result;
     }
 }
 
 bool referenceMatch(std::string_view p, std::size_t pi, std::string_view s, std::size_t si) {
     if (si == s.size()) {
-        if (pi < p.size() && p[pi] == '*') return referenceMatch(p, pi + 1, s, si);
+        if (pi < p.size() && p[pi] == '*')
+            return referenceMatch(p, pi + 1, s, si);
         return pi >= p.size();
     }
-    if (pi >= p.size()) return false;
+    if (pi >= p.size())
+        return false;
     const auto c = static_cast<unsigned char>(s[si]);
     switch (p[pi]) {
-        case '*': return referenceMatch(p, pi + 1, s, si) || referenceMatch(p, pi, s, si + 1);
-        case '?': return referenceMatch(p, pi + 1, s, si + 1);
-        case '[': {
-            std::size_t q = pi;
-            if (!referenceSet(p, q, c)) return false;
-            return referenceMatch(p, q + 1, s, si + 1);
-        }
-        default: return static_cast<unsigned char>(p[pi]) == c && referenceMatch(p, pi + 1, s, si + 1);
+    case '*': return referenceMatch(p, pi + 1, s, si) || referenceMatch(p, pi, s, si + 1);
+    case '?': return referenceMatch(p, pi + 1, s, si + 1);
+    case '[': {
+        std::size_t q = pi;
+        if (!referenceSet(p, q, c))
+            return false;
+        return referenceMatch(p, q + 1, s, si + 1);
+    }
+    default: return static_cast<unsigned char>(p[pi]) == c && referenceMatch(p, pi + 1, s, si + 1);
     }
 }
 
@@ -236,7 +244,8 @@ TEST(MatchPattern, AgreesWithPlainBacktracking) {
     const std::string tagAlphabet = "AB[]-*";
     auto text = [&random](const std::string& alphabet, std::size_t maxLength) {
         std::string result(std::uniform_int_distribution<std::size_t>(0, maxLength)(random), ' ');
-        for (char& c : result) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        for (char& c : result)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
         return result;
     };
     int matched = 0;
@@ -258,7 +267,8 @@ TEST(MatchPattern, AgreesWithPlainBacktracking) {
 // The first of the patterns that matches the tag one by one, or none.
 std::uint32_t firstMatch(const std::vector<const Pattern*>& patterns, std::string_view tag) {
     for (std::uint32_t i = 0; i < patterns.size(); ++i)
-        if (matchPattern(*patterns[i], tag)) return i;
+        if (matchPattern(*patterns[i], tag))
+            return i;
     return PatternSet::none;
 }
 
@@ -274,7 +284,8 @@ TEST(PatternSet, AgreesWithMatchingEachPatternInTurn) {
     };
     auto text = [&](const std::string& alphabet, std::size_t maxLength) {
         std::string result(pick(0, maxLength), ' ');
-        for (char& c : result) c = alphabet[pick(0, alphabet.size() - 1)];
+        for (char& c : result)
+            c = alphabet[pick(0, alphabet.size() - 1)];
         return result;
     };
     std::size_t fellBack = 0;
@@ -342,7 +353,7 @@ TEST(PatternSet, ItsBoundsOnStatesAndPlacesHoldToTheLast) {
     struct Case {
         std::size_t stateLimit;
         std::size_t placesLimit;
-        std::size_t states;       // built after two matches of "ABC"
+        std::size_t states;  // built after two matches of "ABC"
         std::size_t placesHeld;
         std::size_t fallbacks;
     };
@@ -391,7 +402,8 @@ TEST(PatternSet, ManyPatternsThatStayOpenKeepTheDefaultBounds) {
     std::size_t matched = 0;
     for (int t = 0; t < 1500; ++t) {
         std::string tag(std::uniform_int_distribution<std::size_t>(1, 30)(random), ' ');
-        for (char& c : tag) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        for (char& c : tag)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
         const PatternSet::Verdict verdict = set.match(tag);
         ASSERT_EQ(verdict.first, firstMatch(patterns, tag)) << "tag \"" << tag << "\"";
         ASSERT_EQ(verdict.second, firstMatch(second, tag)) << "tag \"" << tag << "\"";

@@ -1,10 +1,9 @@
-#include "util/result.h"
-
 #include "support/error_checks.h"
+#include "util/result.h"
 #include "util/unique_fd.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>

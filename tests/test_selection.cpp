@@ -1,17 +1,14 @@
 #include "convert/selection.h"
-
 #include "ctl/messages.h"
-#include "support/tosser_bytes.h"
 #include "support/control_settings.h"
+#include "support/fixture_areas.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
-#include "support/fixture_areas.h"
 #include "support/temp_dir.h"
+#include "support/tosser_bytes.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -31,12 +29,12 @@ namespace arecon {
 namespace {
 
 using fixture::AreaSpec;
-using testing::ImailVariable;
-using testing::RecordingProgress;
-using testing::TempDir;
 using testing::area;
+using testing::ImailVariable;
 using testing::numberedAreas;
+using testing::RecordingProgress;
 using testing::settingsFrom;
+using testing::TempDir;
 
 struct Kept {
     std::string tag;
@@ -51,7 +49,8 @@ std::ostream& operator<<(std::ostream& out, const Kept& k) {
 
 std::vector<Kept> kept(const SelectedAreas& selected) {
     std::vector<Kept> result;
-    for (const Area& area : selected.areas) result.push_back({std::string(area.tag()), area.group, area.recordNumber});
+    for (const Area& area : selected.areas)
+        result.push_back({std::string(area.tag()), area.group, area.recordNumber});
     return result;
 }
 
@@ -162,17 +161,22 @@ TEST(SelectionRules, KeepTheAreasNoRuleLeavesOutInFileOrder) {
         {"no pattern excludes nothing", {area("A"), area("B")}, "", {{"A", 1, 0}, {"B", 1, 1}}},
         {"auto-added areas left out by default", autoAdded, "excludegroup 9\n", {{"PLAIN", 1, 2}}},
         // The other rules still apply to auto-added areas.
-        {"auto-added areas kept with convertautoadded", autoAdded, "excludegroup 9\nconvertautoadded yes\n",
+        {"auto-added areas kept with convertautoadded",
+         autoAdded,
+         "excludegroup 9\nconvertautoadded yes\n",
          {{"AUTO40", 1, 0}, {"AUTOC0", 1, 1}, {"PLAIN", 1, 2}}},
         {"deleted areas skipped whatever the settings",
          {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20), area("DELETED.AUTO", 1, 0x02, 0x61),
           area("ALLBITS", 1, 0x02, 0xBF), area("LAST.DELETED", 3, 0x91, 0x21)},
          "convertautoadded yes\n",
          {{"KEPT", 1, 0}}},
-        {"tags kept as stored", {area("mixed.Case"), area(std::string(50, 'L'))}, "",
+        {"tags kept as stored",
+         {area("mixed.Case"), area(std::string(50, 'L'))},
+         "",
          {{"mixed.Case", 1, 0}, {std::string(50, 'L'), 1, 1}}},
     };
-    for (const RuleCase& c : cases) EXPECT_EQ(selectFromMemory(c.commands, c.areas).kept, c.kept) << c.name;
+    for (const RuleCase& c : cases)
+        EXPECT_EQ(selectFromMemory(c.commands, c.areas).kept, c.kept) << c.name;
 }
 
 TEST(SelectionRules, AnEmptyPatternListIsNoExclusion) {
@@ -191,10 +195,10 @@ TEST(SelectionRules, ExclusionPatternsThatLeftAnAreaOutAreMarked) {
 
 // Skipped records are still shown while the pass walks them.
 TEST(SelectionRules, SkippedRecordsAreShownAsTheyAreWalked) {
-    const FromMemory selected = selectFromMemory(
-        "convertautoadded yes\n", {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20),
-                                   area("DELETED.AUTO", 1, 0x02, 0x61), area("ALLBITS", 1, 0x02, 0xBF),
-                                   area("LAST.DELETED", 3, 0x91, 0x21)});
+    const FromMemory selected =
+        selectFromMemory("convertautoadded yes\n", {area("KEPT", 1, 0x02, 0x01), area("DELETED", 1, 0x02, 0x20),
+                                                    area("DELETED.AUTO", 1, 0x02, 0x61), area("ALLBITS", 1, 0x02, 0xBF),
+                                                    area("LAST.DELETED", 3, 0x91, 0x21)});
     ASSERT_EQ(selected.progress.areas.size(), 1u);
     EXPECT_EQ(selected.progress.areas.back().done, 5);
     EXPECT_EQ(selected.progress.areas.back().tag, "LAST.DELETED");
@@ -234,10 +238,12 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
         const auto raw = reinterpret_cast<const std::uint8_t*>(records.data()) + std::size_t(i) * areaRecordSize;
         const AreaRecord record = decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize>(raw, areaRecordSize));
         std::uint32_t block = Area::noBlock;
-        if (rules.keep(record, &expectedUsed, block)) expected.push_back({{std::string(record.tag), record.group, i}, block});
+        if (rules.keep(record, &expectedUsed, block))
+            expected.push_back({{std::string(record.tag), record.group, i}, block});
     }
     ASSERT_EQ(expectedUsed, (std::vector<bool>{true, true, false, true}));
-    ASSERT_TRUE(std::ranges::any_of(expected, [](const Judged& j) { return j.block == 1 && j.kept.record > count / 2; }));
+    ASSERT_TRUE(
+        std::ranges::any_of(expected, [](const Judged& j) { return j.block == 1 && j.kept.record > count / 2; }));
 
     // The halves end in either order: as they come, and with the first
     // half's last read held until the second half has been read whole.
@@ -249,9 +255,11 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
             const std::int64_t end = first + static_cast<std::int64_t>(count);
             const std::int64_t half = recordCount() / 2;
             if (first < half && end == half)
-                while (!secondHalfRead_) std::this_thread::yield();
+                while (!secondHalfRead_)
+                    std::this_thread::yield();
             const Error error = ReadingTosserBytes::readRecords(first, count, buffer, whole);
-            if (end == recordCount()) secondHalfRead_ = true;
+            if (end == recordCount())
+                secondHalfRead_ = true;
             return error;
         }
 
@@ -261,7 +269,8 @@ TEST(SelectionRules, ALargeFileReadInHalvesGivesWhatOneWalkGives) {
     for (const bool secondHalfFirst : {false, true}) {
         SCOPED_TRACE(secondHalfFirst ? "the second half ends first" : "the halves end as they come");
         // One thread would wait for itself.
-        if (secondHalfFirst && std::thread::hardware_concurrency() < 2) continue;
+        if (secondHalfFirst && std::thread::hardware_concurrency() < 2)
+            continue;
         TosserBytes bytes(config, records);
         SecondHalfFirst ordered(bytes);
         TosserSource& tosser = secondHalfFirst ? static_cast<TosserSource&>(ordered) : bytes;
@@ -311,7 +320,9 @@ TEST(SelectionRules, NoAreaKeptIsWarnedOfAndWholeFilesAreNot) {
     const std::string noArea = "Warning: no area converted";
     const Case cases[] = {
         {"no records", {}, "", {"IMAIL.AR holds none; the output has only its header"}},
-        {"all excluded", {area("A"), area("B")}, "excludearea *\n",
+        {"all excluded",
+         {area("A"), area("B")},
+         "excludearea *\n",
          {"all 2 areas of IMAIL.AR were left out; the output has only its header"}},
         {"one kept", {area("A"), area("B")}, "excludearea A\n", {}},
     };
@@ -452,8 +463,7 @@ TEST_F(SelectionTest, BytesAfterTheLastWholeRecordAreNoArea) {
     EXPECT_EQ(progress.areas.back().done, 2);
     // The run goes on, warned of the bytes it ignores.
     EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: IMAIL.AR ends in a partial record"});
-    EXPECT_EQ(progress.details,
-              std::vector<std::string>{dir / "IMAIL.AR: its last 300 bytes are ignored"});
+    EXPECT_EQ(progress.details, std::vector<std::string>{dir / "IMAIL.AR: its last 300 bytes are ignored"});
 }
 
 TEST_F(SelectionTest, AcceptsEveryStructureVersion5) {
@@ -477,8 +487,7 @@ TEST(SelectionRules, ShortOrEmptyTosserConfig) {
         {tosserConfigSize, "", ""},
         {tosserConfigSize - 1, "Warning: IMAIL.CF lacks 1 byte",
          "IMAIL.CF: it holds 12631 of 12632; the rest are read as zeros"},
-        {45, "Warning: IMAIL.CF lacks 12587 bytes",
-         "IMAIL.CF: it holds 45 of 12632; the rest are read as zeros"},
+        {45, "Warning: IMAIL.CF lacks 12587 bytes", "IMAIL.CF: it holds 45 of 12632; the rest are read as zeros"},
     };
     for (const ConfigCase& c : cases) {
         TosserBytes tosser(std::string_view(whole).substr(0, c.size), records);
@@ -502,8 +511,7 @@ TEST(SelectionRules, ShortOrEmptyTosserConfig) {
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.id, msgCfOpenFailed);
         EXPECT_EQ(failure.text, "Error: IMAIL.CF is empty");
-        EXPECT_TRUE(failure.detail.ends_with("/IMAIL.CF"))
-            << failure.detail;
+        EXPECT_TRUE(failure.detail.ends_with("/IMAIL.CF")) << failure.detail;
     }
     EXPECT_TRUE(progress.messages.empty());
 }
@@ -614,14 +622,17 @@ TEST_F(SelectionTest, ImailThatNamesAFileStopsThePass) {
 // `end`: one after each block of 470, the last for the record before `end`.
 std::vector<std::int64_t> blockEnds(std::int64_t end) {
     std::vector<std::int64_t> ends;
-    for (std::int64_t next = 470; next < end; next += 470) ends.push_back(next);
-    if (end > 0) ends.push_back(end);
+    for (std::int64_t next = 470; next < end; next += 470)
+        ends.push_back(next);
+    if (end > 0)
+        ends.push_back(end);
     return ends;
 }
 
 std::vector<std::int64_t> reportedDone(const RecordingProgress& progress) {
     std::vector<std::int64_t> done;
-    for (const testing::RecordedArea& report : progress.areas) done.push_back(report.done);
+    for (const testing::RecordedArea& report : progress.areas)
+        done.push_back(report.done);
     return done;
 }
 
@@ -656,7 +667,8 @@ TEST_F(SelectionTest, AreaFileThatShrinksStopsAtTheFirstRecordMissingFromALaterR
         progress = RecordingProgress();
         bool shrunk = false;
         progress.onArea = [&](const testing::RecordedArea& shown) {
-            if (shown.done != c.doneWhenShrinking) return;
+            if (shown.done != c.doneWhenShrinking)
+                return;
             std::filesystem::resize_file(arPath, c.newSize);
             shrunk = true;
         };
@@ -694,7 +706,8 @@ TEST_F(SelectionTest, EveryRecordIsJudgedOnceInFileOrder) {
             const bool keep = i % 3 != 0 || i + 1 == count;
             const auto group = static_cast<std::uint8_t>(i % 7);
             areas.push_back(area("AREA" + std::to_string(i), group, keep ? 0x02 : 0x00));
-            if (keep) expected.push_back({"AREA" + std::to_string(i), group, i});
+            if (keep)
+                expected.push_back({"AREA" + std::to_string(i), group, i});
         }
         writeTosser(areas);
         EXPECT_EQ(select(), expected);
@@ -735,7 +748,8 @@ TEST(KeepArea, EachRuleAloneLeavesTheAreaOut) {
         {"AutoAdded", make("GOOD", 1, 0x02, 0x41), false},
         {"Deleted", make("GOOD", 1, 0x02, 0x21), false},
     };
-    for (const RuleCase& c : cases) EXPECT_EQ(keepArea(settings, c.record), c.kept) << c.name;
+    for (const RuleCase& c : cases)
+        EXPECT_EQ(keepArea(settings, c.record), c.kept) << c.name;
 }
 
 }  // namespace

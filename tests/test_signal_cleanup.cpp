@@ -1,17 +1,15 @@
+#include "support/temp_dir.h"
 #include "util/signal_cleanup.h"
 
-#include "support/temp_dir.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -47,7 +45,8 @@ Ended endChildWith(int signalNumber, const std::string& pending, const std::stri
         if (installed) {
             static InterruptCleanup cleanup;
         }
-        if (!registerPendingRemoval(pending)) ::_exit(90);
+        if (!registerPendingRemoval(pending))
+            ::_exit(90);
         registerTerminalRestore(fd, "restored");
         registerInterruptNotice("interrupted;");
         ::raise(signalNumber);
@@ -77,9 +76,7 @@ TEST_P(EndingSignal, RemovesThePendingFileAndRestoresBeforeEnding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOfThem, EndingSignal, ::testing::ValuesIn(endingSignals()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return signalName(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
 
 // Without a panel, an interruption writes its line to standard error;
 // another ending signal and a run with a panel's notice write none there.
@@ -92,8 +89,8 @@ TEST(InterruptCleanup, AnInterruptionWithoutAPanelTellsItsLineOnStandardError) {
     };
     for (const Case c : {Case{SIGINT, false, false, "line\n"}, Case{SIGTERM, false, false, "line\n"},
                          Case{SIGHUP, false, false, "line\n"}, Case{SIGHUP, false, true, "replaced\n"},
-                         Case{SIGQUIT, false, false, ""}, Case{SIGSEGV, false, true, ""}, Case{SIGUSR1, false, false, ""},
-                         Case{SIGTERM, true, false, ""}}) {
+                         Case{SIGQUIT, false, false, ""}, Case{SIGSEGV, false, true, ""},
+                         Case{SIGUSR1, false, false, ""}, Case{SIGTERM, true, false, ""}}) {
         SCOPED_TRACE(signalName(c.signal));
         TempDir dir;
         const std::string errFile = dir / "stderr";
@@ -187,7 +184,8 @@ TEST(InterruptCleanup, PendingFileInAHeldDirectoryIsRemovedThereWhateverItsPathN
     if (pid == 0) {
         static InterruptCleanup cleanup;
         const int held = ::open((dir / "out").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (held < 0 || !registerPendingRemovalAt(held, "pending.tmp")) ::_exit(90);
+        if (held < 0 || !registerPendingRemovalAt(held, "pending.tmp"))
+            ::_exit(90);
         if (::rename((dir / "out").c_str(), (dir / "moved").c_str()) != 0 ||
             ::symlink((dir / "elsewhere").c_str(), (dir / "out").c_str()) != 0)
             ::_exit(92);
@@ -208,7 +206,8 @@ TEST(InterruptCleanup, ClearedRegistrationsAreNotUndone) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         static InterruptCleanup cleanup;
-        if (!registerPendingRemoval(kept)) ::_exit(90);
+        if (!registerPendingRemoval(kept))
+            ::_exit(90);
         clearPendingRemoval();
         ::raise(SIGINT);
         ::_exit(91);
@@ -245,7 +244,8 @@ std::string drainMaster(int master) {
     pollfd ready{master, POLLIN, 0};
     while (::poll(&ready, 1, 200) > 0) {
         const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;

@@ -1,6 +1,5 @@
-#include "app/status_panel.h"
-
 #include "app/program_title.h"
+#include "app/status_panel.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 
@@ -23,7 +22,9 @@ std::string field(const CellGrid& grid, int row) {
     return text;
 }
 
-std::string tagOf(std::int64_t number) { return "AREA." + std::to_string(number); }
+std::string tagOf(std::int64_t number) {
+    return "AREA." + std::to_string(number);
+}
 
 // The same pass told to the panel a block at a time and drawn on a screen
 // area by area: the screens end alike, showing the pass's last area, the
@@ -40,11 +41,13 @@ TEST(StatusPanel, ToldABlockAtATimeEndsAsIfEveryAreaHadBeenDrawn) {
                 const std::string tag = tagOf(done);
                 const auto group = static_cast<std::uint8_t>(done % 256);
                 updateArea(direct.screen, total, done, {tag, "Squish", group});
-                if ((done + 1) % block == 0 || done + 1 == total) panel.areasDone(done + 1, total, {tag, "Squish", group});
+                if ((done + 1) % block == 0 || done + 1 == total)
+                    panel.areasDone(done + 1, total, {tag, "Squish", group});
             }
             panel.action("Done!");
             showAction(direct.screen, "Done!");
-            for (int row = 0; row < 25; ++row) ASSERT_EQ(told.grid.rowBytes(row), direct.grid.rowBytes(row)) << row;
+            for (int row = 0; row < 25; ++row)
+                ASSERT_EQ(told.grid.rowBytes(row), direct.grid.rowBytes(row)) << row;
             EXPECT_EQ(told.grid.rowBytes(8).substr(18, 50), std::string(50, '\xB2'));
             EXPECT_EQ(field(told.grid, 10), tagOf(total - 1));
         }
@@ -88,7 +91,8 @@ TEST(StatusPanel, AWarningLongerThanTheFieldLeavesTheFrameIntactCellByCell) {
     };
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
-            if (inField(row, column)) continue;
+            if (inField(row, column))
+                continue;
             ASSERT_EQ(p.grid.cell(row, column), before.grid.cell(row, column)) << "row " << row << " column " << column;
         }
 }

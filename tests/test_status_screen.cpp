@@ -1,8 +1,7 @@
 // The status panel drawn on the cell grid, compared row by row.
 #include "app/program_title.h"
-#include "screen/status_screen.h"
-
 #include "screen/console/cell_grid.h"
+#include "screen/status_screen.h"
 #include "tosser/area_record.h"
 #include "tosser/area_types.h"
 
@@ -26,7 +25,8 @@ struct Piece {
 };
 std::string rowOf(int width, const std::vector<Piece>& pieces) {
     std::string row(static_cast<std::size_t>(width), ' ');
-    for (const Piece& piece : pieces) row.replace(static_cast<std::size_t>(piece.column), piece.text.size(), piece.text);
+    for (const Piece& piece : pieces)
+        row.replace(static_cast<std::size_t>(piece.column), piece.text.size(), piece.text);
     return row;
 }
 
@@ -122,8 +122,9 @@ TEST_F(PanelFixture, SetupUsesTheFiveAttributes) {
     EXPECT_EQ(attributes(grid, 24), plain);
     EXPECT_EQ(attributes(grid, 4), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {15, std::string(50, 'B')}}));
     const int copyrightColumn = (80 - static_cast<int>(programCopyright.size())) / 2;
-    EXPECT_EQ(attributes(grid, 5),
-              rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {copyrightColumn, std::string(programCopyright.size(), '2')}}));
+    EXPECT_EQ(attributes(grid, 5), rowOf(80, {{0, plain},
+                                              {4, std::string(71, '3')},
+                                              {copyrightColumn, std::string(programCopyright.size(), '2')}}));
     EXPECT_EQ(attributes(grid, 8), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {8, std::string(60, '7')}}));
     EXPECT_EQ(attributes(grid, 12), rowOf(80, {{0, plain}, {4, std::string(71, '3')}, {8, std::string(9, '7')}}));
     EXPECT_EQ(grid.currentAttribute(), 7);
@@ -191,7 +192,8 @@ TEST_F(PanelFixture, LongTextsAreCutAtTheFieldAndTheFrameStays) {
     EXPECT_EQ(row(10), rowOf(80, {{4, frameMiddle}, {8, "Areatag : " + std::string(55, 'T')}}));
     EXPECT_EQ(row(17), rowOf(80, {{4, frameMiddle}}));
     EXPECT_EQ(row(18), rowOf(80, {{4, frameBottom}}));
-    for (int r = 10; r <= 16; ++r) EXPECT_EQ(attributes(grid, r).substr(73, 2), "33") << r;
+    for (int r = 10; r <= 16; ++r)
+        EXPECT_EQ(attributes(grid, r).substr(73, 2), "33") << r;
 }
 
 TEST_F(PanelFixture, MessagesMoveDownOneRow) {
@@ -209,7 +211,6 @@ TEST_F(PanelFixture, MessagesMoveDownOneRow) {
     showMessageLine(screen, "third");
     EXPECT_EQ(row(16), rowOf(80, {{4, frameMiddle}, {18, "second"}}));
 }
-
 
 TEST_F(PanelFixture, UpdateAreaShowsTagTypeAndGroup) {
     updateArea(screen, 5, 0, areaOf(std::string(50, 'T'), 255, 0x0F));
@@ -256,14 +257,16 @@ std::string barFilledTo(int cells) {
 
 std::vector<std::int32_t> range(std::int32_t from, std::int32_t to) {
     std::vector<std::int32_t> values;
-    for (std::int32_t v = from; v < to; ++v) values.push_back(v);
+    for (std::int32_t v = from; v < to; ++v)
+        values.push_back(v);
     return values;
 }
 
 TEST_P(ProgressTest, FillsEveryCellUpToTheComputedOne) {
     const ProgressCase& c = GetParam();
     const TestArea area = areaOf("A", 1, 0x02);
-    for (std::int32_t done : c.done) updateArea(screen, c.total, done, area);
+    for (std::int32_t done : c.done)
+        updateArea(screen, c.total, done, area);
     EXPECT_EQ(bar(), c.bar);
     EXPECT_EQ(row(8).substr(8, 10), "Progress: ");
 }
@@ -330,7 +333,8 @@ TEST(BarFilled, FullFromTheLastAreaOnAndEmptyForNegativeCounts) {
 
 TEST_F(PanelFixture, ResetProgressEmptiesTheBarForTheNextPass) {
     const TestArea area = areaOf("A", 1, 0x02);
-    for (std::int32_t done = 0; done < 10; ++done) updateArea(screen, 10, done, area);
+    for (std::int32_t done = 0; done < 10; ++done)
+        updateArea(screen, 10, done, area);
     resetProgress(screen);
     EXPECT_EQ(bar(), std::string(50, 'o'));
     EXPECT_EQ(row(8), rowOf(80, {{4, frameMiddle}, {8, "Progress: " + emptyBar}}));
@@ -342,12 +346,14 @@ TEST_F(PanelFixture, RestoreCursorShowsItBelowThePanelAndKeepsThePanel) {
     showAction(screen, "Done!");
     showMessageLine(screen, "last words");
     std::vector<std::string> before;
-    for (int r = 0; r < 25; ++r) before.push_back(row(r));
+    for (int r = 0; r < 25; ++r)
+        before.push_back(row(r));
     restoreCursor(screen);
     EXPECT_TRUE(grid.cursorVisible());
     EXPECT_EQ(grid.cursorRow(), 20);
     EXPECT_EQ(grid.cursorColumn(), 0);
-    for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), before[static_cast<std::size_t>(r)]) << "row " << r;
+    for (int r = 0; r < 25; ++r)
+        EXPECT_EQ(row(r), before[static_cast<std::size_t>(r)]) << "row " << r;
 }
 
 // Records the console calls the panel makes, in order.

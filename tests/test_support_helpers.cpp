@@ -2,9 +2,9 @@
 // code or leave a tmux server behind, those tests pass or fail for the
 // wrong reason.
 #include "support/directory_entries.h"
-#include "support/same_text.h"
 #include "support/process_state.h"
 #include "support/program_run.h"
+#include "support/same_text.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
 #include "support/wait_until.h"
@@ -35,7 +35,9 @@ struct ShellCase {
     std::string trimmed;
 };
 
-void PrintTo(const ShellCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ShellCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ShellCommand : public ::testing::TestWithParam<ShellCase> {};
 
@@ -76,7 +78,8 @@ TEST(CommandAvailable, FindsTheShellAndNotAMadeUpName) {
 TEST(EntriesOf, ListsEveryNameOnceInByteOrder) {
     TempDir dir;
     EXPECT_TRUE(testing::entriesOf(dir.path()).empty());
-    for (const char* name : {"b", "a", "B", ".hidden"}) testing::writeWholeFile(dir / name, "");
+    for (const char* name : {"b", "a", "B", ".hidden"})
+        testing::writeWholeFile(dir / name, "");
     std::filesystem::create_directory(dir / "sub");
     testing::writeWholeFile(dir / "sub/not-listed", "");
     EXPECT_EQ(testing::entriesOf(dir.path()), (std::vector<std::string>{".hidden", "B", "a", "b", "sub"}));
@@ -91,7 +94,9 @@ struct SameTextCase {
     std::string message;  // empty: the texts are the same
 };
 
-void PrintTo(const SameTextCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SameTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SameText : public ::testing::TestWithParam<SameTextCase> {};
 
@@ -104,40 +109,40 @@ TEST_P(SameText, TellsTheSizesAndTheFirstLineThatDiffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SameText,
-    ::testing::Values(
-        SameTextCase{"Equal", "a\r\nb\r\n", "a\r\nb\r\n", ""},
-        SameTextCase{"BothEmpty", "", "", ""},
-        SameTextCase{"MiddleLine", "one\ntwo\nthree\n", "one\ntWo\nthree\n",
-                     "the texts differ from line 2, column 2 (byte 5) on\n"
-                     "  actual   14 bytes, 3 lines: \"two\\n\"\n"
-                     "  expected 14 bytes, 3 lines: \"tWo\\n\""},
-        SameTextCase{"ActualEndsEarly", "a\nb\n", "a\nb\nc",
-                     "the texts differ from line 3, column 1 (byte 4) on\n"
-                     "  actual   4 bytes, 2 lines: (ends here)\n"
-                     "  expected 5 bytes, 3 lines: \"c\""},
-        SameTextCase{"ExpectedEndsEarly", "a\nbc\n", "a\nb",
-                     "the texts differ from line 2, column 2 (byte 3) on\n"
-                     "  actual   5 bytes, 2 lines: \"bc\\n\"\n"
-                     "  expected 3 bytes, 2 lines: (ends here)"},
-        SameTextCase{"LineEndsAndOtherBytesEscaped", "x\r\n", std::string("x\0\xE4\t\"\\\n", 7),
-                     "the texts differ from line 1, column 2 (byte 1) on\n"
-                     "  actual   3 bytes, 1 line: \"x\\r\\n\"\n"
-                     "  expected 7 bytes, 1 line: \"x\\x00\\xE4\\t\\\"\\\\\\n\""},
-        // Of a long line only a window around the difference is shown.
-        SameTextCase{"LongLine", "head\n" + std::string(1000, 'p') + "Q" + std::string(1000, 'p') + "\n",
-                     "head\n" + std::string(1000, 'p') + "R" + std::string(1000, 'p') + "\n",
-                     "the texts differ from line 2, column 1001 (byte 1005) on\n"
-                     "  actual   2007 bytes, 2 lines: ...\"" + std::string(60, 'p') + "Q" + std::string(79, 'p') +
-                         "\"...\n"
-                     "  expected 2007 bytes, 2 lines: ...\"" + std::string(60, 'p') + "R" + std::string(79, 'p') +
-                         "\"..."}),
+    ::testing::Values(SameTextCase{"Equal", "a\r\nb\r\n", "a\r\nb\r\n", ""}, SameTextCase{"BothEmpty", "", "", ""},
+                      SameTextCase{"MiddleLine", "one\ntwo\nthree\n", "one\ntWo\nthree\n",
+                                   "the texts differ from line 2, column 2 (byte 5) on\n"
+                                   "  actual   14 bytes, 3 lines: \"two\\n\"\n"
+                                   "  expected 14 bytes, 3 lines: \"tWo\\n\""},
+                      SameTextCase{"ActualEndsEarly", "a\nb\n", "a\nb\nc",
+                                   "the texts differ from line 3, column 1 (byte 4) on\n"
+                                   "  actual   4 bytes, 2 lines: (ends here)\n"
+                                   "  expected 5 bytes, 3 lines: \"c\""},
+                      SameTextCase{"ExpectedEndsEarly", "a\nbc\n", "a\nb",
+                                   "the texts differ from line 2, column 2 (byte 3) on\n"
+                                   "  actual   5 bytes, 2 lines: \"bc\\n\"\n"
+                                   "  expected 3 bytes, 2 lines: (ends here)"},
+                      SameTextCase{"LineEndsAndOtherBytesEscaped", "x\r\n", std::string("x\0\xE4\t\"\\\n", 7),
+                                   "the texts differ from line 1, column 2 (byte 1) on\n"
+                                   "  actual   3 bytes, 1 line: \"x\\r\\n\"\n"
+                                   "  expected 7 bytes, 1 line: \"x\\x00\\xE4\\t\\\"\\\\\\n\""},
+                      // Of a long line only a window around the difference is shown.
+                      SameTextCase{"LongLine", "head\n" + std::string(1000, 'p') + "Q" + std::string(1000, 'p') + "\n",
+                                   "head\n" + std::string(1000, 'p') + "R" + std::string(1000, 'p') + "\n",
+                                   "the texts differ from line 2, column 1001 (byte 1005) on\n"
+                                   "  actual   2007 bytes, 2 lines: ...\"" +
+                                       std::string(60, 'p') + "Q" + std::string(79, 'p') +
+                                       "\"...\n"
+                                       "  expected 2007 bytes, 2 lines: ...\"" +
+                                       std::string(60, 'p') + "R" + std::string(79, 'p') + "\"..."}),
     [](const ::testing::TestParamInfo<SameTextCase>& info) { return std::string(info.param.name); });
 
 // Two hundred thousand lines each, differing near the end: the texts a
 // line-by-line difference could not afford.
 TEST(SameTextOfManyLines, FindsTheDifferenceWithoutALineByLineTable) {
     std::string actual;
-    for (int i = 0; i < 200000; ++i) actual += "F" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 200000; ++i)
+        actual += "F" + std::to_string(i) + "\r\n";
     std::string expected = actual;
     expected.replace(expected.find("\nF199990\r"), 9, "\nF0\r");
     const ::testing::AssertionResult result = testing::sameText(actual, expected);
@@ -145,8 +150,11 @@ TEST(SameTextOfManyLines, FindsTheDifferenceWithoutALineByLineTable) {
     EXPECT_EQ(std::string(result.message()),
               "the texts differ from line 199991, column 2 (byte " + std::to_string(actual.find("F199990\r") + 1) +
                   ") on\n"
-                  "  actual   " + std::to_string(actual.size()) + " bytes, 200000 lines: \"F199990\\r\\n\"\n"
-                  "  expected " + std::to_string(expected.size()) + " bytes, 200000 lines: \"F0\\r\\n\"");
+                  "  actual   " +
+                  std::to_string(actual.size()) +
+                  " bytes, 200000 lines: \"F199990\\r\\n\"\n"
+                  "  expected " +
+                  std::to_string(expected.size()) + " bytes, 200000 lines: \"F0\\r\\n\"");
 }
 
 bool serverAnswers(const std::string& socket) {
@@ -155,7 +163,8 @@ bool serverAnswers(const std::string& socket) {
 }
 
 TEST(TmuxServerOfItsOwn, SeesOnlyItsOwnSessionsAndEndsWithTheTest) {
-    if (!testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!testing::tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     std::string firstSocket;
     {
         TmuxServer first;
@@ -163,9 +172,8 @@ TEST(TmuxServerOfItsOwn, SeesOnlyItsOwnSessionsAndEndsWithTheTest) {
         firstSocket = first.socket();
         EXPECT_NE(first.socket(), second.socket());
         for (const TmuxServer* server : {&first, &second}) {
-            const CommandResult started =
-                server->run("new-session -d -s " + std::string(server == &first ? "mine" : "theirs") +
-                            " 'exec sleep 60'");
+            const CommandResult started = server->run(
+                "new-session -d -s " + std::string(server == &first ? "mine" : "theirs") + " 'exec sleep 60'");
             ASSERT_EQ(started.status, 0) << started.output;
         }
         EXPECT_EQ(first.run("has-session -t mine").status, 0);
@@ -181,12 +189,15 @@ struct LocaleCase {
     const char* lcAll;  // null: whatever the test runs with
 };
 
-void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TmuxServerLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(TmuxServerLocale, PanesRunInTheChosenLocale) {
-    if (!testing::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!testing::tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed";
     const LocaleCase& c = GetParam();
     TmuxServer tmux(c.locale);
     const CommandResult started = tmux.run("new-session -d -s env 'exec sleep 60'");
@@ -213,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, TmuxServerLocale,
 pid_t startWaitingChild() {
     const pid_t child = ::fork();
     if (child == 0) {
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     return child;
 }
@@ -245,7 +257,8 @@ TEST(ProcessState, TellsAStoppedChildAZombieAndHowItEndedThenGone) {
 
 TEST(ProcessState, TellsAnExitCodeApartFromASignal) {
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(3);
+    if (child == 0)
+        ::_exit(3);
     ASSERT_GT(child, 0);
     EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(child).state == 'Z'; }));
     const int ended = testing::processState(child).exitStatus;

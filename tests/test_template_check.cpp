@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"TheUsualTemplate", usual, {}},
         Case{"EveryStatementWordAndFormInAnyCase",
-             "; an area\nMsgDivisionBegin d Normal . D\nmsgarea @MAXTAG\n\tacs x\n path p\n tag t\n desc d\n description d\n origin 1:2/3 2/3\n"
+             "; an area\nMsgDivisionBegin d Normal . D\nmsgarea @MAXTAG\n\tacs x\n path p\n tag t\n desc d\n "
+             "description d\n origin 1:2/3 2/3\n"
              " owner x\n menuname a b\n override . msg_reply sysop\n barricade a b\n attachpath p\n"
              " style pvt PRIVATE pub Public readonly hibit highbit net matrix echo\n"
              " STYLE echomail conf conference loc local anon anonymous nonamekludge\n"
@@ -62,16 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
              "MsgDivisionEnd\n",
              {}},
         Case{"NotAMsgAreaFileIsNotJudged", "@AREATAG @AREATAG @AREATAG\nStlye\n", {}},
-        Case{"MisspeltStatements", "MsgArea @MAXTAG\n  Stlye Pub\n  Tga @AREATAG\n  Dsec @AREADESC\n  Rnum Max 9\nEnd\n",
+        Case{"MisspeltStatements",
+             "MsgArea @MAXTAG\n  Stlye Pub\n  Tga @AREATAG\n  Dsec @AREADESC\n  Rnum Max 9\nEnd\n",
              {{11, dropped("Stlye")}, {12, dropped("Tga")}, {13, dropped("Dsec")}, {14, dropped("Rnum")}}},
-        Case{"StyleWordsEachJudged", "MsgArea x\n  Style @STORAGETYPE Pubb Echo Hibits\n  Style Pub,Echo\nEnd MsgArea\n",
+        Case{"StyleWordsEachJudged",
+             "MsgArea x\n  Style @STORAGETYPE Pubb Echo Hibits\n  Style Pub,Echo\nEnd MsgArea\n",
              {{11, "Style word 'Pubb' is unknown to the BBS: the BBS drops the word" + every +
                        " and keeps the rest of the line"},
               {11, "Style word 'Hibits' is unknown to the BBS: the BBS drops the word" + every +
                        " and keeps the rest of the line"},
               {12, "Style word 'Pub,Echo' is unknown to the BBS: the BBS drops the word" + every +
                        " and keeps the rest of the line"}}},
-        Case{"RenumForms", "MsgArea x\n  Renum Maxx 5\n  Renum 30\n  Renum Days\n  Renum Max5\nEnd MsgArea\n",
+        Case{"RenumForms",
+             "MsgArea x\n  Renum Maxx 5\n  Renum 30\n  Renum Days\n  Renum Max5\nEnd MsgArea\n",
              {{11, "Renum 'Maxx' is neither Max nor Days: the BBS drops this line" + every},
               {12, "Renum '30' is neither Max nor Days: the BBS drops this line" + every},
               {14, "Renum 'Max5' is neither Max nor Days: the BBS drops this line" + every}}},
@@ -80,21 +84,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CommentsInsideAndOutside",
              "; before\nMsgArea x\n  Style Pub;Stlye\n  Tag%x\n  Foo;\nEnd MsgArea\nMsgDivisionEnd;x\n",
              {{14, dropped("Foo")},
-              {16, "'MsgDivisionEnd;x' is no statement the BBS takes outside a message area: the BBS drops this "
-                   "line" + every}}},
+              {16,
+               "'MsgDivisionEnd;x' is no statement the BBS takes outside a message area: the BBS drops this "
+               "line" +
+                   every}}},
         // End with any word closes the area: what follows is outside it.
-        Case{"AfterEndTheLinesAreOutside", "MsgArea x\n  Path p\nEnd\n  Tag x\nMsgDivisionBegin a.b\n",
+        Case{"AfterEndTheLinesAreOutside",
+             "MsgArea x\n  Path p\nEnd\n  Tag x\nMsgDivisionBegin a.b\n",
              {{13, "'Tag' is no statement the BBS takes outside a message area: the BBS drops this line" + every},
               {14, "division name 'a.b' holds a '.': the BBS refuses this line" + every}}},
         Case{"RepeatedMacros",
              "MsgArea @MAXTAG\n  Desc @AREADESC\n  Description @AREADESC (@AREATAG)\n  Tag @AREATAG\n"
              "  Owner @AREATAG\n  Path @AREAPATH @AREAPATH\nEnd MsgArea\n",
-             {{12, "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-                   "@AREADESC" + every},
-              {14, "@AREATAG is filled at its first two uses only: this one reaches the BBS as the literal text "
-                   "@AREATAG" + every},
-              {15, "@AREAPATH is filled at its first use only: this one reaches the BBS as the literal text "
-                   "@AREAPATH" + every}}},
+             {{12,
+               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
+               "@AREADESC" +
+                   every},
+              {14,
+               "@AREATAG is filled at its first two uses only: this one reaches the BBS as the literal text "
+               "@AREATAG" +
+                   every},
+              {15,
+               "@AREAPATH is filled at its first use only: this one reaches the BBS as the literal text "
+               "@AREAPATH" +
+                   every}}},
         // A macro that begins a line is judged by what it is filled with.
         Case{"MacrosThatBeginALine",
              "MsgArea x\n  @STORAGETYPE Pub\n  @AREATYPE\n  @MATRIX\n  @AREATAG x\n  @AREADESC\n"
@@ -106,10 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
                        " whose value is no statement it knows"},
               {15, "the line begins with the value of @AREADESC: the BBS drops this line" + every +
                        " whose value is no statement it knows"},
-              {16, "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-                   "@AREADESC" + every},
-              {17, "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-                   "@AREADESC" + every},
+              {16,
+               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
+               "@AREADESC" +
+                   every},
+              {17,
+               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
+               "@AREADESC" +
+                   every},
               {17, dropped("@AREADESC")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -123,12 +140,15 @@ TEST(CheckTemplate, GroupValuesJudgedForTheGroupsThatHaveThem) {
         {"", "Stlye", {3, 4, 5}},
     };
     EXPECT_EQ(linesOf(checkTemplate(text, 1, values)),
-              (Lines{{2, "'Pub' is no statement of a BBS message area: the BBS drops this line in the areas of "
-                         "group 2"},
-                     {2, "'Stlye' is no statement of a BBS message area: the BBS drops this line in the areas of "
-                         "groups 3, 4, 5"},
-                     {3, "Style word 'Normal' is unknown to the BBS: the BBS drops the word in the areas of groups "
-                         "0, 1 and keeps the rest of the line"}}));
+              (Lines{{2,
+                      "'Pub' is no statement of a BBS message area: the BBS drops this line in the areas of "
+                      "group 2"},
+                     {2,
+                      "'Stlye' is no statement of a BBS message area: the BBS drops this line in the areas of "
+                      "groups 3, 4, 5"},
+                     {3,
+                      "Style word 'Normal' is unknown to the BBS: the BBS drops the word in the areas of groups "
+                      "0, 1 and keeps the rest of the line"}}));
     // The same mistake in every group is in every area.
     EXPECT_EQ(linesOf(checkTemplate(text, 1, {{"Pub", "Foo", {0}}, {"Echo", "Foo", {7}}})),
               (Lines{{2, dropped("Foo")}}));
@@ -138,22 +158,25 @@ TEST(CheckTemplate, GroupValuesJudgedForTheGroupsThatHaveThem) {
 
 TEST(CheckGroupText, DivisionStatementsCommentsOrNothing) {
     const std::string each = " each time the group's text is written";
-    for (const char* good : {"MsgDivisionBegin fido Normal . FidoNet", "msgdivisionend", "", "; echo areas",
-                             "  % note", "MsgDivisionBegin"})
+    for (const char* good : {"MsgDivisionBegin fido Normal . FidoNet", "msgdivisionend", "", "; echo areas", "  % note",
+                             "MsgDivisionBegin"})
         EXPECT_TRUE(checkGroupText(good, 3).empty()) << good;
     EXPECT_EQ(linesOf(checkGroupText("MsgDivisonBegin fido Normal . x", 3)),
-              (Lines{{3, "'MsgDivisonBegin' is no statement the BBS takes outside a message area: the BBS drops "
-                         "this line" + each}}));
+              (Lines{{3,
+                      "'MsgDivisonBegin' is no statement the BBS takes outside a message area: the BBS drops "
+                      "this line" +
+                          each}}));
     EXPECT_EQ(linesOf(checkGroupText("MsgDivisionBegin fi.do Normal . x", 4)),
               (Lines{{4, "division name 'fi.do' holds a '.': the BBS refuses this line" + each}}));
-    EXPECT_EQ(linesOf(checkGroupText("Echo Mail Areas", 5)),
-              (Lines{{5, "'Echo' is no statement the BBS takes outside a message area: the BBS drops this line" +
-                             each}}));
+    EXPECT_EQ(
+        linesOf(checkGroupText("Echo Mail Areas", 5)),
+        (Lines{{5, "'Echo' is no statement the BBS takes outside a message area: the BBS drops this line" + each}}));
 }
 
 TEST(CheckDivisionPair, AnEndWithoutABeginIsRefused) {
-    const std::string detail = "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS "
-                               "refuses this line each time the group's text is written";
+    const std::string detail =
+        "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS "
+        "refuses this line each time the group's text is written";
     EXPECT_TRUE(checkDivisionPair("MsgDivisionBegin fido Normal . FidoNet", "MsgDivisionEnd", 9).empty());
     EXPECT_TRUE(checkDivisionPair("msgdivisionbegin fi.do", "msgdivisionend", 9).empty());
     EXPECT_TRUE(checkDivisionPair("", "; the end of the group", 9).empty());

@@ -2,12 +2,11 @@
 // runs read back through a strict little terminal that refuses anything
 // the back-end must never send.
 #include "app/program_title.h"
-#include "screen/console/terminal_console.h"
-#include "util/signal_cleanup.h"
-
 #include "screen/console/cp437.h"
+#include "screen/console/terminal_console.h"
 #include "screen/status_screen.h"
 #include "support/panel_session.h"
+#include "util/signal_cleanup.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -16,10 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
-#include <functional>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -45,7 +44,9 @@ using Clock = std::chrono::steady_clock;
 class StrictTerminal {
 public:
     StrictTerminal(int columns, int rows)
-        : columns_(columns), rows_(rows), glyphs_(static_cast<std::size_t>(columns * rows), "?"),
+        : columns_(columns),
+          rows_(rows),
+          glyphs_(static_cast<std::size_t>(columns * rows), "?"),
           attributes_(static_cast<std::size_t>(columns * rows), 0xEE) {}
 
     void feed(std::string_view bytes) {
@@ -74,7 +75,8 @@ public:
     std::string rowText(int row, int first = 0, int count = -1) const {
         const int end = count < 0 ? columns_ : first + count;
         std::string text;
-        for (int column = first; column < end; ++column) text += glyph(row, column);
+        for (int column = first; column < end; ++column)
+            text += glyph(row, column);
         return text;
     }
     const std::vector<std::string>& errors() const { return errors_; }
@@ -114,7 +116,8 @@ private:
             error("print past the end of row " + std::to_string(row_));
             return;
         }
-        if (row_ == rows_ - 1 && column_ == columns_ - 1) error("print on the last cell of the screen");
+        if (row_ == rows_ - 1 && column_ == columns_ - 1)
+            error("print on the last cell of the screen");
         glyphs_[index(row_, column_)] = glyph;
         attributes_[index(row_, column_)] = currentAttribute();
         ++column_;
@@ -138,19 +141,26 @@ private:
             const auto semicolon = parameters.find(';');
             row_ = std::stoi(parameters.substr(0, semicolon)) - 1;
             column_ = std::stoi(parameters.substr(semicolon + 1)) - 1;
-            if (row_ < 0 || row_ >= rows_ || column_ < 0 || column_ >= columns_) error("cursor off the screen");
+            if (row_ < 0 || row_ >= rows_ || column_ < 0 || column_ >= columns_)
+                error("cursor off the screen");
         } else if (final == 'm') {
             ++colourChanges_;
             std::size_t from = 0;
             while (from <= parameters.size()) {
                 const auto to = std::min(parameters.find(';', from), parameters.size());
                 const int value = to > from ? std::stoi(parameters.substr(from, to - from)) : 0;
-                if (value == 0) foreground_ = background_ = -1;
-                else if (value >= 30 && value <= 37) foreground_ = pcColour(value - 30);
-                else if (value >= 90 && value <= 97) foreground_ = 8 | pcColour(value - 90);
-                else if (value >= 40 && value <= 47) background_ = pcColour(value - 40);
-                else if (value >= 100 && value <= 107) background_ = 8 | pcColour(value - 100);
-                else error("unknown colour " + std::to_string(value));
+                if (value == 0)
+                    foreground_ = background_ = -1;
+                else if (value >= 30 && value <= 37)
+                    foreground_ = pcColour(value - 30);
+                else if (value >= 90 && value <= 97)
+                    foreground_ = 8 | pcColour(value - 90);
+                else if (value >= 40 && value <= 47)
+                    background_ = pcColour(value - 40);
+                else if (value >= 100 && value <= 107)
+                    background_ = 8 | pcColour(value - 100);
+                else
+                    error("unknown colour " + std::to_string(value));
                 from = to + 1;
             }
         } else if (final == 'J' && parameters == "2") {
@@ -162,9 +172,12 @@ private:
                 attributes_[index(row_, column)] = currentAttribute();
             }
         } else if (final == 'l' || final == 'h') {
-            if (parameters == "?25") cursorVisible_ = final == 'h';
-            else if (parameters == "?7") autoWrap_ = final == 'h';
-            else error("unknown mode " + parameters);
+            if (parameters == "?25")
+                cursorVisible_ = final == 'h';
+            else if (parameters == "?7")
+                autoWrap_ = final == 'h';
+            else
+                error("unknown mode " + parameters);
         } else {
             error(std::string("unknown sequence ending in ") + final);
         }
@@ -191,7 +204,8 @@ struct Sink {
     std::vector<std::string> writes;
     std::string all() const {
         std::string bytes;
-        for (const std::string& w : writes) bytes += w;
+        for (const std::string& w : writes)
+            bytes += w;
         return bytes;
     }
     std::string take() {
@@ -222,8 +236,8 @@ void expectSameScreen(const StrictTerminal& terminal, const CellGrid& grid, bool
     ASSERT_TRUE(terminal.errors().empty()) << terminal.errors().front();
     arecon::testing::expectSameCells(grid, [&](int row, int column) {
         const Cell wanted = grid.cell(row, column);
-        const std::string glyph = utf8 ? std::string(cp437Utf8(wanted.character))
-                                       : std::string(1, cp437Ascii(wanted.character));
+        const std::string glyph =
+            utf8 ? std::string(cp437Utf8(wanted.character)) : std::string(1, cp437Ascii(wanted.character));
         // Report the grid's byte when the terminal shows its glyph.
         const std::uint8_t character = terminal.glyph(row, column) == glyph ? wanted.character : '?';
         const std::uint8_t attribute = colour ? terminal.attribute(row, column) : wanted.attribute;
@@ -237,7 +251,8 @@ TEST(SgrForAttribute, SwapsRedAndBlueAndKeepsAttributeSevenAsTheDefault) {
         {0x0F, "\x1b[97;40m"}, {0x01, "\x1b[34;40m"}, {0x04, "\x1b[31;40m"}, {0x1F, "\x1b[97;44m"},
         {0x4E, "\x1b[93;41m"}, {0x70, "\x1b[30;47m"}, {0x08, "\x1b[90;40m"}, {0xC7, "\x1b[37;101m"},
     };
-    for (const auto& [attribute, sgr] : cases) EXPECT_EQ(sgrForAttribute(static_cast<std::uint8_t>(attribute)), sgr) << attribute;
+    for (const auto& [attribute, sgr] : cases)
+        EXPECT_EQ(sgrForAttribute(static_cast<std::uint8_t>(attribute)), sgr) << attribute;
 }
 
 struct SmallScreen : ::testing::Test {
@@ -340,7 +355,8 @@ TEST_F(SmallScreen, ControlBytesInATextShowAsTheirGlyphs) {
     EXPECT_EQ(terminal.rowText(1), "♪◘○¢      ");
     // The only escape bytes are the back-end's own cursor positions.
     std::size_t escapes = 0;
-    for (char c : bytes) escapes += c == '\x1b';
+    for (char c : bytes)
+        escapes += c == '\x1b';
     EXPECT_EQ(escapes, 2u);
     EXPECT_EQ(terminal.attribute(0, 2), 7);
 }
@@ -350,7 +366,8 @@ TEST_F(SmallScreen, WithoutUtf8EveryByteBecomesPrintableAscii) {
     console->writeText("\x1b\x01\x7f\xc9\xcd\xb1\xb2\x82\x00", 0, 0);
     console->flush();
     const std::string bytes = sink.take();
-    for (char c : bytes) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+    for (char c : bytes)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
     StrictTerminal terminal(10, 3);
     terminal.feed(bytes);
     EXPECT_TRUE(terminal.errors().empty()) << terminal.errors().front();
@@ -389,7 +406,8 @@ TEST_F(SmallScreen, FlushesWrittenToAFileDescriptorArriveWhole) {
     ::close(fds[1]);
     std::string bytes;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     EXPECT_EQ(bytes,
               "\x1b[3;1H\n\n\n\x1b[?7l\x1b[1;1H\x1b[32;40mok\x1b[0m        \x1b[2;1H          \x1b[3;1H         \x1b[K"
@@ -445,7 +463,8 @@ TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
     restoreCursor(screen);
 
     std::size_t bytes = 0;
-    for (const std::string& w : sink.writes) bytes += w.size();
+    for (const std::string& w : sink.writes)
+        bytes += w.size();
     // About 4 seconds of run time at 30 flushes a second.
     EXPECT_GE(sink.writes.size(), 30u) << "the panel must move during the run";
     EXPECT_LE(sink.writes.size(), 200u);
@@ -460,7 +479,8 @@ TEST(TerminalConsoleLongRun, AHundredThousandAreasCostAFewHundredSmallWrites) {
 std::string regexQuoted(std::string_view text) {
     std::string quoted;
     for (const char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) quoted.push_back('\\');
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            quoted.push_back('\\');
         quoted.push_back(c);
     }
     return quoted;
@@ -504,7 +524,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignals, ::testing::ValuesIn(endingSig
         StatusScreen screen;
         setupPanel(screen, console, programTitle, programCopyright);
         showAction(screen, "Writing CTL file");
-        if (outputInPlace) noteOutputInPlace();
+        if (outputInPlace)
+            noteOutputInPlace();
         ::raise(signalNumber);
     });
 }
@@ -523,9 +544,7 @@ TEST_P(PanelSignals, InterruptionsSayTheOutputIsKeptBeforeTheRestore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PanelSignals, ::testing::ValuesIn(endingSignals()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return signalName(info.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return signalName(info.param); });
 
 // After the rename the new output is in place, and the notice says so.
 TEST(PanelSignalsAfterReplace, AnInterruptionSaysTheNewOutputIsInPlace) {
@@ -562,7 +581,8 @@ void drawRunStart(StatusScreen& screen, TextConsole& console) {
     setupPanel(screen, console, programTitle, programCopyright);
     showAction(screen, "Reading IMAIL.AR");
     showMessageLine(screen, "First message");
-    for (int done = 0; done < 4; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
+    for (int done = 0; done < 4; ++done)
+        updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
 }
 void drawRunRest(StatusScreen& screen) {
     updateArea(screen, 10, 9, {"LAST.AREA", "Squish", 9});
@@ -597,7 +617,8 @@ CellGrid centredFor(const CellGrid& drawn, ScreenSize size) {
     for (int row = 0; row < std::min<int>(size.rows, drawn.size().rows); ++row)
         for (int column = 0; column < drawn.size().columns; ++column) {
             const int to = column + shift;
-            if (to < 0 || to >= size.columns) continue;
+            if (to < 0 || to >= size.columns)
+                continue;
             const Cell cell = drawn.cell(row, column);
             moved.setAttribute(cell.attribute);
             moved.writeText(std::string(1, static_cast<char>(cell.character)), row, to);
@@ -615,12 +636,12 @@ struct ResizeCase {
 // the shadow grid, the panel centred for the new size; a fresh terminal fed
 // only what came after the event shows every cell of the reference grid.
 TEST(TerminalResize, RepaintsEveryCellCentredForTheNewSize) {
-    for (const ResizeCase c : {ResizeCase{{120, 30}, true, false}, ResizeCase{{76, 22}, true, false},
-                               ResizeCase{{71, 21}, true, false}, ResizeCase{{81, 25}, true, false},
-                               ResizeCase{{132, 43}, true, false}, ResizeCase{{80, 25}, false, true},
-                               ResizeCase{{100, 40}, true, true}}) {
-        const std::string name = std::to_string(c.to.columns) + "x" + std::to_string(c.to.rows) +
-                                 (c.resumed ? " resumed" : "");
+    for (const ResizeCase c :
+         {ResizeCase{{120, 30}, true, false}, ResizeCase{{76, 22}, true, false}, ResizeCase{{71, 21}, true, false},
+          ResizeCase{{81, 25}, true, false}, ResizeCase{{132, 43}, true, false}, ResizeCase{{80, 25}, false, true},
+          ResizeCase{{100, 40}, true, true}}) {
+        const std::string name =
+            std::to_string(c.to.columns) + "x" + std::to_string(c.to.rows) + (c.resumed ? " resumed" : "");
         ResizableRun run;
         auto& [sink, movable, console, screen] = run;
 
@@ -670,7 +691,8 @@ TEST(TerminalResize, ATooSmallWindowShowsOneLineUntilThePanelFitsAgain) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(tooSmall.errors().empty()) << tooSmall.errors().front();
         EXPECT_EQ(tooSmall.rowText(0, 0, static_cast<int>(tooSmallText.size())), tooSmallText);
-        for (int row = 1; row < small.rows; ++row) EXPECT_EQ(tooSmall.rowText(row), std::string(small.columns, ' '));
+        for (int row = 1; row < small.rows; ++row)
+            EXPECT_EQ(tooSmall.rowText(row), std::string(small.columns, ' '));
 
         drawRunRest(screen);
         console.flush();

@@ -2,14 +2,13 @@
 // pass over the same bytes on disk: the same areas kept, the same things
 // told to the panel, the same failures, only the files named otherwise.
 #include "convert/selection.h"
-#include "support/tosser_bytes.h"
-
 #include "ctl/messages.h"
-#include "support/fixture_areas.h"
 #include "support/control_settings.h"
+#include "support/fixture_areas.h"
 #include "support/imail_variable.h"
 #include "support/recording_progress.h"
 #include "support/temp_dir.h"
+#include "support/tosser_bytes.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +25,13 @@ namespace arecon {
 namespace {
 
 using fixture::AreaSpec;
-using testing::ImailVariable;
-using testing::RecordingProgress;
-using testing::TempDir;
 using testing::area;
 using testing::areaFileOf;
 using testing::bytesOf;
+using testing::ImailVariable;
+using testing::RecordingProgress;
 using testing::settingsFrom;
+using testing::TempDir;
 
 // All that one pass gave: kept areas with their texts, what the panel was
 // told, and the failure that stopped it.
@@ -67,7 +66,8 @@ Outcome run(const ControlSettings& settings, TosserSource* tosser, const std::st
     Outcome outcome;
     RecordingProgress progress;
     try {
-        const SelectedAreas selected = tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
+        const SelectedAreas selected =
+            tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
         for (const Area& a : selected.areas)
             outcome.kept.push_back(std::string(a.tag()) + "|" + std::string(a.description()) + "|" +
                                    std::string(a.path()) + "|" + std::to_string(a.group) + "|" +
@@ -86,7 +86,8 @@ Outcome run(const ControlSettings& settings, TosserSource* tosser, const std::st
     }
     outcome.actions = progress.actions;
     outcome.messages = progress.messages;
-    for (const std::string& detail : progress.details) outcome.details.push_back(renamed(detail, directory));
+    for (const std::string& detail : progress.details)
+        outcome.details.push_back(renamed(detail, directory));
     for (const auto& shown : progress.areas)
         outcome.shown.push_back(std::to_string(shown.done) + "/" + std::to_string(shown.total) + " " + shown.tag);
     return outcome;
@@ -111,9 +112,10 @@ TEST(TosserBytes, SelectionFromBytesIsTheSelectionFromFiles) {
     described.path = "/msg/described";
     described.originAka = 2;
     described.seenByAka = 3;
-    const std::string config = bytesOf(fixture::encodeTosserConfig(5, 7, {{2, 240, 1, 0}, {21, 1, 2, 3}, {1, 2, 3, 4}}));
-    const std::string records = areaFileOf({area("KEPT"), area("HUDSON", 1, 0x03), described, area("GONE", 1, 0x02, 0x21),
-                                            area("JUNK.X"), area("GROUP4", 4)});
+    const std::string config =
+        bytesOf(fixture::encodeTosserConfig(5, 7, {{2, 240, 1, 0}, {21, 1, 2, 3}, {1, 2, 3, 4}}));
+    const std::string records = areaFileOf({area("KEPT"), area("HUDSON", 1, 0x03), described,
+                                            area("GONE", 1, 0x02, 0x21), area("JUNK.X"), area("GROUP4", 4)});
     struct Case {
         const char* name;
         std::optional<std::string> config;
@@ -137,8 +139,10 @@ TEST(TosserBytes, SelectionFromBytesIsTheSelectionFromFiles) {
         TempDir dir;
         ImailVariable imail;
         imail.set(dir.path());
-        if (c.config) fixture::writeFile(dir / "IMAIL.CF", *c.config);
-        if (c.areas) fixture::writeFile(dir / "IMAIL.AR", *c.areas);
+        if (c.config)
+            fixture::writeFile(dir / "IMAIL.CF", *c.config);
+        if (c.areas)
+            fixture::writeFile(dir / "IMAIL.AR", *c.areas);
         const Outcome fromFiles = run(settings, nullptr, dir.path());
 
         // Neither IMAIL nor any file is looked at.
@@ -212,10 +216,10 @@ TEST(TosserBytes, ReadsWholeRecordsWithinTheBytes) {
         ASSERT_FALSE(bytes.readRecords(r.first, r.count, buffer.data(), got));
         ASSERT_EQ(got, r.got) << r.first << " " << r.count;
         for (std::size_t i = 0; i < r.got; ++i)
-            EXPECT_EQ(std::memcmp(buffer.data() + i * areaRecordSize,
-                                  records.data() + (static_cast<std::size_t>(r.first) + i) * areaRecordSize,
-                                  areaRecordSize),
-                      0);
+            EXPECT_EQ(
+                std::memcmp(buffer.data() + i * areaRecordSize,
+                            records.data() + (static_cast<std::size_t>(r.first) + i) * areaRecordSize, areaRecordSize),
+                0);
         // Nothing beyond what was read is written.
         if (r.got < r.count) {
             EXPECT_EQ(buffer[r.got * areaRecordSize], 0xEE);
@@ -230,8 +234,8 @@ TEST(TosserSource, AFailedReadIsToldApartFromAFileThatShrank) {
         Error error;
         const char* detail;
     };
-    for (const Case& c : {Case{systemError(EIO), "/IMAIL.AR: Input/output error"},
-                          Case{{}, "/IMAIL.AR: the file shrank"}}) {
+    for (const Case& c :
+         {Case{systemError(EIO), "/IMAIL.AR: Input/output error"}, Case{{}, "/IMAIL.AR: the file shrank"}}) {
         TosserBytes bytes(config, records);
         LosingRecords losing(bytes, 1, c.error);
         RecordingProgress progress;

@@ -1,9 +1,8 @@
-#include "tosser/tosser_config.h"
-
 #include "support/error_checks.h"
 #include "support/imail_variable.h"
 #include "support/lock_process.h"
 #include "support/temp_dir.h"
+#include "tosser/tosser_config.h"
 #include "tosser_fixture.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +54,11 @@ TEST_F(TosserConfigTest, ReadsTheRecordFoundUnderItsUpperCaseName) {
 TEST_F(TosserConfigTest, AkaEntriesAreLittleEndianAtTheirOffsets) {
     std::vector<std::uint8_t> block(tosserConfigSize, 0);
     block[2] = 5;
-    for (std::size_t i = 41; i <= 56; ++i) block[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 41; i <= 56; ++i)
+        block[i] = static_cast<std::uint8_t>(i);
     const std::size_t last = 41 + 8 * 254;
-    for (std::size_t i = 0; i < 8; ++i) block[last + i] = static_cast<std::uint8_t>(0xF0 + i);
+    for (std::size_t i = 0; i < 8; ++i)
+        block[last + i] = static_cast<std::uint8_t>(0xF0 + i);
     // Bytes just outside the table must not leak into its first or last entry.
     block[40] = 0x99;
     block[last + 8] = 0x99;
@@ -102,7 +103,8 @@ TEST_F(TosserConfigTest, ShortFileReadsWithTheRestAsZeros) {
     EXPECT_EQ(config.versionMinor, 1);
     EXPECT_EQ(config.aka(1), (AkaAddress{0xAAAA, 0xAAAA, 0, 0}));
     EXPECT_EQ(config.bytesHeld, 45u);
-    for (int n = 2; n <= 255; ++n) ASSERT_EQ(config.aka(static_cast<std::uint8_t>(n)), AkaAddress{}) << "AKA " << n;
+    for (int n = 2; n <= 255; ++n)
+        ASSERT_EQ(config.aka(static_cast<std::uint8_t>(n)), AkaAddress{}) << "AKA " << n;
 }
 
 TEST_F(TosserConfigTest, EmptyFileReadsAsVersionZero) {

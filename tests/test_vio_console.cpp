@@ -45,7 +45,8 @@ public:
     }
     std::uint16_t VioSetCurPos(std::uint16_t row, std::uint16_t column, VioHandle handle) override {
         calls.push_back({"VioSetCurPos", handle, {row, column}, {}});
-        if (row >= rows || column >= columns) return 1;
+        if (row >= rows || column >= columns)
+            return 1;
         cursorRow = row;
         cursorColumn = column;
         return 0;
@@ -53,7 +54,8 @@ public:
     std::uint16_t VioWrtCharStrAtt(const char* text, std::uint16_t length, std::uint16_t row, std::uint16_t column,
                                    std::uint8_t attribute, VioHandle handle) override {
         calls.push_back({"VioWrtCharStrAtt", handle, {length, row, column, attribute}, std::string(text, length)});
-        if (row >= rows || column >= columns) return 1;
+        if (row >= rows || column >= columns)
+            return 1;
         std::size_t position = static_cast<std::size_t>(row) * columns + column;
         for (std::uint16_t i = 0; i < length && position < cells.size(); ++i)
             cells[position++] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
@@ -64,7 +66,8 @@ public:
         calls.push_back({"VioScrollUp", handle, {top, left, bottom, right, lines, cell[0], cell[1]}, {}});
         bottom = std::min<std::uint16_t>(bottom, rows - 1);
         right = std::min<std::uint16_t>(right, columns - 1);
-        if (top > bottom || left > right) return 1;
+        if (top > bottom || left > right)
+            return 1;
         const int height = bottom - top + 1;
         for (int row = top; row <= bottom; ++row)
             for (int column = left; column <= right; ++column) {
@@ -77,7 +80,8 @@ public:
     Cell& at(int row, int column) { return cells.at(static_cast<std::size_t>(row) * columns + column); }
     std::vector<std::string> callNames() const {
         std::vector<std::string> names;
-        for (const VioCall& call : calls) names.push_back(call.name);
+        for (const VioCall& call : calls)
+            names.push_back(call.name);
         return names;
     }
 
@@ -226,7 +230,8 @@ TEST(VioConsole, PanelGivesTheSameCellsAsTheGridOnHandleZero) {
         EXPECT_EQ(vio.cursorColumn, grid.cursorColumn());
         EXPECT_EQ(vio.cursor.attribute, vioCursorShown);
         EXPECT_EQ(vio.cursor.startLine, 11);
-        for (const VioCall& call : vio.calls) EXPECT_EQ(call.handle, 0) << call.name;
+        for (const VioCall& call : vio.calls)
+            EXPECT_EQ(call.handle, 0) << call.name;
     }
 }
 

@@ -1,7 +1,6 @@
-#include "util/write_behind.h"
-
 #include "support/process_state.h"
 #include "support/wait_until.h"
+#include "util/write_behind.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,7 +37,8 @@ TEST(WriteBehind, WritesEveryBufferInOrder) {
     }
     ASSERT_FALSE(behind.finish());
     std::string joined;
-    for (const std::string& piece : written) joined += piece;
+    for (const std::string& piece : written)
+        joined += piece;
     EXPECT_EQ(written.size(), 100u);
     EXPECT_EQ(joined, expected);
 }
@@ -50,7 +50,8 @@ TEST(WriteBehind, AFailedWriteIsToldAndStopsTheWrites) {
         SCOPED_TRACE(toldByFinish);
         std::vector<std::string> written;
         WriteBehind behind([&](std::string_view bytes) {
-            if (bytes == "second") return systemError(ENOSPC);
+            if (bytes == "second")
+                return systemError(ENOSPC);
             written.emplace_back(bytes);
             return Error{};
         });
@@ -69,7 +70,8 @@ TEST(WriteBehind, AFailedWriteIsToldAndStopsTheWrites) {
 // are handed, on the thread that can report it.
 TEST(WriteBehind, WhatAWriteThrowsIsThrownToTheHandingThread) {
     WriteBehind behind([](std::string_view bytes) -> Error {
-        if (bytes == "second") throw std::bad_alloc();
+        if (bytes == "second")
+            throw std::bad_alloc();
         return {};
     });
     EXPECT_FALSE(behind.hand("first"));

@@ -1,21 +1,20 @@
-#include "convert/writer.h"
-
 #include "convert/areas.h"
-#include "ctl/control_file.h"
 #include "convert/conversion.h"
 #include "convert/messages_run.h"
-#include "ctl/messages.h"
 #include "convert/selection.h"
+#include "convert/writer.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "ctl/template_fill.h"
-#include "support/tosser_bytes.h"
 #include "support/recording_progress.h"
 #include "support/same_text.h"
 #include "support/standard_output.h"
 #include "support/temp_dir.h"
+#include "support/tosser_bytes.h"
 #include "tosser/area_record.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +51,8 @@ const std::string header =
 std::string dos(std::string_view text) {
     std::string result;
     for (const char c : text) {
-        if (c == '\n') result += '\r';
+        if (c == '\n')
+            result += '\r';
         result += c;
     }
     return result;
@@ -104,7 +104,8 @@ struct WriterTest : ::testing::Test {
 
     std::vector<int> fileOrder() const {
         std::vector<int> order;
-        for (int i = 0; i < static_cast<int>(areas.size()); ++i) order.push_back(i);
+        for (int i = 0; i < static_cast<int>(areas.size()); ++i)
+            order.push_back(i);
         return order;
     }
 
@@ -216,7 +217,9 @@ struct GroupRunCase {
     std::string expected;
 };
 
-void PrintTo(const GroupRunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GroupRunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GroupRunTest : public WriterTest, public ::testing::WithParamInterface<GroupRunCase> {};
 
@@ -228,18 +231,18 @@ TEST_P(GroupRunTest, GroupTextsEncloseEveryRunOfOneGroup) {
     settings.groupSuffix.set(7, "S7");  // a suffix without a prefix
     settings.groupPrefix.set(8, "P8");  // a prefix without a suffix
     const char* tags[] = {"A", "B", "C", "D"};
-    for (std::size_t i = 0; i < GetParam().groups.size(); ++i) add(tags[i], GetParam().groups[i]);
+    for (std::size_t i = 0; i < GetParam().groups.size(); ++i)
+        add(tags[i], GetParam().groups[i]);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, GroupRunTest,
-    ::testing::Values(
-        GroupRunCase{"Sorted335", {3, 3, 5}, "P3\n\nA\n\nB\n\nS3\n\nP5\n\nC\n\nS5\n\n"},
-        GroupRunCase{"Unsorted353", {3, 5, 3}, "P3\n\nA\n\nS3\n\nP5\n\nB\n\nS5\n\nP3\n\nC\n\nS3\n\n"},
-        GroupRunCase{"SuffixWithoutPrefix", {7, 8, 7}, "A\n\nS7\n\nP8\n\nB\n\nC\n\nS7\n\n"},
-        GroupRunCase{"LastAreasSuffix", {8, 3}, "P8\n\nA\n\nP3\n\nB\n\nS3\n\n"},
-        GroupRunCase{"GroupWithoutTexts", {0, 0}, "A\n\nB\n\n"}),
+    ::testing::Values(GroupRunCase{"Sorted335", {3, 3, 5}, "P3\n\nA\n\nB\n\nS3\n\nP5\n\nC\n\nS5\n\n"},
+                      GroupRunCase{"Unsorted353", {3, 5, 3}, "P3\n\nA\n\nS3\n\nP5\n\nB\n\nS5\n\nP3\n\nC\n\nS3\n\n"},
+                      GroupRunCase{"SuffixWithoutPrefix", {7, 8, 7}, "A\n\nS7\n\nP8\n\nB\n\nC\n\nS7\n\n"},
+                      GroupRunCase{"LastAreasSuffix", {8, 3}, "P8\n\nA\n\nP3\n\nB\n\nS3\n\n"},
+                      GroupRunCase{"GroupWithoutTexts", {0, 0}, "A\n\nB\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WrittenFillCase {
@@ -254,7 +257,9 @@ struct WrittenFillCase {
     std::optional<std::string> user = std::nullopt;
 };
 
-void PrintTo(const WrittenFillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrittenFillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FillTest : public WriterTest, public ::testing::WithParamInterface<WrittenFillCase> {};
 
@@ -263,8 +268,10 @@ TEST_P(FillTest, MacrosAreFilledInOrderAtTheirFirstOccurrence) {
     area.description = GetParam().description;
     area.path = GetParam().path;
     settings.acsKey.set(2, GetParam().acsKey);
-    if (GetParam().conversion) settings.groupConversion.set(2, *GetParam().conversion);
-    if (GetParam().user) settings.userText.set(2, *GetParam().user);
+    if (GetParam().conversion)
+        settings.groupConversion.set(2, *GetParam().conversion);
+    if (GetParam().user)
+        settings.userText.set(2, *GetParam().user);
     settings.defaultTemplate = makeTemplate(GetParam().templateText);
     EXPECT_EQ(write(), header + dos(GetParam().expected));
 }
@@ -274,8 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WrittenFillCase{"TagTwiceThenLiteral", "@AREATAG @AREATAG @AREATAG\n", "d", "p", "FOO FOO @AREATAG\n\n"},
         WrittenFillCase{"MacroInsideLongerWord", "Name x@AREATAGS_X\n", "d", "p", "Name xFOOS_X\n\n"},
-        WrittenFillCase{"DescriptionHoldsTagMacro", "@AREADESC / @AREATAG\n", "see @AREATAG", "p",
-                        "see FOO / FOO\n\n"},
+        WrittenFillCase{"DescriptionHoldsTagMacro", "@AREADESC / @AREATAG\n", "see @AREATAG", "p", "see FOO / FOO\n\n"},
         WrittenFillCase{"PathHoldsLaterMacro", "@AREAPATH\n", "D", "C:\\@AREADESC", "C:\\D\n\n"},
         WrittenFillCase{"DescriptionHoldsEarlierMacro", "@AREADESC\n", "a @AREAPATH b", "P", "a @AREAPATH b\n\n"},
         WrittenFillCase{"LowerCaseNamesStay", "@areatag @Areapath @AREAPATH\n", "d", "C:\\P",
@@ -286,10 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenFillCase{"EmptyTemplateGivesOneEmptyLine", "", "d", "p", "\n"},
         WrittenFillCase{"NoFinalLineFeed", "@AREATAG", "d", "p", "FOO\n"},
         WrittenFillCase{"NoMacros", "MsgArea X\nEnd MsgArea\n", "d", "p", "MsgArea X\nEnd MsgArea\n\n"},
-        WrittenFillCase{"MacroTakenOnceStaysTheSecondTime", "@ACSKEY@ACSKEY @USER\n", "d", "p",
-                        "Sysop@ACSKEY \n\n"},
-        WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p",
-                        "a@b @FOO @AREATA FOO\n\n"},
+        WrittenFillCase{"MacroTakenOnceStaysTheSecondTime", "@ACSKEY@ACSKEY @USER\n", "d", "p", "Sysop@ACSKEY \n\n"},
+        WrittenFillCase{"StrayAtSigns", "a@b @@AREATAG @AREATA @USER@AREATAG\n", "d", "p", "a@b @FOO @AREATA FOO\n\n"},
         WrittenFillCase{"MacroMadeAcrossAValue", "@MAX@AREAPATH|\n", "d", "TAG", "0|\n\n"},
         // A group's values are the control file's, and may spell a macro
         // that a later substitution takes, or break a line, whose line feed
@@ -311,7 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ValueTexts = std::array<std::string, macroCount>;  // indexed by Macro
 
-std::string& at(ValueTexts& values, Macro macro) { return values[static_cast<std::size_t>(macro)]; }
+std::string& at(ValueTexts& values, Macro macro) {
+    return values[static_cast<std::size_t>(macro)];
+}
 
 // The definition written out again on its own: twelve substitutions, each
 // of the first occurrence left.
@@ -324,14 +330,16 @@ std::string sequentialFill(std::string text, const ValueTexts& values) {
     };
     for (const auto& [name, macro] : order) {
         const std::size_t found = text.find(name);
-        if (found != std::string::npos) text.replace(found, name.size(), values[static_cast<std::size_t>(macro)]);
+        if (found != std::string::npos)
+            text.replace(found, name.size(), values[static_cast<std::size_t>(macro)]);
     }
     return text;
 }
 
 MacroValues viewsOf(const ValueTexts& values) {
     MacroValues views;
-    for (const MacroName& entry : macroTable) views[entry.macro] = values[static_cast<std::size_t>(entry.macro)];
+    for (const MacroName& entry : macroTable)
+        views[entry.macro] = values[static_cast<std::size_t>(entry.macro)];
     return views;
 }
 
@@ -364,7 +372,8 @@ std::string shown(std::string_view text) {
 
 std::string describe(const std::string& text, const ValueTexts& values) {
     std::string result = "template " + shown(text) + ", values";
-    for (const std::string& value : values) result += " " + shown(value);
+    for (const std::string& value : values)
+        result += " " + shown(value);
     return result;
 }
 
@@ -378,7 +387,8 @@ bool fillsAsDefined(const std::string& text, const ValueTexts& values) {
     const Template lf = makeTemplate(text, LineEnds::lf);
     const Template crlf = makeTemplate(text, LineEnds::crlf);
     EXPECT_EQ(lf.planned, crlf.planned);
-    if (!lf.planned || !allPlain(values)) return false;
+    if (!lf.planned || !allPlain(values))
+        return false;
     EXPECT_EQ(planFilled(lf.plan, views), expected + "\n") << describe(text, values);
     EXPECT_EQ(planFilled(crlf.plan, views), dos(expected + "\n")) << describe(text, values);
     return true;
@@ -394,21 +404,24 @@ struct FillCase {
 
 ValueTexts valuesOf(const FillCase& c) {
     ValueTexts values = {"P", "M", "D", "T", "S", "Y", "O", "X", "B", "K", "U"};
-    for (const auto& [macro, value] : c.values) at(values, macro) = value;
+    for (const auto& [macro, value] : c.values)
+        at(values, macro) = value;
     return values;
 }
 
 TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
     const std::string longText(20000, 'a');
-    const std::string everyName = "@AREAPATH @MAXTAG @AREADESC @AREATAG @AREATAG @STORAGETYPE @AREATYPE @ORIGIN "
-                                  "@MATRIX @SEENBY @ACSKEY @USER";
+    const std::string everyName =
+        "@AREAPATH @MAXTAG @AREADESC @AREATAG @AREATAG @STORAGETYPE @AREATYPE @ORIGIN "
+        "@MATRIX @SEENBY @ACSKEY @USER";
     std::vector<std::pair<Macro, std::string>> ownNames;
-    for (const MacroName& entry : macroTable) ownNames.emplace_back(entry.macro, entry.name);
+    for (const MacroName& entry : macroTable)
+        ownNames.emplace_back(entry.macro, entry.name);
     const FillCase cases[] = {
         {"EmptyTemplate", "", {}, "", true},
         {"NoMacros", "plain text\n", {}, "plain text\n", true},
         {"EveryMacroOnce", everyName, {}, "P M D T T S Y O X B K U", true},
-        {"EveryMacroTwice", everyName + "\n" + everyName,  {}, "P M D T T S Y O X B K U\n" + everyName, true},
+        {"EveryMacroTwice", everyName + "\n" + everyName, {}, "P M D T T S Y O X B K U\n" + everyName, true},
         {"TagThreeTimes", "@AREATAG,@AREATAG,@AREATAG", {}, "T,T,@AREATAG", true},
         {"MacrosAtStartAndEnd", "@USER middle @AREAPATH", {}, "U middle P", true},
         {"AdjacentMacros", "@AREATAG@AREATAG@USER@USER", {}, "TTU@USER", true},
@@ -419,33 +432,54 @@ TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
         {"LowerCaseNamesStay", "@areatag @Areapath", {}, "@areatag @Areapath", false},
         {"PercentSigns", "100% %s @USER %d", {{Macro::user, "%d%%"}}, "100% %s %d%% %d", true},
         {"NulBytes", std::string("a\0@AREATAG\0", 11), {}, std::string("a\0T\0", 4), true},
-        {"LongTextAndValue", longText + "@AREATAG" + longText, {{Macro::areaTag, std::string(20000, 'b')}},
-         longText + std::string(20000, 'b') + longText, true},
+        {"LongTextAndValue",
+         longText + "@AREATAG" + longText,
+         {{Macro::areaTag, std::string(20000, 'b')}},
+         longText + std::string(20000, 'b') + longText,
+         true},
         {"ValueHoldsALineFeed", "@AREADESC|@AREATAG", {{Macro::areaDesc, "a\nb"}}, "a\nb|T", false},
         {"ValueHoldsAtSigns", "@AREADESC|@AREATAG", {{Macro::areaDesc, "a@b@"}}, "a@b@|T", false},
-        {"ValueHoldsALaterMacro", "@AREAPATH @AREADESC", {{Macro::areaPath, "C:\\@AREADESC"}}, "C:\\D @AREADESC",
+        {"ValueHoldsALaterMacro",
+         "@AREAPATH @AREADESC",
+         {{Macro::areaPath, "C:\\@AREADESC"}},
+         "C:\\D @AREADESC",
          false},
         {"ValueHoldsAnEarlierMacro", "@AREADESC", {{Macro::areaDesc, "x @AREAPATH"}}, "x @AREAPATH", false},
-        {"ValueHoldsTheMacroItReplaces", "@AREATAG @AREATAG", {{Macro::areaTag, "@AREATAG"}}, "@AREATAG @AREATAG",
+        {"ValueHoldsTheMacroItReplaces",
+         "@AREATAG @AREATAG",
+         {{Macro::areaTag, "@AREATAG"}},
+         "@AREATAG @AREATAG",
          false},
-        {"SecondTagFoundInTheFirstsValue", "@AREATAG @AREATAG", {{Macro::areaTag, "x@AREATAGy"}},
-         "xx@AREATAGyy @AREATAG", false},
+        {"SecondTagFoundInTheFirstsValue",
+         "@AREATAG @AREATAG",
+         {{Macro::areaTag, "x@AREATAGy"}},
+         "xx@AREATAGyy @AREATAG",
+         false},
         {"ValueHoldsEveryName", "@USER", {{Macro::user, everyName}}, everyName, false},
         {"ValuesAreTheirOwnNames", everyName, ownNames, everyName, false},
         {"MacroFormedWhereAValueEnds", "@AREA@MAXTAG", {{Macro::maxTag, "TAG"}}, "T", false},
         {"MacroFormedWhereAValueBegins", "@MAX@AREAPATH|", {{Macro::areaPath, "TAG|"}}, "M||", false},
         {"MacroFormedAcrossAWholeValue", "@AR@AREAPATHTAG", {{Macro::areaPath, "EA"}}, "T", false},
-        {"MacroFormedAcrossTwoValues", "@AREAPATH@MAXTAG", {{Macro::areaPath, "@ARE"}, {Macro::maxTag, "ATAG"}},
-         "T", false},
+        {"MacroFormedAcrossTwoValues",
+         "@AREAPATH@MAXTAG",
+         {{Macro::areaPath, "@ARE"}, {Macro::maxTag, "ATAG"}},
+         "T",
+         false},
         {"SignOfAValueStartsAMacro", "@AREADESCAREATAG", {{Macro::areaDesc, "@"}}, "T", false},
         {"SignOfTheTemplateBeforeAValue", "@@AREAPATH", {{Macro::areaPath, "MAXTAG"}}, "M", false},
         {"EmptyValueJoinsAMacro", "@AREA@MAXTAGTAG", {{Macro::maxTag, ""}}, "T", false},
         {"MacroFormedAfterItsTurnStays", "@AREA@USERTAG", {{Macro::user, ""}}, "@AREATAG", false},
         {"ValueMakesAnEarlierMacro", "@USER", {{Macro::user, "@AREAPATH"}}, "@AREAPATH", false},
-        {"MacroFormedBeforeAnOccurrenceInTheTemplate", "@AREA@MAXTAG @AREATAG @AREATAG",
-         {{Macro::maxTag, "TAG"}}, "T T @AREATAG", false},
-        {"EmptyValues", "[@AREAPATH][@USER]@AREATAG@AREATAG",
-         {{Macro::areaPath, ""}, {Macro::areaTag, ""}, {Macro::user, ""}}, "[][]", true},
+        {"MacroFormedBeforeAnOccurrenceInTheTemplate",
+         "@AREA@MAXTAG @AREATAG @AREATAG",
+         {{Macro::maxTag, "TAG"}},
+         "T T @AREATAG",
+         false},
+        {"EmptyValues",
+         "[@AREAPATH][@USER]@AREATAG@AREATAG",
+         {{Macro::areaPath, ""}, {Macro::areaTag, ""}, {Macro::user, ""}},
+         "[][]",
+         true},
         {"EmptyValueBetweenSigns", "@@AREAPATH@", {{Macro::areaPath, ""}}, "@@", false},
     };
     for (const FillCase& c : cases) {
@@ -459,10 +493,10 @@ TEST(FillTemplate, GivesWhatTheSubstitutionsOneAfterTheOtherGive) {
 // and overlap at every place a value can meet the text around it; half of
 // the values free of '@', so that the plan is held against the definition
 // as often as the substitutions are.
-constexpr std::string_view fragments[] = {"@",       "AREA",     "TAG",   "PATH",   "DESC",   "MAX",
-                                          "TYPE",    "STORAGE",  "USER",  "x",      "\n",     "@AREATAG",
-                                          "@MAXTAG", "@AREAPATH", "@AREADESC", "@USER", "@ACSKEY", "@ORIGIN",
-                                          "@MATRIX", "@SEENBY",  "@STORAGETYPE", "@AREATYPE", "@AREA", "@MAX"};
+constexpr std::string_view fragments[] = {"@",       "AREA",      "TAG",          "PATH",      "DESC",    "MAX",
+                                          "TYPE",    "STORAGE",   "USER",         "x",         "\n",      "@AREATAG",
+                                          "@MAXTAG", "@AREAPATH", "@AREADESC",    "@USER",     "@ACSKEY", "@ORIGIN",
+                                          "@MATRIX", "@SEENBY",   "@STORAGETYPE", "@AREATYPE", "@AREA",   "@MAX"};
 constexpr std::size_t lineFeedAt = 10;  // in fragments
 
 TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
@@ -480,9 +514,12 @@ TEST(FillTemplate, AgreesWithTheSubstitutionsOnRandomTexts) {
         const std::string text = randomText(14, false);
         ValueTexts values;
         const bool plain = round % 2 == 0;
-        for (std::string& value : values) value = randomText(3, plain);
-        if (fillsAsDefined(text, values)) ++planned;
-        if (::testing::Test::HasFailure()) break;
+        for (std::string& value : values)
+            value = randomText(3, plain);
+        if (fillsAsDefined(text, values))
+            ++planned;
+        if (::testing::Test::HasFailure())
+            break;
     }
     // Most texts hold a stray sign; enough of them do not.
     EXPECT_GT(planned, 500);
@@ -501,7 +538,8 @@ TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
         std::string text;
         for (std::size_t n = below(maxFragments + 1); n > 0; --n) {
             const std::size_t k = plain ? 1 + below(lineFeedAt - 1) : below(std::size(fragments));
-            if (lineFeeds || k != lineFeedAt) text += fragments[k];
+            if (lineFeeds || k != lineFeedAt)
+                text += fragments[k];
         }
         return text;
     };
@@ -511,7 +549,8 @@ TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
         const std::string text = randomText(14, false, true);
         const bool plain = round % 2 == 0;
         area.tag = randomText(3, plain, false);
-        if (area.tag.empty()) area.tag = "x";  // an empty tag is named by its record
+        if (area.tag.empty())
+            area.tag = "x";  // an empty tag is named by its record
         area.description = randomText(3, plain, false);
         area.path = randomText(3, plain, false);
         const std::string prefix = randomText(3, plain, true);
@@ -521,8 +560,17 @@ TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
         settings.acsKey.set(0, acsKey);
         settings.userText.set(0, user);
         // The record's type byte (0x02) and AKAs (1) as they are written.
-        const ValueTexts values = {area.path, prefix.empty() ? "0" : prefix, area.description, area.tag,
-                                   "Squish", "Echo", "0", "2:240/1.0", "240/1", acsKey, user};
+        const ValueTexts values = {area.path,
+                                   prefix.empty() ? "0" : prefix,
+                                   area.description,
+                                   area.tag,
+                                   "Squish",
+                                   "Echo",
+                                   "0",
+                                   "2:240/1.0",
+                                   "240/1",
+                                   acsKey,
+                                   user};
         const std::string expected = sequentialFill(text, values) + "\n";
         for (const LineEnds lineEnds : {LineEnds::lf, LineEnds::crlf}) {
             settings.lineEnds = lineEnds;
@@ -530,11 +578,12 @@ TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
             std::string written;
             writeAreaFile(settings, select(fileOrder()), progress, &written);
             const std::string wanted = dos(outputHeader() + expected);
-            EXPECT_EQ(written, lineEnds == LineEnds::lf ? outputHeader() + expected : wanted)
-                << describe(text, values);
+            EXPECT_EQ(written, lineEnds == LineEnds::lf ? outputHeader() + expected : wanted) << describe(text, values);
         }
-        if (makeTemplate(text).planned && allPlain(values)) ++planned;
-        if (HasFailure()) break;
+        if (makeTemplate(text).planned && allPlain(values))
+            ++planned;
+        if (HasFailure())
+            break;
     }
     // Most texts hold a stray sign; enough of them do not.
     EXPECT_GT(planned, 500);
@@ -585,13 +634,16 @@ TEST(MaxTagValue, FormatsThePrefixAndTheCounter) {
         {3, std::nullopt, 65535, {"65535", "65536", "65537"}},
         {6, std::string("F"), 999999, {"F999999", "F1000000", "F1000001"}},
         // A long prefix is kept whole.
-        {3, std::string(60, 'P'), 0, {std::string(60, 'P') + "000", std::string(60, 'P') + "001",
-                                      std::string(60, 'P') + "002"}},
+        {3,
+         std::string(60, 'P'),
+         0,
+         {std::string(60, 'P') + "000", std::string(60, 'P') + "001", std::string(60, 'P') + "002"}},
     };
     for (const auto& c : cases) {
         ControlSettings settings;
         settings.counterLength = c.counterLength;
-        if (c.conversion) settings.groupConversion.set(1, *c.conversion);
+        if (c.conversion)
+            settings.groupConversion.set(1, *c.conversion);
         TagCounters counters;
         std::string text;
         if (c.conversion)
@@ -648,8 +700,10 @@ TEST_F(WriterTest, CountersGoOnPast65535) {
     settings.defaultTemplate = makeTemplate("@MAXTAG\n");
     settings.groupConversion.set(1, "F");
     std::string expected = header + "F\r\n\r\n";
-    for (int i = 0; i < 65537; ++i) add("T", 1);
-    for (int i = 1; i < 65537; ++i) expected += "F" + std::to_string(i) + "\r\n\r\n";
+    for (int i = 0; i < 65537; ++i)
+        add("T", 1);
+    for (int i = 1; i < 65537; ++i)
+        expected += "F" + std::to_string(i) + "\r\n\r\n";
     EXPECT_TRUE(sameText(write(), expected));
 }
 
@@ -658,7 +712,8 @@ TEST_F(WriterTest, GroupsWithAConversionCountOnTheirOwnTheOthersShareOneCounter)
     settings.groupConversion.set(2, "");  // present and empty: a counter of its own
     settings.defaultTemplate = makeTemplate("@AREATAG=@MAXTAG\n");
     const std::uint8_t groups[] = {1, 3, 2, 4, 1, 2, 3};
-    for (int i = 0; i < 7; ++i) add("T" + std::to_string(i), groups[i]);
+    for (int i = 0; i < 7; ++i)
+        add("T" + std::to_string(i), groups[i]);
     EXPECT_EQ(write(), header + dos("T0=A\n\nT1=0\n\nT2=0\n\nT3=1\n\nT4=A1\n\nT5=1\n\nT6=2\n\n"));
 }
 
@@ -704,17 +759,23 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
         "the tosser's directories to the BBS's), first in ";
     const std::string zoneDetail = "@SEENBY gives net/node only, which the BBS completes with zone ";
     const Case cases[] = {
-        {"unmapped", "lineends lf\n" + pathBlock, {"Warning: 4 paths in DOS form"},
+        {"unmapped",
+         "lineends lf\n" + pathBlock,
+         {"Warning: 4 paths in DOS form"},
          {dosDetail + "DRIVE (C:\\MSG\\DRIVE)"}},
         {"mapped", "lineends lf\npathmap C:\\MSG\\ /msg/\npathmap msg\\ /m/\npathmap d: /d\n" + pathBlock, {}, {}},
-        {"partly mapped", "lineends lf\npathmap C:\\ /c/\n" + pathBlock, {"Warning: 2 paths in DOS form"},
+        {"partly mapped",
+         "lineends lf\npathmap C:\\ /c/\n" + pathBlock,
+         {"Warning: 2 paths in DOS form"},
          {dosDetail + "SLASH (msg\\slash)"}},
         {"for the DOS build", "lineends crlf\n" + pathBlock, {}, {}},
         {"no path written", "lineends lf\n" + origin("@MATRIX @FULLSEENBY"), {}, {}},
-        {"zone left to the BBS", "lineends lf\n" + origin("@MATRIX @SEENBY"),
+        {"zone left to the BBS",
+         "lineends lf\n" + origin("@MATRIX @SEENBY"),
          {"Warning: 2 seen-by addresses of another zone"},
          {zoneDetail + "2 (@FULLSEENBY gives all of it), first in SLASH (21:4/100.0)"}},
-        {"zone written", "lineends lf\n" + origin("@MATRIX 21:@SEENBY"),
+        {"zone written",
+         "lineends lf\n" + origin("@MATRIX 21:@SEENBY"),
          {"Warning: 5 seen-by addresses of another zone"},
          {zoneDetail + "21 (@FULLSEENBY gives all of it), first in DRIVE (2:240/1.0)"}},
         // A block of its own for the areas of another zone.
@@ -788,14 +849,16 @@ TEST(MappedPath, TheLongestMatchingStartIsReplacedAndTheRestTurnedAround) {
         {"", ""},
     };
     std::string text = "left from the last";
-    for (const Case& c : cases) EXPECT_EQ(mappedPath(maps, c.path, text), c.mapped) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(mappedPath(maps, c.path, text), c.mapped) << c.path;
     EXPECT_EQ(mappedPath({}, "C:\\MAX", text), "C:\\MAX");
 }
 
 TEST_F(WriterTest, StorageAndAreaTypesFromTheTypeByte) {
     settings.defaultTemplate = makeTemplate("@AREATAG @STORAGETYPE @AREATYPE\n");
     const std::uint8_t types[] = {0x91, 0xA2, 0x02, 0x01, 0x92, 0xA1, 0x82, 0xB1, 0x14};
-    for (int i = 0; i < 9; ++i) add("T" + std::to_string(i)).typeByte = types[i];
+    for (int i = 0; i < 9; ++i)
+        add("T" + std::to_string(i)).typeByte = types[i];
     EXPECT_EQ(write(), header + dos("T0 *.MSG Local\n\n"
                                     "T1 Squish Net\n\n"
                                     "T2 Squish Echo\n\n"
@@ -863,7 +926,8 @@ TEST_F(WriterTest, LineEndsDecideEveryLineBreakAndNothingElse) {
 // as the templates made it, in either line-end mode.
 TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
     const std::string body =
-        "groupprefix 2 ; " + std::string(122, '=') + "\n"
+        "groupprefix 2 ; " + std::string(122, '=') +
+        "\n"
         "[matcharea default]\nMsgArea @AREATAG\n  Desc @AREADESC\n  Origin @MATRIX @SEENBY\nEnd MsgArea\n[endmatch]\n";
     add("GOOD");
     add("SEMI").description = "one; two";
@@ -881,14 +945,13 @@ TEST_F(WriterTest, WarnsOfWhatTheCompilerWouldMangleAndWritesItUnchanged) {
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
         EXPECT_NE(written.find("  Desc " + std::string(113, 'd') + "\n"), std::string::npos);
         EXPECT_NE(written.find("MsgArea FIDO.X\n  Desc Description of FIDO.X\n"), std::string::npos);
-        EXPECT_EQ(progress.messages,
-                  (std::vector<std::string>{
-                      "Warning: 2 lines over 119 characters",
-                      "Warning: 1 area name with '.'",
-                      "Warning: 1 area name used before",
-                      "Warning: 1 description with ';' or '%'",
-                      "Warning: 1 empty origin or seen-by address",
-                  }))
+        EXPECT_EQ(progress.messages, (std::vector<std::string>{
+                                         "Warning: 2 lines over 119 characters",
+                                         "Warning: 1 area name with '.'",
+                                         "Warning: 1 area name used before",
+                                         "Warning: 1 description with ';' or '%'",
+                                         "Warning: 1 empty origin or seen-by address",
+                                     }))
             << "with '" << lineEnds << "'";
         EXPECT_EQ(progress.details, (std::vector<std::string>{
                                         "split by the BBS, first in LONG",
@@ -929,8 +992,7 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
         {"KeywordEndedByAValue", "Msg@USER X.Y\n  Desc@USER\n", "Area", "T", "d"},
         {"KeywordBegunByAValue", "@USERArea X.Y\n  @AREADESCc a;b\n", "Msg", "T", "Des"},
         {"ValueIsTheWholeLine", "MsgArea A\n@AREADESC\n\t@USER\nEnd\n", "Desc 1%", "T", "Desc x;y"},
-        {"ValueAfterTheKeywordsBlanks", "MsgArea A\n  Description\t@AREADESC\n  DESC @USER\n", "50%", "T",
-         "a;b"},
+        {"ValueAfterTheKeywordsBlanks", "MsgArea A\n  Description\t@AREADESC\n  DESC @USER\n", "50%", "T", "a;b"},
         {"TwoValuesInALine", "MsgArea A\n  Desc @AREATAG @AREADESC\n  Desc @AREADESC @AREATAG\n", "", "T", "%"},
         // The line's start decides, not the text between its values.
         {"TextBetweenValuesOfAName", "MsgArea @AREATAG.x@AREADESC\nEnd\n", "", "GEN", "d"},
@@ -938,10 +1000,9 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
         {"ValueMakesTheLineLong", "MsgArea A\n  Tag @AREATAG\n  Path x@AREATAG\n", "", wide, "d"},
         {"StaticLineBeforeAValueLine", "; c\n  Desc a;b\n  Desc @AREADESC\n", "", "T", "c%d"},
         {"NoLineFeedAtTheEnd", "MsgArea A\n  Desc @AREADESC", "", "T", "x;"},
-        {"WordsThatOnlyBeginLikeKeywords", "MsgAreas @AREATAG\n  Descr @AREADESC\n  Mode @USER\n", "a;b",
-         "X.Y", "a;b", false},
-        {"DivisionNameFromAValue", "MsgDivisionBegin @USER\nMsgArea A\nMsgDivisionEnd\nMsgArea A\n", "d", "T",
-         "d"},
+        {"WordsThatOnlyBeginLikeKeywords", "MsgAreas @AREATAG\n  Descr @AREADESC\n  Mode @USER\n", "a;b", "X.Y", "a;b",
+         false},
+        {"DivisionNameFromAValue", "MsgDivisionBegin @USER\nMsgArea A\nMsgDivisionEnd\nMsgArea A\n", "d", "T", "d"},
     };
     for (const char* lineEnds : {"", "lineends lf\n"}) {
         for (const Case& c : cases) {
@@ -963,17 +1024,20 @@ TEST_F(WriterTest, PlannedLinesAreJudgedAsTheWholeLinesWouldBe) {
             std::size_t lineStart = 0;
             for (std::size_t feed = text.find('\n'); feed != std::string::npos; feed = text.find('\n', lineStart)) {
                 std::string_view line(text.data() + lineStart, feed - lineStart);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
                 whole.checkLine(line);
                 lineStart = feed + 1;
             }
             const auto untagged = [&](std::vector<std::string> details) {
                 for (std::string& detail : details) {
                     for (const std::string& tag : {c.tag + "2: ", c.tag + ": "})
-                        if (detail.rfind(tag, 0) == 0) detail.erase(0, tag.size());
+                        if (detail.rfind(tag, 0) == 0)
+                            detail.erase(0, tag.size());
                     // A value that is its area's tag is not repeated after it.
                     for (const std::string& tag : {c.tag + "2", c.tag})
-                        if (detail.ends_with(" (" + tag + ")")) detail.resize(detail.size() - tag.size() - 3);
+                        if (detail.ends_with(" (" + tag + ")"))
+                            detail.resize(detail.size() - tag.size() - 3);
                 }
                 return details;
             };
@@ -995,18 +1059,39 @@ TEST_F(WriterTest, StatementsThatAValueLeavesEmptyAreToldWithTheirMacro) {
         std::string path;  // of the first area; the second's is "P"
         std::vector<std::string> messages, details;
     };
-    const std::string loses = " is empty there, and the BBS takes the statement as an empty value without a word, "
-                              "first in ";
+    const std::string loses =
+        " is empty there, and the BBS takes the statement as an empty value without a word, "
+        "first in ";
     const Case cases[] = {
-        {"AccessKeyOfAGroupWithout", "ACS @ACSKEY", "", "P", {"Warning: 1 area with ACS left empty"},
+        {"AccessKeyOfAGroupWithout",
+         "ACS @ACSKEY",
+         "",
+         "P",
+         {"Warning: 1 area with ACS left empty"},
          {"@ACSKEY" + loses + "A"}},
-        {"RenumFormWithoutItsNumber", "Renum Max @USER", "", "P", {"Warning: 1 area with Renum left empty"},
+        {"RenumFormWithoutItsNumber",
+         "Renum Max @USER",
+         "",
+         "P",
+         {"Warning: 1 area with Renum left empty"},
          {"@USER" + loses + "A"}},
-        {"RenumOfBlanks", "Renum @USER", " \t ", "P", {"Warning: 1 area with Renum left empty"},
+        {"RenumOfBlanks",
+         "Renum @USER",
+         " \t ",
+         "P",
+         {"Warning: 1 area with Renum left empty"},
          {"@USER" + loses + "A"}},
-        {"PathOfAnAreaWithout", "Path @AREAPATH", "", "", {"Warning: 1 area with Path left empty"},
+        {"PathOfAnAreaWithout",
+         "Path @AREAPATH",
+         "",
+         "",
+         {"Warning: 1 area with Path left empty"},
          {"@AREAPATH" + loses + "A"}},
-        {"OwnerAndTheFirstMacroNamed", "Owner @AREAPATH@USER", "", "", {"Warning: 1 area with Owner left empty"},
+        {"OwnerAndTheFirstMacroNamed",
+         "Owner @AREAPATH@USER",
+         "",
+         "",
+         {"Warning: 1 area with Owner left empty"},
          {"@AREAPATH" + loses + "A"}},
         {"OneOfTwoMacrosFilled", "Path @AREAPATH@USER", "x", "", {}, {}},
         {"TextBesideTheValue", "ACS Normal@ACSKEY", "", "", {}, {}},
@@ -1019,8 +1104,10 @@ TEST_F(WriterTest, StatementsThatAValueLeavesEmptyAreToldWithTheirMacro) {
         areas.clear();
         progress.messages.clear();
         progress.details.clear();
-        control("lineends crlf\nacskey 1 Normal\n[matcharea default]\nMsgArea @AREATAG\n  " + c.line + "\nEnd MsgArea\n[endmatch]\n");
-        if (!c.user.empty()) settings.userText.set(0, c.user);
+        control("lineends crlf\nacskey 1 Normal\n[matcharea default]\nMsgArea @AREATAG\n  " + c.line +
+                "\nEnd MsgArea\n[endmatch]\n");
+        if (!c.user.empty())
+            settings.userText.set(0, c.user);
         settings.userText.set(1, "Max 9");
         add("A").path = c.path;
         add("B", 1).path = "P";
@@ -1043,27 +1130,59 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
         std::string tag;
         std::string description;
         std::string path;
-        std::string written;  // the area's lines, line feeds only
+        std::string written;              // the area's lines, line feeds only
         std::vector<std::string> fields;  // told, in this order
     };
     const Case cases[] = {
-        {"LineFeedInDescription", "FOO", "one\nACS Sysop", "C:\\P", "MsgArea FOO\n Desc one ACS Sysop\n Path C:\\P\n",
+        {"LineFeedInDescription",
+         "FOO",
+         "one\nACS Sysop",
+         "C:\\P",
+         "MsgArea FOO\n Desc one ACS Sysop\n Path C:\\P\n",
          {"description"}},
-        {"CarriageReturnInPath", "FOO", "d", "C:\\MSG\rMsgArea X", "MsgArea FOO\n Desc d\n Path C:\\MSG MsgArea X\n",
+        {"CarriageReturnInPath",
+         "FOO",
+         "d",
+         "C:\\MSG\rMsgArea X",
+         "MsgArea FOO\n Desc d\n Path C:\\MSG MsgArea X\n",
          {"path"}},
-        {"EscapeAndBellInTag", "FOO\x1b]0;PWNED\x07", "d", "p", "MsgArea FOO ]0;PWNED \n Desc d\n Path p\n",
-         {"tag"}},
-        {"DelAnd1FPastTheFirstWord", "FOO", "0123456789\x7f" "A\x1f" "B", "p",
-         "MsgArea FOO\n Desc 0123456789 A B\n Path p\n", {"description"}},
-        {"DelAloneAmidALongDescription", "FOO", "01234567\x7f" "9ABCDEFGH", "p",
-         "MsgArea FOO\n Desc 01234567 9ABCDEFGH\n Path p\n", {"description"}},
-        {"TabAndZeroByte", "FOO", std::string("a\tb\0c", 5), "p", "MsgArea FOO\n Desc a b c\n Path p\n",
+        {"EscapeAndBellInTag", "FOO\x1b]0;PWNED\x07", "d", "p", "MsgArea FOO ]0;PWNED \n Desc d\n Path p\n", {"tag"}},
+        {"DelAnd1FPastTheFirstWord",
+         "FOO",
+         "0123456789\x7f"
+         "A\x1f"
+         "B",
+         "p",
+         "MsgArea FOO\n Desc 0123456789 A B\n Path p\n",
+         {"description"}},
+        {"DelAloneAmidALongDescription",
+         "FOO",
+         "01234567\x7f"
+         "9ABCDEFGH",
+         "p",
+         "MsgArea FOO\n Desc 01234567 9ABCDEFGH\n Path p\n",
+         {"description"}},
+        {"TabAndZeroByte",
+         "FOO",
+         std::string("a\tb\0c", 5),
+         "p",
+         "MsgArea FOO\n Desc a b c\n Path p\n",
          {"description"}},
         {"EveryField", "T\x01", "\x1f", "P\n\n", "MsgArea T \n Desc  \n Path P  \n", {"tag", "description", "path"}},
         // The listed line begins at the tag's first letter.
-        {"ControlByteFirstInTag", "\x01" "FOO", "d", "p", "MsgArea  FOO\n Desc d\n Path p\n", {"tag"}},
-        {"HighBytesAndTheEdgesStay", "FOO\x80", "Caf\xe9 ~ \xff\xa0", " \x7e\xc4\x85",
-         "MsgArea FOO\x80\n Desc Caf\xe9 ~ \xff\xa0\n Path  \x7e\xc4\x85\n", {}},
+        {"ControlByteFirstInTag",
+         "\x01"
+         "FOO",
+         "d",
+         "p",
+         "MsgArea  FOO\n Desc d\n Path p\n",
+         {"tag"}},
+        {"HighBytesAndTheEdgesStay",
+         "FOO\x80",
+         "Caf\xe9 ~ \xff\xa0",
+         " \x7e\xc4\x85",
+         "MsgArea FOO\x80\n Desc Caf\xe9 ~ \xff\xa0\n Path  \x7e\xc4\x85\n",
+         {}},
     };
     const std::string clean = "MsgArea CLEAN\n Desc Clean area\n Path /msg/clean\n";
     for (const std::string lineEnds : {"lineends crlf\n", "lineends lf\n"}) {
@@ -1071,8 +1190,9 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
             areas.clear();
             progress.messages.clear();
             progress.details.clear();
-            control(lineEnds + "[matcharea default]\nMsgArea @AREATAG\n Desc @AREADESC\n"
-                                            " Path @AREAPATH\n[endmatch]\n");
+            control(lineEnds +
+                    "[matcharea default]\nMsgArea @AREATAG\n Desc @AREADESC\n"
+                    " Path @AREAPATH\n[endmatch]\n");
             AreaFields& before = add("CLEAN");
             before.description = "Clean area";
             before.path = "/msg/clean";
@@ -1083,7 +1203,8 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
             const std::string expected = clean + "\n" + c.written + "\n";
             std::string lfHeader = header;
             std::erase(lfHeader, '\r');
-            EXPECT_EQ(readWholeFile(*settings.outputPath), lineEnds == "lineends lf\n" ? lfHeader + expected : header + dos(expected))
+            EXPECT_EQ(readWholeFile(*settings.outputPath),
+                      lineEnds == "lineends lf\n" ? lfHeader + expected : header + dos(expected))
                 << c.name << " with '" << lineEnds << "'";
             std::vector<std::string> listed;
             const std::string shownTag = c.written.substr(8, c.written.find('\n') - 8);
@@ -1104,13 +1225,14 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
                 EXPECT_EQ(progress.messages, std::vector<std::string>{}) << c.name;
             } else {
                 const std::size_t n = c.fields.size();
-                EXPECT_EQ(progress.messages, std::vector<std::string>{"Warning: " + std::to_string(n) +
-                                                                      (n == 1 ? " tosser text" : " tosser texts") +
-                                                                      " with control bytes"})
+                EXPECT_EQ(progress.messages,
+                          std::vector<std::string>{"Warning: " + std::to_string(n) +
+                                                   (n == 1 ? " tosser text" : " tosser texts") + " with control bytes"})
                     << c.name;
-                EXPECT_EQ(progress.details,
-                          std::vector<std::string>{n == 1 ? "written as blanks, in " + shownTag + " (" + c.fields[0] + ")"
-                                                          : "written as blanks, first in " + shownTag})
+                EXPECT_EQ(
+                    progress.details,
+                    std::vector<std::string>{n == 1 ? "written as blanks, in " + shownTag + " (" + c.fields[0] + ")"
+                                                    : "written as blanks, first in " + shownTag})
                     << c.name;
             }
         }
@@ -1136,15 +1258,14 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
         add("B");
         add("A");
         const std::vector<std::string> details = writeTold(select(fileOrder()));
-        EXPECT_EQ(progress.messages,
-                  (std::vector<std::string>{
-                      "Warning: 3 lines over 119 characters",
-                      "Warning: 3 area names used before",
-                      "Warning: 6 descriptions with ';' or '%'",
-                  }))
+        EXPECT_EQ(progress.messages, (std::vector<std::string>{
+                                         "Warning: 3 lines over 119 characters",
+                                         "Warning: 3 area names used before",
+                                         "Warning: 6 descriptions with ';' or '%'",
+                                     }))
             << "with '" << lineEnds << "'";
-        EXPECT_EQ(progress.details, (std::vector<std::string>{"split by the BBS, first in A", "first in B",
-                                                              "cut there, first in A"}))
+        EXPECT_EQ(progress.details,
+                  (std::vector<std::string>{"split by the BBS, first in A", "first in B", "cut there, first in A"}))
             << "with '" << lineEnds << "'";
         const std::vector<std::string> expected = {
             "A: line over 119 characters, split by the BBS (125 characters)",
@@ -1169,7 +1290,8 @@ TEST_F(WriterTest, LinesWithoutValuesAreToldForEveryArea) {
 // dry run's report: test_dry_run.cpp.)
 TEST_F(WriterTest, DryRunListsEveryFault) {
     control("[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
-    for (int i = 0; i < 25; ++i) add("FIDO.A" + std::to_string(i));
+    for (int i = 0; i < 25; ++i)
+        add("FIDO.A" + std::to_string(i));
     const SelectedAreas selected = select(fileOrder());
 
     const std::vector<std::string> ordinary = writeTold(selected);
@@ -1221,7 +1343,8 @@ TEST_F(WriterTest, ManyAreasAreWrittenInListOrder) {
             EXPECT_EQ(report.tag, "AREA" + std::to_string(report.done - 1));
         }
         std::vector<std::int64_t> expectedDone;
-        for (int block = 512; block < count; block += 512) expectedDone.push_back(block);
+        for (int block = 512; block < count; block += 512)
+            expectedDone.push_back(block);
         expectedDone.push_back(count);
         EXPECT_EQ(done, expectedDone);
     }
@@ -1254,7 +1377,8 @@ TEST_F(WriterTest, LongPathsAreWrittenWhole) {
         add("A");
         auto& area = add("B");
         area.path.clear();
-        for (std::size_t i = 0; i < length; ++i) area.path.push_back(static_cast<char>('a' + i % 26));
+        for (std::size_t i = 0; i < length; ++i)
+            area.path.push_back(static_cast<char>('a' + i % 26));
         settings.defaultTemplate = makeTemplate("@AREATAG @AREAPATH\n");
         EXPECT_EQ(write({1, 0}), header + dos("B " + areas[1].path + "\n\nA C:\\MSG\\A\n\n"))
             << "path of " << length << " characters";
@@ -1266,14 +1390,16 @@ TEST_F(WriterTest, RunEndedPartWayKeepsTheOldFileAndLeavesNoTemporary) {
         SCOPED_TRACE(count);
         areas.clear();
         settings.defaultTemplate = makeTemplate("MsgArea @AREATAG\n" + std::string(200, '-') + "\n");
-        for (int i = 0; i < count; ++i) add("AREA" + std::to_string(i));
+        for (int i = 0; i < count; ++i)
+            add("AREA" + std::to_string(i));
         writeWholeFile(*settings.outputPath, "old contents");
         // At the fifth block of 512 areas: late enough that more than one
         // chunk has gone to the new file, one of them perhaps still being
         // written.
         bool stopped = false;
         progress.onArea = [&stopped](const testing::RecordedArea& area) {
-            if (area.done != 2560) return;
+            if (area.done != 2560)
+                return;
             stopped = true;
             throw std::runtime_error("stopped");
         };
@@ -1314,7 +1440,8 @@ TEST_F(WriterTest, FailedWriteIsReportedWithTheFileAndTheReason) {
     for (const int count : {1, areasWrittenByTheMainThread, areasWrittenByTheWritingThread}) {
         SCOPED_TRACE(count);
         areas.clear();
-        for (int i = 0; i < count; ++i) add("AREA" + std::to_string(i));
+        for (int i = 0; i < count; ++i)
+            add("AREA" + std::to_string(i));
         settings.outputPath = "/dev/stdout";
         Failure failure(messageCount, "");
         {
@@ -1358,8 +1485,10 @@ TEST_F(WriterTest, OutputThatIsAnInputIsRefusedByTheInputsName) {
         SCOPED_TRACE(input.name);
         SelectedAreas selected = select({0});
         settings.controlFile.reset();
-        if (input.inSettings) settings.*input.inSettings = identityOf(status);
-        if (input.inSelection) selected.*input.inSelection = identityOf(status);
+        if (input.inSettings)
+            settings.*input.inSettings = identityOf(status);
+        if (input.inSelection)
+            selected.*input.inSelection = identityOf(status);
         const Failure failure = failingWrite(selected);
         EXPECT_EQ(failure.text, "Could not open outfile: the same file as " + std::string(input.name));
         EXPECT_EQ(readWholeFile(dir / "input"), "an input");

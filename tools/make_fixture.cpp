@@ -68,7 +68,7 @@ void writeExample(const std::string& directory) {
 // net areas, some Hudson, JAM and passthrough areas, about one in twenty
 // auto-added and one in a hundred deleted. The same N gives the same files.
 AreaSpec benchArea(std::mt19937& random, unsigned number) {
-    static const char* const networks[] = {"FIDO", "Z2",  "R24", "FSX", "AMY",   "LINUX",
+    static const char* const networks[] = {"FIDO", "Z2",  "R24",  "FSX",   "AMY",   "LINUX",
                                            "DOS",  "BBS", "NEWS", "RETRO", "AGORA", "TQW"};
     static const char* const topics[] = {"GENERAL", "SYSOP", "CHAT", "TECH", "ADS", "HUMOR", "GAMES", "HAM"};
     AreaSpec area;
@@ -87,18 +87,27 @@ AreaSpec benchArea(std::mt19937& random, unsigned number) {
     area.seenByAka = area.originAka;
 
     const unsigned kind = random() % 100;
-    if (kind < 60) area.typeByte = echo | squish;
-    else if (kind < 75) area.typeByte = echo | msg;
-    else if (kind < 80) area.typeByte = local | squish;
-    else if (kind < 82) area.typeByte = net | msg;
-    else if (kind < 90) area.typeByte = echo | jam;
-    else if (kind < 95) area.typeByte = echo | hudson;
-    else area.typeByte = echo | passthrough;
+    if (kind < 60)
+        area.typeByte = echo | squish;
+    else if (kind < 75)
+        area.typeByte = echo | msg;
+    else if (kind < 80)
+        area.typeByte = local | squish;
+    else if (kind < 82)
+        area.typeByte = net | msg;
+    else if (kind < 90)
+        area.typeByte = echo | jam;
+    else if (kind < 95)
+        area.typeByte = echo | hudson;
+    else
+        area.typeByte = echo | passthrough;
 
     const unsigned flags = random() % 100;
     area.areaFlags = active;
-    if (flags < 5) area.areaFlags |= autoAddedArea;
-    else if (flags == 5) area.areaFlags |= deletedArea;
+    if (flags < 5)
+        area.areaFlags |= autoAddedArea;
+    else if (flags == 5)
+        area.areaFlags |= deletedArea;
     return area;
 }
 
@@ -111,7 +120,8 @@ void writeBench(const std::string& directory, unsigned long count) {
         const auto record = arecon::fixture::encodeAreaRecord(benchArea(random, static_cast<unsigned>(i)));
         out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
     }
-    if (!out.flush()) throw std::runtime_error("cannot write " + directory + "/IMAIL.AR");
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + directory + "/IMAIL.AR");
 }
 
 int usage() {
@@ -132,7 +142,8 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[0] == "bench") {
             char* end = nullptr;
             const unsigned long count = std::strtoul(args[2].c_str(), &end, 10);
-            if (args[2].empty() || *end != '\0') return usage();
+            if (args[2].empty() || *end != '\0')
+                return usage();
             writeBench(args[1], count);
             return 0;
         }

@@ -58,13 +58,15 @@ std::vector<std::uint8_t> encodeTosserConfig(std::uint8_t versionMajor, std::uin
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
 }
 
 void writeTosserDirectory(const std::string& directory, const std::vector<std::uint8_t>& config,
@@ -75,7 +77,8 @@ void writeTosserDirectory(const std::string& directory, const std::vector<std::u
         const auto record = encodeAreaRecord(area);
         out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
     }
-    if (!out.flush()) throw std::runtime_error("cannot write " + directory + "/IMAIL.AR");
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + directory + "/IMAIL.AR");
 }
 
 }  // namespace arecon::fixture

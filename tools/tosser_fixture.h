@@ -16,7 +16,7 @@ struct AreaSpec {
     std::uint8_t seenByAka = 1;
     std::uint8_t typeByte = 0x02;  // echo area, Squish
     std::string path;
-    std::uint8_t areaFlags = 0x01; // active
+    std::uint8_t areaFlags = 0x01;  // active
 };
 
 struct AkaSpec {

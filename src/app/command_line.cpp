@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/program_title.h"
 #include "convert/messages_run.h"
 #include "ctl/messages.h"
-#include "app/program_title.h"
 #include "util/path.h"
 
 #include <getopt.h>
@@ -29,7 +29,8 @@ const option longOptions[] = {
 
 const char* longNameOf(int value) {
     for (const option& o : longOptions)
-        if (o.name && o.val == value) return o.name;
+        if (o.name && o.val == value)
+            return o.name;
     return nullptr;
 }
 
@@ -38,14 +39,17 @@ std::string missingArgument(const char* spelled) {
     const bool longOption = std::strncmp(spelled, "--", 2) == 0;
     // The BSD getopt_long of the Windows C library answers ':' also for a
     // value given to an option that takes none.
-    if (longOption && std::strchr(spelled, '=') && longNameOf(optopt)) return optionTakesNoArgument(longNameOf(optopt));
+    if (longOption && std::strchr(spelled, '=') && longNameOf(optopt))
+        return optionTakesNoArgument(longNameOf(optopt));
     return longOption ? optionRequiresArgument(longNameOf(optopt)) : optionRequiresArgument(static_cast<char>(optopt));
 }
 
 // getopt_long's '?' for the option just read, spelled as given.
 std::string refusedOption(const char* spelled) {
-    if (optopt != 0 && longNameOf(optopt)) return optionTakesNoArgument(longNameOf(optopt));
-    if (optopt != 0) return unknownOption(static_cast<char>(optopt));
+    if (optopt != 0 && longNameOf(optopt))
+        return optionTakesNoArgument(longNameOf(optopt));
+    if (optopt != 0)
+        return unknownOption(static_cast<char>(optopt));
     return unknownOption(std::string_view(spelled));
 }
 
@@ -56,9 +60,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     std::vector<std::string> copies = args.empty() ? std::vector<std::string>{"arecon"} : args;
     // The system's own way of asking for help is an operand to getopt.
     for (std::size_t i = 1; i < copies.size(); ++i)
-        if (isHelpOperand(copies[i])) copies[i] = "--help";
+        if (isHelpOperand(copies[i]))
+            copies[i] = "--help";
     std::vector<char*> argv;
-    for (std::string& arg : copies) argv.push_back(arg.data());
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
 
@@ -96,11 +102,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string configurationDirectory() { return configurationDirectory(executableDirectory()); }
+std::string configurationDirectory() {
+    return configurationDirectory(executableDirectory());
+}
 
 std::string versionText() {
-    return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n" + std::string(programLicence) +
-           "\n";
+    return std::string(programTitle) + "\n" + std::string(programCopyright) + "\n" + std::string(programLicence) + "\n";
 }
 
 }  // namespace arecon

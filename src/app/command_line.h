@@ -17,7 +17,7 @@ struct CommandLine {
     bool dryRun = false;
     bool quiet = false;
     bool allowEmpty = false;  // --allow-empty: an output with areas may become one without
-    std::string problem;  // what is wrong, when action is usageError
+    std::string problem;      // what is wrong, when action is usageError
 };
 
 // args[0] is the program's name as started; nothing else is looked at.

@@ -1,16 +1,16 @@
 #include "app/driver.h"
 
 #include "app/command_line.h"
-#include "ctl/control_file.h"
+#include "app/line_printer.h"
+#include "app/program_title.h"
+#include "app/status_panel.h"
 #include "convert/conversion.h"
 #include "convert/dry_run.h"
-#include "app/line_printer.h"
 #include "convert/messages_run.h"
-#include "ctl/messages.h"
-#include "app/program_title.h"
 #include "convert/writer.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "screen/console/console_choice.h"
-#include "app/status_panel.h"
 #include "screen/status_screen.h"
 #include "util/interrupt_cleanup.h"
 #include "util/io.h"
@@ -37,11 +37,12 @@ void convert(const RunOptions& options, Progress& progress, ConversionResult& re
     progress.action(action::readingControlFile);
     const std::string programDirectory =
         options.programDirectory.empty() ? executableDirectory() : options.programDirectory;
-    const ControlLookup lookup = findControlFile(options.controlPath, programDirectory,
-                                                 options.configurationDirectory.empty()
-                                                     ? configurationDirectory(programDirectory)
-                                                     : options.configurationDirectory);
-    if (!lookup.found) failControlFileNotFound(lookup.tried);
+    const ControlLookup lookup =
+        findControlFile(options.controlPath, programDirectory,
+                        options.configurationDirectory.empty() ? configurationDirectory(programDirectory)
+                                                               : options.configurationDirectory);
+    if (!lookup.found)
+        failControlFileNotFound(lookup.tried);
     // A dry run goes on past illegal commands, so that one run shows every
     // mistake of the file; it still ends as a failed run.
     ControlSettings settings = readControlFile(lookup.path, progress, options.dryRun);
@@ -57,15 +58,20 @@ void convert(const RunOptions& options, Progress& progress, ConversionResult& re
     // A dry run writes nothing and tells a refusal as its failure.
     std::string text;
     result = convertAreas(settings, nullptr, progress, options.dryRun ? &text : nullptr, !options.allowEmpty);
-    for (const Message& warning : result.warnings.messages) progress.message(warning.text, warning.detail);
-    if (options.dryRun) addDryRunReport(settings, text, options.allowEmpty, result);
+    for (const Message& warning : result.warnings.messages)
+        progress.message(warning.text, warning.detail);
+    if (options.dryRun)
+        addDryRunReport(settings, text, options.allowEmpty, result);
     // A control file that was looked for may not be the one the sysop
     // meant: another installation's, found where theirs was missing.
-    if (!options.controlPath) result.summary += controlFileUsed(absolutePath(lookup.path));
+    if (!options.controlPath)
+        result.summary += controlFileUsed(absolutePath(lookup.path));
     progress.action(action::done);
 }
 
-void writeTo(int fd, std::string_view text) { static_cast<void>(writeAll(fd, text)); }
+void writeTo(int fd, std::string_view text) {
+    static_cast<void>(writeAll(fd, text));
+}
 
 using LineSink = std::function<void(std::string_view)>;
 
@@ -101,15 +107,18 @@ struct RunReport {
 RunReport convertAndReport(const RunOptions& options, StatusPanel* panel, const LineSink& write) {
     LinePrinter lines(write);
     std::optional<PanelWithLines> both;
-    if (panel) both.emplace(*panel, lines);
+    if (panel)
+        both.emplace(*panel, lines);
     Progress& progress = both ? static_cast<Progress&>(*both) : lines;
     RunReport report;
     try {
         convert(options, progress, report.result);
-        if (panel) panel->finish();
+        if (panel)
+            panel->finish();
     } catch (const Failure& failure) {
         try {
-            if (panel) panel->message(failure.text, failure.detail);
+            if (panel)
+                panel->message(failure.text, failure.detail);
             lines.message(failure.head, failure.detail);
         } catch (...) {
         }
@@ -122,9 +131,11 @@ RunReport convertAndReport(const RunOptions& options, StatusPanel* panel, const 
         }
         report.exitCode = ExitCode::error;
     }
-    for (const std::string& line : report.result.warnings.listed) write(reportLine(line, {}) + "\n");
+    for (const std::string& line : report.result.warnings.listed)
+        write(reportLine(line, {}) + "\n");
     if (report.exitCode == ExitCode::complete && !report.result.failures.empty()) {
-        for (const Message& failure : report.result.failures) progress.message(failure.text, failure.detail);
+        for (const Message& failure : report.result.failures)
+            progress.message(failure.text, failure.detail);
         report.exitCode = ExitCode::error;
     }
     return report;
@@ -140,7 +151,8 @@ RunReport runOnScreen(const RunOptions& options, TextConsole& console, const Lin
     setupPanel(screen, console, programTitle, programCopyright);
     RunReport report = convertAndReport(options, &panel, hold);
     restoreCursor(screen);
-    for (const std::string& line : held) err(line);
+    for (const std::string& line : held)
+        err(line);
     return report;
 }
 
@@ -199,21 +211,26 @@ ExitCode runArecon(const RunOptions& options) {
             registerInterruptLine(reportLine(interruptedText, {}) + "\n",
                                   reportLine(interruptedAfterReplaceText, {}) + "\n");
         report = convertAndReport(options, nullptr, toErr);
-        if (cleanup) registerInterruptLine({});
+        if (cleanup)
+            registerInterruptLine({});
     }
     const ConversionResult& result = report.result;
     if (report.exitCode != ExitCode::complete || result.outcome != OutputOutcome::unchanged)
-        for (const std::string& line : held) err(line);
+        for (const std::string& line : held)
+            err(line);
     // A dry run tells what it would change even when it found illegal
     // commands. Where the area text itself went to standard output, the
     // summary goes to standard error: a reader of the stream gets the file
     // alone.
     if (!options.quiet) {
         const auto& to = result.outcome == OutputOutcome::standardOutput ? err : out;
-        if (!result.summary.empty()) to(escapeControlBytes(result.summary) + "\n");
-        for (const std::string& line : result.changes) to(escapeControlBytes(line) + "\n");
+        if (!result.summary.empty())
+            to(escapeControlBytes(result.summary) + "\n");
+        for (const std::string& line : result.changes)
+            to(escapeControlBytes(line) + "\n");
     }
-    if (const std::string phases = phaseReport(); !phases.empty()) err("arecon: " + phases + "\n");
+    if (const std::string phases = phaseReport(); !phases.empty())
+        err("arecon: " + phases + "\n");
     return report.exitCode;
 }
 

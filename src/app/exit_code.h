@@ -6,12 +6,14 @@
 
 namespace arecon {
 
-enum class [[nodiscard]] ExitCode : int {
-    complete = 0,          // the output written, kept unchanged or shown
+enum class [[nodiscard]] ExitCode : int{
+    complete = 0,            // the output written, kept unchanged or shown
     commandLineRefused = 2,  // an option or argument the program does not know
-    error = 3,             // any error of the run, told in its message
+    error = 3,               // any error of the run, told in its message
 };
 
-inline int exitStatusOf(ExitCode code) { return static_cast<int>(code); }
+inline int exitStatusOf(ExitCode code) {
+    return static_cast<int>(code);
+}
 
 }  // namespace arecon

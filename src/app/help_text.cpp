@@ -21,13 +21,17 @@ namespace arecon {
 // executable's with its links resolved, so ".." is its real parent.
 std::string configurationDirectory(const std::string& programDirectory) {
     const std::string fromProgram = ARECON_SYSCONFDIR_FROM_PROGRAM;
-    if (fromProgram.empty() || programDirectory.empty()) return ARECON_SYSCONFDIR;
+    if (fromProgram.empty() || programDirectory.empty())
+        return ARECON_SYSCONFDIR;
     std::string place = std::filesystem::path(programDirectory + "/" + fromProgram).lexically_normal().string();
-    if (place.size() > 1 && place.back() == '/') place.pop_back();
+    if (place.size() > 1 && place.back() == '/')
+        place.pop_back();
     return place;
 }
 
-bool isHelpOperand(std::string_view) { return false; }
+bool isHelpOperand(std::string_view) {
+    return false;
+}
 
 std::string helpText() {
     return "Usage: arecon [OPTION]...\n"

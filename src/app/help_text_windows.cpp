@@ -3,7 +3,6 @@
 // directory; and the /? that every Windows command answers, with the -?
 // that many take as well.
 #include "app/command_line.h"
-
 #include "util/path.h"
 #include "util/process_text.h"
 
@@ -16,7 +15,9 @@ std::string configurationDirectory(const std::string& /*programDirectory*/) {
     return joinPath(programData && !programData->empty() ? *programData : std::string("C:\\ProgramData"), "ARECON");
 }
 
-bool isHelpOperand(std::string_view operand) { return operand == "/?" || operand == "-?"; }
+bool isHelpOperand(std::string_view operand) {
+    return operand == "/?" || operand == "-?";
+}
 
 std::string helpText() {
     return "Usage: arecon [OPTION]...\n"

@@ -9,7 +9,8 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 
 void appendHex(std::string& to, unsigned value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) to.push_back(hexDigits[(value >> shift) & 15]);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        to.push_back(hexDigits[(value >> shift) & 15]);
 }
 
 // The code point of the well-formed UTF-8 sequence of two to four bytes at
@@ -25,12 +26,14 @@ std::size_t utf8Sequence(std::string_view text, unsigned& codePoint) {
     if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
         codePoint = ((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
         // Overlong forms and surrogates are no characters.
-        if (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+        if (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return 0;
         return 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
         codePoint = ((lead & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-        if (codePoint < 0x10000 || codePoint > 0x10FFFF) return 0;
+        if (codePoint < 0x10000 || codePoint > 0x10FFFF)
+            return 0;
         return 4;
     }
     return 0;
@@ -86,10 +89,13 @@ std::string escapeControlBytes(std::string_view text) {
 
 std::string reportLine(std::string_view text, std::string_view detail) {
     std::string line = "arecon: " + escapeControlBytes(text);
-    if (!detail.empty()) line += ": " + escapeControlBytes(detail);
+    if (!detail.empty())
+        line += ": " + escapeControlBytes(detail);
     return line;
 }
 
-void LinePrinter::message(std::string_view text, std::string_view detail) { write_(reportLine(text, detail) + "\n"); }
+void LinePrinter::message(std::string_view text, std::string_view detail) {
+    write_(reportLine(text, detail) + "\n");
+}
 
 }  // namespace arecon

@@ -8,7 +8,9 @@ namespace arecon {
 
 static_assert(messageRoom == fieldRoom, "a message must fit the panel's message field");
 
-void StatusPanel::action(std::string_view text) { showAction(screen_, text); }
+void StatusPanel::action(std::string_view text) {
+    showAction(screen_, text);
+}
 
 void StatusPanel::startCount() {
     resetProgress(screen_);
@@ -22,7 +24,8 @@ void StatusPanel::areasDone(std::int64_t done, std::int64_t total, const AreaSho
 }
 
 void StatusPanel::finish() {
-    if (areaShownSinceCount_) return;
+    if (areaShownSinceCount_)
+        return;
     // The last of one area, shown as none: the whole bar, blank fields.
     updateArea(screen_, 1, 0, {});
     clearAreaFields(screen_);

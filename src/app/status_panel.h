@@ -4,8 +4,8 @@
 // hundreds of thousands of areas costs a few hundred drawings.
 #pragma once
 
-#include "screen/status_screen.h"
 #include "convert/progress.h"
+#include "screen/status_screen.h"
 
 #include <cstdint>
 #include <string_view>

@@ -29,7 +29,8 @@ struct SortEntry {
 
 std::uint64_t bigEndianWord(const unsigned char* bytes) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+    for (std::size_t i = 0; i < 8; ++i)
+        word = (word << 8) | bytes[i];
     return word;
 }
 
@@ -39,7 +40,8 @@ SortEntry entryOf(const Area& area, bool byGroup) {
     const std::string_view tag = area.tag();
     std::memcpy(bytes.data() + 1, tag.data(), std::min(tag.size(), SortEntry::tagBytes));
     SortEntry entry{{}, area};
-    for (std::size_t k = 0; k < entry.words.size(); ++k) entry.words[k] = bigEndianWord(bytes.data() + 8 * k);
+    for (std::size_t k = 0; k < entry.words.size(); ++k)
+        entry.words[k] = bigEndianWord(bytes.data() + 8 * k);
     return entry;
 }
 
@@ -51,12 +53,14 @@ SortEntry entryOf(const Area& area, bool byGroup) {
 constexpr auto before = [](const SortEntry& a, const SortEntry& b) {
     // Word by word: comparing the arrays whole calls memcmp.
     for (std::size_t k = 0; k < a.words.size(); ++k)
-        if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
+        if (a.words[k] != b.words[k])
+            return a.words[k] < b.words[k];
     const std::string_view tagA = a.area.tag();
     const std::string_view tagB = b.area.tag();
     // Keys tie for equal tags, but also past the key's bytes and for tags
     // that differ only by zero bytes at their ends.
-    if ((tagA.size() != tagB.size() || tagA.size() > SortEntry::tagBytes) && tagA != tagB) return tagA < tagB;
+    if ((tagA.size() != tagB.size() || tagA.size() > SortEntry::tagBytes) && tagA != tagB)
+        return tagA < tagB;
     return a.area.recordNumber < b.area.recordNumber;
 };
 
@@ -64,7 +68,8 @@ constexpr auto before = [](const SortEntry& a, const SortEntry& b) {
 // for them: filled where they are sorted, the entries' memory is written
 // once, by the thread that sorts them, and that thread allocates nothing.
 void sortEntries(std::span<const Area> areas, bool byGroup, std::vector<SortEntry>& entries) {
-    for (const Area& area : areas) entries.push_back(entryOf(area, byGroup));
+    for (const Area& area : areas)
+        entries.push_back(entryOf(area, byGroup));
     std::sort(entries.begin(), entries.end(), before);
 }
 
@@ -86,8 +91,8 @@ void sortByTag(std::vector<Area>& areas, bool byGroup) {
     std::size_t first = 0;   // the first half's next entry
     std::size_t second = 0;  // the second half's
     for (Area& area : areas) {
-        const bool fromFirst = second == secondHalf.size() ||
-                               (first < firstHalf.size() && before(firstHalf[first], secondHalf[second]));
+        const bool fromFirst =
+            second == secondHalf.size() || (first < firstHalf.size() && before(firstHalf[first], secondHalf[second]));
         area = (fromFirst ? firstHalf[first++] : secondHalf[second++]).area;
     }
 }
@@ -101,10 +106,10 @@ void sortAreas(std::vector<Area>& areas, SortMode mode, Progress& progress) {
     }
     progress.action(action::sorting);
     switch (mode) {
-        case SortMode::tag: sortByTag(areas, false); break;
-        case SortMode::group: std::ranges::stable_sort(areas, std::less<>{}, &Area::group); break;
-        case SortMode::groupTag: sortByTag(areas, true); break;
-        case SortMode::none: break;
+    case SortMode::tag: sortByTag(areas, false); break;
+    case SortMode::group: std::ranges::stable_sort(areas, std::less<>{}, &Area::group); break;
+    case SortMode::groupTag: sortByTag(areas, true); break;
+    case SortMode::none: break;
     }
 }
 

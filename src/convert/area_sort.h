@@ -2,8 +2,8 @@
 #pragma once
 
 #include "convert/areas.h"
-#include "ctl/control_file.h"
 #include "convert/progress.h"
+#include "ctl/control_file.h"
 
 #include <vector>
 

@@ -15,9 +15,12 @@ const char* AreaTexts::add(std::string_view a, std::string_view b, std::string_v
         used_ = 0;
     }
     char* at = chunks_.back().get() + used_;
-    if (!a.empty()) std::memcpy(at, a.data(), a.size());
-    if (!b.empty()) std::memcpy(at + a.size(), b.data(), b.size());
-    if (!c.empty()) std::memcpy(at + a.size() + b.size(), c.data(), c.size());
+    if (!a.empty())
+        std::memcpy(at, a.data(), a.size());
+    if (!b.empty())
+        std::memcpy(at + a.size(), b.data(), b.size());
+    if (!c.empty())
+        std::memcpy(at + a.size() + b.size(), c.data(), c.size());
     used_ += size;
     return at;
 }
@@ -37,7 +40,8 @@ void SelectedAreas::join(SelectedAreas&& later) {
     areas.insert(areas.end(), later.areas.begin(), later.areas.end());
     texts.take(std::move(later.texts));
     for (std::size_t i = 0; i < exclusionsUsed.size() && i < later.exclusionsUsed.size(); ++i)
-        if (later.exclusionsUsed[i]) exclusionsUsed[i] = true;
+        if (later.exclusionsUsed[i])
+            exclusionsUsed[i] = true;
 }
 
 void SelectedAreas::add(const AreaRecord& record, std::int32_t recordNumber, std::uint32_t block) {

@@ -19,7 +19,7 @@ namespace arecon {
 struct Area {
     static constexpr std::uint32_t noBlock = UINT32_MAX;
 
-    const char* texts = nullptr;  // tag, description and path, back to back
+    const char* texts = nullptr;    // tag, description and path, back to back
     std::int32_t recordNumber = 0;  // place in IMAIL.AR
     // The [matcharea block whose template it takes, chosen with the area;
     // noBlock: its group's or the default template.
@@ -61,8 +61,8 @@ private:
 struct SelectedAreas {
     std::vector<Area> areas;  // in file order until sorted
     AreaTexts texts;
-    TosserConfig tosserConfig;  // the system's addresses
-    std::int64_t recordCount = 0;  // records read from IMAIL.AR
+    TosserConfig tosserConfig;         // the system's addresses
+    std::int64_t recordCount = 0;      // records read from IMAIL.AR
     std::vector<bool> exclusionsUsed;  // per excludearea pattern: it left an area out
     // The tosser's files as they were read, so that the output is never
     // written on top of one of them.

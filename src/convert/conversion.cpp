@@ -3,9 +3,9 @@
 #include "convert/area_sort.h"
 #include "convert/dry_run.h"
 #include "convert/messages_run.h"
-#include "ctl/messages.h"
 #include "convert/selection.h"
 #include "convert/writer.h"
+#include "ctl/messages.h"
 #include "util/path.h"
 #include "util/phase_times.h"
 
@@ -13,9 +13,10 @@
 
 namespace arecon {
 
-ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser,
-                              Progress& progress, std::string* kept, bool refuseEmpty) {
-    if (!settings.outputPath) failNoOutputLine(settings.path);
+ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
+                              std::string* kept, bool refuseEmpty) {
+    if (!settings.outputPath)
+        failNoOutputLine(settings.path);
     SelectedAreas selected = tosser ? selectAreas(settings, *tosser, progress) : selectAreas(settings, progress);
     tosser.reset();
     if (refuseEmpty && !kept && selected.areas.empty()) {
@@ -28,7 +29,8 @@ ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<T
     markPhase("sort");
     AreaFileWritten written = writeAreaFile(settings, selected, progress, kept);
     // A file's writing marks its own phases as it replaces the old one.
-    if (kept) markPhase("write");
+    if (kept)
+        markPhase("write");
     ConversionResult result;
     result.count = selected.areas.size();
     result.outcome = written.outcome;
@@ -41,7 +43,8 @@ ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<T
     result.exclusionsUsed = std::move(selected.exclusionsUsed);
     result.blocksUsed.assign(settings.areaTemplates.size(), false);
     for (const Area& area : selected.areas)
-        if (area.block != Area::noBlock) result.blocksUsed[area.block] = true;
+        if (area.block != Area::noBlock)
+            result.blocksUsed[area.block] = true;
     return result;
 }
 

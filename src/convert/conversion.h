@@ -2,9 +2,9 @@
 // the program runs them and as the conversion fuzzer runs them on bytes.
 #pragma once
 
-#include "ctl/control_file.h"
-#include "convert/writer.h"
 #include "convert/progress.h"
+#include "convert/writer.h"
+#include "ctl/control_file.h"
 #include "tosser/tosser_source.h"
 
 #include <cstddef>
@@ -44,7 +44,7 @@ struct ConversionResult {
 // full disk, must not cost the BBS every area. Throws Failure on any error.
 // The passes tell their progress; the output's warnings are in the result,
 // told by whoever runs the conversion.
-ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser,
-                              Progress& progress, std::string* kept = nullptr, bool refuseEmpty = false);
+ConversionResult convertAreas(const ControlSettings& settings, std::unique_ptr<TosserSource> tosser, Progress& progress,
+                              std::string* kept = nullptr, bool refuseEmpty = false);
 
 }  // namespace arecon

@@ -1,8 +1,8 @@
 #include "convert/dry_run.h"
 
 #include "convert/messages_run.h"
-#include "ctl/messages.h"
 #include "convert/output_target.h"
+#include "ctl/messages.h"
 #include "maximus/msgarea_grammar.h"
 #include "maximus/ng_areas.h"
 #include "util/io.h"
@@ -33,14 +33,16 @@ std::vector<AreaText> areasOf(std::string_view text) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         const maximus::Line read = maximus::classify(line);
         std::string_view arguments = read.arguments;
         if (read.statement == maximus::Statement::msgArea) {
             areas.push_back({std::string(maximus::nextWord(arguments)), {}});
             open = true;
         }
-        if (!open) continue;
+        if (!open)
+            continue;
         areas.back().text.append(line).push_back('\n');
         // Only `End MsgArea` ends an area's text here, though the BBS ends
         // the area at any `End`.
@@ -61,7 +63,8 @@ LineEndsFound lineEndsOf(std::string_view text) {
     LineEndsFound found;
     for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
         (at > 0 && text[at - 1] == '\r' ? found.crlf : found.lf) = true;
-        if (found.lf && found.crlf) break;
+        if (found.lf && found.crlf)
+            break;
     }
     return found;
 }
@@ -70,8 +73,10 @@ LineEndsFound lineEndsOf(std::string_view text) {
 LineEndsChange lineEndsChange(std::string_view currentText, std::string_view newText) {
     const LineEndsFound current = lineEndsOf(currentText);
     const LineEndsFound next = lineEndsOf(newText);
-    if (next.crlf && !next.lf && current.lf) return LineEndsChange::toCrLf;
-    if (next.lf && !next.crlf && current.crlf) return LineEndsChange::toLf;
+    if (next.crlf && !next.lf && current.lf)
+        return LineEndsChange::toCrLf;
+    if (next.lf && !next.crlf && current.crlf)
+        return LineEndsChange::toLf;
     return LineEndsChange::none;
 }
 
@@ -80,11 +85,13 @@ LineEndsChange lineEndsChange(std::string_view currentText, std::string_view new
 AreaChanges changesOf(const std::vector<AreaText>& current, const std::vector<AreaText>& next) {
     // A name given twice is known by its first area, as a reader would find it.
     std::map<std::string, const std::string*, std::less<>> currentByName;
-    for (const AreaText& area : current) currentByName.emplace(area.name, &area.text);
+    for (const AreaText& area : current)
+        currentByName.emplace(area.name, &area.text);
     std::map<std::string, bool, std::less<>> inNext;
     AreaChanges changes;
     for (const AreaText& area : next) {
-        if (!inNext.emplace(area.name, true).second) continue;
+        if (!inNext.emplace(area.name, true).second)
+            continue;
         const auto found = currentByName.find(area.name);
         if (found == currentByName.end())
             changes.added.push_back(area.name);
@@ -93,7 +100,8 @@ AreaChanges changesOf(const std::vector<AreaText>& current, const std::vector<Ar
     }
     std::map<std::string, bool, std::less<>> reported;
     for (const AreaText& area : current)
-        if (!inNext.count(area.name) && reported.emplace(area.name, true).second) changes.removed.push_back(area.name);
+        if (!inNext.count(area.name) && reported.emplace(area.name, true).second)
+            changes.removed.push_back(area.name);
     return changes;
 }
 
@@ -101,7 +109,8 @@ std::vector<AreaText> tablesOf(std::string_view text) {
     std::vector<AreaText> areas;
     for (maximus::NgAreaTable& table : maximus::readAreaTables(text)) {
         AreaText area{std::move(table.fullName), {}};
-        for (const auto& [key, value] : table.keys) area.text.append(key).append(1, '\0').append(value).append(1, '\0');
+        for (const auto& [key, value] : table.keys)
+            area.text.append(key).append(1, '\0').append(value).append(1, '\0');
         areas.push_back(std::move(area));
     }
     return areas;
@@ -132,13 +141,17 @@ std::string readCurrentOutput(const std::string& path) {
     // writer waiting on it, or wait, or never end: it is judged by what
     // the walk found before anything is opened. Standard output reached by
     // its own link is written to, never replaced: nothing to compare.
-    if (error.is(ENOENT) || (walked && walked->openFileLink)) return {};
+    if (error.is(ENOENT) || (walked && walked->openFileLink))
+        return {};
     Result<OpenFile> opened = walked ? openRegularFile(*walked, OpenFor::reading) : Result<OpenFile>(error);
     error = opened.error();
-    if (error.is(ENOENT) || error.is(Refusal::notRegularFile)) return {};
+    if (error.is(ENOENT) || error.is(Refusal::notRegularFile))
+        return {};
     std::string bytes;
-    if (opened) error = withPath(readToEnd(opened->fd.get(), bytes), path);
-    if (error) failOutputOpen(path, error);
+    if (opened)
+        error = withPath(readToEnd(opened->fd.get(), bytes), path);
+    if (error)
+        failOutputOpen(path, error);
     return bytes;
 }
 

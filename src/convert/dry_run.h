@@ -3,8 +3,8 @@
 // `End MsgArea` line (or to the next area).
 #pragma once
 
-#include "ctl/control_file.h"
 #include "convert/conversion.h"
+#include "ctl/control_file.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +42,6 @@ std::string readCurrentOutput(const std::string& path);
 // would stop the run: illegal commands read past, and unless `allowEmpty`
 // no area for an output that holds some. Throws Failure when the current
 // output file cannot be read; what was added before stays.
-void addDryRunReport(const ControlSettings& settings, std::string_view text, bool allowEmpty,
-                     ConversionResult& result);
+void addDryRunReport(const ControlSettings& settings, std::string_view text, bool allowEmpty, ConversionResult& result);
 
 }  // namespace arecon

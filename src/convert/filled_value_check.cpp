@@ -7,7 +7,9 @@ namespace arecon {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ FilledValueCheck::FilledValueCheck(const ControlSettings& settings, const Tosser
       // settings: areas.toml holds no seen-by address to judge.
       judgesSeenBy_(settings.format != OutputFormat::toml),
       controlPath_(settings.path) {
-    for (const AreaTemplate& block : settings.areaTemplates) blocks_.push_back(filledOf(block.body.text));
+    for (const AreaTemplate& block : settings.areaTemplates)
+        blocks_.push_back(filledOf(block.body.text));
     const Filled byDefault = settings.defaultTemplate ? filledOf(settings.defaultTemplate->text) : Filled{};
     for (unsigned group = 0; group < 256; ++group) {
         const auto& own = settings.groupTemplate[static_cast<std::uint8_t>(group)];
@@ -37,11 +40,13 @@ FilledValueCheck::Filled FilledValueCheck::filledOf(const std::string& text) con
     Filled filled;
     filled.writesPath = text.find("@AREAPATH") != std::string::npos;
     const std::size_t at = text.find("@SEENBY");
-    if (at == std::string::npos || !judgesSeenBy_) return filled;
+    if (at == std::string::npos || !judgesSeenBy_)
+        return filled;
     std::size_t digits = at;
     if (digits > 0 && text[digits - 1] == ':') {
         --digits;
-        while (digits > 0 && isDigit(text[digits - 1])) --digits;
+        while (digits > 0 && isDigit(text[digits - 1]))
+            --digits;
     }
     if (digits + 1 < at) {
         std::uint32_t zone = 0;
@@ -67,14 +72,15 @@ void FilledValueCheck::foundZone(const Area& area, std::uint8_t number, std::uin
 
 std::vector<Message> FilledValueCheck::report() const {
     std::vector<Message> messages;
-    if (crLfByDefault_) messages.push_back({crLfByDefaultWarning(), crLfByDefaultDetail(controlPath_)});
+    if (crLfByDefault_)
+        messages.push_back({crLfByDefaultWarning(), crLfByDefaultDetail(controlPath_)});
     if (dosPaths_.count > 0)
         messages.push_back({dosPathsWarning(dosPaths_.count),
                             dosPathsDetail(dosPaths_.count, dosPaths_.firstTag, dosPaths_.firstValue)});
     if (otherZones_.count > 0)
-        messages.push_back({otherZoneWarning(otherZones_.count),
-                            otherZoneDetail(otherZones_.count, otherZones_.firstZone, otherZones_.firstTag,
-                                            otherZones_.firstValue)});
+        messages.push_back(
+            {otherZoneWarning(otherZones_.count),
+             otherZoneDetail(otherZones_.count, otherZones_.firstZone, otherZones_.firstTag, otherZones_.firstValue)});
     return messages;
 }
 

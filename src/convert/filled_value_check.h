@@ -6,9 +6,9 @@
 #pragma once
 
 #include "convert/areas.h"
+#include "convert/progress.h"
 #include "ctl/control_file.h"
 #include "tosser/tosser_config.h"
-#include "convert/progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,12 @@ public:
     // The area as its template is filled: `path` is what @AREAPATH gives.
     void checkArea(const Area& area, std::string_view path) {
         const Filled& filled = filledOf(area);
-        if (checksPaths_ && filled.writesPath && dosForm(path)) found(dosPaths_, area, path);
+        if (checksPaths_ && filled.writesPath && dosForm(path))
+            found(dosPaths_, area, path);
         if (filled.seenByZone != noSeenBy) {
             const std::uint8_t number = area.seenByAka == 0 ? 1 : area.seenByAka;
-            if (config_.aka(number).zone != filled.seenByZone) foundZone(area, number, filled.seenByZone);
+            if (config_.aka(number).zone != filled.seenByZone)
+                foundZone(area, number, filled.seenByZone);
         }
     }
 
@@ -38,7 +40,8 @@ public:
     // A drive letter or a backslash: a name the BBS's Unix build looks for
     // as it is written.
     static bool dosForm(std::string_view path) {
-        if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z')) return true;
+        if (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'))
+            return true;
         return path.find('\\') != std::string_view::npos;
     }
 
@@ -53,7 +56,8 @@ private:
     };
     Filled filledOf(const std::string& text) const;
     const Filled& filledOf(const Area& area) const {
-        if (area.block != Area::noBlock) return blocks_[area.block];
+        if (area.block != Area::noBlock)
+            return blocks_[area.block];
         return groups_[area.group];
     }
 

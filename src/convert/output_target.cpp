@@ -14,7 +14,9 @@
 
 namespace arecon {
 
-Result<WalkedPath> walkOutputPath(const std::string& path) { return walkPath(path, judgeLinkByOwner); }
+Result<WalkedPath> walkOutputPath(const std::string& path) {
+    return walkPath(path, judgeLinkByOwner);
+}
 
 namespace {
 
@@ -53,11 +55,13 @@ bool inDirectoryOf(const WalkedPath& target, const std::string& path) {
 // the tosser reads it by that name on its next run.
 const RunInput* inputNamedBy(const WalkedPath& target, std::span<const RunInput> inputs) {
     for (const RunInput& input : inputs) {
-        if (input.path.empty()) continue;
+        if (input.path.empty())
+            continue;
         const std::string inputName = fileNameOf(input.path);
         const bool sameName =
             input.anyCase ? equalsIgnoringAsciiCase(target.name, inputName) : target.name == inputName;
-        if (sameName && inDirectoryOf(target, input.path)) return &input;
+        if (sameName && inDirectoryOf(target, input.path))
+            return &input;
     }
     return nullptr;
 }
@@ -65,54 +69,69 @@ const RunInput* inputNamedBy(const WalkedPath& target, std::span<const RunInput>
 // An existing target: a device cannot be replaced, and opening a pipe
 // without a reader would wait for one forever.
 Error judgeExisting(const WalkedPath& target, const struct stat& status, std::span<const RunInput> inputs) {
-    if (S_ISDIR(status.st_mode)) return systemError(EISDIR, target.path);
-    if (!S_ISREG(status.st_mode)) return refused(Refusal::notRegularFile, target.path);
-    if (const RunInput* input = inputIdentical(status, inputs)) return refused(Refusal::inputFile, input->name);
+    if (S_ISDIR(status.st_mode))
+        return systemError(EISDIR, target.path);
+    if (!S_ISREG(status.st_mode))
+        return refused(Refusal::notRegularFile, target.path);
+    if (const RunInput* input = inputIdentical(status, inputs))
+        return refused(Refusal::inputFile, input->name);
     // Another process's open file has no name that a new file could take.
-    if (target.name.empty()) return refused(Refusal::openFileOnly, target.path);
+    if (target.name.empty())
+        return refused(Refusal::openFileOnly, target.path);
     return {};
 }
 
 }  // namespace
 
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs) {
-    if (const RunInput* input = inputNamedBy(target, inputs)) return refused(Refusal::inputFile, input->name);
+    if (const RunInput* input = inputNamedBy(target, inputs))
+        return refused(Refusal::inputFile, input->name);
     const Result<struct stat> status = statusAt(target);
-    if (!status) return {};
+    if (!status)
+        return {};
     const RunInput* input = inputIdentical(*status, inputs);
     return input ? refused(Refusal::inputFile, input->name) : Error{};
 }
 
 Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs) {
-    if (path.empty()) return systemError(ENOENT, path);
+    if (path.empty())
+        return systemError(ENOENT, path);
     Result<WalkedPath> walked = walkOutputPath(path);
-    if (!walked) return walked.error();
+    if (!walked)
+        return walked.error();
     WalkedPath& file = *walked;
     struct stat status {};
     if (file.entry) {
-        if (::fstat(file.entry.get(), &status) != 0) return lastSystemError(file.path);
+        if (::fstat(file.entry.get(), &status) != 0)
+            return lastSystemError(file.path);
         if (const int stream = standardStreamAt(file, status)) {
             // `>> IMAIL.AR` with the output on standard output would add
             // the area file to the tosser's.
-            if (const RunInput* input = inputIdentical(status, inputs)) return refused(Refusal::inputFile, input->name);
+            if (const RunInput* input = inputIdentical(status, inputs))
+                return refused(Refusal::inputFile, input->name);
             UniqueFd direct(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
-            if (!direct) return lastSystemError(path);
-            return OutputTarget(StreamTarget{stream == STDOUT_FILENO ? StreamTarget::Stream::standardOutput
-                                                                     : StreamTarget::Stream::standardError,
-                                             std::move(direct)});
+            if (!direct)
+                return lastSystemError(path);
+            return OutputTarget(StreamTarget{
+                stream == STDOUT_FILENO ? StreamTarget::Stream::standardOutput : StreamTarget::Stream::standardError,
+                std::move(direct)});
         }
     }
-    if (const RunInput* input = inputNamedBy(file, inputs)) return refused(Refusal::inputFile, input->name);
+    if (const RunInput* input = inputNamedBy(file, inputs))
+        return refused(Refusal::inputFile, input->name);
     bool exists = static_cast<bool>(file.entry);
     if (!exists) {
         // Nothing was there at the walk; something may be now.
         const Result<struct stat> now = statusAt(file);
-        if (!now && !now.error().is(ENOENT)) return now.error();
+        if (!now && !now.error().is(ENOENT))
+            return now.error();
         exists = static_cast<bool>(now);
-        if (exists) status = *now;
+        if (exists)
+            status = *now;
     }
     if (exists) {
-        if (Error error = judgeExisting(file, status, inputs)) return error;
+        if (Error error = judgeExisting(file, status, inputs))
+            return error;
     }
     return OutputTarget(std::move(file));
 }

@@ -91,7 +91,8 @@ inline Error openOutputTarget(AtomicFile& file, OutputTarget target, const std::
 // The output opened as its policy allows.
 inline Error openOutputFile(AtomicFile& file, const std::string& path, std::span<const RunInput> inputs = {}) {
     Result<OutputTarget> target = chooseOutputTarget(path, inputs);
-    if (!target) return target.error();
+    if (!target)
+        return target.error();
     return openOutputTarget(file, std::move(*target), path, inputs);
 }
 

@@ -4,7 +4,6 @@
 // the run goes on. The target and its folder are judged again right before
 // the rename, as the rename will reach them: by the path.
 #include "convert/output_target.h"
-
 #include "util/file_identity_windows.h"
 #include "util/open_file.h"
 #include "util/path.h"
@@ -24,11 +23,13 @@ namespace arecon {
 namespace {
 
 Error openNul(const std::string& path, UniqueFd& fd) {
-    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (nul == INVALID_HANDLE_VALUE) return lastWindowsError(path);
+    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (nul == INVALID_HANDLE_VALUE)
+        return lastWindowsError(path);
     fd.reset(::_open_osfhandle(reinterpret_cast<intptr_t>(nul), _O_WRONLY | _O_BINARY));
-    if (fd) return {};
+    if (fd)
+        return {};
     ::CloseHandle(nul);
     return systemError(EMFILE, path);
 }
@@ -65,7 +66,8 @@ AtName lookAt(const std::string& path) {
 }
 
 const RunInput* inputWithIdentity(const FileIdentity& identity, std::span<const RunInput> inputs) {
-    if (identity == FileIdentity{}) return nullptr;
+    if (identity == FileIdentity{})
+        return nullptr;
     const auto input =
         std::find_if(inputs.begin(), inputs.end(), [&](const RunInput& run) { return run.identity == identity; });
     return input != inputs.end() ? &*input : nullptr;
@@ -76,7 +78,8 @@ const RunInput* inputWithIdentity(const FileIdentity& identity, std::span<const 
 const RunInput* inputNamedBy(const std::string& path, std::span<const RunInput> inputs) {
     const std::wstring target = wideName(absolutePath(path));
     for (const RunInput& input : inputs) {
-        if (input.path.empty()) continue;
+        if (input.path.empty())
+            continue;
         const std::wstring named = wideName(absolutePath(input.path));
         if (::CompareStringOrdinal(target.c_str(), static_cast<int>(target.size()), named.c_str(),
                                    static_cast<int>(named.size()), TRUE) == CSTR_EQUAL)
@@ -90,13 +93,19 @@ const RunInput* inputNamedBy(const std::string& path, std::span<const RunInput> 
 // stays as it is needs only to be read, and one that another program
 // holds open is found so at the rename.
 Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
-    if (const RunInput* input = inputNamedBy(path, inputs)) return refused(Refusal::inputFile, input->name);
+    if (const RunInput* input = inputNamedBy(path, inputs))
+        return refused(Refusal::inputFile, input->name);
     const AtName at = lookAt(path);
-    if (at.error) return at.error.is(ENOENT) ? Error{} : at.error;
-    if (at.folder) return systemError(EISDIR, path);
-    if (!at.disk) return refused(Refusal::notRegularFile, path);
-    if (const RunInput* input = inputWithIdentity(at.identity, inputs)) return refused(Refusal::inputFile, input->name);
-    if (at.readOnly) return refused(Refusal::readOnly, path);
+    if (at.error)
+        return at.error.is(ENOENT) ? Error{} : at.error;
+    if (at.folder)
+        return systemError(EISDIR, path);
+    if (!at.disk)
+        return refused(Refusal::notRegularFile, path);
+    if (const RunInput* input = inputWithIdentity(at.identity, inputs))
+        return refused(Refusal::inputFile, input->name);
+    if (at.readOnly)
+        return refused(Refusal::readOnly, path);
     return {};
 }
 
@@ -104,18 +113,20 @@ Error judgeExisting(const std::string& path, std::span<const RunInput> inputs) {
 // whoever would rename or delete it, while other runs and programs may
 // still look into it and add or remove files in it.
 Error holdFolder(const std::string& folder, const std::string& path, UniqueFd& held) {
-    const HANDLE handle = ::CreateFileW(systemPath(folder).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(systemPath(folder).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // Held by another program in a way that lets no reader in: the
         // folder is still there, only not held.
-        if (error == ERROR_SHARING_VIOLATION) return {};
+        if (error == ERROR_SHARING_VIOLATION)
+            return {};
         return windowsError(error, path);
     }
     held.reset(::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY));
-    if (held) return {};
+    if (held)
+        return {};
     ::CloseHandle(handle);
     return systemError(EMFILE, path);
 }
@@ -131,9 +142,12 @@ std::string folderOf(const std::string& path) {
 // path is opened as it is.
 Result<WalkedPath> walkOutputPath(const std::string& path) {
     Result<WalkedPath> walked = walkPath(path, {});
-    if (!walked) return walked.error();
-    if (holdsStreamColon(path)) return refused(Refusal::unrepresentableName, path);
-    if (Error error = holdFolder(folderOf(path), path, walked->directory)) return error;
+    if (!walked)
+        return walked.error();
+    if (holdsStreamColon(path))
+        return refused(Refusal::unrepresentableName, path);
+    if (Error error = holdFolder(folderOf(path), path, walked->directory))
+        return error;
     return walked;
 }
 
@@ -142,32 +156,39 @@ Result<WalkedPath> walkOutputPath(const std::string& path) {
 // target's place: the rename, which goes by the path, would then replace
 // an input. The name, the file at it and its folder are judged once more.
 Error judgeReplacement(const WalkedPath& target, std::span<const RunInput> inputs) {
-    if (const RunInput* input = inputNamedBy(target.path, inputs)) return refused(Refusal::inputFile, input->name);
+    if (const RunInput* input = inputNamedBy(target.path, inputs))
+        return refused(Refusal::inputFile, input->name);
     const AtName at = lookAt(target.path);
     if (!at.error)
         if (const RunInput* input = inputWithIdentity(at.identity, inputs))
             return refused(Refusal::inputFile, input->name);
-    if (!target.directory) return {};
+    if (!target.directory)
+        return {};
     const FileIdentity held = identityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(target.directory.get())));
     const AtName folder = lookAt(folderOf(target.path));
-    if (held != FileIdentity{} && (folder.error || folder.identity != held)) return systemError(EXDEV, target.path);
+    if (held != FileIdentity{} && (folder.error || folder.identity != held))
+        return systemError(EXDEV, target.path);
     return {};
 }
 
 Result<OutputTarget> chooseOutputTarget(const std::string& path, std::span<const RunInput> inputs) {
-    if (path.empty()) return systemError(ENOENT, path);
+    if (path.empty())
+        return systemError(ENOENT, path);
     switch (deviceNameOf(path)) {
     case DeviceName::other: return refused(Refusal::notRegularFile, path);
     case DeviceName::nul: {
         UniqueFd nul;
-        if (Error error = openNul(path, nul)) return error;
+        if (Error error = openNul(path, nul))
+            return error;
         return OutputTarget(StreamTarget{StreamTarget::Stream::nullDevice, std::move(nul)});
     }
     case DeviceName::none: break;
     }
     Result<WalkedPath> walked = walkOutputPath(path);
-    if (!walked) return walked.error();
-    if (Error error = judgeExisting(path, inputs)) return error;
+    if (!walked)
+        return walked.error();
+    if (Error error = judgeExisting(path, inputs))
+        return error;
     return OutputTarget(std::move(*walked));
 }
 

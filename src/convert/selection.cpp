@@ -10,8 +10,8 @@
 #include "util/work_thread.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -30,21 +30,25 @@ constexpr std::size_t recordsPerBlock = 470;
 
 std::vector<const Pattern*> exclusionPatterns(const ControlSettings& settings) {
     std::vector<const Pattern*> patterns;
-    for (const Pattern& pattern : settings.excludedAreas) patterns.push_back(&pattern);
+    for (const Pattern& pattern : settings.excludedAreas)
+        patterns.push_back(&pattern);
     return patterns;
 }
 
 std::vector<const Pattern*> blockPatterns(const ControlSettings& settings) {
     std::vector<const Pattern*> patterns;
-    for (const AreaTemplate& block : settings.areaTemplates) patterns.push_back(&block.pattern);
+    for (const AreaTemplate& block : settings.areaTemplates)
+        patterns.push_back(&block.pattern);
     return patterns;
 }
 
 std::string tosserConfigPath() {
     const std::optional<std::string> imail = environmentValue("IMAIL");
-    if (!imail) failNoImailVariable();
+    if (!imail)
+        failNoImailVariable();
     // Set but empty would name IMAIL.CF at the root, a file no tosser keeps.
-    if (imail->empty()) failEmptyImailVariable();
+    if (imail->empty())
+        failEmptyImailVariable();
     // The name is the tosser's own, as a message names the file when it is
     // missing; it is found in any case.
     return joinPath(*imail, std::string(tosserConfigName()));
@@ -54,8 +58,10 @@ std::string tosserConfigPath() {
 // file's own error would only say that nothing is found at its path.
 std::string tosserConfigOpenDetail(const std::string& path, const Error& error) {
     const std::string directory = directoryOf(path);
-    if (error.is(ENOTDIR)) return notADirectoryDetail(directory);
-    if (error.is(ENOENT) && !directory.empty() && !entryExists(directory)) return noSuchDirectoryDetail(directory);
+    if (error.is(ENOTDIR))
+        return notADirectoryDetail(directory);
+    if (error.is(ENOENT) && !directory.empty() && !entryExists(directory))
+        return noSuchDirectoryDetail(directory);
     return fileDetail(path, error);
 }
 
@@ -71,7 +77,8 @@ TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
     if (const Error error = tosser.readConfig(config))
         failTosserConfigOpen(tosserConfigOpenDetail(tosser.configName(), error));
     // An empty file holds no version to compare: it is no other version's.
-    if (config.bytesHeld == 0) failTosserConfigEmpty(tosser.configName());
+    if (config.bytesHeld == 0)
+        failTosserConfigEmpty(tosser.configName());
     // A cut file is read as far as it goes, as a partial record of the area
     // file is, but not in silence: the addresses it lacks read as 0:0/0.0.
     if (config.bytesHeld < tosserConfigSize)
@@ -90,28 +97,32 @@ TosserConfig loadTosserConfig(TosserSource& tosser, Progress& progress) {
 // the areas kept that have a lower-case letter in their tag: those are the
 // tags such a pattern could have meant. A system whose patterns all took
 // areas, or whose tags are all upper case, pays one look at each tag.
-void warnOfPatternsInAnotherCase(const ControlSettings& settings, const SelectedAreas& selected,
-                                 Progress& progress) {
+void warnOfPatternsInAnotherCase(const ControlSettings& settings, const SelectedAreas& selected, Progress& progress) {
     std::vector<bool> blockTookArea(settings.areaTemplates.size(), false);
     for (const Area& area : selected.areas)
-        if (area.block != Area::noBlock) blockTookArea[area.block] = true;
+        if (area.block != Area::noBlock)
+            blockTookArea[area.block] = true;
     const auto exclusionUnused = [&](std::size_t i) {
         return i >= selected.exclusionsUsed.size() || !selected.exclusionsUsed[i];
     };
     bool anyUnused = std::find(blockTookArea.begin(), blockTookArea.end(), false) != blockTookArea.end();
-    for (std::size_t i = 0; i < settings.excludedAreas.size() && !anyUnused; ++i) anyUnused = exclusionUnused(i);
-    if (!anyUnused) return;
+    for (std::size_t i = 0; i < settings.excludedAreas.size() && !anyUnused; ++i)
+        anyUnused = exclusionUnused(i);
+    if (!anyUnused)
+        return;
     std::vector<const Area*> lowerCase;
     for (const Area& area : selected.areas) {
         const std::string_view tag = area.tag();
         if (std::any_of(tag.begin(), tag.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             lowerCase.push_back(&area);
     }
-    if (lowerCase.empty()) return;
+    if (lowerCase.empty())
+        return;
     // The first tag the pattern takes in upper case.
     const auto takenInUpperCase = [&](const Pattern& pattern) -> const Area* {
         for (const Area* area : lowerCase)
-            if (matchPattern(pattern, asciiUpperCased(area->tag()))) return area;
+            if (matchPattern(pattern, asciiUpperCased(area->tag())))
+                return area;
         return nullptr;
     };
     const auto tell = [&](std::string_view command, const Pattern& pattern, const Area& area) {
@@ -120,21 +131,25 @@ void warnOfPatternsInAnotherCase(const ControlSettings& settings, const Selected
                          controlFileNoteDetail(settings.path, note.detail));
     };
     for (std::size_t i = 0; i < settings.excludedAreas.size(); ++i) {
-        if (!exclusionUnused(i)) continue;
+        if (!exclusionUnused(i))
+            continue;
         // A kept area cannot match an exclusion as stored.
         if (const Area* area = takenInUpperCase(settings.excludedAreas[i]))
             tell("excludearea", settings.excludedAreas[i], *area);
     }
     for (std::size_t i = 0; i < settings.areaTemplates.size(); ++i) {
-        if (blockTookArea[i]) continue;
+        if (blockTookArea[i])
+            continue;
         const Pattern& pattern = settings.areaTemplates[i].pattern;
         const Area* area = takenInUpperCase(pattern);
-        if (!area) continue;
+        if (!area)
+            continue;
         // A later block's pattern may match tags as stored that an earlier
         // block took.
         const bool matchesAsStored = std::any_of(selected.areas.begin(), selected.areas.end(),
                                                  [&](const Area& kept) { return matchPattern(pattern, kept.tag()); });
-        if (!matchesAsStored) tell("[matcharea", pattern, *area);
+        if (!matchesAsStored)
+            tell("[matcharea", pattern, *area);
     }
 }
 
@@ -145,17 +160,22 @@ AreaRules::AreaRules(const ControlSettings& settings)
 
 bool AreaRules::keep(const AreaRecord& area, std::vector<bool>* exclusionsUsed, std::uint32_t& block) {
     block = Area::noBlock;
-    if (!convertibleStorage(area.typeByte)) return false;
-    if (settings_.excludedGroup[area.group]) return false;
+    if (!convertibleStorage(area.typeByte))
+        return false;
+    if (settings_.excludedGroup[area.group])
+        return false;
     const PatternSet::Verdict verdict = patterns_.match(area.tag);
     if (verdict.first != PatternSet::none) {
-        if (exclusionsUsed) (*exclusionsUsed)[verdict.first] = true;
+        if (exclusionsUsed)
+            (*exclusionsUsed)[verdict.first] = true;
         return false;
     }
-    if (autoAdded(area) && !settings_.convertAutoAdded) return false;
+    if (autoAdded(area) && !settings_.convertAutoAdded)
+        return false;
     // The tosser keeps a deleted area's record until the file is packed;
     // converting it would bring the area back to the BBS.
-    if (deleted(area)) return false;
+    if (deleted(area))
+        return false;
     block = verdict.second;
     return true;
 }
@@ -204,8 +224,10 @@ StretchEnd judgeRecords(const ControlSettings& settings, const TosserSource& tos
         // What was judged is told, also when the block came short.
         const std::int64_t judged = at + static_cast<std::int64_t>(got);
         const bool goOn = got == 0 || blockDone(judged, area);
-        if (got < wanted) return {judged, false, error};
-        if (!goOn) return {judged, true, {}};
+        if (got < wanted)
+            return {judged, false, error};
+        if (!goOn)
+            return {judged, true, {}};
     }
     return {end, true, {}};
 }
@@ -218,7 +240,8 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
     warnOfCaseTwins(selected.tosserConfigPath, "IMAIL.CF", progress);
 
     progress.action(action::readingAreaFile);
-    if (const Error error = tosser.openAreas()) failAreaFileOpen(fileDetail(tosser.areaName(), error));
+    if (const Error error = tosser.openAreas())
+        failAreaFileOpen(fileDetail(tosser.areaName(), error));
     selected.areaFile = tosser.areaIdentity();
     selected.areaPath = tosser.areaName();
     warnOfCaseTwins(selected.areaPath, "IMAIL.AR", progress);
@@ -267,21 +290,25 @@ SelectedAreas selectFrom(const ControlSettings& settings, TosserSource& tosser, 
         });
     }
     // The panel follows the pass a block at a time.
-    const StretchEnd firstEnd = judgeRecords(settings, tosser, 0, half, selected,
-                                             [&](std::int64_t judged, const AreaRecord& last) {
-                                                 progress.areasDone(judged + secondJudged.load(std::memory_order_relaxed),
-                                                                    count, {last.tag, storageTypeName(last.typeByte), last.group});
-                                                 return true;
-                                             });
+    const StretchEnd firstEnd =
+        judgeRecords(settings, tosser, 0, half, selected, [&](std::int64_t judged, const AreaRecord& last) {
+            progress.areasDone(judged + secondJudged.load(std::memory_order_relaxed), count,
+                               {last.tag, storageTypeName(last.typeByte), last.group});
+            return true;
+        });
     if (helper.joinable()) {
-        if (!firstEnd.complete) helper.request_stop();
+        if (!firstEnd.complete)
+            helper.request_stop();
         helper.join();
     }
-    if (secondFailed) std::rethrow_exception(secondFailed);
+    if (secondFailed)
+        std::rethrow_exception(secondFailed);
     // The first record that could not be read stops the pass, as one
     // walk from the start would have stopped there.
-    if (!firstEnd.complete) failAreaFileRead(tosser.areaName(), firstEnd.judged, firstEnd.error);
-    if (!secondEnd.complete) failAreaFileRead(tosser.areaName(), secondEnd.judged, secondEnd.error);
+    if (!firstEnd.complete)
+        failAreaFileRead(tosser.areaName(), firstEnd.judged, firstEnd.error);
+    if (!secondEnd.complete)
+        failAreaFileRead(tosser.areaName(), secondEnd.judged, secondEnd.error);
     if (half < count) {
         selected.join(std::move(second));
         progress.areasDone(count, count, {secondLast.tag, storageTypeName(secondLast.typeByte), secondLast.group});

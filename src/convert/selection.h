@@ -3,9 +3,9 @@
 #pragma once
 
 #include "convert/areas.h"
+#include "convert/progress.h"
 #include "ctl/control_file.h"
 #include "tosser/tosser_source.h"
-#include "convert/progress.h"
 
 #include <vector>
 

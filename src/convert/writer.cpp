@@ -1,26 +1,26 @@
 #include "convert/writer.h"
 
 #include "convert/filled_value_check.h"
-#include "ctl/messages.h"
-#include "convert/program_notice.h"
-#include "ctl/output_check.h"
 #include "convert/output_target.h"
+#include "convert/program_notice.h"
+#include "ctl/messages.h"
+#include "ctl/output_check.h"
 #include "maximus/ng_areas.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
-#include "util/phase_times.h"
-#include "util/work_thread.h"
 #include "util/open_file.h"
 #include "util/path.h"
+#include "util/phase_times.h"
 #include "util/unique_fd.h"
+#include "util/work_thread.h"
 #include "util/write_behind.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,10 +57,12 @@ struct IncludedFile {
 
 IncludedFile readIncludedFile(const ControlSettings& settings) {
     IncludedFile included;
-    if (!settings.includeFile) return included;
+    if (!settings.includeFile)
+        return included;
     const ControlSettings::IncludeFile& named = *settings.includeFile;
     const Result<OpenFile> file = openFollowingOwnedLinks(named.path, OpenFor::reading);
-    if (!file) failIncludeFileOpen(settings.path, named.line, named.path, file.error());
+    if (!file)
+        failIncludeFileOpen(settings.path, named.line, named.path, file.error());
     if (const Error error = readToEnd(file->fd.get(), included.bytes))
         failIncludeFileOpen(settings.path, named.line, named.path, withPath(error, named.path));
     included.identity = identityOf(file->fd.get(), file->status);
@@ -75,13 +77,16 @@ struct InputFiles {
     InputFiles(const ControlSettings& settings, const SelectedAreas& selected, const IncludedFile& included) {
         add(settings.controlFile, "ARECON.CTL");
         for (const ControlSettings::ControlName& name : settings.controlNames)
-            if (settings.controlFile) files.push_back({*settings.controlFile, "ARECON.CTL", name.path, name.anyCase});
+            if (settings.controlFile)
+                files.push_back({*settings.controlFile, "ARECON.CTL", name.path, name.anyCase});
         add(selected.tosserConfigFile, "IMAIL.CF", selected.tosserConfigPath);
         add(selected.areaFile, "IMAIL.AR", selected.areaPath);
-        if (included.identity) files.push_back({*included.identity, "includefile", included.path, false});
+        if (included.identity)
+            files.push_back({*included.identity, "includefile", included.path, false});
     }
     void add(const std::optional<FileIdentity>& identity, const char* name, const std::string& path = {}) {
-        if (identity) files.push_back({*identity, name, path, !path.empty()});
+        if (identity)
+            files.push_back({*identity, name, path, !path.empty()});
     }
 };
 
@@ -98,8 +103,10 @@ public:
         : path_(path), kept_(kept), lineBreak_(lineBreakOf(lineEnds)), check_(check) {
         if (!kept_) {
             Result<OutputTarget> target = chooseOutputTarget(path, inputs.files);
-            if (!target) failOutputOpenHeld(path, target.error());
-            if (const StreamTarget* direct = std::get_if<StreamTarget>(&*target)) stream_ = direct->stream;
+            if (!target)
+                failOutputOpenHeld(path, target.error());
+            if (const StreamTarget* direct = std::get_if<StreamTarget>(&*target))
+                stream_ = direct->stream;
             if (const Error error = openOutputTarget(file_, std::move(*target), path, inputs.files))
                 failOutputOpenHeld(path, error);
             file_.tellCommitSteps([](AtomicFile::CommitStep step) {
@@ -125,7 +132,8 @@ public:
             const std::size_t length =
                 found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
             put(text.substr(0, length));
-            if (!found) return;
+            if (!found)
+                return;
             check_.checkLine(written().substr(lineStart_));
             put(lineBreak_);
             lineStart_ = size_;
@@ -138,7 +146,8 @@ public:
     // are checked.
     void appendPlanned(const TemplatePlan& plan, const MacroValues& values) {
         std::size_t most = plan.text.size();
-        for (const MacroName& entry : macroTable) most += entry.occurrences * values[entry.macro].size();
+        for (const MacroName& entry : macroTable)
+            most += entry.occurrences * values[entry.macro].size();
         makeRoom(most);
         const auto copy = [this, &plan](const TemplatePlan::Step& step, std::string_view bytes) {
             const std::size_t base = size_;
@@ -152,7 +161,8 @@ public:
             }
             for (std::uint32_t k = step.staticLinesBegin; k < step.staticLinesEnd; ++k)
                 check_.checkStaticLine(plan.staticLines[k]);
-            if (step.lastLineStart != TemplatePlan::noBreak) lineStart_ = base + step.lastLineStart;
+            if (step.lastLineStart != TemplatePlan::noBreak)
+                lineStart_ = base + step.lastLineStart;
         };
         walkPlan(plan, values, copy, [this](std::string_view value) { put(value); });
     }
@@ -164,7 +174,8 @@ public:
     // Called where a line has just ended, so that every line is checked
     // whole.
     void flushWhenFull() {
-        if (!kept_ && size_ >= outputChunk) flush();
+        if (!kept_ && size_ >= outputChunk)
+            flush();
     }
 
     OutputOutcome commit() {
@@ -174,11 +185,15 @@ public:
         }
         flush();
         if (behind_) {
-            if (const Error error = behind_->finish()) writeFailed(error);
+            if (const Error error = behind_->finish())
+                writeFailed(error);
         }
-        if (const Error error = file_.commit()) writeFailed(error);
-        if (stream_ == StreamTarget::Stream::standardOutput) return OutputOutcome::standardOutput;
-        if (stream_ == StreamTarget::Stream::standardError) return OutputOutcome::standardError;
+        if (const Error error = file_.commit())
+            writeFailed(error);
+        if (stream_ == StreamTarget::Stream::standardOutput)
+            return OutputOutcome::standardOutput;
+        if (stream_ == StreamTarget::Stream::standardError)
+            return OutputOutcome::standardError;
         return file_.keptUnchanged() ? OutputOutcome::unchanged : OutputOutcome::replaced;
     }
 
@@ -187,17 +202,20 @@ private:
 
     // Room for `more` bytes after those held; put() relies on it.
     void makeRoom(std::size_t more) {
-        if (size_ + more <= capacity_) return;
+        if (size_ + more <= capacity_)
+            return;
         const std::size_t capacity = std::max({size_ + more, 2 * capacity_, std::size_t{4096}});
         auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-        if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+        if (size_ > 0)
+            std::memcpy(bigger.get(), data_.get(), size_);
         data_ = std::move(bigger);
         capacity_ = capacity;
     }
 
     void put(std::string_view bytes) {
         makeRoom(bytes.size());
-        if (!bytes.empty()) std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+        if (!bytes.empty())
+            std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
         size_ += bytes.size();
     }
 
@@ -205,7 +223,8 @@ private:
     // one, written by now, is filled next.
     void flush() {
         if (behind_) {
-            if (const Error error = behind_->hand(written())) writeFailed(error);
+            if (const Error error = behind_->hand(written()))
+                writeFailed(error);
             std::swap(data_, spare_);
             std::swap(capacity_, spareCapacity_);
         } else if (const Error error = file_.write(written())) {
@@ -218,7 +237,8 @@ private:
     // A temporary that could not be made is told once the text differs
     // from the old file's, as the open's error it is.
     [[noreturn]] void writeFailed(const Error& error) const {
-        if (file_.temporaryNotMade()) failOutputOpenHeld(path_, error);
+        if (file_.temporaryNotMade())
+            failOutputOpenHeld(path_, error);
         failOutputWrite(path_, error);
     }
 
@@ -232,7 +252,7 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::size_t lineStart_ = 0;  // in data_
+    std::size_t lineStart_ = 0;      // in data_
     std::unique_ptr<char[]> spare_;  // being written, or free
     std::size_t spareCapacity_ = 0;
     // Last, so that it is stopped before the buffers and the file go.
@@ -247,11 +267,13 @@ struct NumberText {
 
     NumberText& add(long value) {
         const auto [end, error] = std::to_chars(text.data() + length, text.data() + text.size(), value);
-        if (error == std::errc{}) length = static_cast<std::size_t>(end - text.data());
+        if (error == std::errc{})
+            length = static_cast<std::size_t>(end - text.data());
         return *this;
     }
     NumberText& put(char separator) {
-        if (length < text.size()) text[length++] = separator;
+        if (length < text.size())
+            text[length++] = separator;
         return *this;
     }
     std::string_view view() const { return {text.data(), length}; }
@@ -283,14 +305,17 @@ std::vector<AkaTexts> akaTextsOf(const TosserConfig& config) {
 
 // The template was chosen with the area, by the selection's patterns.
 const Template& templateOf(const ControlSettings& settings, const Area& area) {
-    if (area.block != Area::noBlock) return settings.areaTemplates[area.block].body;
-    if (const auto& byGroup = settings.groupTemplate[area.group]) return *byGroup;
+    if (area.block != Area::noBlock)
+        return settings.areaTemplates[area.block].body;
+    if (const auto& byGroup = settings.groupTemplate[area.group])
+        return *byGroup;
     static const Template none;
     return settings.defaultTemplate ? *settings.defaultTemplate : none;
 }
 
 void writeGroupText(TextOutput& out, const std::optional<std::string>& text) {
-    if (!text) return;
+    if (!text)
+        return;
     out.appendText(*text);
     out.appendText("\n\n");
 }
@@ -387,7 +412,9 @@ private:
 // the text's choosing (whoever writes IMAIL.AR could add an area or an ACS
 // line), and the other control bytes are a terminal's commands to whoever
 // looks at the file. Each is written as a blank; the line stays one line.
-bool isControlByte(unsigned char c) { return c < 32 || c == 127; }
+bool isControlByte(unsigned char c) {
+    return c < 32 || c == 127;
+}
 
 // Whether text holds one, eight bytes at a time, as it runs over every
 // area's texts. Subtracting 32 from each byte sets the high bit of one
@@ -402,10 +429,12 @@ bool holdsControlByte(std::string_view text) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
         const std::uint64_t withoutDel = word ^ (ones * 127);
-        if ((((word - ones * 32) & ~word) | ((withoutDel - ones) & ~withoutDel)) & highBits) return true;
+        if ((((word - ones * 32) & ~word) | ((withoutDel - ones) & ~withoutDel)) & highBits)
+            return true;
     }
     for (; i < text.size(); ++i)
-        if (isControlByte(static_cast<unsigned char>(text[i]))) return true;
+        if (isControlByte(static_cast<unsigned char>(text[i])))
+            return true;
     return false;
 }
 
@@ -424,9 +453,12 @@ std::uint8_t blankControlBytes(char* text, std::size_t size, BlankedField field)
 }
 
 void tellBlanked(OutputCheck& check, std::uint8_t fields) {
-    if (fields & blankedTag) check.blankedControlBytes("tag");
-    if (fields & blankedDescription) check.blankedControlBytes("description");
-    if (fields & blankedPath) check.blankedControlBytes("path");
+    if (fields & blankedTag)
+        check.blankedControlBytes("tag");
+    if (fields & blankedDescription)
+        check.blankedControlBytes("description");
+    if (fields & blankedPath)
+        check.blankedControlBytes("path");
 }
 
 // The next areas to write, their texts copied side by side. In sorted
@@ -444,12 +476,14 @@ public:
         const auto begin = areas.begin() + static_cast<std::ptrdiff_t>(first);
         batch_.assign(begin, begin + static_cast<std::ptrdiff_t>(std::min(size, areas.size() - first)));
         std::size_t bytes = 0;
-        for (const Area& area : batch_) bytes += area.allTexts().size();
+        for (const Area& area : batch_)
+            bytes += area.allTexts().size();
         texts_.resize(bytes);
         char* at = texts_.data();
         for (Area& area : batch_) {
             const std::string_view texts = area.allTexts();
-            if (!texts.empty()) std::memcpy(at, texts.data(), texts.size());
+            if (!texts.empty())
+                std::memcpy(at, texts.data(), texts.size());
             area.texts = at;
             at += texts.size();
         }
@@ -543,9 +577,11 @@ private:
 
     // Areas of one template come in runs: the last one's heads are at hand.
     const maximus::NgLineHeads& headsOf(const Template& filled) {
-        if (&filled == lastTemplate_) return *lastHeads_;
+        if (&filled == lastTemplate_)
+            return *lastHeads_;
         auto found = heads_.find(&filled);
-        if (found == heads_.end()) found = heads_.emplace(&filled, maximus::lineHeadsOf(filled.text)).first;
+        if (found == heads_.end())
+            found = heads_.emplace(&filled, maximus::lineHeadsOf(filled.text)).first;
         lastTemplate_ = &filled;
         lastHeads_ = &found->second;
         return found->second;
@@ -557,8 +593,8 @@ private:
         if (area.primary != lastPrimary_ || area.seenBy != lastSeenBy_) {
             lastPrimary_ = area.primary;
             lastSeenBy_ = area.seenBy;
-            lastOwn_ = !maximus::sameAddress(area.primary, first_, false) ||
-                       !maximus::sameAddress(area.seenBy, first_, true);
+            lastOwn_ =
+                !maximus::sameAddress(area.primary, first_, false) || !maximus::sameAddress(area.seenBy, first_, true);
         }
         return lastOwn_;
     }
@@ -576,10 +612,12 @@ private:
 };
 
 void writeIncluded(TextOutput& out, const IncludedFile& included, LineEnds lineEnds) {
-    if (included.bytes.empty()) return;
+    if (included.bytes.empty())
+        return;
     out.appendRaw(included.bytes);
     // What follows begins a line of its own.
-    if (included.bytes.back() != '\n') out.appendRaw(lineBreakOf(lineEnds));
+    if (included.bytes.back() != '\n')
+        out.appendRaw(lineBreakOf(lineEnds));
 }
 
 }  // namespace
@@ -611,11 +649,13 @@ std::string_view maxTagValue(const ControlSettings& settings, TagCounters& count
     if (value != 0 || precision != 0)
         length = static_cast<std::size_t>(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr -
                                           digits.data());
-    if (precision > length) text.append(precision - length, '0');
+    if (precision > length)
+        text.append(precision - length, '0');
     text.append(digits.data(), length);
     // "MsgArea" with no name gives an area the BBS accepts and nobody can
     // select; a lone prefix ("L") stays, as existing setups use those names.
-    if (text.empty()) text.push_back('0');
+    if (text.empty())
+        text.push_back('0');
     return text;
 }
 
@@ -633,7 +673,8 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
     if (settings.format == OutputFormat::toml) {
         toml.emplace(out, check, selected.tosserConfig, settings.lineEnds);
         toml->header(tomlHeaderLines());
-        if (!included.bytes.empty()) out.appendRaw(lineBreakOf(settings.lineEnds));
+        if (!included.bytes.empty())
+            out.appendRaw(lineBreakOf(settings.lineEnds));
     } else {
         out.appendText(outputHeader());
     }
@@ -655,21 +696,25 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
     // An area without a tag is named by its record in every message.
     std::string emptyTag;
     for (std::size_t i = 0; i < areas.size(); ++i) {
-        if (i % AreaBatch::size == 0) batch.gather(areas, i);
+        if (i % AreaBatch::size == 0)
+            batch.gather(areas, i);
         const Area& area = batch.at(i);
         std::string_view tag = area.tag();
-        if (tag.empty()) tag = emptyTag = emptyTagName(area.recordNumber);
+        if (tag.empty())
+            tag = emptyTag = emptyTagName(area.recordNumber);
 
         // A group's closing text is charged to its last area, its opening
         // text to its first.
         if (i == 0 || area.group != areas[i - 1].group) {
-            if (i > 0) groupText(settings.groupSuffix[areas[i - 1].group]);
+            if (i > 0)
+                groupText(settings.groupSuffix[areas[i - 1].group]);
             check.setArea(tag);
             groupText(settings.groupPrefix[area.group]);
         } else {
             check.setArea(tag);
         }
-        if (const std::uint8_t fields = batch.blankedFields(i)) tellBlanked(check, fields);
+        if (const std::uint8_t fields = batch.blankedFields(i))
+            tellBlanked(check, fields);
 
         if (toml) {
             areaText.clear();
@@ -684,17 +729,20 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
                                  selected.tosserConfig.aka(seenBy) == AkaAddress{});
             filler.write(out, check, area, valueCheck);
         }
-        if (i + 1 == areas.size()) groupText(settings.groupSuffix[area.group]);
+        if (i + 1 == areas.size())
+            groupText(settings.groupSuffix[area.group]);
         out.flushWhenFull();
         if ((i + 1) % areasPerReport == 0 || i + 1 == areas.size())
             progress.areasDone(static_cast<std::int64_t>(i + 1), total,
                                {tag, storageTypeName(area.typeByte), area.group});
     }
-    if (toml) toml->finish();
+    if (toml)
+        toml->finish();
     AreaFileWritten written;
     written.outcome = out.commit();
     written.warnings = check.report();
-    for (Message& message : valueCheck.report()) written.warnings.messages.push_back(std::move(message));
+    for (Message& message : valueCheck.report())
+        written.warnings.messages.push_back(std::move(message));
     return written;
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "convert/areas.h"
+#include "convert/progress.h"
 #include "ctl/control_file.h"
 #include "ctl/output_check.h"
-#include "convert/progress.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace arecon {
 // What became of the output file.
 enum class OutputOutcome {
     replaced,
-    unchanged,  // it held the new text already and was left as it was
+    unchanged,       // it held the new text already and was left as it was
     standardOutput,  // written through the program's own standard output
     standardError,   // or its standard error, whatever they are
 };

@@ -1,7 +1,6 @@
 // The commands of ARECON.CTL: one handler each, found through one table
 // by the command word.
 #include "ctl/control_reader.h"
-
 #include "util/ascii.h"
 
 #include <algorithm>
@@ -19,9 +18,11 @@ std::vector<std::string_view> splitWords(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         at = text.find_first_not_of(' ', at);
-        if (at == std::string_view::npos) break;
+        if (at == std::string_view::npos)
+            break;
         std::size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         words.push_back(text.substr(at, end - at));
         at = end;
     }
@@ -32,14 +33,17 @@ std::vector<std::string_view> splitWords(std::string_view text) {
 // whole.
 bool wholeNumber(std::string_view text) {
     std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-    if (at == std::string_view::npos) return false;
-    if (text[at] == '+' || text[at] == '-') ++at;
+    if (at == std::string_view::npos)
+        return false;
+    if (text[at] == '+' || text[at] == '-')
+        ++at;
     return at < text.size() && text.find_first_not_of("0123456789", at) == std::string_view::npos;
 }
 
 std::optional<std::uint8_t> groupNumber(std::string_view text) {
     const std::int16_t value = convertNumber(text);
-    if (value < 0 || value > 255) return std::nullopt;
+    if (value < 0 || value > 255)
+        return std::nullopt;
     return static_cast<std::uint8_t>(value);
 }
 
@@ -52,13 +56,14 @@ std::optional<std::uint8_t> groupNumber(ControlReader& reader, std::string_view 
     return group;
 }
 
-void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>& table,
-               bool dotIsEmpty) {
+void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>& table, bool dotIsEmpty) {
     const auto words = splitWords(argument);
     for (std::size_t i = 0; i < words.size(); i += 2) {
-        if (i + 1 == words.size()) return reader.illegalCommand(groupWithNothingAfter(words[i]));
+        if (i + 1 == words.size())
+            return reader.illegalCommand(groupWithNothingAfter(words[i]));
         const auto group = groupNumber(reader, words[i]);
-        if (!group) continue;
+        if (!group)
+            continue;
         const std::string_view text = dotIsEmpty && words[i + 1] == "." ? std::string_view{} : words[i + 1];
         table.set(*group, std::string(text));
     }
@@ -67,15 +72,18 @@ void readPairs(ControlReader& reader, Argument argument, GroupTable<std::string>
 void readGroupText(ControlReader& reader, Argument argument, GroupTable<std::string>& table, bool suffix) {
     std::string_view text = argument;
     const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return reader.illegalCommand(noGroupAndText());
+    if (start == std::string_view::npos)
+        return reader.illegalCommand(noGroupAndText());
     text.remove_prefix(start);
     const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) return reader.illegalCommand(groupWithoutText(text));
+    if (blank == std::string_view::npos)
+        return reader.illegalCommand(groupWithoutText(text));
     const auto group = groupNumber(reader, text.substr(0, blank));
     std::string_view rest = text.substr(blank);
     const std::size_t begin = rest.find_first_not_of(' ');
     rest = begin == std::string_view::npos ? std::string_view{} : rest.substr(begin);
-    if (!group) return;
+    if (!group)
+        return;
     table.set(*group, std::string(rest));
     reader.groupTextReads[{suffix, *group}] = {std::string(rest), reader.lineNumber};
 }
@@ -102,7 +110,8 @@ Template readBlock(ControlReader& reader) {
     std::string line;
     for (;;) {
         const bool read = readLine(reader.source, line, blockReadLimit);
-        if (reader.blockFirstLine == 0) reader.blockFirstLine = reader.source.lineOfRead;
+        if (reader.blockFirstLine == 0)
+            reader.blockFirstLine = reader.source.lineOfRead;
         if (!read)
             failMissingEndMatch(reader.lineNumber, reader.commandDetail(endsBeforeEndMatch()));
         // Planned when the whole file has been read.
@@ -148,7 +157,8 @@ template <typename Value, std::size_t count>
 std::optional<Value> oneWordOf(ControlReader& reader, Argument argument,
                                const std::pair<std::string_view, Value> (&words)[count], std::string_view allowed) {
     for (const auto& [word, value] : words) {
-        if (equalsIgnoringAsciiCase(argument, word)) return value;
+        if (equalsIgnoringAsciiCase(argument, word))
+            return value;
     }
     reader.illegalCommand(notOneOf(argument, allowed));
     return std::nullopt;
@@ -157,13 +167,15 @@ std::optional<Value> oneWordOf(ControlReader& reader, Argument argument,
 void doSortBy(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, SortMode> words[] = {
         {"tag", SortMode::tag}, {"group", SortMode::group}, {"grouptag", SortMode::groupTag}};
-    if (const auto mode = oneWordOf(reader, argument, words, "tag, group or grouptag")) reader.settings.sortMode = *mode;
+    if (const auto mode = oneWordOf(reader, argument, words, "tag, group or grouptag"))
+        reader.settings.sortMode = *mode;
 }
 
 void doLineEnds(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, LineEnds> words[] = {{"crlf", LineEnds::crlf}, {"lf", LineEnds::lf}};
     const auto lineEnds = oneWordOf(reader, argument, words, "crlf or lf");
-    if (!lineEnds) return;
+    if (!lineEnds)
+        return;
     reader.settings.lineEnds = *lineEnds;
     reader.settings.lineEndsByDefault = false;
 }
@@ -172,7 +184,8 @@ void doFormat(ControlReader& reader, Argument argument) {
     static constexpr std::pair<std::string_view, OutputFormat> words[] = {{"ctl", OutputFormat::ctl},
                                                                           {"toml", OutputFormat::toml}};
     const auto format = oneWordOf(reader, argument, words, "ctl or toml");
-    if (!format) return;
+    if (!format)
+        return;
     reader.settings.format = *format;
 }
 
@@ -191,7 +204,8 @@ void doExcludeArea(ControlReader& reader, Argument argument) {
 
 void doExcludeGroup(ControlReader& reader, Argument argument) {
     for (const std::string_view word : splitWords(argument))
-        if (const auto group = groupNumber(reader, word)) reader.settings.excludedGroup[*group] = true;
+        if (const auto group = groupNumber(reader, word))
+            reader.settings.excludedGroup[*group] = true;
 }
 
 void doMatchGroup(ControlReader& reader, Argument argument) {
@@ -210,13 +224,16 @@ void doMsgAreaCtl(ControlReader& reader, Argument argument) {
 
 void doCounterLength(ControlReader& reader, Argument argument) {
     const std::int16_t length = convertNumber(argument);
-    if (length < 1 || length > 6) return reader.illegalCommand(notOneOf(argument, "a number from 1 to 6"));
+    if (length < 1 || length > 6)
+        return reader.illegalCommand(notOneOf(argument, "a number from 1 to 6"));
     if (!wholeNumber(argument))
         reader.warn(numberReadInPart(argument, length));
     reader.settings.counterLength = length;
 }
 
-void doAcsKey(ControlReader& reader, Argument argument) { readPairs(reader, argument, reader.settings.acsKey, false); }
+void doAcsKey(ControlReader& reader, Argument argument) {
+    readPairs(reader, argument, reader.settings.acsKey, false);
+}
 
 // Anything but "yes" leaves the flag as it was: "no" is the one other
 // word meant.
@@ -235,14 +252,18 @@ void doGroupSuffix(ControlReader& reader, Argument argument) {
     readGroupText(reader, argument, reader.settings.groupSuffix, true);
 }
 
-void doUser(ControlReader& reader, Argument argument) { readPairs(reader, argument, reader.settings.userText, false); }
+void doUser(ControlReader& reader, Argument argument) {
+    readPairs(reader, argument, reader.settings.userText, false);
+}
 
 // The paths keep the case they were written in, as msgareactl's does.
 void doPathMap(ControlReader& reader, Argument argument) {
     const auto words = splitWords(argument);
-    if (words.size() < 2) return reader.illegalCommand(pathMapWithoutBoth());
+    if (words.size() < 2)
+        return reader.illegalCommand(pathMapWithoutBoth());
     const bool lower = words.size() > 2 && equalsIgnoringAsciiCase(words[2], "lower");
-    if (words.size() > (lower ? 3u : 2u)) return reader.illegalCommand(pathMapAfterTarget(words[lower ? 3 : 2]));
+    if (words.size() > (lower ? 3u : 2u))
+        return reader.illegalCommand(pathMapAfterTarget(words[lower ? 3 : 2]));
     addPathMap(reader.settings.pathMaps, {std::string(words[0]), std::string(words[1]), lower});
 }
 

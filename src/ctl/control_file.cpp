@@ -30,7 +30,8 @@ std::vector<GroupValues> valuesOf(const ControlSettings& settings, const std::ve
         byValues[{acsKey ? *acsKey : std::string(), user ? *user : std::string()}].push_back(group);
     }
     std::vector<GroupValues> values;
-    for (auto& [texts, members] : byValues) values.push_back({texts.first, texts.second, std::move(members)});
+    for (auto& [texts, members] : byValues)
+        values.push_back({texts.first, texts.second, std::move(members)});
     return values;
 }
 
@@ -50,26 +51,31 @@ void checkTemplates(ControlReader& reader) {
     const auto add = [&](const TemplateRead& read, const std::vector<std::uint8_t>& groups) {
         const bool byGroup =
             read.text.find("@ACSKEY") != std::string::npos || read.text.find("@USER") != std::string::npos;
-        for (TemplateNote& note :
-             checkTemplate(read.text, read.firstLine, byGroup ? valuesOf(settings, groups) : std::vector<GroupValues>{}))
+        for (TemplateNote& note : checkTemplate(read.text, read.firstLine,
+                                                byGroup ? valuesOf(settings, groups) : std::vector<GroupValues>{}))
             reader.notes.push_back(std::move(note));
-        if (settings.format != OutputFormat::toml) return;
+        if (settings.format != OutputFormat::toml)
+            return;
         for (const maximus::NgDropped& dropped : maximus::droppedByAreasToml(read.text)) {
             const unsigned line = read.firstLine + dropped.line;
             const std::string_view what = dropped.statement == maximus::Statement::override ? "a menu option's override"
-                                          : dropped.statement == maximus::Statement::menuName
-                                              ? "the menu it replaces"
-                                              : "the menu it guards";
+                                          : dropped.statement == maximus::Statement::menuName ? "the menu it replaces"
+                                                                                              : "the menu it guards";
             const ControlNote note = droppedFromAreasToml(dropped.keyword, dropped.lost, what);
             reader.notes.push_back({line, controlFileWarning(note.what, line), note.detail});
         }
     };
-    if (reader.defaultRead) add(*reader.defaultRead, defaultGroups);
-    for (const TemplateRead& read : reader.areaReads) add(read, everyGroup);
-    for (const auto& [group, read] : reader.groupReads) add(read, {group});
+    if (reader.defaultRead)
+        add(*reader.defaultRead, defaultGroups);
+    for (const TemplateRead& read : reader.areaReads)
+        add(read, everyGroup);
+    for (const auto& [group, read] : reader.groupReads)
+        add(read, {group});
     for (const auto& [place, read] : reader.groupTextReads) {
-        for (TemplateNote& note : checkGroupText(read.text, read.firstLine)) reader.notes.push_back(std::move(note));
-        if (!place.first) continue;
+        for (TemplateNote& note : checkGroupText(read.text, read.firstLine))
+            reader.notes.push_back(std::move(note));
+        if (!place.first)
+            continue;
         const auto prefix = reader.groupTextReads.find({false, place.second});
         const std::string_view prefixText =
             prefix == reader.groupTextReads.end() ? std::string_view{} : std::string_view{prefix->second.text};
@@ -90,9 +96,11 @@ void tellNotes(ControlReader& reader, MessageSink& progress) {
 void readCommand(ControlReader& reader, std::string& line) {
     const std::size_t blank = line.find(' ');
     reader.word = std::string_view(line).substr(0, blank);
-    if (blank == std::string::npos) return reader.illegalCommand(noBlankAfterCommand());
+    if (blank == std::string::npos)
+        return reader.illegalCommand(noBlankAfterCommand());
     const Argument argument = std::string_view(line).substr(blank + 1);
-    if (!runCommand(reader, argument)) reader.warn(unknownCommand(reader.word));
+    if (!runCommand(reader, argument))
+        reader.warn(unknownCommand(reader.word));
 }
 
 void parseLines(ControlReader& reader) {
@@ -101,7 +109,8 @@ void parseLines(ControlReader& reader) {
         // A line read in pieces keeps its one number for each piece.
         reader.lineNumber = reader.source.lineOfRead;
         trimLineEnd(line);
-        if (line.empty() || line.front() == ';') continue;
+        if (line.empty() || line.front() == ';')
+            continue;
         readCommand(reader, line);
     }
 }
@@ -130,9 +139,11 @@ void parse(ControlReader& reader, MessageSink& progress) {
     // The plans carry the line ends, which any line of the file may set.
     const auto plan = [&settings](Template& body) { body = makeTemplate(std::move(body.text), settings.lineEnds); };
     plan(*settings.defaultTemplate);
-    for (AreaTemplate& block : settings.areaTemplates) plan(block.body);
+    for (AreaTemplate& block : settings.areaTemplates)
+        plan(block.body);
     for (std::optional<Template>& body : settings.groupTemplate.all())
-        if (body) plan(*body);
+        if (body)
+            plan(*body);
 }
 
 }  // namespace
@@ -140,16 +151,16 @@ void parse(ControlReader& reader, MessageSink& progress) {
 void trimLineEnd(std::string& line) {
     while (!line.empty()) {
         const char c = line.back();
-        if (c != '\n' && c != '\r' && c != '\\' && c != ' ' && c != ']') break;
+        if (c != '\n' && c != '\r' && c != '\\' && c != ' ' && c != ']')
+            break;
         line.pop_back();
     }
 }
 
 std::int16_t convertNumber(std::string_view text) {
     std::size_t at = 0;
-    while (at < text.size() &&
-           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\v' || text[at] == '\f' ||
-            text[at] == '\r'))
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\v' ||
+                                text[at] == '\f' || text[at] == '\r'))
         ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -163,7 +174,8 @@ std::int16_t convertNumber(std::string_view text) {
         value = (value * 10u + static_cast<std::uint32_t>(text[at] - '0')) & 0xFFFFu;
         ++at;
     }
-    if (negative) value = (0x10000u - value) & 0xFFFFu;
+    if (negative)
+        value = (0x10000u - value) & 0xFFFFu;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
@@ -171,11 +183,13 @@ ControlSettings readControlText(std::string_view bytes, MessageSink& progress, s
                                 bool goOnPastIllegal) {
     // Editors on other systems begin a UTF-8 file with a byte-order mark.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.starts_with(byteOrderMark)) bytes.remove_prefix(byteOrderMark.size());
+    if (bytes.starts_with(byteOrderMark))
+        bytes.remove_prefix(byteOrderMark.size());
     ControlSettings settings;
     settings.path = path;
     settings.lineEndsByDefault = true;
-    ControlReader reader{.source = LineSource{bytes}, .settings = settings, .path = path, .goOnPastIllegal = goOnPastIllegal};
+    ControlReader reader{
+        .source = LineSource{bytes}, .settings = settings, .path = path, .goOnPastIllegal = goOnPastIllegal};
     parse(reader, progress);
     return settings;
 }
@@ -229,7 +243,8 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian) {
 
 ControlSettings readControlFile(const std::string& path, MessageSink& progress, bool goOnPastIllegal) {
     const Result<OpenFile> file = openFollowingOwnedLinks(path, OpenFor::reading);
-    if (!file) failControlFileOpen(path, file.error());
+    if (!file)
+        failControlFileOpen(path, file.error());
     std::string bytes;
     // A read that fails before any byte came is a file that cannot be read
     // at all (a directory, say); a later one ends the file, as a text
@@ -242,7 +257,8 @@ ControlSettings readControlFile(const std::string& path, MessageSink& progress, 
         bytes = utf8FromUtf16(bytes, bytes[0] == '\xFE');
     // The text ends at the first Ctrl-Z, as it would on the systems that
     // wrote it.
-    if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos) bytes.resize(end);
+    if (const std::size_t end = bytes.find(textEndOfFile); end != std::string::npos)
+        bytes.resize(end);
     ControlSettings settings = readControlText(bytes, progress, absolutePath(path), goOnPastIllegal);
     settings.controlFile = identityOf(file->fd.get(), file->status);
     return settings;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "ctl/group_table.h"
+#include "ctl/message_sink.h"
 #include "ctl/path_map.h"
 #include "ctl/patterns.h"
-#include "ctl/message_sink.h"
 #include "ctl/template_fill.h"
 #include "util/file_identity.h"
 
@@ -52,7 +52,7 @@ struct ControlSettings {
     OutputFormat format = OutputFormat::ctl;
     // A file of the sysop's own areas, written as it is after the header.
     struct IncludeFile {
-        std::string path;  // as written
+        std::string path;   // as written
         unsigned line = 0;  // of the includefile command
     };
     std::optional<IncludeFile> includeFile;

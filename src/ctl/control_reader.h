@@ -65,9 +65,11 @@ struct ControlReader {
     // reader tells it as a warning of its line, counts it, and the command
     // returns with what it had set before.
     void illegalCommand(const std::string& rule) {
-        if (!goOnPastIllegal) failIllegalCommand(lineNumber, commandDetail(rule));
+        if (!goOnPastIllegal)
+            failIllegalCommand(lineNumber, commandDetail(rule));
         notes.push_back({lineNumber, illegalCommandText(lineNumber), std::string(word) + ": " + rule});
-        if (settings.illegalCommands++ == 0) settings.firstIllegalLine = lineNumber;
+        if (settings.illegalCommands++ == 0)
+            settings.firstIllegalLine = lineNumber;
     }
     void warn(const ControlNote& note) {
         notes.push_back({lineNumber, controlFileWarning(note.what, lineNumber), note.detail});

@@ -16,10 +16,13 @@ bool readLine(LineSource& source, std::string& line, std::size_t maxChars) {
             break;
         }
         ++source.position;
-        if (c == '\r') continue;
+        if (c == '\r')
+            continue;
         ++count;
-        if (c == '\0') afterNul = true;
-        if (!afterNul) line.push_back(c);
+        if (c == '\0')
+            afterNul = true;
+        if (!afterNul)
+            line.push_back(c);
         if (c == '\n') {
             ++source.nextLine;
             break;

@@ -12,15 +12,16 @@ namespace arecon {
 
 namespace {
 
-std::string lineNote(unsigned line) { return " (line " + std::to_string(line) + ")"; }
+std::string lineNote(unsigned line) {
+    return " (line " + std::to_string(line) + ")";
+}
 
 constexpr std::string_view lockedText = "locked by another process";
 
 // A message that names the reason: the panel shows it after the message's
 // head, in its short form where ours has one, the line on standard error
 // once, in full, after the detail's place.
-[[noreturn]] void failWithReason(MessageId id, const std::string& head, const std::string& reason,
-                                 std::string detail) {
+[[noreturn]] void failWithReason(MessageId id, const std::string& head, const std::string& reason, std::string detail) {
     throw Failure(id, head + ": " + reason, std::move(detail), head);
 }
 
@@ -91,7 +92,8 @@ std::string panelReason(const Error& error) {
 // says what the run wanted, the link what stopped it.
 std::string placeOf(const std::string& path, const Error& error) {
     const bool link = error.is(Refusal::foreignLink) || error.is(Refusal::linkOwnerMismatch);
-    if (!link || error.path.empty() || absolutePath(error.path) == absolutePath(path)) return absolutePath(path);
+    if (!link || error.path.empty() || absolutePath(error.path) == absolutePath(path))
+        return absolutePath(path);
     return absolutePath(path) + ": " + absolutePath(error.path);
 }
 
@@ -99,11 +101,21 @@ std::string fileDetail(const std::string& path, const Error& error) {
     return placeOf(path, error) + ": " + (error.is(EWOULDBLOCK) ? std::string(lockedText) : errorText(error));
 }
 
-std::string illegalCommandText(unsigned line) { return "Illegal command in ARECON.CTL" + lineNote(line); }
-std::string missingEndMatchText(unsigned line) { return "Missing [EndMatch] in ARECON.CTL" + lineNote(line); }
-std::string bufferOverflowText(unsigned line) { return "Buffer Overflow" + lineNote(line); }
-std::string noDefaultBlockText() { return "No DEFAULT MatchBlock in ARECON.CTL"; }
-std::string noMemoryText() { return "Error: could not allocate enough memory"; }
+std::string illegalCommandText(unsigned line) {
+    return "Illegal command in ARECON.CTL" + lineNote(line);
+}
+std::string missingEndMatchText(unsigned line) {
+    return "Missing [EndMatch] in ARECON.CTL" + lineNote(line);
+}
+std::string bufferOverflowText(unsigned line) {
+    return "Buffer Overflow" + lineNote(line);
+}
+std::string noDefaultBlockText() {
+    return "No DEFAULT MatchBlock in ARECON.CTL";
+}
+std::string noMemoryText() {
+    return "Error: could not allocate enough memory";
+}
 
 void failIllegalCommand(unsigned line, std::string detail) {
     throw Failure(msgIllegalCommand, illegalCommandText(line), std::move(detail));
@@ -118,7 +130,8 @@ void failBufferOverflow(unsigned line, std::string detail) {
 }
 
 void failNoDefaultBlock(std::string_view path, unsigned swallowedLine, unsigned blockLine) {
-    if (swallowedLine == 0) throw Failure(msgNoDefaultBlock, noDefaultBlockText());
+    if (swallowedLine == 0)
+        throw Failure(msgNoDefaultBlock, noDefaultBlockText());
     throw Failure(msgNoDefaultBlock, noDefaultBlockText(),
                   std::string(path) + ":" + std::to_string(swallowedLine) +
                       ": [matcharea default] was read as template text of the block begun at line " +
@@ -127,7 +140,8 @@ void failNoDefaultBlock(std::string_view path, unsigned swallowedLine, unsigned 
 
 void failControlFileNotFound(const std::vector<std::string>& tried) {
     std::string places;
-    for (const std::string& place : tried) places += (places.empty() ? "" : ", ") + place;
+    for (const std::string& place : tried)
+        places += (places.empty() ? "" : ", ") + place;
     const std::string reason = errorText(systemError(ENOENT));
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", reason, "tried " + places + ": " + reason);
 }
@@ -136,8 +150,7 @@ void failControlFileOpen(const std::string& path, const Error& error) {
     failWithReason(msgCtlOpenFailed, "Could not open ARECON.CTL", panelReason(error), fileDetail(path, error));
 }
 
-void failIncludeFileOpen(std::string_view controlPath, unsigned line, const std::string& path,
-                         const Error& error) {
+void failIncludeFileOpen(std::string_view controlPath, unsigned line, const std::string& path, const Error& error) {
     failWithReason(msgCtlOpenFailed, "Could not open includefile", panelReason(error),
                    std::string(controlPath) + ":" + std::to_string(line) + ": includefile: " + fileDetail(path, error));
 }
@@ -177,8 +190,8 @@ void failTosserConfigEmpty(const std::string& path) {
 void failWrongStructVersion(const std::string& path, int expectedMajor, int major, int minor) {
     // The minor part as two digits at least: 4.3 is 4.03.
     const std::string minorDigits = (minor >= 0 && minor < 10 ? "0" : "") + std::to_string(minor);
-    const std::string message = "Error: wrong struct version (expected " + std::to_string(expectedMajor) +
-                                ".xx, got " + std::to_string(major) + "." + minorDigits + ")";
+    const std::string message = "Error: wrong struct version (expected " + std::to_string(expectedMajor) + ".xx, got " +
+                                std::to_string(major) + "." + minorDigits + ")";
     // Three digits in both parts, which no version of the tosser has, leave
     // the panel's field no room for the "Error: " before it.
     const std::string_view error = "Error: ";
@@ -215,8 +228,8 @@ void failOutputWrite(const std::string& path, const Error& error) {
 
 Failure emptyOutputRefused(const std::string& path, std::size_t areasHeld) {
     return Failure(msgEmptyOutputRefused, "Error: no area converted; the output file is kept",
-                  fileDetail(path, "it holds " + std::to_string(areasHeld) + (areasHeld == 1 ? " area" : " areas") +
-                                       "; --allow-empty replaces it with none"));
+                   fileDetail(path, "it holds " + std::to_string(areasHeld) + (areasHeld == 1 ? " area" : " areas") +
+                                        "; --allow-empty replaces it with none"));
 }
 
 }  // namespace arecon

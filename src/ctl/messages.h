@@ -86,8 +86,7 @@ std::string noMemoryText();
 [[noreturn]] void failBufferOverflow(unsigned line, std::string detail);
 // With `swallowedLine`, the line of a "[matcharea default]" that was read
 // as text of another block, which then lacked its "[endmatch]".
-[[noreturn]] void failNoDefaultBlock(std::string_view path = {}, unsigned swallowedLine = 0,
-                                     unsigned blockLine = 0);
+[[noreturn]] void failNoDefaultBlock(std::string_view path = {}, unsigned swallowedLine = 0, unsigned blockLine = 0);
 [[noreturn]] void failControlFileNotFound(const std::vector<std::string>& tried);
 [[noreturn]] void failControlFileOpen(const std::string& path, const Error& error);
 [[noreturn]] void failNoOutputLine(const std::string& controlPath);
@@ -215,6 +214,5 @@ ControlNote refusedArguments(std::string_view keyword, std::string_view needs, s
 ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost, std::string_view what);
 // A statement that a macro's empty value leaves with nothing after it.
 ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
-
 
 }  // namespace arecon

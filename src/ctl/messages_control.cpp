@@ -8,24 +8,36 @@ namespace arecon {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 }  // namespace
 
-std::string noBlankAfterCommand() { return "no blank after the command word"; }
+std::string noBlankAfterCommand() {
+    return "no blank after the command word";
+}
 std::string groupWithNothingAfter(std::string_view group) {
     return "group number " + std::string(group) + " has nothing after it";
 }
-std::string noGroupAndText() { return "no group number and text"; }
-std::string groupWithoutText(std::string_view group) { return "group number " + std::string(group) + " without text"; }
+std::string noGroupAndText() {
+    return "no group number and text";
+}
+std::string groupWithoutText(std::string_view group) {
+    return "group number " + std::string(group) + " without text";
+}
 std::string notOneOf(std::string_view argument, std::string_view allowed) {
     return quoted(argument) + " is not " + std::string(allowed);
 }
-std::string pathMapWithoutBoth() { return "the tosser's path and the BBS's are both needed"; }
+std::string pathMapWithoutBoth() {
+    return "the tosser's path and the BBS's are both needed";
+}
 std::string pathMapAfterTarget(std::string_view word) {
     return "after the BBS's path only 'lower' may follow, not " + quoted(word);
 }
-std::string endsBeforeEndMatch() { return "the file ends inside the block"; }
+std::string endsBeforeEndMatch() {
+    return "the file ends inside the block";
+}
 std::string blockTextPasses(std::size_t limit, unsigned line) {
     return "the block's text passes " + std::to_string(limit) + " characters at line " + std::to_string(line);
 }
@@ -44,20 +56,22 @@ ControlNote numberReadInPart(std::string_view argument, int taken) {
 }
 
 ControlNote neitherYesNorNo(std::string_view argument) {
-    return {"value neither yes nor no",
-            "convertautoadded " + quoted(argument) + " taken as no, which changes nothing"};
+    return {"value neither yes nor no", "convertautoadded " + quoted(argument) + " taken as no, which changes nothing"};
 }
 
 ControlNote unknownCommand(std::string_view word) {
     // Only a blank ends the word, so a tab and what follows it up to the
     // first blank are part of it; stored files keep that reading.
     const bool tab = word.find('\t') != std::string_view::npos;
-    if (word.empty()) return {"unknown command in ARECON.CTL", "the line begins with a blank"};
+    if (word.empty())
+        return {"unknown command in ARECON.CTL", "the line begins with a blank"};
     return {"unknown command in ARECON.CTL",
             quoted(word) + (tab ? " (a tab does not end a command word; a blank does)" : "")};
 }
 
-std::string inEveryArea() { return "in every area"; }
+std::string inEveryArea() {
+    return "in every area";
+}
 
 std::string inTheAreasOf(const std::vector<unsigned>& groups) {
     constexpr std::size_t named = 8;
@@ -72,7 +86,9 @@ std::string inTheAreasOf(const std::vector<unsigned>& groups) {
     return list;
 }
 
-std::string eachTimeTheGroupTextIsWritten() { return "each time the group's text is written"; }
+std::string eachTimeTheGroupTextIsWritten() {
+    return "each time the group's text is written";
+}
 
 ControlNote unknownAreaStatement(std::string_view word, std::string_view where) {
     return {"statement unknown to the BBS",
@@ -86,9 +102,8 @@ ControlNote unknownOutsideStatement(std::string_view word, std::string_view wher
 }
 
 ControlNote unknownStyleWord(std::string_view word, std::string_view where) {
-    return {"unknown Style word", "Style word " + quoted(word) +
-                                                 " is unknown to the BBS: the BBS drops the word " +
-                                                 std::string(where) + " and keeps the rest of the line"};
+    return {"unknown Style word", "Style word " + quoted(word) + " is unknown to the BBS: the BBS drops the word " +
+                                      std::string(where) + " and keeps the rest of the line"};
 }
 
 ControlNote unknownRenumForm(std::string_view word, std::string_view where) {
@@ -103,8 +118,8 @@ ControlNote dottedDivisionName(std::string_view word, std::string_view where) {
 
 ControlNote areaTextAsStatement(std::string_view macro, std::string_view where) {
     return {"value read as a statement", "the line begins with the value of " + std::string(macro) +
-                                                   ": the BBS drops this line " + std::string(where) +
-                                                   " whose value is no statement it knows"};
+                                             ": the BBS drops this line " + std::string(where) +
+                                             " whose value is no statement it knows"};
 }
 
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills) {
@@ -120,8 +135,8 @@ ControlNote divisionEndedNotBegun() {
 }
 
 ControlNote refusedArguments(std::string_view keyword, std::string_view needs, std::string_view where) {
-    return {"statement arguments refused", quoted(keyword) + " needs " + std::string(needs) +
-                                               ": the BBS refuses this line " + std::string(where)};
+    return {"statement arguments refused",
+            quoted(keyword) + " needs " + std::string(needs) + ": the BBS refuses this line " + std::string(where)};
 }
 
 ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost, std::string_view what) {

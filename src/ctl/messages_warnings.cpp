@@ -1,9 +1,7 @@
 // The warnings: what a run goes on past, told on the panel's message line
 // and, with its detail, on a line of its own.
 #include "ctl/messages.h"
-
 #include "ctl/output_check.h"
-
 #include "util/path.h"
 
 namespace arecon {
@@ -32,7 +30,9 @@ std::string controlFileNoteDetail(std::string_view path, std::string_view detail
     return std::string(path) + ": " + std::string(detail);
 }
 
-std::string partialRecordWarning() { return "Warning: IMAIL.AR ends in a partial record"; }
+std::string partialRecordWarning() {
+    return "Warning: IMAIL.AR ends in a partial record";
+}
 
 std::string caseTwinWarning(std::string_view file) {
     return "Warning: two " + std::string(file) + " files differ only in case";
@@ -43,8 +43,8 @@ std::string caseTwinDetail(const std::string& used, const std::string& other) {
 }
 
 std::string partialRecordDetail(const std::string& path, std::int64_t trailingBytes) {
-    return fileDetail(path, "its last " + std::to_string(trailingBytes) + (trailingBytes == 1 ? " byte is" : " bytes are") +
-                                " ignored");
+    return fileDetail(path, "its last " + std::to_string(trailingBytes) +
+                                (trailingBytes == 1 ? " byte is" : " bytes are") + " ignored");
 }
 
 std::string shortTosserConfigWarning(std::size_t missingBytes) {
@@ -56,7 +56,9 @@ std::string shortTosserConfigDetail(const std::string& path, std::size_t held, s
                                 "; the rest are read as zeros");
 }
 
-std::string noAreaConvertedWarning() { return "Warning: no area converted"; }
+std::string noAreaConvertedWarning() {
+    return "Warning: no area converted";
+}
 
 std::string noAreaConvertedDetail(std::int64_t records) {
     const std::string left = records == 0   ? "IMAIL.AR holds none"
@@ -91,19 +93,27 @@ constexpr OutputFaultText outputFaultTexts[outputFaultKinds] = {
      "tosser text with control bytes, written as blanks"},
     {"area without a path", "areas without a path", "each given the BBS's system path itself",
      "area without a path, given the BBS's system path itself"},
-    {"relative path", "relative paths", "joined to the BBS's system path; where the two pass 119 characters "
-     "the BBS builds no message areas at all", "relative path, joined to the BBS's system path"},
-    {"path over 119 characters", "paths over 119 characters", "an absolute one is cut, a relative one stops the "
-     "BBS's whole area build", "path over 119 characters"},
+    {"relative path", "relative paths",
+     "joined to the BBS's system path; where the two pass 119 characters "
+     "the BBS builds no message areas at all",
+     "relative path, joined to the BBS's system path"},
+    {"path over 119 characters", "paths over 119 characters",
+     "an absolute one is cut, a relative one stops the "
+     "BBS's whole area build",
+     "path over 119 characters"},
     {"full name over 119 characters", "full names over 119 characters", "cut by the BBS",
      "full name (KEY.NAME) over 119 characters, cut by the BBS"},
     {"area with texts over 960 bytes", "areas with texts over 960 bytes", "the BBS then builds no message areas at all",
      "texts over 960 bytes, the BBS builds no message areas at all"},
-    {"area with addresses of its own", "areas with addresses of their own", "areas.toml has no place for them: the "
-     "BBS takes every area's addresses from its matrix settings", "addresses areas.toml has no place for"},
+    {"area with addresses of its own", "areas with addresses of their own",
+     "areas.toml has no place for them: the "
+     "BBS takes every area's addresses from its matrix settings",
+     "addresses areas.toml has no place for"},
 };
 
-const OutputFaultText& textOf(OutputFault kind) { return outputFaultTexts[static_cast<std::size_t>(kind)]; }
+const OutputFaultText& textOf(OutputFault kind) {
+    return outputFaultTexts[static_cast<std::size_t>(kind)];
+}
 
 }  // namespace
 
@@ -118,15 +128,22 @@ std::string outputFaultWarningDetail(OutputFault kind, std::size_t count, std::s
                                      std::string_view firstValue) {
     const std::string consequence = textOf(kind).consequence;
     std::string detail = (consequence.empty() ? "" : consequence + ", ") + firstIn(count, firstTag);
-    if (count == 1 && !firstValue.empty()) detail += " (" + std::string(firstValue) + ")";
+    if (count == 1 && !firstValue.empty())
+        detail += " (" + std::string(firstValue) + ")";
     return detail;
 }
 
-std::string outputFaultDetail(OutputFault kind) { return textOf(kind).detail; }
+std::string outputFaultDetail(OutputFault kind) {
+    return textOf(kind).detail;
+}
 
-std::string moreOutputFaults(std::size_t count) { return "... and " + std::to_string(count) + " more"; }
+std::string moreOutputFaults(std::size_t count) {
+    return "... and " + std::to_string(count) + " more";
+}
 
-std::string crLfByDefaultWarning() { return "Warning: CR LF line ends written"; }
+std::string crLfByDefaultWarning() {
+    return "Warning: CR LF line ends written";
+}
 
 std::string crLfByDefaultDetail(std::string_view controlPath) {
     return std::string(controlPath) +
@@ -145,8 +162,8 @@ std::string dosPathsDetail(std::size_t count, std::string_view firstTag, std::st
 }
 
 std::string otherZoneWarning(std::size_t count) {
-    return "Warning: " + std::to_string(count) +
-           (count == 1 ? " seen-by address" : " seen-by addresses") + " of another zone";
+    return "Warning: " + std::to_string(count) + (count == 1 ? " seen-by address" : " seen-by addresses") +
+           " of another zone";
 }
 
 std::string otherZoneDetail(std::size_t count, unsigned zoneTaken, std::string_view firstTag,
@@ -161,8 +178,10 @@ std::string emptyStatementWarning(std::size_t count, std::string_view keyword) {
 }
 
 std::string emptyStatementWarningDetail(std::string_view macro, std::string_view firstTag) {
-    return std::string(macro) + " is empty there, and the BBS takes the statement as an empty value without a word, "
-                                "first in " + std::string(firstTag);
+    return std::string(macro) +
+           " is empty there, and the BBS takes the statement as an empty value without a word, "
+           "first in " +
+           std::string(firstTag);
 }
 
 std::string emptyStatementDetail(std::string_view keyword, std::string_view macro) {

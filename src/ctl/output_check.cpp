@@ -12,13 +12,16 @@ namespace {
 // FNV-1a, upper-cased as it goes.
 constexpr std::uint64_t hashStart = 14695981039346656037ull;
 std::uint64_t hashMore(std::uint64_t hash, std::string_view text) {
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(asciiUpper(c))) * 1099511628211ull;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(asciiUpper(c))) * 1099511628211ull;
     return hash;
 }
 
 constexpr std::uint64_t upperHalf = 0xFFFFFFFF00000000ull;
 
-std::string longLineDetail(std::size_t length) { return std::to_string(length) + " characters"; }
+std::string longLineDetail(std::size_t length) {
+    return std::to_string(length) + " characters";
+}
 
 // A listed line begins with the tag's first letter: blanks before it (a
 // control byte written as one, say) are left out, as they always were.
@@ -29,48 +32,53 @@ std::string listedTag(std::string_view tag) {
 
 }  // namespace
 
-std::uint64_t OutputCheck::fnvHash(std::string_view fullName) { return hashMore(hashStart, fullName); }
+std::uint64_t OutputCheck::fnvHash(std::string_view fullName) {
+    return hashMore(hashStart, fullName);
+}
 
 void OutputCheck::checkStatement(const maximus::Line& line) {
     using maximus::Statement;
     switch (line.statement) {
-        case Statement::msgArea: {
-            std::string_view arguments = line.arguments;
-            const std::string_view name = maximus::nextWord(arguments);
-            if (name.empty()) {
-                fault(OutputFault::emptyName, {});
-                return;
-            }
-            if (!dotsAllowed_ && name.find('.') != std::string_view::npos) fault(OutputFault::dottedName, name);
-            if (findings_) return;
-            const std::size_t begin = waitingTexts_.size();
-            waitingTexts_.append(tag_).append(divisionsText_).append(name);
-            const std::string_view fullName = std::string_view(waitingTexts_).substr(begin + tag_.size());
-            waitingNames_.push_back({nameHash_(fullName), begin, tag_.size(), fullName.size(), name.size()});
-            if (waitingNames_.size() == namesPerLookUp) lookUpWaitingNames();
+    case Statement::msgArea: {
+        std::string_view arguments = line.arguments;
+        const std::string_view name = maximus::nextWord(arguments);
+        if (name.empty()) {
+            fault(OutputFault::emptyName, {});
             return;
         }
-        case Statement::desc:
-            // A plain loop: find_first_of searches the set once per character.
-            for (const char c : line.writtenArguments) {
-                if (c == ';' || c == '%') {
-                    fault(OutputFault::cutDescription, line.writtenArguments);
-                    break;
-                }
+        if (!dotsAllowed_ && name.find('.') != std::string_view::npos)
+            fault(OutputFault::dottedName, name);
+        if (findings_)
+            return;
+        const std::size_t begin = waitingTexts_.size();
+        waitingTexts_.append(tag_).append(divisionsText_).append(name);
+        const std::string_view fullName = std::string_view(waitingTexts_).substr(begin + tag_.size());
+        waitingNames_.push_back({nameHash_(fullName), begin, tag_.size(), fullName.size(), name.size()});
+        if (waitingNames_.size() == namesPerLookUp)
+            lookUpWaitingNames();
+        return;
+    }
+    case Statement::desc:
+        // A plain loop: find_first_of searches the set once per character.
+        for (const char c : line.writtenArguments) {
+            if (c == ';' || c == '%') {
+                fault(OutputFault::cutDescription, line.writtenArguments);
+                break;
             }
-            return;
-        case Statement::divisionBegin: {
-            std::string_view arguments = line.arguments;
-            divisions_.push_back(asciiUpperCased(maximus::nextWord(arguments)));
-            joinDivisions();
-            return;
         }
-        case Statement::divisionEnd:
-            if (!divisions_.empty()) divisions_.pop_back();
-            joinDivisions();
-            return;
-        default:
-            return;
+        return;
+    case Statement::divisionBegin: {
+        std::string_view arguments = line.arguments;
+        divisions_.push_back(asciiUpperCased(maximus::nextWord(arguments)));
+        joinDivisions();
+        return;
+    }
+    case Statement::divisionEnd:
+        if (!divisions_.empty())
+            divisions_.pop_back();
+        joinDivisions();
+        return;
+    default: return;
     }
 }
 
@@ -93,41 +101,52 @@ std::optional<StaticLine> OutputCheck::prejudge(std::string_view line) {
     OutputCheck once;
     once.findings_ = &judged.findings;
     once.checkLine(line);
-    if (judged.findings.empty()) return std::nullopt;
+    if (judged.findings.empty())
+        return std::nullopt;
     return judged;
 }
 
 void OutputCheck::expectAreas(std::size_t count) {
     // Half full at most, as seenBefore keeps it.
     std::size_t size = 1024;
-    while (size < 2 * count) size *= 2;
-    if (size <= table_.size()) return;
+    while (size < 2 * count)
+        size *= 2;
+    if (size <= table_.size())
+        return;
     heldEnds_.reserve(count + 1);
     table_.assign(size, 0);
-    for (std::size_t number = 0; number + 1 < heldEnds_.size(); ++number) place(nameHash_(heldName(number)), number);
+    for (std::size_t number = 0; number + 1 < heldEnds_.size(); ++number)
+        place(nameHash_(heldName(number)), number);
 }
 
 void OutputCheck::joinDivisions() {
     divisionsText_.clear();
-    for (const std::string& division : divisions_) divisionsText_.append(division).push_back('.');
+    for (const std::string& division : divisions_)
+        divisionsText_.append(division).push_back('.');
 }
 
-void OutputCheck::foundLongLine(std::size_t length) { fault(OutputFault::longLine, longLineDetail(length)); }
+void OutputCheck::foundLongLine(std::size_t length) {
+    fault(OutputFault::longLine, longLineDetail(length));
+}
 
 void OutputCheck::place(std::uint64_t hash, std::size_t number) {
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = hash & mask;
-    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    while (table_[slot] != 0)
+        slot = (slot + 1) & mask;
     table_[slot] = (hash & upperHalf) | (number + 1);
 }
 
 bool OutputCheck::seenBefore(std::uint64_t hash, std::string_view fullName) {
     const std::size_t held = heldEnds_.size() - 1;
-    if (2 * (held + 1) > table_.size()) expectAreas(held + 1);
+    if (2 * (held + 1) > table_.size())
+        expectAreas(held + 1);
     const std::size_t mask = table_.size() - 1;
     for (std::size_t slot = hash & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
-        if ((table_[slot] & upperHalf) != (hash & upperHalf)) continue;
-        if (equalsIgnoringAsciiCase(heldName((table_[slot] & ~upperHalf) - 1), fullName)) return true;
+        if ((table_[slot] & upperHalf) != (hash & upperHalf))
+            continue;
+        if (equalsIgnoringAsciiCase(heldName((table_[slot] & ~upperHalf) - 1), fullName))
+            return true;
     }
     heldNames_.append(fullName);
     heldEnds_.push_back(heldNames_.size());
@@ -139,11 +158,13 @@ void OutputCheck::lookUpWaitingNames() {
     // The batch's slots are asked for first, so that their fetches overlap
     // whatever each lookup does after its own.
     if (!table_.empty())
-        for (const WaitingName& waiting : waitingNames_) __builtin_prefetch(&table_[waiting.hash & (table_.size() - 1)]);
+        for (const WaitingName& waiting : waitingNames_)
+            __builtin_prefetch(&table_[waiting.hash & (table_.size() - 1)]);
     for (const WaitingName& waiting : waitingNames_) {
         const std::string_view texts = std::string_view(waitingTexts_).substr(waiting.textBegin);
         const std::string_view fullName = texts.substr(waiting.tagLength, waiting.fullLength);
-        if (!seenBefore(waiting.hash, fullName)) continue;
+        if (!seenBefore(waiting.hash, fullName))
+            continue;
         faultOf(texts.substr(0, waiting.tagLength), OutputFault::repeatedName,
                 fullName.substr(waiting.fullLength - waiting.nameLength));
     }
@@ -152,8 +173,10 @@ void OutputCheck::lookUpWaitingNames() {
 }
 
 void OutputCheck::checkAddresses(std::uint8_t origin, bool originEmpty, std::uint8_t seenBy, bool seenByEmpty) {
-    if (originEmpty) fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
-    if (seenByEmpty) fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
+    if (originEmpty)
+        fault(OutputFault::emptyAddress, "origin AKA " + std::to_string(origin));
+    if (seenByEmpty)
+        fault(OutputFault::emptyAddress, "seen-by AKA " + std::to_string(seenBy));
 }
 
 void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_view detail) {
@@ -169,19 +192,24 @@ void OutputCheck::faultOf(std::string_view tag, OutputFault kind, std::string_vi
         found.firstTag = tag;
         found.firstValue = value;
     }
-    if (found.count++ >= listLimit_) return;
+    if (found.count++ >= listLimit_)
+        return;
     std::string line = listedTag(tag) + ": " + outputFaultDetail(kind);
-    if (!value.empty()) line.append(" (").append(value).append(")");
+    if (!value.empty())
+        line.append(" (").append(value).append(")");
     found.listed.push_back(std::move(line));
 }
 
 void OutputCheck::statementLeftEmpty(std::string_view keyword, std::string_view macro) {
     auto found = std::find_if(emptied_.begin(), emptied_.end(),
                               [&](const Emptied& e) { return e.keyword == keyword && e.macro == macro; });
-    if (found == emptied_.end()) found = emptied_.insert(emptied_.end(), {keyword, macro, {}});
+    if (found == emptied_.end())
+        found = emptied_.insert(emptied_.end(), {keyword, macro, {}});
     Kind& kind = found->found;
-    if (kind.count == 0) kind.firstTag = tag_;
-    if (kind.count++ >= listLimit_) return;
+    if (kind.count == 0)
+        kind.firstTag = tag_;
+    if (kind.count++ >= listLimit_)
+        return;
     kind.listed.push_back(listedTag(tag_) + ": " + emptyStatementDetail(keyword, macro));
 }
 
@@ -195,12 +223,14 @@ OutputWarnings OutputCheck::report() {
     };
     for (std::size_t k = 0; k < outputFaultKinds; ++k) {
         const Kind& found = kinds_[k];
-        if (found.count == 0) continue;
+        if (found.count == 0)
+            continue;
         const auto kind = static_cast<OutputFault>(k);
         warnings.messages.push_back({outputFaultWarning(found.count, kind),
                                      outputFaultWarningDetail(kind, found.count, found.firstTag, found.firstValue)});
         // The warning of a single one names it whole.
-        if (found.count > 1) list(found);
+        if (found.count > 1)
+            list(found);
     }
     for (const Emptied& emptied : emptied_) {
         const Kind& found = emptied.found;

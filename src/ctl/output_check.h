@@ -3,8 +3,8 @@
 // The output itself is never changed.
 #pragma once
 
-#include "maximus/msgarea_grammar.h"
 #include "ctl/message_sink.h"
+#include "maximus/msgarea_grammar.h"
 
 #include <array>
 #include <cstddef>
@@ -89,16 +89,19 @@ public:
     void checkLine(std::string_view line) {
         checkLength(line.size());
         std::size_t at = 0;
-        while (at < line.size() && maximus::isBlank(line[at])) ++at;
+        while (at < line.size() && maximus::isBlank(line[at]))
+            ++at;
         // Most lines are told apart by their first byte: no keyword read
         // begins with it.
-        if (at < line.size() && !readStarts[static_cast<unsigned char>(line[at])]) return;
+        if (at < line.size() && !readStarts[static_cast<unsigned char>(line[at])])
+            return;
         checkStatement(maximus::classify(line.substr(at)));
     }
 
     // A line that is no statement the check reads: only its length counts.
     void checkLength(std::size_t length) {
-        if (length > longestLine) foundLongLine(length);
+        if (length > longestLine)
+            foundLongLine(length);
     }
 
     // The statements the check reads beyond their length; every other line
@@ -123,7 +126,8 @@ public:
             checkLine(line.text);
             return;
         }
-        for (const StaticLine::Finding& finding : line.findings) fault(finding.kind, finding.detail);
+        for (const StaticLine::Finding& finding : line.findings)
+            fault(finding.kind, finding.detail);
     }
 
     // A statement of the area's that a macro's empty value left with
@@ -156,7 +160,7 @@ private:
     struct Kind {
         std::size_t count = 0;
         std::string firstTag;
-        std::string firstValue;  // the first one's value, where it is not its tag
+        std::string firstValue;           // the first one's value, where it is not its tag
         std::vector<std::string> listed;  // "TAG: detail"
     };
 

@@ -9,9 +9,10 @@ namespace arecon {
 void addPathMap(std::vector<PathMap>& maps, PathMap map) {
     const auto same = std::ranges::find_if(
         maps, [&map](const PathMap& held) { return equalsIgnoringAsciiCase(held.from, map.from); });
-    if (same != maps.end()) maps.erase(same);
-    const auto shorter = std::ranges::find_if(
-        maps, [&map](const PathMap& held) { return held.from.size() < map.from.size(); });
+    if (same != maps.end())
+        maps.erase(same);
+    const auto shorter =
+        std::ranges::find_if(maps, [&map](const PathMap& held) { return held.from.size() < map.from.size(); });
     maps.insert(shorter, std::move(map));
 }
 

@@ -10,8 +10,8 @@
 namespace arecon {
 
 struct PathMap {
-    std::string from;  // as written; matched without regard to ASCII case
-    std::string to;    // put in its place as written
+    std::string from;    // as written; matched without regard to ASCII case
+    std::string to;      // put in its place as written
     bool lower = false;  // the rest of the path lower-cased too
 };
 

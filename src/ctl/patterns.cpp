@@ -25,14 +25,16 @@ std::size_t compileSet(std::string_view text, std::size_t open, std::bitset<256>
             // not replaced, so "A-C-E" ranges from 'A' twice.
             if (i < text.size()) {
                 const auto high = static_cast<unsigned char>(text[i++]);
-                for (unsigned c = low; c <= high; ++c) members.set(c);
+                for (unsigned c = low; c <= high; ++c)
+                    members.set(c);
             }
         } else {
             low = b;
             members.set(b);
         }
         // The set closes at the first ']' met where an element could start.
-        if (i < text.size() && text[i] == ']') return i + 1;
+        if (i < text.size() && text[i] == ']')
+            return i + 1;
     }
     // A set the pattern never closes ends with the pattern.
     return text.size();
@@ -50,7 +52,8 @@ Pattern compilePattern(std::string_view text) {
         if (b == '*') {
             ++i;
             // A run of stars matches what one star matches.
-            if (!pattern.elements.empty() && pattern.elements.back().kind == PatternElementKind::star) continue;
+            if (!pattern.elements.empty() && pattern.elements.back().kind == PatternElementKind::star)
+                continue;
             element.kind = PatternElementKind::star;
         } else if (b == '?') {
             ++i;
@@ -96,24 +99,30 @@ bool matchPattern(const Pattern& pattern, std::string_view subject) {
                 continue;
             }
         }
-        if (starP == none) return false;
+        if (starP == none)
+            return false;
         p = starP + 1;
         s = ++starS;
     }
-    while (p < elements.size() && elements[p].kind == PatternElementKind::star) ++p;
+    while (p < elements.size() && elements[p].kind == PatternElementKind::star)
+        ++p;
     return p == elements.size();
 }
 
 namespace {
 
-std::uint64_t byteBit(unsigned char byte) { return std::uint64_t{1} << (byte % 64); }
+std::uint64_t byteBit(unsigned char byte) {
+    return std::uint64_t{1} << (byte % 64);
+}
 
 // The bits of the bytes an element takes; all for a star.
 std::uint64_t bitsTaken(const Pattern& pattern, const PatternElement& element) {
-    if (element.kind == PatternElementKind::star) return ~std::uint64_t{0};
+    if (element.kind == PatternElementKind::star)
+        return ~std::uint64_t{0};
     std::uint64_t bits = 0;
     for (unsigned b = 0; b < 256; ++b)
-        if (elementTakes(pattern, element, static_cast<unsigned char>(b))) bits |= byteBit(static_cast<unsigned char>(b));
+        if (elementTakes(pattern, element, static_cast<unsigned char>(b)))
+            bits |= byteBit(static_cast<unsigned char>(b));
     return bits;
 }
 
@@ -128,7 +137,8 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
     // end.
     std::size_t placeCount = 0;
     for (const auto& list : lists_)
-        for (const Pattern* pattern : list) placeCount += pattern->elements.size() + 1;
+        for (const Pattern* pattern : list)
+            placeCount += pattern->elements.size() + 1;
     placeOwner_.reserve(placeCount);
     placeBegin_.reserve(lists_[0].size() + lists_[1].size());
     std::uint32_t places = 0;
@@ -146,7 +156,8 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
                     continue;
                 }
                 ++needs.length;
-                if (element.kind == PatternElementKind::literal) needs.bytes |= byteBit(element.byte);
+                if (element.kind == PatternElementKind::literal)
+                    needs.bytes |= byteBit(element.byte);
             }
             const std::vector<PatternElement>& elements = pattern->elements;
             if (!elements.empty()) {
@@ -171,18 +182,22 @@ PatternSet::PatternSet(std::vector<const Pattern*> first, std::vector<const Patt
         for (unsigned b = 0; b < 256; ++b) {
             const bool takes = elementTakes(pattern, *element, static_cast<unsigned char>(b));
             std::int16_t& into = split[2u * classOf[b] + (takes ? 1u : 0u)];
-            if (into < 0) into = static_cast<std::int16_t>(made++);
+            if (into < 0)
+                into = static_cast<std::int16_t>(made++);
             classOf[b] = static_cast<std::uint16_t>(into);
         }
         classes = made;
     }
-    for (unsigned b = 0; b < 256; ++b) byteClass_[b] = static_cast<std::uint8_t>(classOf[b]);
+    for (unsigned b = 0; b < 256; ++b)
+        byteClass_[b] = static_cast<std::uint8_t>(classOf[b]);
     classCount_ = classes;
     Places initial;
-    for (const std::uint32_t place : placeBegin_) addClosed(initial, place);
+    for (const std::uint32_t place : placeBegin_)
+        addClosed(initial, place);
     start_ = stateOf(std::move(initial));
     // Even the start would not fit: every tag is matched pattern by pattern.
-    if (start_ < 0) full_ = true;
+    if (start_ < 0)
+        full_ = true;
 }
 
 const Pattern& PatternSet::patternOf(std::uint32_t number) const {
@@ -202,7 +217,8 @@ void PatternSet::addClosed(Places& places, std::uint32_t place) const {
     for (;;) {
         places.push_back(place);
         const PatternElement* element = elementOf(place);
-        if (!element || element->kind != PatternElementKind::star) return;
+        if (!element || element->kind != PatternElementKind::star)
+            return;
         ++place;
     }
 }
@@ -211,13 +227,16 @@ void PatternSet::addClosed(Places& places, std::uint32_t place) const {
 std::int32_t PatternSet::stateOf(Places places) {
     std::ranges::sort(places);
     places.erase(std::unique(places.begin(), places.end()), places.end());
-    if (const auto found = known_.find(places); found != known_.end()) return found->second;
-    if (states_.size() >= stateLimit_ || placesHeld_ + places.size() > placesLimit_) return -1;
+    if (const auto found = known_.find(places); found != known_.end())
+        return found->second;
+    if (states_.size() >= stateLimit_ || placesHeld_ + places.size() > placesLimit_)
+        return -1;
     placesHeld_ += places.size();
     State state{nullptr, {}, places.empty()};
     const auto firstCount = static_cast<std::uint32_t>(lists_[0].size());
     for (const std::uint32_t k : places) {
-        if (elementOf(k)) continue;
+        if (elementOf(k))
+            continue;
         const std::uint32_t number = placeOwner_[k];
         if (number < firstCount)
             state.verdict.first = std::min(state.verdict.first, number);
@@ -240,14 +259,16 @@ std::int32_t PatternSet::step(std::int32_t state, unsigned char byte) {
     Places moved;
     for (const std::uint32_t k : *states_[static_cast<std::size_t>(state)].places) {
         const PatternElement* element = elementOf(k);
-        if (!element) continue;
+        if (!element)
+            continue;
         if (element->kind == PatternElementKind::star)
             addClosed(moved, k);
         else if (elementTakes(patternOf(placeOwner_[k]), *element, byte))
             addClosed(moved, k + 1);
     }
     const std::int32_t made = stateOf(std::move(moved));
-    if (made >= 0) next_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]] = made;
+    if (made >= 0)
+        next_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]] = made;
     return made;
 }
 
@@ -258,14 +279,16 @@ PatternSet::Verdict PatternSet::match(std::string_view subject) {
     }
     std::int32_t state = start_;
     for (const char c : subject) {
-        if (states_[static_cast<std::size_t>(state)].dead) return {};
+        if (states_[static_cast<std::size_t>(state)].dead)
+            return {};
         const auto byte = static_cast<unsigned char>(c);
         std::int32_t next = next_[static_cast<std::size_t>(state) * classCount_ + byteClass_[byte]];
         // Past the bound no step is worked out: it would be a set of places
         // built only to be dropped, for every tag that needs it.
         if (next < 0 && !full_) {
             next = step(state, byte);
-            if (next < 0) full_ = true;
+            if (next < 0)
+                full_ = true;
         }
         if (next < 0) {
             ++fallbacks_;
@@ -278,10 +301,13 @@ PatternSet::Verdict PatternSet::match(std::string_view subject) {
 
 PatternSet::Verdict PatternSet::matchOneByOne(std::string_view subject) const {
     std::uint64_t held = 0;
-    for (const char c : subject) held |= byteBit(static_cast<unsigned char>(c));
+    for (const char c : subject)
+        held |= byteBit(static_cast<unsigned char>(c));
     // An empty tag has no first or last byte to hold against a pattern's.
-    const std::uint64_t first = subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.front()));
-    const std::uint64_t last = subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.back()));
+    const std::uint64_t first =
+        subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.front()));
+    const std::uint64_t last =
+        subject.empty() ? ~std::uint64_t{0} : byteBit(static_cast<unsigned char>(subject.back()));
     Verdict verdict;
     std::array<std::uint32_t*, 2> firsts = {&verdict.first, &verdict.second};
     for (std::size_t list = 0; list < lists_.size(); ++list) {

@@ -27,7 +27,7 @@ struct PatternElement {
 };
 
 struct Pattern {
-    std::string text;  // as written in the control file, for reports
+    std::string text;   // as written in the control file, for reports
     unsigned line = 0;  // of the control file, where one was read
     std::vector<PatternElement> elements;
     // The members of each set, indexed by the unsigned byte. A control file
@@ -39,10 +39,10 @@ struct Pattern {
 // Whether the element, which is no star, takes the byte.
 inline bool elementTakes(const Pattern& pattern, const PatternElement& element, unsigned char byte) {
     switch (element.kind) {
-        case PatternElementKind::literal: return element.byte == byte;
-        case PatternElementKind::anyByte: return true;
-        case PatternElementKind::set: return pattern.sets[element.set].test(byte);
-        case PatternElementKind::star: break;
+    case PatternElementKind::literal: return element.byte == byte;
+    case PatternElementKind::anyByte: return true;
+    case PatternElementKind::set: return pattern.sets[element.set].test(byte);
+    case PatternElementKind::star: break;
     }
     return false;
 }

@@ -43,16 +43,19 @@ MacroValues standIns() {
 
 std::string_view areaMacroOf(std::string_view word) {
     const std::size_t at = word.find(areaMarker);
-    if (at == std::string_view::npos || at + 1 >= word.size()) return "@AREATAG";
+    if (at == std::string_view::npos || at + 1 >= word.size())
+        return "@AREATAG";
     switch (word[at + 1]) {
-        case 'P': return "@AREAPATH";
-        case 'M': return "@MAXTAG";
-        case 'D': return "@AREADESC";
-        default: return "@AREATAG";
+    case 'P': return "@AREAPATH";
+    case 'M': return "@MAXTAG";
+    case 'D': return "@AREADESC";
+    default: return "@AREATAG";
     }
 }
 
-bool fromArea(std::string_view word) { return word.find(areaMarker) != std::string_view::npos; }
+bool fromArea(std::string_view word) {
+    return word.find(areaMarker) != std::string_view::npos;
+}
 
 // The text as the writer fills it, with the group's own @ACSKEY and @USER.
 std::string filled(std::string_view text, const GroupValues& group) {
@@ -67,7 +70,8 @@ std::vector<std::string_view> lines(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         result.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         text.remove_prefix(end + 1);
     }
     return result;
@@ -96,7 +100,8 @@ struct Finding {
 bool spellsMacro(std::string_view word) {
     for (std::size_t at = word.find('@'); at != std::string_view::npos; at = word.find('@', at + 1))
         for (const MacroName& entry : macroTable)
-            if (word.substr(at).starts_with(entry.name)) return true;
+            if (word.substr(at).starts_with(entry.name))
+                return true;
     return false;
 }
 
@@ -105,7 +110,8 @@ bool spellsMacro(std::string_view word) {
 // empty by a value is told as the areas are written, where the values are
 // known.
 void judgeArguments(const maximus::Line& read, std::size_t index, std::vector<Finding>& found) {
-    if (maximus::judgeArguments(read) != maximus::ArgumentsFault::notOfForm) return;
+    if (maximus::judgeArguments(read) != maximus::ArgumentsFault::notOfForm)
+        return;
     const std::vector<std::string_view> words = maximus::wordsOf(read.arguments);
     const bool wordsCounted = read.form->arguments == maximus::Arguments::words;
     if (wordsCounted || std::none_of(words.begin(), words.end(),
@@ -118,7 +124,8 @@ void judgeArguments(const maximus::Line& read, std::size_t index, std::vector<Fi
 void judgeOutside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
     using maximus::Statement;
     const maximus::Line read = maximus::classify(line, maximus::Place::outside);
-    if (read.statement == Statement::none) return;
+    if (read.statement == Statement::none)
+        return;
     if (fromArea(read.keyword)) {
         found.push_back({index, Kind::areaData, std::string(areaMacroOf(read.keyword))});
     } else if (read.statement == Statement::msgArea) {
@@ -136,7 +143,8 @@ void judgeOutside(std::string_view line, std::size_t index, bool& inside, std::v
 void judgeInside(std::string_view line, std::size_t index, bool& inside, std::vector<Finding>& found) {
     using maximus::Statement;
     const maximus::Line read = maximus::classify(line, maximus::Place::inside);
-    if (read.statement == Statement::none) return;
+    if (read.statement == Statement::none)
+        return;
     const std::vector<std::string_view> arguments = maximus::wordsOf(read.arguments);
     if (fromArea(read.keyword)) {
         found.push_back({index, Kind::areaData, std::string(areaMacroOf(read.keyword))});
@@ -171,7 +179,8 @@ std::vector<Finding> judge(std::string_view text) {
 
 bool isMsgAreaFile(std::string_view text) {
     for (const std::string_view line : lines(text))
-        if (maximus::classify(line).statement == maximus::Statement::msgArea) return true;
+        if (maximus::classify(line).statement == maximus::Statement::msgArea)
+            return true;
     return false;
 }
 
@@ -180,13 +189,15 @@ using GroupSet = std::bitset<256>;
 std::vector<unsigned> groupNumbers(const GroupSet& groups) {
     std::vector<unsigned> numbers;
     for (unsigned group = 0; group < groups.size(); ++group)
-        if (groups[group]) numbers.push_back(group);
+        if (groups[group])
+            numbers.push_back(group);
     return numbers;
 }
 
 GroupSet groupSetOf(const std::vector<std::uint8_t>& groups) {
     GroupSet set;
-    for (const std::uint8_t group : groups) set.set(group);
+    for (const std::uint8_t group : groups)
+        set.set(group);
     return set;
 }
 
@@ -197,13 +208,13 @@ std::string_view formNeeds(std::string_view keyword) {
 
 ControlNote findingNote(const Finding& finding, const std::string& where) {
     switch (finding.kind) {
-        case Kind::areaStatement: return unknownAreaStatement(finding.word, where);
-        case Kind::outsideStatement: return unknownOutsideStatement(finding.word, where);
-        case Kind::styleWord: return unknownStyleWord(finding.word, where);
-        case Kind::renumForm: return unknownRenumForm(finding.word, where);
-        case Kind::dottedDivision: return dottedDivisionName(finding.word, where);
-        case Kind::areaData: return areaTextAsStatement(finding.word, where);
-        case Kind::refusedArguments: return refusedArguments(finding.word, formNeeds(finding.word), where);
+    case Kind::areaStatement: return unknownAreaStatement(finding.word, where);
+    case Kind::outsideStatement: return unknownOutsideStatement(finding.word, where);
+    case Kind::styleWord: return unknownStyleWord(finding.word, where);
+    case Kind::renumForm: return unknownRenumForm(finding.word, where);
+    case Kind::dottedDivision: return dottedDivisionName(finding.word, where);
+    case Kind::areaData: return areaTextAsStatement(finding.word, where);
+    case Kind::refusedArguments: return refusedArguments(finding.word, formNeeds(finding.word), where);
     }
     return {};
 }
@@ -220,8 +231,10 @@ void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<T
         std::size_t uses = 0;
         for (std::size_t at = text.find(macro.name); at != std::string_view::npos;
              at = text.find(macro.name, at + macro.name.size())) {
-            if (++uses <= fills) continue;
-            const auto line = firstLine + static_cast<unsigned>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+            if (++uses <= fills)
+                continue;
+            const auto line = firstLine + static_cast<unsigned>(std::count(
+                                              text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
             notes.push_back(noteOf(line, macroBeyondItsFills(macro.name, fills)));
         }
     }
@@ -232,7 +245,8 @@ void noteRepeatedMacros(std::string_view text, unsigned firstLine, std::vector<T
 std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLine,
                                         const std::vector<GroupValues>& values) {
     std::vector<TemplateNote> notes;
-    if (!isMsgAreaFile(text)) return notes;
+    if (!isMsgAreaFile(text))
+        return notes;
     noteRepeatedMacros(text, firstLine, notes);
 
     // The values of the groups matter only where the template names them;
@@ -242,7 +256,8 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
     static const std::vector<GroupValues> none(1);
     const std::vector<GroupValues>& fillings = byGroup ? values : none;
     GroupSet everyGroup;
-    for (const GroupValues& filling : fillings) everyGroup |= groupSetOf(filling.groups);
+    for (const GroupValues& filling : fillings)
+        everyGroup |= groupSetOf(filling.groups);
     // Each finding with the fillings, and so the groups, that show it, in
     // the order first found.
     struct Shown {
@@ -255,14 +270,17 @@ std::vector<TemplateNote> checkTemplate(std::string_view text, unsigned firstLin
         const GroupSet fillingGroups = groupSetOf(filling.groups);
         std::set<Finding> seen;
         for (const Finding& finding : judge(filled(text, filling))) {
-            if (!seen.insert(finding).second) continue;
+            if (!seen.insert(finding).second)
+                continue;
             Shown& shown = found[finding];
-            if (shown.count++ == 0) shown.order = found.size();
+            if (shown.count++ == 0)
+                shown.order = found.size();
             shown.groups |= fillingGroups;
         }
     }
     std::vector<std::pair<std::size_t, const Finding*>> inOrder;
-    for (const auto& [finding, shown] : found) inOrder.emplace_back(shown.order, &finding);
+    for (const auto& [finding, shown] : found)
+        inOrder.emplace_back(shown.order, &finding);
     std::sort(inOrder.begin(), inOrder.end());
     for (const auto& [order, finding] : inOrder) {
         const std::size_t count = found[*finding].count;
@@ -281,7 +299,8 @@ std::vector<TemplateNote> checkGroupText(std::string_view text, unsigned line) {
     std::vector<TemplateNote> notes;
     std::vector<Finding> found;
     bool inside = false;
-    for (const std::string_view piece : lines(text)) judgeOutside(piece, 0, inside, found);
+    for (const std::string_view piece : lines(text))
+        judgeOutside(piece, 0, inside, found);
     for (const Finding& finding : found)
         notes.push_back(noteOf(line, findingNote(finding, eachTimeTheGroupTextIsWritten())));
     return notes;
@@ -298,17 +317,24 @@ std::vector<TemplateNote> checkDivisionPair(std::string_view prefix, std::string
     };
     std::size_t open = 0;
     for (const maximus::Statement statement : statements(prefix)) {
-        if (statement == maximus::Statement::divisionBegin) ++open;
-        if (statement == maximus::Statement::divisionEnd && open > 0) --open;
+        if (statement == maximus::Statement::divisionBegin)
+            ++open;
+        if (statement == maximus::Statement::divisionEnd && open > 0)
+            --open;
     }
     bool endsMore = false;
     for (const maximus::Statement statement : statements(suffix)) {
-        if (statement == maximus::Statement::divisionBegin) ++open;
-        if (statement != maximus::Statement::divisionEnd) continue;
-        if (open == 0) endsMore = true;
-        else --open;
+        if (statement == maximus::Statement::divisionBegin)
+            ++open;
+        if (statement != maximus::Statement::divisionEnd)
+            continue;
+        if (open == 0)
+            endsMore = true;
+        else
+            --open;
     }
-    if (!endsMore) return {};
+    if (!endsMore)
+        return {};
     return {noteOf(suffixLine, divisionEndedNotBegun())};
 }
 

@@ -12,7 +12,8 @@ namespace {
 // The table is indexed by the macro wherever a value is looked up.
 constexpr bool tableFollowsTheEnum = [] {
     for (std::size_t i = 0; i < macroTable.size(); ++i)
-        if (static_cast<std::size_t>(macroTable[i].macro) != i) return false;
+        if (static_cast<std::size_t>(macroTable[i].macro) != i)
+            return false;
     return true;
 }();
 static_assert(tableFollowsTheEnum);
@@ -26,7 +27,8 @@ static_assert(macroCount <= 16);
 constexpr bool noNameHoldsAnother = [] {
     for (const MacroName& outer : macroTable)
         for (const MacroName& inner : macroTable)
-            if (outer.macro != inner.macro && outer.name.find(inner.name) != std::string_view::npos) return false;
+            if (outer.macro != inner.macro && outer.name.find(inner.name) != std::string_view::npos)
+                return false;
     return true;
 }();
 static_assert(noNameHoldsAnother);
@@ -41,7 +43,8 @@ struct Occurrence {
 // so at most one matches.
 const MacroName* spelledAt(std::string_view text, std::size_t at) {
     for (const MacroName& entry : macroTable)
-        if (text.substr(at).starts_with(entry.name)) return &entry;
+        if (text.substr(at).starts_with(entry.name))
+            return &entry;
     return nullptr;
 }
 
@@ -81,7 +84,8 @@ public:
         }
         plan_.text.append(text.substr(lineBegin));
         // A line that no earlier step began starts here, up to the value.
-        if (lineBegin != 0 || plan_.steps.empty()) lineHead_ = text.substr(lineBegin);
+        if (lineBegin != 0 || plan_.steps.empty())
+            lineHead_ = text.substr(lineBegin);
         step.textSize = static_cast<std::uint32_t>(plan_.text.size() - step.textBegin);
         step.staticLinesEnd = static_cast<std::uint32_t>(plan_.staticLines.size());
         step.hasSlot = hasSlot;
@@ -122,7 +126,8 @@ std::vector<Occurrence> replacedOccurrences(std::string_view text) {
 std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
     MacroValues blank;
     MacroValues word;
-    for (const MacroName& entry : macroTable) word[entry.macro] = "x";
+    for (const MacroName& entry : macroTable)
+        word[entry.macro] = "x";
     const std::string full = substituteMacros(std::string(text), word);
     const std::string empty = substituteMacros(std::string(text), blank);
     const std::vector<Occurrence> filled = replacedOccurrences(text);
@@ -141,23 +146,30 @@ std::vector<EmptiedStatement> emptiedStatements(std::string_view text) {
         const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
         const maximus::Line withValues = maximus::classify(lineOf(fullRest), place);
         const maximus::Line withoutValues = maximus::classify(lineOf(emptyRest), place);
-        if (withValues.statement == maximus::Statement::msgArea) place = maximus::Place::inside;
-        if (withValues.statement == maximus::Statement::end) place = maximus::Place::outside;
-        if (withValues.form && withValues.form->place == maximus::Place::inside && maximus::emptyLoses(*withValues.form) &&
-            withValues.statement == withoutValues.statement &&
+        if (withValues.statement == maximus::Statement::msgArea)
+            place = maximus::Place::inside;
+        if (withValues.statement == maximus::Statement::end)
+            place = maximus::Place::outside;
+        if (withValues.form && withValues.form->place == maximus::Place::inside &&
+            maximus::emptyLoses(*withValues.form) && withValues.statement == withoutValues.statement &&
             maximus::judgeArguments(withValues) != maximus::ArgumentsFault::empty &&
             maximus::judgeArguments(withoutValues) == maximus::ArgumentsFault::empty) {
             // The macros after the line's first word.
             std::size_t keywordEnd = lineStart;
-            while (keywordEnd < lineEnd && maximus::isBlank(text[keywordEnd])) ++keywordEnd;
-            while (keywordEnd < lineEnd && !maximus::isBlank(text[keywordEnd])) ++keywordEnd;
+            while (keywordEnd < lineEnd && maximus::isBlank(text[keywordEnd]))
+                ++keywordEnd;
+            while (keywordEnd < lineEnd && !maximus::isBlank(text[keywordEnd]))
+                ++keywordEnd;
             EmptiedStatement statement{withValues.form->keyword};
             for (const Occurrence& occurrence : filled) {
-                if (occurrence.offset < keywordEnd || occurrence.offset >= lineEnd) continue;
-                if (statement.macros == 0) statement.first = occurrence.macro;
+                if (occurrence.offset < keywordEnd || occurrence.offset >= lineEnd)
+                    continue;
+                if (statement.macros == 0)
+                    statement.first = occurrence.macro;
                 statement.macros |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(occurrence.macro));
             }
-            if (statement.macros != 0) found.push_back(statement);
+            if (statement.macros != 0)
+                found.push_back(statement);
         }
         lineStart = lineEnd + 1;
     }
@@ -170,11 +182,14 @@ bool leftEmpty(const EmptiedStatement& statement, const MacroValues& values) {
     // Asked for every such statement of every area: by the set bits alone.
     for (unsigned bits = statement.macros; bits != 0; bits &= bits - 1)
         for (const char c : values[static_cast<Macro>(std::countr_zero(bits))])
-            if (!maximus::isBlank(c)) return false;
+            if (!maximus::isBlank(c))
+                return false;
     return true;
 }
 
-std::string_view lineBreakOf(LineEnds lineEnds) { return lineEnds == LineEnds::lf ? "\n" : "\r\n"; }
+std::string_view lineBreakOf(LineEnds lineEnds) {
+    return lineEnds == LineEnds::lf ? "\n" : "\r\n";
+}
 
 Template makeTemplate(std::string text, LineEnds lineEnds) {
     Template result;
@@ -184,7 +199,8 @@ Template makeTemplate(std::string text, LineEnds lineEnds) {
     result.planned = true;
     for (std::size_t at = whole.find('@'); at != std::string_view::npos && result.planned; at = whole.find('@', at + 1))
         result.planned = spelledAt(whole, at) != nullptr;
-    if (!result.planned) return result;
+    if (!result.planned)
+        return result;
 
     // Every '@' starts a name, and no name holds an '@' after its first
     // character, so a name is only ever matched whole from its own '@',
@@ -205,7 +221,8 @@ std::string substituteMacros(std::string text, const MacroValues& values) {
     for (const MacroName& entry : macroTable) {
         for (std::uint8_t k = 0; k < entry.occurrences; ++k) {
             const std::size_t at = text.find(entry.name);
-            if (at == std::string::npos) break;
+            if (at == std::string::npos)
+                break;
             text.replace(at, entry.name.size(), values[entry.macro]);
         }
     }

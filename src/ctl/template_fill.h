@@ -140,7 +140,8 @@ void walkPlan(const TemplatePlan& plan, const MacroValues& values, Copy&& copy, 
     const char* const text = plan.text.data();  // once: the copies could alias the string
     for (const TemplatePlan::Step& step : plan.steps) {
         copy(step, std::string_view(text + step.textBegin, step.textSize));
-        if (step.hasSlot) fill(values[step.slot]);
+        if (step.hasSlot)
+            fill(values[step.slot]);
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 constexpr const StatementForm& unknownForm = statementTable.back();
 
 bool oneOf(std::string_view word, const auto& known) {
-    return std::any_of(known.begin(), known.end(), [&](std::string_view k) { return equalsIgnoringAsciiCase(word, k); });
+    return std::any_of(known.begin(), known.end(),
+                       [&](std::string_view k) { return equalsIgnoringAsciiCase(word, k); });
 }
 
 bool startsIgnoringAsciiCase(std::string_view text, std::string_view start) {
@@ -29,7 +30,8 @@ bool isAddress(std::string_view word) {
 
 std::vector<std::string_view> wordsOf(std::string_view text) {
     std::vector<std::string_view> words;
-    for (std::string_view word = nextWord(text); !word.empty(); word = nextWord(text)) words.push_back(word);
+    for (std::string_view word = nextWord(text); !word.empty(); word = nextWord(text))
+        words.push_back(word);
     return words;
 }
 
@@ -47,9 +49,11 @@ Line classify(std::string_view line, Place place) {
     // every area as it is written.
     const char* at = line.data();
     const char* const end = at + line.size();
-    while (at < end && isBlank(*at)) ++at;
+    while (at < end && isBlank(*at))
+        ++at;
     Line read;
-    if (at == end || (place == Place::outside && (*at == ';' || *at == '%'))) return read;
+    if (at == end || (place == Place::outside && (*at == ';' || *at == '%')))
+        return read;
     // Inside an area the compiler reads up to the comment only, which may
     // cut the keyword itself, or leave nothing of it.
     const char* readEnd = end;
@@ -57,20 +61,25 @@ Line classify(std::string_view line, Place place) {
         // The library's searches, many bytes at a time: a description's
         // line is read whole for them in every area.
         const auto size = static_cast<std::size_t>(end - at);
-        if (const void* semicolon = std::memchr(at, ';', size)) readEnd = static_cast<const char*>(semicolon);
+        if (const void* semicolon = std::memchr(at, ';', size))
+            readEnd = static_cast<const char*>(semicolon);
         if (const void* percent = std::memchr(at, '%', static_cast<std::size_t>(readEnd - at)))
             readEnd = static_cast<const char*>(percent);
     }
     const char* keywordEnd = at;
-    while (keywordEnd < readEnd && !isBlank(*keywordEnd)) ++keywordEnd;
-    if (keywordEnd == at) return read;
+    while (keywordEnd < readEnd && !isBlank(*keywordEnd))
+        ++keywordEnd;
+    if (keywordEnd == at)
+        return read;
     const char* arguments = keywordEnd;
-    while (arguments < readEnd && isBlank(*arguments)) ++arguments;
+    while (arguments < readEnd && isBlank(*arguments))
+        ++arguments;
     read.keyword = {at, static_cast<std::size_t>(keywordEnd - at)};
     read.arguments = {arguments, static_cast<std::size_t>(readEnd - arguments)};
     read.writtenArguments = {arguments, static_cast<std::size_t>(end - arguments)};
     read.form = statementNamed(read.keyword);
-    if (!read.form || (place != Place::any && read.form->place != place)) read.form = &unknownForm;
+    if (!read.form || (place != Place::any && read.form->place != place))
+        read.form = &unknownForm;
     read.statement = read.form->statement;
     return read;
 }
@@ -78,9 +87,11 @@ Line classify(std::string_view line, Place place) {
 PossibleStatements possibleStatements(std::string_view head) {
     PossibleStatements possible;
     std::size_t at = 0;
-    while (at < head.size() && isBlank(head[at])) ++at;
+    while (at < head.size() && isBlank(head[at]))
+        ++at;
     std::size_t end = at;
-    while (end < head.size() && !isBlank(head[end])) ++end;
+    while (end < head.size() && !isBlank(head[end]))
+        ++end;
     if (end < head.size()) {
         // A blank after the first word: the keyword is what it is.
         possible.can[static_cast<std::size_t>(classify(head).statement)] = true;
@@ -96,36 +107,44 @@ PossibleStatements possibleStatements(std::string_view head) {
     return possible;
 }
 
-bool isStyleWord(std::string_view word) { return oneOf(word, styleWords); }
-bool isRenumForm(std::string_view word) { return oneOf(word, renumForms); }
+bool isStyleWord(std::string_view word) {
+    return oneOf(word, styleWords);
+}
+bool isRenumForm(std::string_view word) {
+    return oneOf(word, renumForms);
+}
 
 ArgumentsFault judgeArguments(const Line& line) {
-    if (!line.form) return ArgumentsFault::none;
+    if (!line.form)
+        return ArgumentsFault::none;
     const StatementForm& form = *line.form;
     const std::vector<std::string_view> words = wordsOf(line.arguments);
     switch (form.arguments) {
-        case Arguments::nothing:
-            return ArgumentsFault::none;
-        case Arguments::renumForm:
-            // A form with no number gives no limit, as no form does.
-            if (words.size() < 2 && (words.empty() || isRenumForm(words[0]))) return ArgumentsFault::empty;
-            return ArgumentsFault::none;
-        case Arguments::addresses:
-            if (words.empty()) return ArgumentsFault::empty;
-            if (words.size() < 2 || !isAddress(words[0]) || !isAddress(words[1])) return ArgumentsFault::notOfForm;
-            return ArgumentsFault::none;
-        case Arguments::words:
-            if (words.empty()) return ArgumentsFault::empty;
-            return words.size() < form.words ? ArgumentsFault::notOfForm : ArgumentsFault::none;
-        case Arguments::shortWord:
-            if (words.empty()) return ArgumentsFault::empty;
-            return words[0].size() > form.longest ? ArgumentsFault::notOfForm : ArgumentsFault::none;
-        case Arguments::name:
-        case Arguments::division:
-        case Arguments::text:
-        case Arguments::word:
-        case Arguments::styleWords:
-            return words.empty() ? ArgumentsFault::empty : ArgumentsFault::none;
+    case Arguments::nothing: return ArgumentsFault::none;
+    case Arguments::renumForm:
+        // A form with no number gives no limit, as no form does.
+        if (words.size() < 2 && (words.empty() || isRenumForm(words[0])))
+            return ArgumentsFault::empty;
+        return ArgumentsFault::none;
+    case Arguments::addresses:
+        if (words.empty())
+            return ArgumentsFault::empty;
+        if (words.size() < 2 || !isAddress(words[0]) || !isAddress(words[1]))
+            return ArgumentsFault::notOfForm;
+        return ArgumentsFault::none;
+    case Arguments::words:
+        if (words.empty())
+            return ArgumentsFault::empty;
+        return words.size() < form.words ? ArgumentsFault::notOfForm : ArgumentsFault::none;
+    case Arguments::shortWord:
+        if (words.empty())
+            return ArgumentsFault::empty;
+        return words[0].size() > form.longest ? ArgumentsFault::notOfForm : ArgumentsFault::none;
+    case Arguments::name:
+    case Arguments::division:
+    case Arguments::text:
+    case Arguments::word:
+    case Arguments::styleWords: return words.empty() ? ArgumentsFault::empty : ArgumentsFault::none;
     }
     return ArgumentsFault::none;
 }

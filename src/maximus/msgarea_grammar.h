@@ -59,8 +59,8 @@ struct StatementForm {
     std::string_view keyword;  // read in any case
     Place place;
     Arguments arguments;
-    std::uint8_t words = 0;    // for Arguments::words: how many
-    std::uint8_t longest = 0;  // for Arguments::shortWord
+    std::uint8_t words = 0;       // for Arguments::words: how many
+    std::uint8_t longest = 0;     // for Arguments::shortWord
     std::string_view needs = {};  // what the arguments are, for messages
 };
 
@@ -93,10 +93,9 @@ inline constexpr std::array<StatementForm, 20> statementTable = {{
 // The words of a Style statement, in every spelling the compiler takes;
 // @STORAGETYPE and @AREATYPE give only these.
 inline constexpr std::array<std::string_view, 26> styleWords = {
-    "Pvt",   "Private",   "Pub",       "Public",       "ReadOnly", "HiBit", "HighBit", "Net",    "Matrix",
-    "Echo",  "EchoMail",  "Conf",      "Conference",   "Loc",      "Local", "Anon",    "Anonymous",
-    "NoNameKludge",       "RealName",  "Alias",        "Audit",    "Hidden", "Attach", "NoMailCheck",
-    "Squish", "*.MSG",
+    "Pvt",      "Private",  "Pub",   "Public",     "ReadOnly", "HiBit",       "HighBit", "Net",       "Matrix",
+    "Echo",     "EchoMail", "Conf",  "Conference", "Loc",      "Local",       "Anon",    "Anonymous", "NoNameKludge",
+    "RealName", "Alias",    "Audit", "Hidden",     "Attach",   "NoMailCheck", "Squish",  "*.MSG",
 };
 
 inline constexpr std::array<std::string_view, 2> renumForms = {"Max", "Days"};
@@ -110,29 +109,37 @@ constexpr std::array<bool, 256> keywordStarts(const std::array<Statement, count>
     std::array<bool, 256> starts{};
     for (const StatementForm& form : statementTable) {
         for (const Statement statement : statements) {
-            if (form.statement != statement || form.keyword.empty()) continue;
+            if (form.statement != statement || form.keyword.empty())
+                continue;
             const auto first = static_cast<unsigned char>(form.keyword.front());
             starts[first] = true;
-            if (first >= 'A' && first <= 'Z') starts[first - 'A' + 'a'] = true;
-            if (first >= 'a' && first <= 'z') starts[first - 'a' + 'A'] = true;
+            if (first >= 'A' && first <= 'Z')
+                starts[first - 'A' + 'a'] = true;
+            if (first >= 'a' && first <= 'z')
+                starts[first - 'a' + 'A'] = true;
         }
     }
     return starts;
 }
 
 // The BBS's blanks between words.
-constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The first word of `text` after any blanks; `text` is left after it and
 // the blanks that follow.
 // Inline: the output check takes the name of every area by it.
 inline std::string_view nextWord(std::string_view& text) {
     std::size_t start = 0;
-    while (start < text.size() && isBlank(text[start])) ++start;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
     std::size_t end = start;
-    while (end < text.size() && !isBlank(text[end])) ++end;
+    while (end < text.size() && !isBlank(text[end]))
+        ++end;
     const std::string_view word = text.substr(start, end - start);
-    while (end < text.size() && isBlank(text[end])) ++end;
+    while (end < text.size() && isBlank(text[end]))
+        ++end;
     text.remove_prefix(end);
     return word;
 }
@@ -179,8 +186,8 @@ bool isRenumForm(std::string_view word);
 // its form.
 enum class ArgumentsFault : std::uint8_t {
     none,
-    empty,       // nothing after the keyword: taken without a word, as an empty value
-    notOfForm,   // refused (too few words, not an address, too long)
+    empty,      // nothing after the keyword: taken without a word, as an empty value
+    notOfForm,  // refused (too few words, not an address, too long)
 };
 
 // Whether a statement with nothing after it loses the area something the

@@ -25,19 +25,22 @@ constexpr std::array<char, 256> escapes = [] {
 }();
 
 std::string_view trimEnd(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
     return trimEnd(text);
 }
 
 // The number a word begins with, as the compiler converts it (a sign,
 // then digits): none gives 0.
 long leadingNumber(std::string_view word) {
-    if (word.starts_with('+')) word.remove_prefix(1);
+    if (word.starts_with('+'))
+        word.remove_prefix(1);
     long value = 0;
     std::from_chars(word.data(), word.data() + word.size(), value);
     return value;
@@ -49,10 +52,12 @@ bool isStorageWord(std::string_view word) {
 }
 
 std::optional<std::uint32_t> digits(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -116,15 +121,17 @@ struct KeyStart {
 
 constexpr KeyStart keyStart(std::string_view name) {
     KeyStart start;
-    for (const char c : name) start.text[start.size++] = c;
-    for (const char c : std::string_view(" = \"")) start.text[start.size++] = c;
+    for (const char c : name)
+        start.text[start.size++] = c;
+    for (const char c : std::string_view(" = \""))
+        start.text[start.size++] = c;
     return start;
 }
 
 constexpr std::array<KeyStart, 11> areaKeys = {
-    keyStart("name"),   keyStart("description"), keyStart("acs"),    keyStart("menu"),
-    keyStart("division"), keyStart("tag"),       keyStart("path"),   keyStart("owner"),
-    keyStart("origin"), keyStart("attach_path"), keyStart("barricade"),
+    keyStart("name"),     keyStart("description"), keyStart("acs"),       keyStart("menu"),
+    keyStart("division"), keyStart("tag"),         keyStart("path"),      keyStart("owner"),
+    keyStart("origin"),   keyStart("attach_path"), keyStart("barricade"),
 };
 
 // The text between the quotes.
@@ -148,20 +155,22 @@ std::string readTomlString(std::string_view quoted) {
     std::string text;
     for (std::size_t i = 1; i < quoted.size(); ++i) {
         char c = quoted[i];
-        if (c == '"') break;
+        if (c == '"')
+            break;
         if (c == '\\') {
-            if (++i == quoted.size()) break;
+            if (++i == quoted.size())
+                break;
             switch (quoted[i]) {
-                case '\\': c = '\\'; break;
-                case '"': c = '"'; break;
-                case 't': c = '\t'; break;
-                case 'n': c = '\n'; break;
-                case 'r': c = '\r'; break;
-                default:
-                    // The backslash is dropped and the byte after it read
-                    // as any other.
-                    --i;
-                    continue;
+            case '\\': c = '\\'; break;
+            case '"': c = '"'; break;
+            case 't': c = '\t'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            default:
+                // The backslash is dropped and the byte after it read
+                // as any other.
+                --i;
+                continue;
             }
         }
         text.push_back(c);
@@ -176,13 +185,15 @@ std::size_t NgArea::textBytes() const {
 }
 
 bool sameAddress(std::string_view written, const NgAddress& address, bool seenBy) {
-    if (written == ".") return true;
+    if (written == ".")
+        return true;
     NgAddress read = address;
     read.point = 0;
     std::string_view rest = written;
     if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
         const auto zone = digits(rest.substr(0, colon));
-        if (!zone) return false;
+        if (!zone)
+            return false;
         read.zone = *zone;
         rest.remove_prefix(colon + 1);
     }
@@ -193,18 +204,21 @@ bool sameAddress(std::string_view written, const NgAddress& address, bool seenBy
     }
     if (const std::size_t slash = rest.find('/'); slash != std::string_view::npos) {
         const auto net = digits(rest.substr(0, slash));
-        if (!net) return false;
+        if (!net)
+            return false;
         read.net = *net;
         rest.remove_prefix(slash + 1);
     }
     if (!rest.empty()) {
         const auto node = digits(rest);
-        if (!node) return false;
+        if (!node)
+            return false;
         read.node = *node;
     }
     if (!point.empty()) {
         const auto number = digits(point);
-        if (!number) return false;
+        if (!number)
+            return false;
         read.point = *number;
     }
     return read.zone == address.zone && read.net == address.net && read.node == address.node &&
@@ -219,22 +233,24 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         const Line read = classify(line, inside ? Place::inside : Place::outside);
         switch (read.statement) {
-            case Statement::msgArea: inside = true; break;
-            case Statement::end: inside = false; break;
-            case Statement::override:
-                dropped.push_back({number, read.statement, read.keyword, trimEnd(read.arguments)});
-                break;
-            case Statement::menuName:
-            case Statement::barricade: {
-                std::string_view arguments = read.arguments;
-                const std::string_view first = nextWord(arguments);
-                if (!first.empty() && !arguments.empty()) dropped.push_back({number, read.statement, read.keyword, first});
-                break;
-            }
-            default: break;
+        case Statement::msgArea: inside = true; break;
+        case Statement::end: inside = false; break;
+        case Statement::override:
+            dropped.push_back({number, read.statement, read.keyword, trimEnd(read.arguments)});
+            break;
+        case Statement::menuName:
+        case Statement::barricade: {
+            std::string_view arguments = read.arguments;
+            const std::string_view first = nextWord(arguments);
+            if (!first.empty() && !arguments.empty())
+                dropped.push_back({number, read.statement, read.keyword, first});
+            break;
+        }
+        default: break;
         }
     }
     return dropped;
@@ -249,14 +265,17 @@ NgLineHeads lineHeadsOf(std::string_view templateText) {
         const std::string_view head = line.substr(0, line.find('@'));
         NgLineHeads::Head known;
         std::size_t at = 0;
-        while (at < head.size() && isBlank(head[at])) ++at;
+        while (at < head.size() && isBlank(head[at]))
+            ++at;
         std::size_t wordEnd = at;
-        while (wordEnd < head.size() && !isBlank(head[wordEnd])) ++wordEnd;
+        while (wordEnd < head.size() && !isBlank(head[wordEnd]))
+            ++wordEnd;
         // The first word ends inside the head: no value can lengthen it.
         if (at < head.size() && wordEnd < head.size()) {
             known.known = true;
             known.outside = classify(head, Place::outside);
-            if (head.find_first_of(";%") == std::string_view::npos) known.inside = classify(head, Place::inside);
+            if (head.find_first_of(";%") == std::string_view::npos)
+                known.inside = classify(head, Place::inside);
             known.keywordFrom = at;
             // A comment is nothing at either place, and has no arguments.
             if (known.outside.form)
@@ -271,20 +290,24 @@ void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& 
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         line(text.substr(0, end), out, listener);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         text.remove_prefix(end + 1);
     }
-    if (inArea_) keepArea();
+    if (inArea_)
+        keepArea();
 }
 
 void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads) {
     for (std::size_t number = 0; !text.empty(); ++number) {
         const std::size_t end = text.find('\n');
         line(text.substr(0, end), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         text.remove_prefix(end + 1);
     }
-    if (inArea_) keepArea();
+    if (inArea_)
+        keepArea();
 }
 
 void NgAreaWriter::keepArea() {
@@ -294,14 +317,16 @@ void NgAreaWriter::keepArea() {
                                    &area_.barricade, &area_.style, &area_.primary, &area_.seenBy}) {
         std::string& copy = kept_[next++];
         // A view of the copy already is one no later text can end.
-        if (text->data() == copy.data()) continue;
+        if (text->data() == copy.data())
+            continue;
         copy.assign(*text);
         *text = copy;
     }
 }
 
 void NgAreaWriter::finish(std::string& out, Listener& listener) {
-    if (inArea_) endArea(out, listener);
+    if (inArea_)
+        endArea(out, listener);
 }
 
 void NgAreaWriter::appendComments(std::string_view lines, std::string& out) const {
@@ -309,13 +334,15 @@ void NgAreaWriter::appendComments(std::string_view lines, std::string& out) cons
         const std::size_t end = lines.find('\n');
         const std::string_view comment = lines.substr(0, end);
         out.append(comment.empty() ? "#" : "# ").append(comment).append(lineBreak_);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         lines.remove_prefix(end + 1);
     }
 }
 
 void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener, const NgLineHeads::Head* head) {
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
     const Place place = inArea_ ? Place::inside : Place::outside;
     if (!head || !head->known || (inArea_ && !head->inside.form)) {
         apply(classify(text, place), out, listener);
@@ -335,7 +362,8 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
     }
     read.keyword = text.substr(head->keywordFrom, known.keyword.size());
     std::size_t at = head->argumentsFrom;
-    while (at < text.size() && isBlank(text[at])) ++at;
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
     // Made apart and stored once each: a view copied from the other just
     // stored waited for the store.
     const std::string_view written = text.substr(at);
@@ -354,72 +382,75 @@ void NgAreaWriter::line(std::string_view text, std::string& out, Listener& liste
 void NgAreaWriter::apply(const Line& read, std::string& out, Listener& listener) {
     if (!inArea_) {
         switch (read.statement) {
-            case Statement::msgArea: {
-                listener.statement(read);
-                std::string_view arguments = read.arguments;
-                area_ = NgArea{};
-                area_.name = nextWord(arguments);
-                area_.division = key_;
-                inArea_ = true;
+        case Statement::msgArea: {
+            listener.statement(read);
+            std::string_view arguments = read.arguments;
+            area_ = NgArea{};
+            area_.name = nextWord(arguments);
+            area_.division = key_;
+            inArea_ = true;
+            return;
+        }
+        case Statement::divisionBegin:
+            listener.statement(read);
+            beginDivision(read, out);
+            return;
+        case Statement::divisionEnd:
+            listener.statement(read);
+            // One without a begin is refused by the compiler, and the
+            // template check has said so.
+            if (divisionEnds_.empty())
                 return;
-            }
-            case Statement::divisionBegin:
-                listener.statement(read);
-                beginDivision(read, out);
-                return;
-            case Statement::divisionEnd:
-                listener.statement(read);
-                // One without a begin is refused by the compiler, and the
-                // template check has said so.
-                if (divisionEnds_.empty()) return;
-                divisionEnds_.pop_back();
-                key_.resize(divisionEnds_.empty() ? 0 : divisionEnds_.back());
-                return;
-            default:
-                return;
+            divisionEnds_.pop_back();
+            key_.resize(divisionEnds_.empty() ? 0 : divisionEnds_.back());
+            return;
+        default: return;
         }
     }
     std::string_view arguments = read.arguments;
     const auto firstWord = [&arguments] { return nextWord(arguments); };
     // Of two equal statements the last counts, as it does in the compiler.
     switch (read.statement) {
-        case Statement::end: endArea(out, listener); return;
-        case Statement::acs: area_.acs = firstWord(); return;
-        case Statement::path: area_.path = firstWord(); return;
-        case Statement::tag: area_.tag = firstWord(); return;
-        case Statement::owner: area_.owner = firstWord(); return;
-        case Statement::attachPath: area_.attachPath = firstWord(); return;
-        // A description is the area's own text, which may hold the ';' or
-        // '%' that only the old compiler cuts at.
-        case Statement::desc: area_.description = trimEnd(read.writtenArguments); return;
-        case Statement::origin: {
-            area_.origin = area_.primary = area_.seenBy = {};
-            // Refused by the compiler without two addresses.
-            if (judgeArguments(read) != ArgumentsFault::none) return;
-            std::string_view written = read.writtenArguments;
-            area_.primary = nextWord(written);
-            area_.seenBy = nextWord(written);
-            area_.origin = trimEnd(written);
+    case Statement::end: endArea(out, listener); return;
+    case Statement::acs: area_.acs = firstWord(); return;
+    case Statement::path: area_.path = firstWord(); return;
+    case Statement::tag: area_.tag = firstWord(); return;
+    case Statement::owner: area_.owner = firstWord(); return;
+    case Statement::attachPath: area_.attachPath = firstWord(); return;
+    // A description is the area's own text, which may hold the ';' or
+    // '%' that only the old compiler cuts at.
+    case Statement::desc: area_.description = trimEnd(read.writtenArguments); return;
+    case Statement::origin: {
+        area_.origin = area_.primary = area_.seenBy = {};
+        // Refused by the compiler without two addresses.
+        if (judgeArguments(read) != ArgumentsFault::none)
             return;
-        }
-        case Statement::menuName:
-        case Statement::barricade: {
-            firstWord();
-            (read.statement == Statement::menuName ? area_.menu : area_.barricade) = firstWord();
-            return;
-        }
-        case Statement::style: area_.style = arguments; return;
-        case Statement::renum: {
-            const std::string_view form = firstWord();
-            const long value = leadingNumber(firstWord());
-            if (equalsIgnoringAsciiCase(form, "Max")) area_.renumMax = value;
-            if (equalsIgnoringAsciiCase(form, "Days")) area_.renumDays = value;
-            return;
-        }
-        default:
-            // Override, App and what the compiler does not know: nothing
-            // the new file holds.
-            return;
+        std::string_view written = read.writtenArguments;
+        area_.primary = nextWord(written);
+        area_.seenBy = nextWord(written);
+        area_.origin = trimEnd(written);
+        return;
+    }
+    case Statement::menuName:
+    case Statement::barricade: {
+        firstWord();
+        (read.statement == Statement::menuName ? area_.menu : area_.barricade) = firstWord();
+        return;
+    }
+    case Statement::style: area_.style = arguments; return;
+    case Statement::renum: {
+        const std::string_view form = firstWord();
+        const long value = leadingNumber(firstWord());
+        if (equalsIgnoringAsciiCase(form, "Max"))
+            area_.renumMax = value;
+        if (equalsIgnoringAsciiCase(form, "Days"))
+            area_.renumDays = value;
+        return;
+    }
+    default:
+        // Override, App and what the compiler does not know: nothing
+        // the new file holds.
+        return;
     }
 }
 
@@ -428,13 +459,15 @@ void NgAreaWriter::beginDivision(const Line& read, std::string& out) {
     const std::string_view name = nextWord(arguments);
     const std::string_view acs = nextWord(arguments);
     const std::string_view display = nextWord(arguments);
-    if (!key_.empty()) key_.push_back('.');
+    if (!key_.empty())
+        key_.push_back('.');
     key_.append(name);
     divisionEnds_.push_back(key_.size());
     // A group's areas met in several runs (sorted by tag, say) begin its
     // division each time. The BBS builds its areas division by division,
     // a table at a time, so that one key is given one table, the first.
-    if (!divisionKeys_.insert(key_).second) return;
+    if (!divisionKeys_.insert(key_).second)
+        return;
     out.append(lineBreak_).append("[[division]]").append(lineBreak_);
     key(out, "name = \"", name);
     key(out, "key = \"", key_);
@@ -454,12 +487,14 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     };
     const bool crlf = lineBreak_.size() == 2;
     const auto lineBreak = [crlf](char*& at) {
-        if (crlf) *at++ = '\r';
+        if (crlf)
+            *at++ = '\r';
         *at++ = '\n';
     };
     constexpr std::string_view storageWord = "\"Squish\"";
     std::size_t most = 3 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64;
-    for (const std::string_view value : texts) most += areaKeys[0].text.size() + 2 * value.size() + 1 + lineBreak_.size();
+    for (const std::string_view value : texts)
+        most += areaKeys[0].text.size() + 2 * value.size() + 1 + lineBreak_.size();
     const std::size_t begin = out.size();
     out.resize(begin + most);
     char* at = out.data() + begin;
@@ -486,7 +521,8 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
         first = false;
     }
     for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
-        if (!first) put(at, ", ");
+        if (!first)
+            put(at, ", ");
         first = false;
         *at++ = '"';
         escapeInto(at, word);
@@ -519,7 +555,8 @@ std::vector<NgAreaTable> readAreaTables(std::string_view text) {
     std::map<std::string, std::string> keys;
     bool inArea = false;
     const auto close = [&] {
-        if (!inArea) return;
+        if (!inArea)
+            return;
         const auto valueOf = [&keys](const char* key) {
             const auto found = keys.find(key);
             return found == keys.end() ? std::string() : found->second;
@@ -534,19 +571,24 @@ std::vector<NgAreaTable> readAreaTables(std::string_view text) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         line = trim(line);
-        if (line.empty() || line.front() == '#') continue;
+        if (line.empty() || line.front() == '#')
+            continue;
         if (line.front() == '[') {
             close();
             std::string_view header = line.substr(0, line.find('#'));
             header = trim(header);
-            if (header.starts_with("[[") && header.ends_with("]]")) inArea = trim(header.substr(2, header.size() - 4)) == "area";
+            if (header.starts_with("[[") && header.ends_with("]]"))
+                inArea = trim(header.substr(2, header.size() - 4)) == "area";
             continue;
         }
-        if (!inArea) continue;
+        if (!inArea)
+            continue;
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos)
+            continue;
         const std::string name(trim(line.substr(0, equals)));
         const std::string_view value = trim(line.substr(equals + 1));
         std::string read;
@@ -556,8 +598,10 @@ std::vector<NgAreaTable> readAreaTables(std::string_view text) {
             // An array of strings: its strings, one blank between.
             for (std::size_t at = value.find('"'); at != std::string_view::npos;) {
                 std::size_t quote = at + 1;
-                while (quote < value.size() && value[quote] != '"') quote += value[quote] == '\\' ? 2 : 1;
-                if (!read.empty()) read.push_back(' ');
+                while (quote < value.size() && value[quote] != '"')
+                    quote += value[quote] == '\\' ? 2 : 1;
+                if (!read.empty())
+                    read.push_back(' ');
                 read += readTomlString(value.substr(at, quote + 1 - at));
                 at = quote < value.size() ? value.find('"', quote + 1) : std::string_view::npos;
             }

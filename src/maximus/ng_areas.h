@@ -37,12 +37,12 @@ struct NgArea {
     std::string_view name;
     std::string_view description;
     std::string_view acs;
-    std::string_view menu;       // MenuName's replacement: the one menu the BBS reads
-    std::string_view division;   // the innermost open division's key; empty outside
+    std::string_view menu;      // MenuName's replacement: the one menu the BBS reads
+    std::string_view division;  // the innermost open division's key; empty outside
     std::string_view tag;
     std::string_view path;
     std::string_view owner;
-    std::string_view origin;     // the origin line's text, without the addresses
+    std::string_view origin;  // the origin line's text, without the addresses
     std::string_view attachPath;
     std::string_view barricade;  // Barricade's file
     std::string_view style;      // the words, as written
@@ -66,7 +66,9 @@ inline constexpr std::size_t longestNgName = 119;
 inline constexpr std::size_t areaTextLimit = 960;
 
 // A path the BBS does not join to its system path.
-inline bool absoluteNgPath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+inline bool absoluteNgPath(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
 
 // Whether an address an Origin statement writes is `zone:net/node.point`,
 // as the BBS completes a partial one; `.` stands for that one itself. A

@@ -28,7 +28,8 @@ std::string frameLine(char left, char fill, char right) {
 // panel.
 std::string padded(std::string_view text, std::size_t width) {
     std::string result(text.substr(0, fieldRoom));
-    if (result.size() < width) result.append(width - result.size(), ' ');
+    if (result.size() < width)
+        result.append(width - result.size(), ' ');
     return result;
 }
 
@@ -38,9 +39,15 @@ int centred(const StatusScreen& screen, std::string_view text) {
 
 }  // namespace
 
-int panelLeft(const StatusScreen& screen) { return (static_cast<int>(screen.screenColumns) - frameWidth) / 2; }
-int labelColumn(const StatusScreen& screen) { return panelLeft(screen) + 4; }
-int valueColumn(const StatusScreen& screen) { return panelLeft(screen) + 14; }
+int panelLeft(const StatusScreen& screen) {
+    return (static_cast<int>(screen.screenColumns) - frameWidth) / 2;
+}
+int labelColumn(const StatusScreen& screen) {
+    return panelLeft(screen) + 4;
+}
+int valueColumn(const StatusScreen& screen) {
+    return panelLeft(screen) + 14;
+}
 
 void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view title, std::string_view copyright) {
     screen.console = &console;
@@ -54,7 +61,8 @@ void setupPanel(StatusScreen& screen, TextConsole& console, std::string_view tit
     console.setAttribute(attrFrame);
     console.writeText(frameLine('\xC9', '\xCD', '\xBB'), 2, left);
     const std::string middle = frameLine('\xBA', ' ', '\xBA');
-    for (int row = 3; row <= 17; ++row) console.writeText(middle, row, left);
+    for (int row = 3; row <= 17; ++row)
+        console.writeText(middle, row, left);
     console.writeText(frameLine('\xC8', '\xCD', '\xBC'), 18, left);
 
     console.setAttribute(attrTitle);
@@ -99,7 +107,8 @@ void updateArea(StatusScreen& screen, std::int64_t total, std::int64_t done, con
     console.writeText(padded(area.type, 11), 11, column);
     console.writeText(std::string_view(group, sizeof group), 12, column);
     const int filled = barFilled(total, done);
-    if (filled == 0) return;
+    if (filled == 0)
+        return;
     // The whole stretch from the start: a caller that skips areas (a pass
     // told a block at a time, a bar of fewer than 50 areas) leaves no holes.
     static constexpr std::array<char, barCells> blocks = [] {
@@ -119,8 +128,10 @@ int barOffset(std::int64_t total, std::int64_t done) {
 }
 
 int barFilled(std::int64_t total, std::int64_t done) {
-    if (done < 0) return 0;
-    if (done >= total - 1) return barCells;
+    if (done < 0)
+        return 0;
+    if (done >= total - 1)
+        return barCells;
     return barOffset(total, done) + 1;
 }
 
@@ -131,11 +142,13 @@ void resetProgress(StatusScreen& screen) {
 
 void clearAreaFields(StatusScreen& screen) {
     screen.console->setAttribute(attrValue);
-    for (const int row : {10, 11, 12}) screen.console->writeText(padded({}, 51), row, valueColumn(screen));
+    for (const int row : {10, 11, 12})
+        screen.console->writeText(padded({}, 51), row, valueColumn(screen));
 }
 
 void restoreCursor(StatusScreen& screen) {
-    if (!screen.console) return;
+    if (!screen.console)
+        return;
     screen.console->setCursorVisible(true);
     screen.console->setCursorPosition(20, 0);
     screen.console->restoreDisplay();

@@ -16,14 +16,16 @@ Error AreaFile::open(const std::string& path) {
     trailingBytes_ = 0;
     fd_.reset();
     Result<OpenFile> opened = openLockedForReading(path);
-    if (!opened) return opened.error();
+    if (!opened)
+        return opened.error();
     fd_ = std::move(opened->fd);
     const struct stat& info = opened->status;
     identity_ = identityOf(fd_.get(), info);
     const auto size = static_cast<std::int64_t>(info.st_size);
     // Record numbers travel as 32-bit signed values; a file with more
     // records than that cannot be walked, so it is refused whole.
-    if (size / static_cast<std::int64_t>(areaRecordSize) > INT32_MAX) return systemError(EFBIG, path);
+    if (size / static_cast<std::int64_t>(areaRecordSize) > INT32_MAX)
+        return systemError(EFBIG, path);
     recordCount_ = size / static_cast<std::int64_t>(areaRecordSize);
     trailingBytes_ = size % static_cast<std::int64_t>(areaRecordSize);
     return {};
@@ -31,7 +33,8 @@ Error AreaFile::open(const std::string& path) {
 
 Error AreaFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const {
     whole = 0;
-    if (!fd_ || first < 0) return {};
+    if (!fd_ || first < 0)
+        return {};
     const auto offset = static_cast<off_t>(first) * static_cast<off_t>(areaRecordSize);
     std::size_t got = 0;
     // Records that arrived before a failed read are as good as any.
@@ -39,8 +42,10 @@ Error AreaFile::readRecords(std::int64_t first, std::size_t count, std::uint8_t*
     // One size check for the whole block: a file that shrank after the
     // read no longer holds what was read from its end.
     struct stat info {};
-    if (::fstat(fd_.get(), &info) != 0) return lastSystemError();
-    const std::int64_t held = (static_cast<std::int64_t>(info.st_size) - offset) / static_cast<std::int64_t>(areaRecordSize);
+    if (::fstat(fd_.get(), &info) != 0)
+        return lastSystemError();
+    const std::int64_t held =
+        (static_cast<std::int64_t>(info.st_size) - offset) / static_cast<std::int64_t>(areaRecordSize);
     whole = std::min<std::size_t>(got / areaRecordSize, static_cast<std::size_t>(std::max<std::int64_t>(held, 0)));
     return error;
 }

@@ -47,7 +47,11 @@ inline constexpr std::uint8_t areaFlagAutoAdded = 0x40;
 
 AreaRecord decodeAreaRecord(std::span<const std::uint8_t, areaRecordSize> raw);
 
-inline bool autoAdded(const AreaRecord& r) { return (r.areaFlags & areaFlagAutoAdded) != 0; }
-inline bool deleted(const AreaRecord& r) { return (r.areaFlags & areaFlagDeleted) != 0; }
+inline bool autoAdded(const AreaRecord& r) {
+    return (r.areaFlags & areaFlagAutoAdded) != 0;
+}
+inline bool deleted(const AreaRecord& r) {
+    return (r.areaFlags & areaFlagDeleted) != 0;
+}
 
 }  // namespace arecon

@@ -10,8 +10,12 @@ namespace arecon {
 inline constexpr std::uint8_t storageMsg = 1;
 inline constexpr std::uint8_t storageSquish = 2;
 
-inline std::uint8_t storageType(std::uint8_t typeByte) { return typeByte & 0x0F; }
-inline std::uint8_t areaType(std::uint8_t typeByte) { return typeByte & 0xF0; }
+inline std::uint8_t storageType(std::uint8_t typeByte) {
+    return typeByte & 0x0F;
+}
+inline std::uint8_t areaType(std::uint8_t typeByte) {
+    return typeByte & 0xF0;
+}
 
 // Only these two formats exist for the BBS.
 inline bool convertibleStorage(std::uint8_t typeByte) {

@@ -44,11 +44,14 @@ TosserConfig decodeTosserConfigBytes(std::span<const std::uint8_t> bytes) {
 
 Error readTosserConfig(const std::string& path, TosserConfig& config, FileIdentity* identity) {
     const Result<OpenFile> file = openLockedForReading(path);
-    if (!file) return file.error();
-    if (identity) *identity = identityOf(file->fd.get(), file->status);
+    if (!file)
+        return file.error();
+    if (identity)
+        *identity = identityOf(file->fd.get(), file->status);
     std::array<std::uint8_t, tosserConfigSize> raw{};
     std::size_t got = 0;
-    if (Error error = readAt(file->fd.get(), raw.data(), raw.size(), 0, got)) return withPath(std::move(error), path);
+    if (Error error = readAt(file->fd.get(), raw.data(), raw.size(), 0, got))
+        return withPath(std::move(error), path);
     config = decodeTosserConfigBytes(std::span<const std::uint8_t>(raw.data(), got));
     return {};
 }

@@ -2,14 +2,14 @@
 // the table of the system's own addresses (AKAs) are read.
 #pragma once
 
+#include "util/error.h"
+#include "util/file_identity.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "util/error.h"
-#include "util/file_identity.h"
 
 namespace arecon {
 
@@ -24,8 +24,8 @@ struct AkaAddress {
 };
 
 struct TosserConfig {
-    std::uint8_t versionMajor = 0;  // byte 2
-    std::uint8_t versionMinor = 0;  // byte 3
+    std::uint8_t versionMajor = 0;       // byte 2
+    std::uint8_t versionMinor = 0;       // byte 3
     std::array<AkaAddress, 255> akas{};  // 8-byte entries from offset 41
     // Bytes of the record the file held: fewer where it was cut short
     // (the rest read as zeros), none where it is empty.

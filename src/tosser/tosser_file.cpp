@@ -16,7 +16,9 @@ namespace {
 // it is on Linux) by either call, and with EACCES by fcntl on some systems;
 // anything else, an NFS server without its lock daemon's ENOLCK say, is
 // the system's own failure and told in its words.
-bool heldByAnother(int code) { return code == EWOULDBLOCK || code == EAGAIN || code == EACCES; }
+bool heldByAnother(int code) {
+    return code == EWOULDBLOCK || code == EAGAIN || code == EACCES;
+}
 
 int lockForReading(int fd) {
     // Both kinds of lock are taken because a writer may use either, and on
@@ -26,7 +28,8 @@ int lockForReading(int fd) {
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however it grows
-    if (::fcntl(fd, F_SETLK, &lock) != 0) return errno;
+    if (::fcntl(fd, F_SETLK, &lock) != 0)
+        return errno;
     return ::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
 }
 
@@ -35,7 +38,8 @@ int lockForReading(int fd) {
 Result<OpenFile> openLockedForReading(const std::string& path) {
     const std::string found = findFileAnyCase(path);
     Result<OpenFile> opened = openFollowingOwnedLinks(found, OpenFor::readingWithoutWriters);
-    if (!opened) return opened.error();
+    if (!opened)
+        return opened.error();
     // A refused file is let go at once: a descriptor kept open would hold
     // the lock taken so far and could still read past the writer's lock.
     if (const int code = lockForReading(opened->fd.get()))
@@ -43,6 +47,8 @@ Result<OpenFile> openLockedForReading(const std::string& path) {
     return opened;
 }
 
-std::string_view tosserConfigName() { return "IMAIL.CF"; }
+std::string_view tosserConfigName() {
+    return "IMAIL.CF";
+}
 
 }  // namespace arecon

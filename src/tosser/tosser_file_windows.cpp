@@ -3,7 +3,6 @@
 // writer holds open cannot be opened, and while it is open here no writer
 // can open it. The file system finds a name in any case by itself.
 #include "tosser/tosser_file.h"
-
 #include "util/open_file.h"
 
 namespace arecon {
@@ -12,6 +11,8 @@ Result<OpenFile> openLockedForReading(const std::string& path) {
     return openRegularFile(path, OpenFor::readingWithoutWriters);
 }
 
-std::string_view tosserConfigName() { return "IMAIL.CF"; }
+std::string_view tosserConfigName() {
+    return "IMAIL.CF";
+}
 
 }  // namespace arecon

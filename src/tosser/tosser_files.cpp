@@ -21,18 +21,24 @@ TosserFiles::TosserFiles(std::string configPath)
 Error TosserFiles::readConfig(TosserConfig& config) {
     FileIdentity identity;
     Error error = readTosserConfig(configPath_, config, &identity);
-    if (!error) configIdentity_ = identity;
+    if (!error)
+        configIdentity_ = identity;
     return error;
 }
 
 Error TosserFiles::openAreas() {
-    if (Error error = areas_.open(areaPath_)) return error;
+    if (Error error = areas_.open(areaPath_))
+        return error;
     areaIdentity_ = areas_.identity();
     return {};
 }
 
-std::string TosserFiles::configName() const { return findFileAnyCase(configPath_); }
+std::string TosserFiles::configName() const {
+    return findFileAnyCase(configPath_);
+}
 
-std::string TosserFiles::areaName() const { return findFileAnyCase(areaPath_); }
+std::string TosserFiles::areaName() const {
+    return findFileAnyCase(areaPath_);
+}
 
 }  // namespace arecon

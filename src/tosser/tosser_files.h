@@ -20,8 +20,7 @@ public:
     Error openAreas() override;
     std::int64_t recordCount() const override { return areas_.recordCount(); }
     std::int64_t trailingBytes() const override { return areas_.trailingBytes(); }
-    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
-                      std::size_t& whole) const override {
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override {
         return areas_.readRecords(first, count, buffer, whole);
     }
     std::string configName() const override;

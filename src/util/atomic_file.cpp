@@ -1,9 +1,9 @@
 #include "util/atomic_file.h"
 
 #include "util/file_identity.h"
+#include "util/interrupt_cleanup.h"
 #include "util/io.h"
 #include "util/path.h"
-#include "util/interrupt_cleanup.h"
 #include "util/temporary_file.h"
 
 #include <fcntl.h>
@@ -25,12 +25,15 @@ Error AtomicFile::openReplacing(WalkedPath target) {
     target_ = std::move(target);
     replacing_ = true;
     replacesExisting_ = false;
-    if (target_.name.empty()) return systemError(ENOENT, target_.path);
+    if (target_.name.empty())
+        return systemError(ENOENT, target_.path);
     const Result<struct stat> found = statusAt(target_);
-    if (!found && !found.error().is(ENOENT)) return found.error();
+    if (!found && !found.error().is(ENOENT))
+        return found.error();
     const bool exists = static_cast<bool>(found);
     struct stat status {};
-    if (exists) status = *found;
+    if (exists)
+        status = *found;
     // Temporaries of runs that were killed would otherwise pile up until
     // the disk is full.
     removeStaleTemporaries(target_);
@@ -46,21 +49,25 @@ Error AtomicFile::openReplacing(WalkedPath target) {
         notMade = lastSystemError(target_.path);
     else
         notMade = takeTemporary(createTemporaryBeside(target_, mode));
-    if (!exists) return notMade;
+    if (!exists)
+        return notMade;
     replacesExisting_ = true;
     replaced_ = status;
     startComparing();
-    if (notMade) return failTemporary(std::move(notMade), true);
+    if (notMade)
+        return failTemporary(std::move(notMade), true);
     // What the new file could not be given is no matter either while the
     // old one may be kept.
-    if (Error error = keepOwnerAndMode()) return failTemporary(std::move(error), true);
+    if (Error error = keepOwnerAndMode())
+        return failTemporary(std::move(error), true);
     return {};
 }
 
 // The temporary goes; while the text still equals the old one, the error
 // waits for the first byte that differs.
 Error AtomicFile::failTemporary(Error error, bool atOpen) {
-    if (!temporaryPath_.empty()) removeTemporary(target_, temporaryPath_, fd_);
+    if (!temporaryPath_.empty())
+        removeTemporary(target_, temporaryPath_, fd_);
     temporaryPath_.clear();
     fd_.reset();
     // The temporary's random name would tell the sysop nothing.
@@ -84,7 +91,8 @@ bool AtomicFile::oldStillInPlace() const {
     const auto sameTime = [](const timespec& a, const timespec& b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    if (::fstat(old_.get(), &now) != 0) return false;
+    if (::fstat(old_.get(), &now) != 0)
+        return false;
     const Result<struct stat> named = statusAt(target_);
     return named && identityOf(now) == identityOf(oldStatus_) && identityOf(*named) == identityOf(oldStatus_) &&
            now.st_size == oldStatus_.st_size && sameTime(now.st_mtim, oldStatus_.st_mtim) &&
@@ -101,11 +109,14 @@ bool attributeNames(List list, std::vector<std::string>& names) {
     std::vector<char> buffer;
     for (;;) {
         const ssize_t size = list(nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;
+        if (size < 0)
+            return errno == ENOTSUP;
         buffer.resize(static_cast<std::size_t>(size));
         const ssize_t got = size == 0 ? 0 : list(buffer.data(), buffer.size());
-        if (got < 0 && errno == ERANGE) continue;  // grown in between
-        if (got < 0) return false;
+        if (got < 0 && errno == ERANGE)
+            continue;  // grown in between
+        if (got < 0)
+            return false;
         for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
             names.emplace_back(buffer.data() + at);
             at += names.back().size() + 1;
@@ -118,11 +129,14 @@ template <typename Get>
 bool attributeValue(Get get, const std::string& name, std::string& value) {
     for (;;) {
         const ssize_t size = get(name.c_str(), nullptr, 0);
-        if (size < 0) return false;
+        if (size < 0)
+            return false;
         value.resize(static_cast<std::size_t>(size));
         const ssize_t got = size == 0 ? 0 : get(name.c_str(), value.data(), value.size());
-        if (got < 0 && errno == ERANGE) continue;
-        if (got < 0) return false;
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return false;
         value.resize(static_cast<std::size_t>(got));
         return true;
     }
@@ -143,7 +157,8 @@ Error AtomicFile::keepAttributes() {
     std::string namedPath;
     if (!old_) {
         named.reset(::openat(target_.directory.get(), target_.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!named) return refused(Refusal::attributesNotKept, target_.path);
+        if (!named)
+            return refused(Refusal::attributesNotKept, target_.path);
         namedPath = "/proc/self/fd/" + std::to_string(named.get());
     }
     const int old = old_.get();
@@ -161,7 +176,8 @@ Error AtomicFile::keepAttributes() {
     std::string oldValue;
     std::string newValue;
     for (const std::string& name : oldNames) {
-        if (!attributeValue(getOld, name, oldValue)) return refused(Refusal::attributesNotKept, target_.path);
+        if (!attributeValue(getOld, name, oldValue))
+            return refused(Refusal::attributesNotKept, target_.path);
         if (attributeValue([&](const char* n, void* v, std::size_t s) { return ::fgetxattr(fd, n, v, s); }, name,
                            newValue) &&
             newValue == oldValue)
@@ -170,7 +186,8 @@ Error AtomicFile::keepAttributes() {
             return refused(Refusal::attributesNotKept, target_.path);
     }
     for (const std::string& name : newNames) {
-        if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
+        if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end())
+            continue;
         // The system's own security label of a new file is its policy's to
         // give, not the old file's to take away.
         if (::fremovexattr(fd, name.c_str()) != 0 && !name.starts_with("security."))
@@ -184,33 +201,41 @@ Error AtomicFile::keepAttributes() {
 Error AtomicFile::keepOwnerAndMode() {
     const struct stat& old = replaced_;
     struct stat created {};
-    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(target_.path);
+    if (::fstat(fd_.get(), &created) != 0)
+        return lastSystemError(target_.path);
     if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
         ::fchown(fd_.get(), old.st_uid, old.st_gid) != 0)
         return refused(Refusal::ownerNotKept, target_.path);
-    if (Error error = keepAttributes()) return error;
+    if (Error error = keepAttributes())
+        return error;
     // Last: fchown clears the set-ID bits, and the umask applied at
     // creation may have taken others. With an ACL the group bits are its
     // mask, which this sets back to the old file's own.
     const mode_t mode = old.st_mode & 07777;
-    if (::fchmod(fd_.get(), mode) != 0) return lastSystemError(target_.path);
+    if (::fchmod(fd_.get(), mode) != 0)
+        return lastSystemError(target_.path);
     // A set-group-ID bit for a group the user is not in is dropped without
     // a word.
-    if (::fstat(fd_.get(), &created) != 0) return lastSystemError(target_.path);
-    if ((created.st_mode & 07777) != mode) return refused(Refusal::modeNotKept, target_.path);
+    if (::fstat(fd_.get(), &created) != 0)
+        return lastSystemError(target_.path);
+    if ((created.st_mode & 07777) != mode)
+        return refused(Refusal::modeNotKept, target_.path);
     return {};
 }
 
 Error AtomicFile::write(std::string_view bytes) {
-    if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
+    if (!fd_ && !deferred_)
+        return systemError(EBADF, target_.path);
     if (fd_) {
         if (Error error = writeAll(fd_.get(), bytes)) {
-            if (Error told = failTemporary(withPath(std::move(error), target_.path), false)) return told;
+            if (Error told = failTemporary(withPath(std::move(error), target_.path), false))
+                return told;
         }
     }
     compareWithOld(bytes);
     written_ += bytes.size();
-    if (deferred_ && !same_) return deferred_;
+    if (deferred_ && !same_)
+        return deferred_;
     // The disk starts on what is written while the rest is made, so the
     // fsync of commit() has less left to wait for. Only a hint: a kernel
     // or a file system that cannot take it loses nothing.
@@ -223,8 +248,10 @@ Error AtomicFile::write(std::string_view bytes) {
 }
 
 Error AtomicFile::commit() {
-    if (!fd_ && !deferred_) return systemError(EBADF, target_.path);
-    if (!replacing_) return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
+    if (!fd_ && !deferred_)
+        return systemError(EBADF, target_.path);
+    if (!replacing_)
+        return ::close(fd_.release()) == 0 ? Error{} : lastSystemError(target_.path);
     tellStep_(CommitStep::begun);
     // Decided now, on what the old file is now.
     if (equalsOld()) {
@@ -272,7 +299,8 @@ Error AtomicFile::commit() {
     // Make the new name itself durable; a directory that cannot be synced
     // (or read, which the walk did not need) does not make the run fail.
     const UniqueFd synced(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (synced) static_cast<void>(::fsync(synced.get()));
+    if (synced)
+        static_cast<void>(::fsync(synced.get()));
     tellStep_(CommitStep::replaced);
     return {};
 }

@@ -1,7 +1,6 @@
 // What AtomicFile does alike on every system; the replacement itself is
 // in atomic_file.cpp and its Windows twin.
 #include "util/atomic_file.h"
-
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/temporary_file.h"
@@ -11,10 +10,13 @@
 
 namespace arecon {
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::discard() {
-    if (!temporaryPath_.empty()) removeTemporary(target_, temporaryPath_, fd_);
+    if (!temporaryPath_.empty())
+        removeTemporary(target_, temporaryPath_, fd_);
     fd_.reset();
     temporaryPath_.clear();
     stopComparing();
@@ -23,7 +25,8 @@ void AtomicFile::discard() {
 }
 
 Error AtomicFile::takeTemporary(Result<Temporary> made) {
-    if (!made) return made.error();
+    if (!made)
+        return made.error();
     fd_ = std::move(made->fd);
     temporaryPath_ = std::move(made->path);
     return {};
@@ -52,8 +55,10 @@ void AtomicFile::differs() {
 }
 
 void AtomicFile::compareWithOld(std::string_view bytes) {
-    if (!same_) return;
-    if (written_ + bytes.size() > static_cast<std::uint64_t>(oldStatus_.st_size)) return differs();
+    if (!same_)
+        return;
+    if (written_ + bytes.size() > static_cast<std::uint64_t>(oldStatus_.st_size))
+        return differs();
     constexpr std::size_t piece = std::size_t{1} << 16;
     oldBytes_.resize(std::min(piece, bytes.size()));
     for (std::size_t done = 0; done < bytes.size();) {

@@ -4,6 +4,8 @@
 
 namespace arecon {
 
-Error lastSystemError(std::string path) { return systemError(errno, std::move(path)); }
+Error lastSystemError(std::string path) {
+    return systemError(errno, std::move(path));
+}
 
 }  // namespace arecon

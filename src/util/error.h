@@ -28,7 +28,7 @@ enum class Refusal : std::uint8_t {
 };
 
 struct [[nodiscard]] Error {
-    int systemCode = 0;                // errno's value; 0 for a refusal
+    int systemCode = 0;  // errno's value; 0 for a refusal
     Refusal refusal = Refusal::none;
     // The file concerned; for Refusal::inputFile, the input the target
     // turned out to be.
@@ -39,8 +39,12 @@ struct [[nodiscard]] Error {
     bool is(Refusal why) const { return refusal == why; }
 };
 
-inline Error systemError(int code, std::string path = {}) { return {code, Refusal::none, std::move(path)}; }
-inline Error refused(Refusal why, std::string path = {}) { return {0, why, std::move(path)}; }
+inline Error systemError(int code, std::string path = {}) {
+    return {code, Refusal::none, std::move(path)};
+}
+inline Error refused(Refusal why, std::string path = {}) {
+    return {0, why, std::move(path)};
+}
 // The same error, said of the file at `path`.
 inline Error withPath(Error error, std::string path) {
     error.path = std::move(path);

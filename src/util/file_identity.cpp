@@ -2,6 +2,8 @@
 
 namespace arecon {
 
-FileIdentity identityOf(int, const struct stat& status) { return identityOf(status); }
+FileIdentity identityOf(int, const struct stat& status) {
+    return identityOf(status);
+}
 
 }  // namespace arecon

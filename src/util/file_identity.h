@@ -14,7 +14,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-inline FileIdentity identityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+inline FileIdentity identityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino};
+}
 
 // The identity of an open file, `status` being what fstat said of it. Where
 // the C library numbers no file (Windows), the system is asked through the

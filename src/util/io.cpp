@@ -12,10 +12,12 @@ Error readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& 
     while (got < size) {
         const ssize_t n = ::pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return lastSystemError();
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += static_cast<std::size_t>(n);
     }
     return {};
@@ -26,10 +28,12 @@ Error readToEnd(int fd, std::string& bytes) {
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return lastSystemError();
         }
-        if (n == 0) return {};
+        if (n == 0)
+            return {};
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
 }
@@ -38,10 +42,12 @@ Error writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return lastSystemError();
         }
-        if (n == 0) return systemError(EIO);
+        if (n == 0)
+            return systemError(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};

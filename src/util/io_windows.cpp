@@ -5,7 +5,6 @@
 // on one descriptor. Text for a console window is handed to it as UTF-16,
 // so that every name shows whatever the console's code page.
 #include "util/io.h"
-
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
@@ -22,10 +21,14 @@ namespace {
 // One call moves at most this much, well inside a DWORD.
 constexpr std::size_t chunkLimit = 1u << 30;
 
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+HANDLE handleOf(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
 
 // The ends of a file or of a pipe whose writer has gone are no errors.
-bool isEnd(DWORD error) { return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE; }
+bool isEnd(DWORD error) {
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE;
+}
 
 // A transfer fails with a system error, never with a refusal of a name.
 Error errorOf(DWORD code) {
@@ -38,7 +41,8 @@ Error errorOf(DWORD code) {
 Error readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& got) {
     got = 0;
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
+    if (handle == INVALID_HANDLE_VALUE)
+        return systemError(EBADF);
     auto* bytes = static_cast<char*>(buffer);
     while (got < size) {
         const auto position = static_cast<std::uint64_t>(offset) + got;
@@ -49,10 +53,12 @@ Error readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& 
         const auto wanted = static_cast<DWORD>(std::min(size - got, chunkLimit));
         if (!::ReadFile(handle, bytes + got, wanted, &n, &at)) {
             const DWORD error = ::GetLastError();
-            if (isEnd(error)) break;
+            if (isEnd(error))
+                break;
             return errorOf(error);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += n;
     }
     return {};
@@ -60,7 +66,8 @@ Error readAt(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& 
 
 Error readToEnd(int fd, std::string& bytes) {
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
+    if (handle == INVALID_HANDLE_VALUE)
+        return systemError(EBADF);
     char chunk[65536];
     for (;;) {
         DWORD n = 0;
@@ -68,7 +75,8 @@ Error readToEnd(int fd, std::string& bytes) {
             const DWORD error = ::GetLastError();
             return isEnd(error) ? Error{} : errorOf(error);
         }
-        if (n == 0) return {};
+        if (n == 0)
+            return {};
         bytes.append(chunk, n);
     }
 }
@@ -81,8 +89,10 @@ Error writeToConsole(HANDLE console, std::string_view text) {
     while (!rest.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr)) return errorOf(::GetLastError());
-        if (n == 0) return systemError(EIO);
+        if (!::WriteConsoleW(console, rest.data(), wanted, &n, nullptr))
+            return errorOf(::GetLastError());
+        if (n == 0)
+            return systemError(EIO);
         rest.remove_prefix(n);
     }
     return {};
@@ -92,13 +102,17 @@ Error writeToConsole(HANDLE console, std::string_view text) {
 
 Error writeAll(int fd, std::string_view bytes) {
     const HANDLE handle = handleOf(fd);
-    if (handle == INVALID_HANDLE_VALUE) return systemError(EBADF);
-    if (DWORD mode = 0; ::GetConsoleMode(handle, &mode)) return writeToConsole(handle, bytes);
+    if (handle == INVALID_HANDLE_VALUE)
+        return systemError(EBADF);
+    if (DWORD mode = 0; ::GetConsoleMode(handle, &mode))
+        return writeToConsole(handle, bytes);
     while (!bytes.empty()) {
         DWORD n = 0;
         const auto wanted = static_cast<DWORD>(std::min(bytes.size(), chunkLimit));
-        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return errorOf(::GetLastError());
-        if (n == 0) return systemError(EIO);
+        if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr))
+            return errorOf(::GetLastError());
+        if (n == 0)
+            return systemError(EIO);
         bytes.remove_prefix(n);
     }
     return {};

@@ -16,15 +16,19 @@ namespace {
 // a pipe opened even without waiting counts as a reader and lets a
 // blocked writer go on.
 Error judgeKind(const struct stat& info, const std::string& path) {
-    if (S_ISDIR(info.st_mode)) return systemError(EISDIR, path);
-    if (!S_ISREG(info.st_mode)) return refused(Refusal::notRegularFile, path);
+    if (S_ISDIR(info.st_mode))
+        return systemError(EISDIR, path);
+    if (!S_ISREG(info.st_mode))
+        return refused(Refusal::notRegularFile, path);
     return {};
 }
 
 Result<OpenFile> keepRegular(UniqueFd opened, const std::string& path, const struct stat* expected = nullptr) {
     OpenFile file{std::move(opened)};
-    if (!file.fd || ::fstat(file.fd.get(), &file.status) != 0) return lastSystemError(path);
-    if (Error error = judgeKind(file.status, path)) return error;
+    if (!file.fd || ::fstat(file.fd.get(), &file.status) != 0)
+        return lastSystemError(path);
+    if (Error error = judgeKind(file.status, path))
+        return error;
     if (expected && identityOf(file.status) != identityOf(*expected))
         return refused(Refusal::replacedWhileOpened, path);
     return file;
@@ -47,21 +51,27 @@ Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) {
     // found nothing (the file may have come since), then opened, then
     // asked again.
     struct stat found {};
-    const bool there = file.entry ? ::fstat(file.entry.get(), &found) == 0
-                                  : ::fstatat(file.directory.get(), file.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!there) return lastSystemError(file.path);
-    if (S_ISLNK(found.st_mode)) return refused(Refusal::replacedWhileOpened, file.path);
-    if (Error error = judgeKind(found, file.path)) return error;
+    const bool there = file.entry
+                           ? ::fstat(file.entry.get(), &found) == 0
+                           : ::fstatat(file.directory.get(), file.name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there)
+        return lastSystemError(file.path);
+    if (S_ISLNK(found.st_mode))
+        return refused(Refusal::replacedWhileOpened, file.path);
+    if (Error error = judgeKind(found, file.path))
+        return error;
     if (file.name.empty()) {
         // A file the walk reached through a process's open file has no
         // name to open it by; the held entry is reopened as itself.
-        if (!file.entry) return systemError(ENOENT, file.path);
+        if (!file.entry)
+            return systemError(ENOENT, file.path);
         const std::string self = "/proc/self/fd/" + std::to_string(file.entry.get());
         return keepRegular(UniqueFd(::open(self.c_str(), access | neverWaiting)), file.path, &found);
     }
     UniqueFd opened(::openat(file.directory.get(), file.name.c_str(), access | O_NOFOLLOW | neverWaiting));
     // A link where a file was found has been put there since.
-    if (!opened && errno == ELOOP) return refused(Refusal::replacedWhileOpened, file.path);
+    if (!opened && errno == ELOOP)
+        return refused(Refusal::replacedWhileOpened, file.path);
     return keepRegular(std::move(opened), file.path, &found);
 }
 
@@ -72,13 +82,16 @@ Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpos
         Result<WalkedPath> walked = walkPath(path, judgeLinkByOwner);
         if (!walked) {
             Error error = walked.error();
-            if (error.refusal == Refusal::none) error.path = path;
+            if (error.refusal == Refusal::none)
+                error.path = path;
             return error;
         }
-        if (!walked->entry) return systemError(ENOENT, path);
+        if (!walked->entry)
+            return systemError(ENOENT, path);
         walked->path = path;
         Result<OpenFile> opened = openRegularFile(*walked, purpose);
-        if (opened || !opened.error().is(Refusal::replacedWhileOpened) || attempt == 2) return opened;
+        if (opened || !opened.error().is(Refusal::replacedWhileOpened) || attempt == 2)
+            return opened;
     }
 }
 

@@ -3,7 +3,6 @@
 // shares it, unless writers are to be kept out: then the share mode is the
 // lock, as the tosser itself uses it.
 #include "util/open_file.h"
-
 #include "util/system_path_windows.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
@@ -37,13 +36,14 @@ OpenMode modeFor(OpenFor purpose) {
 
 }  // namespace
 
-
 Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose) {
-    if (holdsStreamColon(path)) return refused(Refusal::unrepresentableName, path);
+    if (holdsStreamColon(path))
+        return refused(Refusal::unrepresentableName, path);
     // A device is no file wherever it is named, and opening one can wait
     // (a serial port) or fail in words of its own (the console of a run
     // whose input is redirected).
-    if (deviceNameOf(path) != DeviceName::none) return refused(Refusal::notRegularFile, path);
+    if (deviceNameOf(path) != DeviceName::none)
+        return refused(Refusal::notRegularFile, path);
     const std::wstring name = systemPath(path);
     const OpenMode mode = modeFor(purpose);
     const HANDLE handle =
@@ -71,7 +71,8 @@ Result<OpenFile> openRegularFile(const std::string& path, OpenFor purpose) {
         ::CloseHandle(handle);
         return systemError(EMFILE, path);
     }
-    if (::fstat(opened.fd.get(), &opened.status) != 0) return lastSystemError(path);
+    if (::fstat(opened.fd.get(), &opened.status) != 0)
+        return lastSystemError(path);
     return opened;
 }
 

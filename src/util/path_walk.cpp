@@ -27,7 +27,8 @@ std::vector<std::string> partsOf(std::string_view text) {
     std::vector<std::string> parts;
     while (!text.empty()) {
         const std::size_t slash = std::min(text.find('/'), text.size());
-        if (slash > 0) parts.emplace_back(text.substr(0, slash));
+        if (slash > 0)
+            parts.emplace_back(text.substr(0, slash));
         text.remove_prefix(std::min(slash + 1, text.size()));
     }
     return parts;
@@ -36,15 +37,20 @@ std::vector<std::string> partsOf(std::string_view text) {
 // ".." after `walked`, as messages name it: the path holds no link, so its
 // parent is the path without its last part.
 std::string parentOf(const std::string& walked) {
-    if (walked == "/") return walked;
+    if (walked == "/")
+        return walked;
     const std::size_t slash = walked.rfind('/');
     const std::string last = slash == std::string::npos ? walked : walked.substr(slash + 1);
-    if (walked.empty() || last == "..") return joinPath(walked, "..");
-    if (slash == std::string::npos) return {};
+    if (walked.empty() || last == "..")
+        return joinPath(walked, "..");
+    if (slash == std::string::npos)
+        return {};
     return slash == 0 ? "/" : walked.substr(0, slash);
 }
 
-UniqueFd openStart(bool absolute) { return UniqueFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+UniqueFd openStart(bool absolute) {
+    return UniqueFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
 
 // The text of the link held by `link` (opened as the link itself): the
 // very link that was judged, whatever has taken its name since.
@@ -52,7 +58,8 @@ Error readLink(int link, const struct stat& status, const std::string& path, std
     std::vector<char> buffer(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
     for (;;) {
         const ssize_t length = ::readlinkat(link, "", buffer.data(), buffer.size());
-        if (length < 0) return lastSystemError(path);
+        if (length < 0)
+            return lastSystemError(path);
         if (static_cast<std::size_t>(length) < buffer.size()) {
             text.assign(buffer.data(), static_cast<std::size_t>(length));
             return text.empty() ? systemError(ENOENT, path) : Error{};
@@ -84,27 +91,36 @@ Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_
 Error followLink(Walk& walk, const UniqueFd& directory, const std::string& current, const std::string& part,
                  const UniqueFd& entry, const struct stat& status, bool wantDirectory, WalkedPath& led) {
     const std::string candidate = joinPath(current, part);
-    if (++walk.links > mostLinks) return systemError(ELOOP, walk.given);
+    if (++walk.links > mostLinks)
+        return systemError(ELOOP, walk.given);
     walk.followed = true;
     if (inProcessFileSystem(directory.get())) {
         led.entry.reset(::openat(directory.get(), part.c_str(), O_PATH | O_CLOEXEC));
-        if (!led.entry) return lastSystemError(candidate);
+        if (!led.entry)
+            return lastSystemError(candidate);
         led.path = candidate;
         led.openFileLink = true;
     } else {
         std::string text;
-        if (Error error = readLink(entry.get(), status, candidate, text)) return error;
+        if (Error error = readLink(entry.get(), status, candidate, text))
+            return error;
         UniqueFd from(::fcntl(directory.get(), F_DUPFD_CLOEXEC, 0));
-        if (!from) return lastSystemError(current);
-        if (Error error = walkText(walk, std::move(from), current, text, wantDirectory, led)) return error;
+        if (!from)
+            return lastSystemError(current);
+        if (Error error = walkText(walk, std::move(from), current, text, wantDirectory, led))
+            return error;
     }
     struct stat held {};
     struct stat leadsTo {};
-    if (::fstat(directory.get(), &held) != 0) return lastSystemError(current);
+    if (::fstat(directory.get(), &held) != 0)
+        return lastSystemError(current);
     const int reached = led.entry ? led.entry.get() : led.directory.get();
-    if (::fstat(reached, &leadsTo) != 0) return lastSystemError(led.path);
-    if (S_ISDIR(leadsTo.st_mode)) led.openFileLink = false;
-    if (!walk.judge) return {};
+    if (::fstat(reached, &leadsTo) != 0)
+        return lastSystemError(led.path);
+    if (S_ISDIR(leadsTo.st_mode))
+        led.openFileLink = false;
+    if (!walk.judge)
+        return {};
     return walk.judge({held, status, leadsTo, !led.entry, candidate});
 }
 
@@ -114,10 +130,12 @@ Error followLink(Walk& walk, const UniqueFd& directory, const std::string& curre
 Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_view text, bool wantDirectory,
                WalkedPath& out) {
     const std::vector<std::string> parts = partsOf(text);
-    if (!wantDirectory && (parts.empty() || text.back() == '/')) return systemError(EISDIR, walk.given);
+    if (!wantDirectory && (parts.empty() || text.back() == '/'))
+        return systemError(EISDIR, walk.given);
     if (text.starts_with('/')) {
         directory = openStart(true);
-        if (!directory) return lastSystemError(std::string(text));
+        if (!directory)
+            return lastSystemError(std::string(text));
         current = "/";
     }
     if (parts.empty()) {
@@ -129,11 +147,13 @@ Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_
         const std::string& part = parts[at];
         const bool last = at + 1 == parts.size();
         if (part == "." || part == "..") {
-            if (last && !wantDirectory) return systemError(EISDIR, walk.given);
+            if (last && !wantDirectory)
+                return systemError(EISDIR, walk.given);
             if (part == "..") {
                 // ".." is never a link: it is the held directory's parent.
                 directory.reset(::openat(directory.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                if (!directory) return lastSystemError(current);
+                if (!directory)
+                    return lastSystemError(current);
                 current = parentOf(current);
             }
             if (last) {
@@ -156,7 +176,8 @@ Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_
             return lastSystemError(candidate);
         }
         struct stat status {};
-        if (::fstat(entry.get(), &status) != 0) return lastSystemError(candidate);
+        if (::fstat(entry.get(), &status) != 0)
+            return lastSystemError(candidate);
         const bool directoryWanted = wantDirectory || !last;
         if (S_ISLNK(status.st_mode)) {
             WalkedPath led;
@@ -166,10 +187,13 @@ Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_
                 out = std::move(led);
                 return {};
             }
-            if (!led.entry) return systemError(ENOENT, candidate);
+            if (!led.entry)
+                return systemError(ENOENT, candidate);
             struct stat reached {};
-            if (::fstat(led.entry.get(), &reached) != 0) return lastSystemError(led.path);
-            if (!S_ISDIR(reached.st_mode)) return systemError(ENOTDIR, candidate);
+            if (::fstat(led.entry.get(), &reached) != 0)
+                return lastSystemError(led.path);
+            if (!S_ISDIR(reached.st_mode))
+                return systemError(ENOTDIR, candidate);
             directory = std::move(led.entry);
             current = led.path;
         } else if (!directoryWanted) {
@@ -179,7 +203,8 @@ Error walkText(Walk& walk, UniqueFd directory, std::string current, std::string_
             out.entry = std::move(entry);
             return {};
         } else {
-            if (!S_ISDIR(status.st_mode)) return systemError(ENOTDIR, candidate);
+            if (!S_ISDIR(status.st_mode))
+                return systemError(ENOTDIR, candidate);
             directory = std::move(entry);
             current = candidate;
         }
@@ -198,10 +223,12 @@ Error judgeLinkByOwner(const LinkMet& met) {
     const uid_t user = ::geteuid();
     const uid_t owner = met.link.st_uid;
     const bool shared = (met.directory.st_mode & S_ISVTX) != 0 && (met.directory.st_mode & S_IWOTH) != 0;
-    if (shared && owner != user && owner != met.directory.st_uid) return refused(Refusal::foreignLink, met.path);
+    if (shared && owner != user && owner != met.directory.st_uid)
+        return refused(Refusal::foreignLink, met.path);
     // Root's links are followed as the system's own: root may lead any run
     // anywhere, and /dev/stdout is one of them.
-    if (owner == user || owner == 0 || owner == met.leadsTo.st_uid) return {};
+    if (owner == user || owner == 0 || owner == met.leadsTo.st_uid)
+        return {};
     return refused(Refusal::linkOwnerMismatch, met.path);
 }
 
@@ -213,17 +240,22 @@ Result<struct stat> statusAt(const WalkedPath& file) {
 }
 
 Result<WalkedPath> walkPath(const std::string& path, const LinkJudge& judge) {
-    if (path.empty()) return systemError(ENOENT, path);
+    if (path.empty())
+        return systemError(ENOENT, path);
     // The system takes no longer path, though the walk could.
-    if (path.size() >= PATH_MAX) return systemError(ENAMETOOLONG, path);
+    if (path.size() >= PATH_MAX)
+        return systemError(ENAMETOOLONG, path);
     UniqueFd start = openStart(path[0] == '/');
-    if (!start) return lastSystemError(path);
+    if (!start)
+        return lastSystemError(path);
     Walk walk{judge, path};
     WalkedPath reached;
-    if (Error error = walkText(walk, std::move(start), path[0] == '/' ? "/" : "", path, false, reached)) return error;
+    if (Error error = walkText(walk, std::move(start), path[0] == '/' ? "/" : "", path, false, reached))
+        return error;
     // Without a link on the way the name stays as the user wrote it, and
     // so does a stream's, which has no other.
-    if (!walk.followed || reached.openFileLink) reached.path = path;
+    if (!walk.followed || reached.openFileLink)
+        reached.path = path;
     return reached;
 }
 

@@ -7,7 +7,8 @@
 namespace arecon {
 
 Result<WalkedPath> walkPath(const std::string& path, const LinkJudge&) {
-    if (path.empty()) return systemError(ENOENT, path);
+    if (path.empty())
+        return systemError(ENOENT, path);
     WalkedPath walked;
     walked.path = path;
     const std::size_t separator = path.find_last_of("/\\:");

@@ -27,7 +27,8 @@ PhaseTimes& phaseTimes() {
 
 void markPhase(const char* name) {
     PhaseTimes& times = phaseTimes();
-    if (!times.enabled) return;
+    if (!times.enabled)
+        return;
     const Clock::time_point now = Clock::now();
     times.phases.emplace_back(name, std::chrono::duration<double, std::milli>(now - times.last).count());
     times.last = now;
@@ -35,7 +36,8 @@ void markPhase(const char* name) {
 
 std::string phaseReport() {
     const PhaseTimes& times = phaseTimes();
-    if (!times.enabled) return {};
+    if (!times.enabled)
+        return {};
     std::string report = "phases:";
     for (const auto& [name, milliseconds] : times.phases) {
         char figure[32];

@@ -4,11 +4,14 @@
 
 namespace arecon {
 
-std::vector<std::string> programArguments(int argc, char** argv) { return {argv, argv + argc}; }
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
 
 std::optional<std::string> environmentValue(const char* name) {
     const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     return std::string(value);
 }
 

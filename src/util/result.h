@@ -19,7 +19,8 @@ public:
     // An empty error is no failure: a result made of one would hold
     // nothing to use, so it is taken as EINVAL rather than as a success.
     Result(Error error) : held_(std::in_place_index<1>, std::move(error)) {
-        if (!std::get<1>(held_)) std::get<1>(held_).systemCode = EINVAL;
+        if (!std::get<1>(held_))
+            std::get<1>(held_).systemCode = EINVAL;
     }
 
     // True when the value is held, as for a pointer or std::optional.

@@ -24,7 +24,8 @@ struct Told {
     std::size_t length = 0;
     void set(std::string_view text) {
         length = std::min(text.size(), sizeof bytes);
-        if (length > 0) std::memcpy(bytes, text.data(), length);
+        if (length > 0)
+            std::memcpy(bytes, text.data(), length);
     }
 };
 char restoreBuffer[256];
@@ -67,13 +68,15 @@ bool ownsTerminal(int fd) {
 void handTerminalBack() {
     if (restoreLength > 0 && ownsTerminal(restoreFd))
         static_cast<void>(writeAll(restoreFd, {restoreBuffer, restoreLength}));
-    if (modesFd >= 0 && ownsTerminal(modesFd)) ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
+    if (modesFd >= 0 && ownsTerminal(modesFd))
+        ::tcsetattr(modesFd, TCSADRAIN, &savedModes);
 }
 
 extern "C" void undoAndReraise(int signalNumber) {
     const int savedErrno = errno;
     // unlinkat() is safe in a handler, as unlink() is.
-    if (removalBuffer[0] != '\0') ::unlinkat(removalDirectory, removalBuffer, 0);
+    if (removalBuffer[0] != '\0')
+        ::unlinkat(removalDirectory, removalBuffer, 0);
     const bool interrupted = signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP;
     // writeAll only calls write(), which a handler may, and its error,
     // naming no file, allocates nothing. The panel's
@@ -82,7 +85,8 @@ extern "C" void undoAndReraise(int signalNumber) {
     const Told& shown = current(notice, noticeAfterReplace);
     const Told& told = current(line, lineAfterReplace);
     if (interrupted && shown.length > 0 && restoreLength > 0) {
-        if (ownsTerminal(restoreFd)) static_cast<void>(writeAll(restoreFd, {shown.bytes, shown.length}));
+        if (ownsTerminal(restoreFd))
+            static_cast<void>(writeAll(restoreFd, {shown.bytes, shown.length}));
     } else if (interrupted && told.length > 0) {
         static_cast<void>(writeAll(STDERR_FILENO, {told.bytes, told.length}));
     }
@@ -103,8 +107,12 @@ extern "C" void suspendAfterRestore(int) {
     errno = savedErrno;
 }
 
-extern "C" void noteResumed(int) { resumedFlag = 1; }
-extern "C" void noteResized(int) { resizedFlag = 1; }
+extern "C" void noteResumed(int) {
+    resumedFlag = 1;
+}
+extern "C" void noteResized(int) {
+    resizedFlag = 1;
+}
 
 // The ending signals and the suspend: the handlers of all of them read the
 // registrations, so none may run while they change or while another runs.
@@ -112,7 +120,8 @@ const sigset_t& endingSet() {
     static const sigset_t set = [] {
         sigset_t built;
         sigemptyset(&built);
-        for (int signalNumber : endingSignals()) sigaddset(&built, signalNumber);
+        for (int signalNumber : endingSignals())
+            sigaddset(&built, signalNumber);
         sigaddset(&built, SIGTSTP);
         return built;
     }();
@@ -122,16 +131,18 @@ const sigset_t& endingSet() {
 }  // namespace
 
 std::vector<int> endingSignals() {
-    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGBUS,  SIGSEGV, SIGFPE,
-                                SIGILL,  SIGTRAP, SIGSYS,  SIGPWR,  SIGIO,   SIGSTKFLT};
-    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) signals.push_back(signalNumber);
+    std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGBUS,  SIGSEGV,  SIGFPE,
+                                SIGILL,    SIGTRAP, SIGSYS,  SIGPWR,  SIGIO,   SIGSTKFLT};
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        signals.push_back(signalNumber);
     return signals;
 }
 
 InterruptCleanup::InterruptCleanup() {
     const SignalsDeferred deferred;
-    if (installedCount++ > 0) return;
+    if (installedCount++ > 0)
+        return;
     struct sigaction action {};
     action.sa_handler = undoAndReraise;
     action.sa_mask = endingSet();
@@ -139,7 +150,8 @@ InterruptCleanup::InterruptCleanup() {
     for (const int signalNumber : endingSignals()) {
         sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
         handled[signalNumber] = previousActions[signalNumber].sa_handler != SIG_IGN;
-        if (handled[signalNumber]) sigaction(signalNumber, &action, nullptr);
+        if (handled[signalNumber])
+            sigaction(signalNumber, &action, nullptr);
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -151,7 +163,8 @@ InterruptCleanup::InterruptCleanup() {
         sigaction(terminalSignals[i], nullptr, &previousTerminalActions[i]);
         // A shell without job control starts its children with SIGTSTP
         // ignored: such a run cannot be suspended, and stays so.
-        if (previousTerminalActions[i].sa_handler == SIG_IGN) continue;
+        if (previousTerminalActions[i].sa_handler == SIG_IGN)
+            continue;
         struct sigaction note {};
         note.sa_handler = terminalHandlers[i];
         note.sa_mask = endingSet();
@@ -162,9 +175,11 @@ InterruptCleanup::InterruptCleanup() {
 
 InterruptCleanup::~InterruptCleanup() {
     const SignalsDeferred deferred;
-    if (--installedCount > 0) return;
+    if (--installedCount > 0)
+        return;
     for (const int signalNumber : endingSignals())
-        if (handled[signalNumber]) sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+        if (handled[signalNumber])
+            sigaction(signalNumber, &previousActions[signalNumber], nullptr);
     sigaction(SIGPIPE, &previousPipeAction, nullptr);
     for (std::size_t i = 0; i < terminalSignals.size(); ++i)
         sigaction(terminalSignals[i], &previousTerminalActions[i], nullptr);
@@ -173,7 +188,8 @@ InterruptCleanup::~InterruptCleanup() {
 void registerTerminalRestore(int fd, std::string_view restoreBytes) {
     const SignalsDeferred deferred;
     restoreLength = std::min(restoreBytes.size(), sizeof restoreBuffer);
-    if (restoreLength > 0) std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
+    if (restoreLength > 0)
+        std::memcpy(restoreBuffer, restoreBytes.data(), restoreLength);
     restoreFd = fd;
 }
 
@@ -223,10 +239,13 @@ TerminalEvents takeTerminalEvents() {
     return events;
 }
 
-bool registerPendingRemoval(std::string_view path) { return registerPendingRemovalAt(AT_FDCWD, path); }
+bool registerPendingRemoval(std::string_view path) {
+    return registerPendingRemovalAt(AT_FDCWD, path);
+}
 
 bool registerPendingRemovalAt(int directory, std::string_view name) {
-    if (name.empty() || name.size() >= sizeof removalBuffer) return false;
+    if (name.empty() || name.size() >= sizeof removalBuffer)
+        return false;
     const SignalsDeferred deferred;
     std::memcpy(removalBuffer, name.data(), name.size());
     removalBuffer[name.size()] = '\0';
@@ -239,7 +258,9 @@ void clearPendingRemoval() {
     removalBuffer[0] = '\0';
 }
 
-void keepRunningPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+void keepRunningPastFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::jthread startWorkThread(std::function<void(std::stop_token)> work) {
     // A new thread starts with its creator's mask: the ending signals
@@ -252,6 +273,8 @@ SignalsDeferred::SignalsDeferred() {
     sigprocmask(SIG_BLOCK, &endingSet(), &saved_);
 }
 
-SignalsDeferred::~SignalsDeferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalsDeferred::~SignalsDeferred() {
+    sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
 
 }  // namespace arecon

@@ -39,7 +39,8 @@ DWORD lineAfterReplaceLength = 0;
 bool outputInPlace = false;
 
 void giveConsoleBack(bool interrupted) {
-    if (!consoleRegistered) return;
+    if (!consoleRegistered)
+        return;
     const ConsoleRestore& r = consoleRestore;
     if (interrupted && r.noticeLength > 0) {
         SMALL_RECT region{r.noticeAt.X, r.noticeAt.Y, static_cast<SHORT>(r.noticeAt.X + r.noticeLength - 1),
@@ -53,7 +54,8 @@ void giveConsoleBack(bool interrupted) {
 
 BOOL WINAPI endRun(DWORD event) {
     const bool interrupted = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
-    if (!interrupted && event != CTRL_SHUTDOWN_EVENT) return FALSE;
+    if (!interrupted && event != CTRL_SHUTDOWN_EVENT)
+        return FALSE;
     // Never released: the process ends with the lock held, so the run
     // cannot draw over what is given back here.
     controlLock().lock();
@@ -61,10 +63,11 @@ BOOL WINAPI endRun(DWORD event) {
     // ends and closes it.
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    const bool marked = removalHandle != INVALID_HANDLE_VALUE &&
-                        ::SetFileInformationByHandle(removalHandle, FileDispositionInfo, &disposition,
-                                                     sizeof disposition);
-    if (!marked && removalBuffer[0] != L'\0') ::DeleteFileW(removalBuffer);
+    const bool marked =
+        removalHandle != INVALID_HANDLE_VALUE &&
+        ::SetFileInformationByHandle(removalHandle, FileDispositionInfo, &disposition, sizeof disposition);
+    if (!marked && removalBuffer[0] != L'\0')
+        ::DeleteFileW(removalBuffer);
     const bool after = outputInPlace && lineAfterReplaceLength > 0;
     if (interrupted && !consoleRegistered && (after ? lineAfterReplaceLength : lineLength) > 0) {
         DWORD written = 0;
@@ -77,24 +80,31 @@ BOOL WINAPI endRun(DWORD event) {
 
 }  // namespace
 
-ControlEventsDeferred::ControlEventsDeferred() { controlLock().lock(); }
-ControlEventsDeferred::~ControlEventsDeferred() { controlLock().unlock(); }
+ControlEventsDeferred::ControlEventsDeferred() {
+    controlLock().lock();
+}
+ControlEventsDeferred::~ControlEventsDeferred() {
+    controlLock().unlock();
+}
 
 InterruptCleanup::InterruptCleanup() {
     const ControlEventsDeferred deferred;
     // A console whose Ctrl-C was switched off for this process (start /b,
     // a parent that ignores it) keeps it so: only the handler is added.
-    if (installedCount++ == 0) ::SetConsoleCtrlHandler(endRun, TRUE);
+    if (installedCount++ == 0)
+        ::SetConsoleCtrlHandler(endRun, TRUE);
 }
 
 InterruptCleanup::~InterruptCleanup() {
     const ControlEventsDeferred deferred;
-    if (--installedCount == 0) ::SetConsoleCtrlHandler(endRun, FALSE);
+    if (--installedCount == 0)
+        ::SetConsoleCtrlHandler(endRun, FALSE);
 }
 
 bool registerPendingRemoval(std::string_view path) {
     const std::wstring wide = systemPath(std::string(path));
-    if (wide.empty() || wide.size() >= std::size(removalBuffer)) return false;
+    if (wide.empty() || wide.size() >= std::size(removalBuffer))
+        return false;
     const ControlEventsDeferred deferred;
     std::memcpy(removalBuffer, wide.data(), wide.size() * sizeof(wchar_t));
     removalBuffer[wide.size()] = L'\0';
@@ -115,9 +125,11 @@ void registerPendingRemovalHandle(HANDLE handle) {
 void registerInterruptLine(std::string_view line, std::string_view afterReplace) {
     const ControlEventsDeferred deferred;
     lineLength = static_cast<DWORD>(std::min(line.size(), sizeof lineBuffer));
-    if (lineLength > 0) std::memcpy(lineBuffer, line.data(), lineLength);
+    if (lineLength > 0)
+        std::memcpy(lineBuffer, line.data(), lineLength);
     lineAfterReplaceLength = static_cast<DWORD>(std::min(afterReplace.size(), sizeof lineAfterReplaceBuffer));
-    if (lineAfterReplaceLength > 0) std::memcpy(lineAfterReplaceBuffer, afterReplace.data(), lineAfterReplaceLength);
+    if (lineAfterReplaceLength > 0)
+        std::memcpy(lineAfterReplaceBuffer, afterReplace.data(), lineAfterReplaceLength);
 }
 
 void noteOutputInPlace(bool inPlace) {
@@ -131,7 +143,9 @@ void keepRunningPastFileSizeLimit() {}
 
 // The console's control events arrive on a thread of the system's own,
 // which takes the lock of the registrations: no work thread meets them.
-std::jthread startWorkThread(std::function<void(std::stop_token)> work) { return std::jthread(std::move(work)); }
+std::jthread startWorkThread(std::function<void(std::stop_token)> work) {
+    return std::jthread(std::move(work));
+}
 
 void registerConsoleRestore(const ConsoleRestore& restore) {
     const ControlEventsDeferred deferred;

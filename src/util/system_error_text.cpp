@@ -4,8 +4,12 @@
 
 namespace arecon {
 
-std::string systemErrorText(int error) { return std::strerror(error); }
+std::string systemErrorText(int error) {
+    return std::strerror(error);
+}
 
-std::string_view missingDirectoryText() { return "no such directory"; }
+std::string_view missingDirectoryText() {
+    return "no such directory";
+}
 
 }  // namespace arecon

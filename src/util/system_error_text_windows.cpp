@@ -32,6 +32,8 @@ std::string systemErrorText(int error) {
     }
 }
 
-std::string_view missingDirectoryText() { return "no such folder"; }
+std::string_view missingDirectoryText() {
+    return "no such folder";
+}
 
 }  // namespace arecon

@@ -29,11 +29,15 @@ constexpr int attempts = 100;
 // ".NAME." followed by the hexadecimal digits and ".tmp": the part before
 // the digits. The name is cut to stay under the file system's name limit
 // however long the target's name is.
-std::string temporaryPrefix(const WalkedPath& target) { return "." + target.name.substr(0, 200) + "."; }
+std::string temporaryPrefix(const WalkedPath& target) {
+    return "." + target.name.substr(0, 200) + ".";
+}
 
 bool isTemporaryOf(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + temporaryHexDigits + temporaryEnd.size()) return false;
-    if (!name.starts_with(prefix) || !name.ends_with(temporaryEnd)) return false;
+    if (name.size() != prefix.size() + temporaryHexDigits + temporaryEnd.size())
+        return false;
+    if (!name.starts_with(prefix) || !name.ends_with(temporaryEnd))
+        return false;
     const std::string_view digits = name.substr(prefix.size(), temporaryHexDigits);
     return std::all_of(digits.begin(), digits.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -53,7 +57,8 @@ std::string pathBeside(const WalkedPath& target, const std::string& name) {
 
 int lockExclusively(int fd, int how) {
     while (::flock(fd, how) != 0) {
-        if (errno != EINTR) return errno;
+        if (errno != EINTR)
+            return errno;
     }
     return 0;
 }
@@ -76,7 +81,8 @@ Error createRegistered(const WalkedPath& target, const std::string& name, unsign
         return systemError(ENAMETOOLONG, pathBeside(target, name));
     fd.reset(::openat(target.directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       static_cast<mode_t>(mode)));
-    if (fd) return {};
+    if (fd)
+        return {};
     Error error = lastSystemError(pathBeside(target, name));
     clearPendingRemoval();
     return error;
@@ -89,7 +95,8 @@ Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned mode)
         const std::string name = temporaryName(target);
         Temporary made{UniqueFd(), pathBeside(target, name)};
         if (Error error = createRegistered(target, name, mode, made.fd)) {
-            if (!error.is(EEXIST) || attempt >= attempts) return error;
+            if (!error.is(EEXIST) || attempt >= attempts)
+                return error;
             continue;
         }
         // Another run that cleans up may have found the file in the moment
@@ -102,10 +109,12 @@ Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned mode)
             removeTemporary(target, made.path, made.fd);
             return systemError(error, made.path);
         }
-        if (nameLeadsTo(target.directory.get(), name, made.fd.get())) return made;
+        if (nameLeadsTo(target.directory.get(), name, made.fd.get()))
+            return made;
         clearPendingRemoval();
         made.fd.reset();
-        if (attempt >= attempts) return systemError(EAGAIN, target.path);
+        if (attempt >= attempts)
+            return systemError(EAGAIN, target.path);
     }
 }
 
@@ -123,25 +132,31 @@ std::size_t removeStaleTemporaries(const WalkedPath& target) {
         const int listed = ::openat(target.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
         if (!listing) {
-            if (listed >= 0) ::close(listed);
+            if (listed >= 0)
+                ::close(listed);
             return 0;
         }
         while (const dirent* entry = ::readdir(listing.get()))
-            if (isTemporaryOf(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+            if (isTemporaryOf(entry->d_name, prefix))
+                names.emplace_back(entry->d_name);
     }
     std::size_t removed = 0;
     const int directory = target.directory.get();
     for (const std::string& name : names) {
         constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         UniqueFd fd(::openat(directory, name.c_str(), O_RDONLY | flags));
-        if (!fd && errno == EACCES) fd.reset(::openat(directory, name.c_str(), O_WRONLY | flags));
+        if (!fd && errno == EACCES)
+            fd.reset(::openat(directory, name.c_str(), O_WRONLY | flags));
         struct stat status {};
-        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
         // Every run holds its own temporary locked until it is renamed or
         // removed: a lock that can be had means the run that made the file
         // is gone.
-        if (lockExclusively(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        if (nameLeadsTo(directory, name, fd.get()) && ::unlinkat(directory, name.c_str(), 0) == 0) ++removed;
+        if (lockExclusively(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (nameLeadsTo(directory, name, fd.get()) && ::unlinkat(directory, name.c_str(), 0) == 0)
+            ++removed;
     }
     return removed;
 }

@@ -2,12 +2,11 @@
 // so a temporary that can be deleted belongs to a run that is gone; the
 // next run removes it. The run's own handle may delete it (on an
 // interruption, the system deletes it as the process ends).
-#include "util/temporary_file.h"
-
 #include "util/console_control_windows.h"
 #include "util/interrupt_cleanup.h"
 #include "util/path.h"
 #include "util/system_path_windows.h"
+#include "util/temporary_file.h"
 #include "util/windows_error.h"
 #include "util/windows_text.h"
 
@@ -46,11 +45,13 @@ std::string folderOf(const std::string& target) {
 // Names are compared as the file system compares them, ignoring case: the
 // target may have been named MSGAREA.CTL by one run and msgarea.ctl by the next.
 bool isTemporaryOf(std::wstring_view name, std::wstring_view prefix) {
-    if (name.size() != prefix.size() + temporaryHexDigits + temporaryEnd.size()) return false;
+    if (name.size() != prefix.size() + temporaryHexDigits + temporaryEnd.size())
+        return false;
     if (::CompareStringOrdinal(name.data(), static_cast<int>(prefix.size()), prefix.data(),
                                static_cast<int>(prefix.size()), TRUE) != CSTR_EQUAL)
         return false;
-    if (!name.ends_with(temporaryEnd)) return false;
+    if (!name.ends_with(temporaryEnd))
+        return false;
     const std::wstring_view digits = name.substr(prefix.size(), temporaryHexDigits);
     return std::all_of(digits.begin(), digits.end(),
                        [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
@@ -72,10 +73,11 @@ bool markForDeletion(HANDLE handle) {
 // Creates a new name exclusively and registers it, name and handle. Others
 // may read it; no one else may delete it. EEXIST: the name was taken.
 Error createRegistered(const std::string& name, UniqueFd& fd) {
-    if (!registerPendingRemoval(name)) return systemError(ENAMETOOLONG, name);
+    if (!registerPendingRemoval(name))
+        return systemError(ENAMETOOLONG, name);
     const std::wstring temporary = systemPath(name);
-    const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Error error = lastWindowsError(name);
         clearPendingRemoval();
@@ -106,7 +108,8 @@ Result<Temporary> createTemporaryBeside(const WalkedPath& target, unsigned) {
             made.path = temporary;
             return made;
         }
-        if (!error.is(EEXIST) || attempt >= attempts) return error;
+        if (!error.is(EEXIST) || attempt >= attempts)
+            return error;
     }
 }
 
@@ -115,7 +118,8 @@ void removeTemporary(const WalkedPath&, const std::string& path, UniqueFd& fd) {
     // while it is open, and none can take its name in between.
     const bool marked = fd && markForDeletion(reinterpret_cast<HANDLE>(::_get_osfhandle(fd.get())));
     fd.reset();
-    if (!marked) ::DeleteFileW(systemPath(path).c_str());
+    if (!marked)
+        ::DeleteFileW(systemPath(path).c_str());
     clearPendingRemoval();
 }
 
@@ -124,7 +128,8 @@ std::size_t removeStaleTemporaries(const WalkedPath& target) {
     const std::string folder = folderOf(target.path);
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(systemPath(joinPath(folder, narrowName(prefix) + "*")).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
     std::vector<std::wstring> names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isTemporaryOf(found.cFileName, prefix))
@@ -134,7 +139,8 @@ std::size_t removeStaleTemporaries(const WalkedPath& target) {
     std::size_t removed = 0;
     // A live run's temporary refuses the deletion (a sharing violation).
     for (const std::wstring& name : names)
-        if (::DeleteFileW(systemPath(joinPath(folder, narrowName(name))).c_str())) ++removed;
+        if (::DeleteFileW(systemPath(joinPath(folder, narrowName(name))).c_str()))
+            ++removed;
     return removed;
 }
 

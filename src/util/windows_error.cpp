@@ -48,10 +48,13 @@ int errnoOf(unsigned long error) {
 
 Error windowsError(unsigned long code, std::string path) {
     const int error = errnoOf(code);
-    if (error < 0) return refused(Refusal::unrepresentableName, std::move(path));
+    if (error < 0)
+        return refused(Refusal::unrepresentableName, std::move(path));
     return systemError(error, std::move(path));
 }
 
-Error lastWindowsError(std::string path) { return windowsError(::GetLastError(), std::move(path)); }
+Error lastWindowsError(std::string path) {
+    return windowsError(::GetLastError(), std::move(path));
+}
 
 }  // namespace arecon

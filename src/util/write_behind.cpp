@@ -9,7 +9,8 @@ WriteBehind::WriteBehind(std::function<Error(std::string_view)> write)
 
 WriteBehind::~WriteBehind() {
     thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void WriteBehind::run(std::stop_token stop) {
@@ -28,8 +29,10 @@ void WriteBehind::run(std::stop_token stop) {
             thrown = std::current_exception();
         }
         lock.lock();
-        if (error && !error_) error_ = error;
-        if (thrown && !thrown_) thrown_ = thrown;
+        if (error && !error_)
+            error_ = error;
+        if (thrown && !thrown_)
+            thrown_ = thrown;
         busy_ = false;
         changed_.notify_all();
     }
@@ -38,8 +41,10 @@ void WriteBehind::run(std::stop_token stop) {
 Error WriteBehind::hand(std::string_view bytes) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    if (thrown_) std::rethrow_exception(thrown_);
-    if (error_) return error_;
+    if (thrown_)
+        std::rethrow_exception(thrown_);
+    if (error_)
+        return error_;
     handed_ = bytes;
     busy_ = true;
     changed_.notify_all();
@@ -49,7 +54,8 @@ Error WriteBehind::hand(std::string_view bytes) {
 Error WriteBehind::finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    if (thrown_) std::rethrow_exception(thrown_);
+    if (thrown_)
+        std::rethrow_exception(thrown_);
     return error_;
 }
 

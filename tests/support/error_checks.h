@@ -12,13 +12,19 @@ namespace arecon {
 inline bool operator==(const Error& error, const Error& expected) {
     return error.systemCode == expected.systemCode && error.refusal == expected.refusal;
 }
-inline bool operator==(const Error& error, int code) { return code == 0 ? !error : error.is(code); }
-inline bool operator==(const Error& error, Refusal why) { return error.is(why); }
+inline bool operator==(const Error& error, int code) {
+    return code == 0 ? !error : error.is(code);
+}
+inline bool operator==(const Error& error, Refusal why) {
+    return error.is(why);
+}
 
 inline std::ostream& operator<<(std::ostream& out, const Error& error) {
-    return out << "{errno " << error.systemCode << ", refusal " << static_cast<int>(error.refusal) << ", "
-               << error.path << "}";
+    return out << "{errno " << error.systemCode << ", refusal " << static_cast<int>(error.refusal) << ", " << error.path
+               << "}";
 }
-inline std::ostream& operator<<(std::ostream& out, Refusal why) { return out << "refusal " << static_cast<int>(why); }
+inline std::ostream& operator<<(std::ostream& out, Refusal why) {
+    return out << "refusal " << static_cast<int>(why);
+}
 
 }  // namespace arecon

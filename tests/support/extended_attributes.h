@@ -16,14 +16,15 @@ namespace arecon::testing {
 inline std::string aclGrantingReadWrite(std::uint32_t user) {
     std::string bytes;
     const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
     put(2, 4);  // the format's version
     const struct {
         std::uint16_t tag, permissions;
         std::uint32_t id;
-    } entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, user}, {0x04, 4, 0xFFFFFFFF}, {0x10, 6, 0xFFFFFFFF},
-                   {0x20, 0, 0xFFFFFFFF}};
+    } entries[] = {
+        {0x01, 6, 0xFFFFFFFF}, {0x02, 6, user}, {0x04, 4, 0xFFFFFFFF}, {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
     for (const auto& entry : entries) {
         put(entry.tag, 2);
         put(entry.permissions, 2);

@@ -24,7 +24,8 @@ inline fixture::AreaSpec area(std::string tag, std::uint8_t group = 1, std::uint
 // AREA0, AREA1, ...: echo areas in Squish, group 1.
 inline std::vector<fixture::AreaSpec> numberedAreas(int count) {
     std::vector<fixture::AreaSpec> areas;
-    for (int i = 0; i < count; ++i) areas.push_back(area("AREA" + std::to_string(i)));
+    for (int i = 0; i < count; ++i)
+        areas.push_back(area("AREA" + std::to_string(i)));
     return areas;
 }
 
@@ -38,12 +39,15 @@ inline std::vector<fixture::AreaSpec> someAreas() {
 }
 
 // Encoded bytes as a string, as the in-memory tosser source takes them.
-inline std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // The area file's bytes: the records of `areas`, one after the other.
 inline std::string areaFileOf(const std::vector<fixture::AreaSpec>& areas) {
     std::string bytes;
-    for (const fixture::AreaSpec& made : areas) bytes += bytesOf(fixture::encodeAreaRecord(made));
+    for (const fixture::AreaSpec& made : areas)
+        bytes += bytesOf(fixture::encodeAreaRecord(made));
     return bytes;
 }
 

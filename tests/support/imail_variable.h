@@ -10,7 +10,8 @@ namespace arecon::testing {
 class ImailVariable {
 public:
     ImailVariable() {
-        if (const char* old = std::getenv("IMAIL")) saved_ = old;
+        if (const char* old = std::getenv("IMAIL"))
+            saved_ = old;
     }
     ImailVariable(const ImailVariable&) = delete;
     ImailVariable& operator=(const ImailVariable&) = delete;

@@ -11,8 +11,7 @@ namespace arecon::testing {
 namespace {
 
 bool isWriteLock(LockKind kind) {
-    return kind == LockKind::fcntlWrite || kind == LockKind::fcntlWriteFromTheEnd ||
-           kind == LockKind::flockExclusive;
+    return kind == LockKind::fcntlWrite || kind == LockKind::fcntlWriteFromTheEnd || kind == LockKind::flockExclusive;
 }
 
 // A read lock must be possible on a file only readable, as a reader would
@@ -34,18 +33,19 @@ bool takeLock(int fd, LockKind kind) {
 
 const char* lockKindName(LockKind kind) {
     switch (kind) {
-        case LockKind::fcntlWrite: return "fcntl write lock";
-        case LockKind::fcntlWriteFromTheEnd: return "fcntl write lock from the end";
-        case LockKind::fcntlRead: return "fcntl read lock";
-        case LockKind::flockExclusive: return "exclusive flock";
-        case LockKind::flockShared: return "shared flock";
+    case LockKind::fcntlWrite: return "fcntl write lock";
+    case LockKind::fcntlWriteFromTheEnd: return "fcntl write lock from the end";
+    case LockKind::fcntlRead: return "fcntl read lock";
+    case LockKind::flockExclusive: return "exclusive flock";
+    case LockKind::flockShared: return "shared flock";
     }
     return "?";
 }
 
 bool anotherProcessGets(const std::string& path, LockKind kind) {
     const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork");
+    if (pid < 0)
+        throw std::runtime_error("fork");
     if (pid == 0) {
         const int fd = openFor(path, kind);
         ::_exit(fd < 0 ? 2 : takeLock(fd, kind) ? 0 : 1);
@@ -59,7 +59,8 @@ bool anotherProcessGets(const std::string& path, LockKind kind) {
 LockingProcess::LockingProcess(const std::string& path, LockKind kind) {
     int ready[2];
     int release[2];
-    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe");
     if (::pipe(release) != 0) {
         ::close(ready[0]);
         ::close(ready[1]);
@@ -67,7 +68,8 @@ LockingProcess::LockingProcess(const std::string& path, LockKind kind) {
     }
     pid_ = ::fork();
     if (pid_ < 0) {
-        for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+        for (const int fd : {ready[0], ready[1], release[0], release[1]})
+            ::close(fd);
         throw std::runtime_error("fork");
     }
     if (pid_ == 0) {
@@ -91,10 +93,13 @@ LockingProcess::LockingProcess(const std::string& path, LockKind kind) {
     locked_ = ok == 'y';
 }
 
-LockingProcess::~LockingProcess() { letGo(); }
+LockingProcess::~LockingProcess() {
+    letGo();
+}
 
 void LockingProcess::letGo() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0)
+        return;
     ::close(release_);
     release_ = -1;
     // Waiting for the end makes sure the lock is gone when letGo returns.

@@ -32,16 +32,18 @@ public:
     // not (cannotBecomeOtherUser: the test cannot be run here).
     std::string start(const std::function<bool()>& setUp, const std::function<bool()>& step) {
         int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return "no pipe";
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return "no pipe";
         pid_ = ::fork();
-        if (pid_ < 0) return "no process";
+        if (pid_ < 0)
+            return "no process";
         if (pid_ == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 ||
-                ::setuid(unprivilegedId) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 || ::setuid(unprivilegedId) != 0)
                 ::_exit(cannotDropPrivileges);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::umask(0);
-            if (!setUp() || ::write(ready[1], "r", 1) != 1) ::_exit(1);
+            if (!setUp() || ::write(ready[1], "r", 1) != 1)
+                ::_exit(1);
             while (step()) {
             }
             ::_exit(2);
@@ -50,14 +52,17 @@ public:
         char byte = 0;
         const bool started = ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
-        if (started) return {};
+        if (started)
+            return {};
         const int status = stop();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == cannotDropPrivileges) return cannotBecomeOtherUser;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == cannotDropPrivileges)
+            return cannotBecomeOtherUser;
         return "the other user's process did not start: " + std::to_string(status);
     }
 
     int stop() {
-        if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, &status_, 0);
+        if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0)
+            ::waitpid(pid_, &status_, 0);
         pid_ = -1;
         return status_;
     }

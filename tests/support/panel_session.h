@@ -21,7 +21,8 @@ inline void drawPanelSession(TextConsole& console) {
     // Longer than the field and than the row: it is cut at the field.
     showMessageLine(screen, std::string(200, 'M') + std::string(55, 'N'));
 
-    for (int done = 0; done < 10; ++done) updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
+    for (int done = 0; done < 10; ++done)
+        updateArea(screen, 10, done, {"FIDONET.GENERAL", "Squish", 7});
     const std::string longTag(50, 'T');
     updateArea(screen, 3, 3, {longTag, "Passthrough", 255});
     restoreCursor(screen);

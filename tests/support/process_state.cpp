@@ -14,7 +14,8 @@ std::string readProcessFile(pid_t pid, const std::string& name) {
     // fails with ESRCH, which a file stream turns into an exception.
     const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+    if (fd < 0)
+        return {};
     std::string text;
     char buffer[4096];
     for (;;) {
@@ -23,7 +24,8 @@ std::string readProcessFile(pid_t pid, const std::string& name) {
             text.clear();
             break;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
@@ -36,12 +38,15 @@ ProcessState processState(pid_t pid) {
     // The command name, in parentheses, may hold spaces and parentheses of
     // its own: the fields are counted from the last ')'.
     const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return found;
+    if (close == std::string::npos)
+        return found;
     std::istringstream fields(stat.substr(close + 1));
     std::vector<std::string> after;
-    for (std::string field; fields >> field;) after.push_back(field);
+    for (std::string field; fields >> field;)
+        after.push_back(field);
     // The state is the third field of the line, the exit code the 52nd.
-    if (after.empty() || after[0].size() != 1) return found;
+    if (after.empty() || after[0].size() != 1)
+        return found;
     found.state = after[0][0];
     constexpr std::size_t exitCodeField = 52 - 3;
     if (after.size() > exitCodeField)

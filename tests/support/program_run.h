@@ -28,14 +28,14 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
-    std::vector<std::string> arguments;  // after the program's name
-    std::optional<std::string> imail;  // absent: IMAIL not set (unless testsEnvironment)
-    bool unprivileged = false;         // as root: run as nobody
+    std::vector<std::string> arguments;       // after the program's name
+    std::optional<std::string> imail;         // absent: IMAIL not set (unless testsEnvironment)
+    bool unprivileged = false;                // as root: run as nobody
     std::function<void(pid_t)> whileRunning;  // called once the child started
     // Where standard output goes instead of being collected (a file or a
     // device, opened for writing).
     std::optional<std::string> stdoutPath;
-    bool stdoutAppends = false;  // stdoutPath opened for appending, as `>>` does
+    bool stdoutAppends = false;    // stdoutPath opened for appending, as `>>` does
     bool stdoutReadWrite = false;  // stdoutPath opened to read and write, kept whole, as `1<>` does
     // Where the program runs; absent: the test's own working directory.
     std::optional<std::string> workingDirectory;
@@ -53,8 +53,8 @@ struct ProgramOptions {
 ProgramRun runProgram(const std::string& program, const ProgramOptions& options);
 
 struct CommandResult {
-    int status = -1;    // as the shell's end was reported; -1: it never started
-    int exitCode = -1;  // -1 when the shell did not exit on its own (a signal)
+    int status = -1;     // as the shell's end was reported; -1: it never started
+    int exitCode = -1;   // -1 when the shell did not exit on its own (a signal)
     std::string output;  // standard output only, unless the command merges more
 
     // The output without the newlines at its end, as a one-line answer reads.

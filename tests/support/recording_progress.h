@@ -26,7 +26,7 @@ public:
     std::vector<std::string> actions;
     std::vector<std::string> messages;
     std::vector<std::string> details;  // of the messages, in their order
-    std::vector<RecordedArea> areas;  // every report of the areas done
+    std::vector<RecordedArea> areas;   // every report of the areas done
     int resets = 0;
     // Called after each report is recorded: a test can act while a pass runs.
     std::function<void(const RecordedArea&)> onArea;
@@ -35,7 +35,8 @@ public:
     void startCount() override { ++resets; }
     void areasDone(std::int64_t done, std::int64_t total, const AreaShown& last) override {
         areas.push_back({done, total, std::string(last.tag), std::string(last.type), last.group});
-        if (onArea) onArea(areas.back());
+        if (onArea)
+            onArea(areas.back());
     }
     void message(std::string_view text, std::string_view detail) override {
         messages.emplace_back(text);
@@ -43,7 +44,8 @@ public:
     }
     // Messages kept to be told later, told here in their order.
     void tell(const std::vector<Message>& kept) {
-        for (const Message& told : kept) message(told.text, told.detail);
+        for (const Message& told : kept)
+            message(told.text, told.detail);
     }
 };
 

@@ -12,11 +12,15 @@ namespace arecon::testing {
 
 namespace {
 
-int linesOf(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int linesOf(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
-bool runHolderAvailable() { return !std::string(ARECON_RUN_HOLDER).empty(); }
+bool runHolderAvailable() {
+    return !std::string(ARECON_RUN_HOLDER).empty();
+}
 
 RunHold::RunHold(std::string points, std::string log) : points_(std::move(points)), log_(std::move(log)) {}
 
@@ -30,7 +34,8 @@ std::vector<std::string> RunHold::environment() const {
 
 std::string RunHold::shellWords() const {
     std::string words;
-    for (const std::string& variable : environment()) words += variable + " ";
+    for (const std::string& variable : environment())
+        words += variable + " ";
     return words;
 }
 
@@ -46,14 +51,18 @@ bool RunHold::heldAt(pid_t pid, int n) const {
     return held;
 }
 
-std::string RunHold::reached() const { return readWholeFile(log_); }
+std::string RunHold::reached() const {
+    return readWholeFile(log_);
+}
 
 bool signalPending(pid_t pid, int signal) {
     return waitUntil([&] {
         std::istringstream status(readProcessFile(pid, "status"));
         for (std::string line; std::getline(status, line);) {
-            if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:")) continue;
-            if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) return true;
+            if (!line.starts_with("ShdPnd:") && !line.starts_with("SigPnd:"))
+                continue;
+            if (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1)
+                return true;
         }
         return false;
     });

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -29,19 +29,19 @@ inline std::string quoted(std::string_view text) {
     std::string result = "\"";
     for (const char c : text) {
         switch (c) {
-            case '\n': result += "\\n"; break;
-            case '\r': result += "\\r"; break;
-            case '\t': result += "\\t"; break;
-            case '"': result += "\\\""; break;
-            case '\\': result += "\\\\"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    result += c;
-                } else {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    result += escaped;
-                }
+        case '\n': result += "\\n"; break;
+        case '\r': result += "\\r"; break;
+        case '\t': result += "\\t"; break;
+        case '"': result += "\\\""; break;
+        case '\\': result += "\\\\"; break;
+        default:
+            if (c >= 0x20 && c < 0x7F) {
+                result += c;
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                result += escaped;
+            }
         }
     }
     return result + "\"";
@@ -57,8 +57,10 @@ inline std::string lineAround(std::string_view text, std::size_t lineStart, std:
     const std::size_t from = at - lineStart > before ? at - before : lineStart;
     const std::size_t to = std::min(lineEnd, from + width);
     std::string shown = quoted(text.substr(from, to - from));
-    if (from > lineStart) shown = "..." + shown;
-    if (to < lineEnd) shown += "...";
+    if (from > lineStart)
+        shown = "..." + shown;
+    if (to < lineEnd)
+        shown += "...";
     return shown;
 }
 
@@ -70,18 +72,20 @@ inline ::testing::AssertionResult sameText(std::string_view actual, std::string_
     const std::size_t at = static_cast<std::size_t>(
         std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(common), expected.begin()).first -
         actual.begin());
-    if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
+    if (at == actual.size() && at == expected.size())
+        return ::testing::AssertionSuccess();
 
     const std::string_view before = actual.substr(0, at);
     const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
     auto described = [&](std::string_view text) {
         const std::size_t lines = lineCount(text);
-        return std::to_string(text.size()) + " bytes, " + std::to_string(lines) + (lines == 1 ? " line: " : " lines: ") +
+        return std::to_string(text.size()) + " bytes, " + std::to_string(lines) +
+               (lines == 1 ? " line: " : " lines: ") +
                (at < text.size() ? lineAround(text, lineStart, at) : std::string("(ends here)"));
     };
-    return ::testing::AssertionFailure() << "the texts differ from line " << line << ", column "
-                                         << at - lineStart + 1 << " (byte " << at << ") on\n"
+    return ::testing::AssertionFailure() << "the texts differ from line " << line << ", column " << at - lineStart + 1
+                                         << " (byte " << at << ") on\n"
                                          << "  actual   " << described(actual) << "\n"
                                          << "  expected " << described(expected);
 }

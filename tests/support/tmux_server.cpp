@@ -44,7 +44,8 @@ bool TmuxServer::settled(const std::string& target) const {
     const std::string mark = "arecon-settled-" + std::to_string(++marks);
     const std::string tty = run("display -p -t " + target + " '#{pane_tty}'").trimmed();
     const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const std::string title = "\x1b]2;" + mark + "\x1b\\";
     const bool told = ::write(fd, title.data(), title.size()) == static_cast<ssize_t>(title.size());
     ::close(fd);

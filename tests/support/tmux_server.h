@@ -37,6 +37,8 @@ private:
     std::string socket_;
 };
 
-inline bool tmuxAvailable() { return commandAvailable("tmux"); }
+inline bool tmuxAvailable() {
+    return commandAvailable("tmux");
+}
 
 }  // namespace arecon::testing

@@ -24,8 +24,7 @@ public:
     Error openAreas() override;
     std::int64_t recordCount() const override;
     std::int64_t trailingBytes() const override;
-    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
-                      std::size_t& whole) const override;
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override;
     std::string configName() const override { return "IMAIL.CF"; }
     std::string areaName() const override { return "IMAIL.AR"; }
 
@@ -45,8 +44,7 @@ public:
     Error openAreas() override { return bytes_.openAreas(); }
     std::int64_t recordCount() const override { return bytes_.recordCount(); }
     std::int64_t trailingBytes() const override { return bytes_.trailingBytes(); }
-    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
-                      std::size_t& whole) const override {
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override {
         return bytes_.readRecords(first, count, buffer, whole);
     }
     std::string configName() const override { return bytes_.configName(); }
@@ -63,10 +61,10 @@ public:
     LosingRecords(TosserBytes& bytes, std::int64_t lost, Error error)
         : ReadingTosserBytes(bytes), lost_(lost), error_(std::move(error)) {}
 
-    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer,
-                      std::size_t& whole) const override {
+    Error readRecords(std::int64_t first, std::size_t count, std::uint8_t* buffer, std::size_t& whole) const override {
         static_cast<void>(ReadingTosserBytes::readRecords(first, count, buffer, whole));
-        if (first + static_cast<std::int64_t>(whole) <= lost_) return {};
+        if (first + static_cast<std::int64_t>(whole) <= lost_)
+            return {};
         whole = static_cast<std::size_t>(std::max<std::int64_t>(lost_ - first, 0));
         return error_;
     }

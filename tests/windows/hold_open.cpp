@@ -11,7 +11,9 @@
 
 namespace {
 
-bool has(const wchar_t* letters, wchar_t letter) { return std::wcschr(letters, letter) != nullptr; }
+bool has(const wchar_t* letters, wchar_t letter) {
+    return std::wcschr(letters, letter) != nullptr;
+}
 
 }  // namespace
 
@@ -23,8 +25,7 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD access = (has(argv[1], L'r') ? GENERIC_READ : 0) | (has(argv[1], L'w') ? GENERIC_WRITE : 0);
     const DWORD share = (has(argv[2], L'r') ? FILE_SHARE_READ : 0) | (has(argv[2], L'w') ? FILE_SHARE_WRITE : 0) |
                         (has(argv[2], L'd') ? FILE_SHARE_DELETE : 0);
-    const HANDLE file =
-        ::CreateFileW(argv[3], access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(argv[3], access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "hold_open: cannot open the file (error %lu)\n", ::GetLastError());
         return 1;

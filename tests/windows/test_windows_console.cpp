@@ -23,10 +23,12 @@ public:
     ScreenBuffer() {
         // Tests run without a console of their own when their output is
         // collected; they get a hidden one.
-        if (!::GetConsoleWindow()) ::AllocConsole();
-        handle_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) return;
+        if (!::GetConsoleWindow())
+            ::AllocConsole();
+        handle_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return;
         ::SetConsoleScreenBufferSize(handle_, COORD{80, 100});
         const SMALL_RECT window{0, 0, 79, 24};
         ::SetConsoleWindowInfo(handle_, TRUE, &window);
@@ -36,7 +38,8 @@ public:
         ::FillConsoleOutputAttribute(handle_, 0x1E, 80 * 100, COORD{0, 0}, &written);
     }
     ~ScreenBuffer() {
-        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
     }
     ScreenBuffer(const ScreenBuffer&) = delete;
     ScreenBuffer& operator=(const ScreenBuffer&) = delete;
@@ -81,15 +84,15 @@ std::uint8_t byteOf(wchar_t glyph) {
         std::map<wchar_t, std::uint8_t> table;
         const auto glyphs = cp437Wide();
         // Byte 0 is drawn as a blank too; the panel writes only 0x20.
-        for (int byte = 255; byte >= 1; --byte) table[glyphs[byte]] = static_cast<std::uint8_t>(byte);
+        for (int byte = 255; byte >= 1; --byte)
+            table[glyphs[byte]] = static_cast<std::uint8_t>(byte);
         return table;
     }();
     const auto found = bytes.find(glyph);
     return found == bytes.end() ? '?' : found->second;
 }
 
-#define REQUIRE_CONSOLE(buffer) \
-    ASSERT_TRUE((buffer).usable()) << "no console screen buffer: error " << ::GetLastError()
+#define REQUIRE_CONSOLE(buffer) ASSERT_TRUE((buffer).usable()) << "no console screen buffer: error " << ::GetLastError()
 
 TEST(Cp437Wide, EveryByteIsTheGlyphOfTheUtf8Table) {
     const auto glyphs = cp437Wide();
@@ -128,14 +131,17 @@ TEST(WindowsConsole, ATextWrapsAtTheRowsEndAndStopsAtTheScreensEnd) {
     console.setAttribute(0x4F);
     console.writeText(std::string(15, 'A'), 23, 70);
     console.writeText(std::string(30, 'B'), 24, 70);
-    for (int column = 70; column < 80; ++column) EXPECT_EQ(buffer.cell(23, column).Char.UnicodeChar, L'A');
-    for (int column = 0; column < 5; ++column) EXPECT_EQ(buffer.cell(24, column).Char.UnicodeChar, L'A');
+    for (int column = 70; column < 80; ++column)
+        EXPECT_EQ(buffer.cell(23, column).Char.UnicodeChar, L'A');
+    for (int column = 0; column < 5; ++column)
+        EXPECT_EQ(buffer.cell(24, column).Char.UnicodeChar, L'A');
     EXPECT_EQ(buffer.cell(24, 5).Char.UnicodeChar, L'.');
     for (int column = 70; column < 80; ++column) {
         EXPECT_EQ(buffer.cell(24, column).Char.UnicodeChar, L'B');
         EXPECT_EQ(buffer.cell(24, column).Attributes, 0x4F);
     }
-    for (int column = 0; column < 80; ++column) EXPECT_EQ(buffer.cell(25, column).Char.UnicodeChar, L'.');
+    for (int column = 0; column < 80; ++column)
+        EXPECT_EQ(buffer.cell(25, column).Char.UnicodeChar, L'.');
 }
 
 // The window shows `columns` x `rows` cells of the buffer from `top` down,
@@ -242,8 +248,7 @@ TEST_P(WindowsConsoleCursor, IsHiddenWhileDrawnAndGivenBackAsTheUserHadIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowsConsoleCursor,
-                         ::testing::Values(CursorCase{"UnderlineShown", 25, TRUE},
-                                           CursorCase{"BlockShown", 100, TRUE},
+                         ::testing::Values(CursorCase{"UnderlineShown", 25, TRUE}, CursorCase{"BlockShown", 100, TRUE},
                                            CursorCase{"HalfHidden", 50, FALSE}),
                          [](const ::testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
 

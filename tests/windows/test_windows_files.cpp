@@ -2,10 +2,10 @@
 // keep writers out, the output replaced as a whole, reads at an offset,
 // the errors told as the POSIX build tells them, and the program's own
 // directory.
-#include "ctl/control_file.h"
 #include "app/driver.h"
-#include "ctl/messages.h"
 #include "convert/output_target.h"
+#include "ctl/control_file.h"
+#include "ctl/messages.h"
 #include "support/error_checks.h"
 #include "support/recording_progress.h"
 #include "tosser/tosser_file.h"
@@ -39,13 +39,14 @@ class WindowsTempDir {
 public:
     WindowsTempDir() {
         static int made = 0;
-        path_ = (fs::temp_directory_path() / ("arecon-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                              std::to_string(made++)))
+        path_ = (fs::temp_directory_path() /
+                 ("arecon-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(made++)))
                     .string();
         fs::create_directories(path_);
     }
     ~WindowsTempDir() {
-        if (::testing::Test::HasFailure()) return;
+        if (::testing::Test::HasFailure())
+            return;
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -75,7 +76,8 @@ struct Holder {
         : handle(::CreateFileW(wideName(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                nullptr)) {}
     ~Holder() {
-        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
@@ -83,7 +85,8 @@ struct Holder {
 
 std::vector<std::string> entriesOf(const std::string& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -157,7 +160,8 @@ TEST(TosserFile, WhatIsNoFileIsRefusedWithThePosixBuildsErrors) {
 TEST(Io, ReadsAtOffsetsAndToTheEndWithNoByteTranslated) {
     WindowsTempDir dir;
     std::string bytes;
-    for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
+    for (int i = 0; i < 200000; ++i)
+        bytes.push_back(static_cast<char>(i * 7 % 251));
     bytes += "\r\n\x1a\n";  // no line end or end-of-file byte is translated
     writeWhole(dir / "data", bytes);
     const Result<OpenFile> opened = openLockedForReading(dir / "data");
@@ -171,8 +175,8 @@ TEST(Io, ReadsAtOffsetsAndToTheEndWithNoByteTranslated) {
         std::size_t offset;
         std::size_t size;
     };
-    for (const Case& c : {Case{0, 10}, Case{199990, 30}, Case{bytes.size() - 2, 10}, Case{bytes.size() + 5, 4},
-                          Case{65530, 70000}}) {
+    for (const Case& c :
+         {Case{0, 10}, Case{199990, 30}, Case{bytes.size() - 2, 10}, Case{bytes.size() + 5, 4}, Case{65530, 70000}}) {
         std::string buffer(c.size, '\0');
         std::size_t got = 99;
         ASSERT_EQ(readAt(fd.get(), buffer.data(), c.size, static_cast<off_t>(c.offset), got), 0);
@@ -206,7 +210,8 @@ TEST(AtomicFile, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
     WindowsTempDir dir;
     for (const bool existed : {true, false}) {
         const std::string target = dir / "out.ctl";
-        if (existed) writeWhole(target, "kept");
+        if (existed)
+            writeWhole(target, "kept");
         {
             AtomicFile file;
             ASSERT_EQ(openOutputFile(file, target), 0);
@@ -296,8 +301,10 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
     const std::vector<std::string> unrelated = {
         dir / ".msgarea.ctl.0123.tmp", dir / ".msgarea.ctl.0123456789abcdeg.tmp",
         dir / ".other.ctl.0123456789abcdef.tmp", dir / "msgarea.ctl.0123456789abcdef.tmp"};
-    for (const std::string& name : {dead, deadOtherCase, live}) writeWhole(name, "half");
-    for (const std::string& name : unrelated) writeWhole(name, "other");
+    for (const std::string& name : {dead, deadOtherCase, live})
+        writeWhole(name, "half");
+    for (const std::string& name : unrelated)
+        writeWhole(name, "other");
     // A live run holds its temporary open for writing and lets no one
     // delete it.
     const Holder running(live, GENERIC_WRITE, FILE_SHARE_READ);
@@ -316,7 +323,8 @@ TEST(AtomicFile, DeadRunsTemporariesAreRemovedAndLiveOnesKept) {
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_FALSE(fs::exists(deadOtherCase));
     EXPECT_TRUE(fs::exists(live));
-    for (const std::string& name : unrelated) EXPECT_TRUE(fs::exists(name)) << name;
+    for (const std::string& name : unrelated)
+        EXPECT_TRUE(fs::exists(name)) << name;
     EXPECT_EQ(readWhole(target), "new");
 }
 
@@ -360,15 +368,13 @@ TEST(FileErrors, AreToldInTheWordsOfWindows) {
         Error error;
         const char* text;
     };
-    for (const Case& c : {Case{systemError(EWOULDBLOCK), "in use by another program"},
-                          Case{systemError(EBUSY), "in use by another program"},
-                          Case{systemError(ENOSPC), "the disk is full"},
-                          Case{systemError(ENAMETOOLONG), "the name is too long"},
-                          Case{systemError(EBADF), "the handle is invalid"},
-                          Case{systemError(EIO), "the device could not read or write"},
-                          Case{systemError(EISDIR), "is a folder"}, Case{refused(Refusal::readOnly), "read-only"},
-                          Case{systemError(ENOENT), "no such file or folder"},
-                          Case{refused(Refusal::unrepresentableName), "a name the file system cannot hold"}})
+    for (const Case& c :
+         {Case{systemError(EWOULDBLOCK), "in use by another program"},
+          Case{systemError(EBUSY), "in use by another program"}, Case{systemError(ENOSPC), "the disk is full"},
+          Case{systemError(ENAMETOOLONG), "the name is too long"}, Case{systemError(EBADF), "the handle is invalid"},
+          Case{systemError(EIO), "the device could not read or write"}, Case{systemError(EISDIR), "is a folder"},
+          Case{refused(Refusal::readOnly), "read-only"}, Case{systemError(ENOENT), "no such file or folder"},
+          Case{refused(Refusal::unrepresentableName), "a name the file system cannot hold"}})
         EXPECT_EQ(errorText(c.error), c.text) << c.error;
 }
 
@@ -377,13 +383,14 @@ TEST(WindowsErrors, AreToldAsTheErrnoValuesThePosixBuildReports) {
         DWORD error;
         Error expected;
     };
-    for (const Case& c : {Case{ERROR_SUCCESS, {}}, Case{ERROR_FILE_NOT_FOUND, systemError(ENOENT)},
-                          Case{ERROR_PATH_NOT_FOUND, systemError(ENOENT)}, Case{ERROR_ACCESS_DENIED, systemError(EACCES)},
-                          Case{ERROR_SHARING_VIOLATION, systemError(EWOULDBLOCK)}, Case{ERROR_LOCK_VIOLATION, systemError(EWOULDBLOCK)},
-                          Case{ERROR_DISK_FULL, systemError(ENOSPC)}, Case{ERROR_HANDLE_DISK_FULL, systemError(ENOSPC)},
-                          Case{ERROR_FILE_EXISTS, systemError(EEXIST)}, Case{ERROR_FILENAME_EXCED_RANGE, systemError(ENAMETOOLONG)},
-                          Case{ERROR_BROKEN_PIPE, systemError(EPIPE)}, Case{ERROR_CRC, systemError(EIO)},
-                          Case{ERROR_INVALID_NAME, refused(Refusal::unrepresentableName)}})
+    for (const Case& c :
+         {Case{ERROR_SUCCESS, {}}, Case{ERROR_FILE_NOT_FOUND, systemError(ENOENT)},
+          Case{ERROR_PATH_NOT_FOUND, systemError(ENOENT)}, Case{ERROR_ACCESS_DENIED, systemError(EACCES)},
+          Case{ERROR_SHARING_VIOLATION, systemError(EWOULDBLOCK)}, Case{ERROR_LOCK_VIOLATION, systemError(EWOULDBLOCK)},
+          Case{ERROR_DISK_FULL, systemError(ENOSPC)}, Case{ERROR_HANDLE_DISK_FULL, systemError(ENOSPC)},
+          Case{ERROR_FILE_EXISTS, systemError(EEXIST)}, Case{ERROR_FILENAME_EXCED_RANGE, systemError(ENAMETOOLONG)},
+          Case{ERROR_BROKEN_PIPE, systemError(EPIPE)}, Case{ERROR_CRC, systemError(EIO)},
+          Case{ERROR_INVALID_NAME, refused(Refusal::unrepresentableName)}})
         EXPECT_EQ(windowsError(c.error), c.expected) << c.error;
 }
 

@@ -5,8 +5,8 @@
 #include "convert/output_target.h"
 #include "support/error_checks.h"
 #include "util/atomic_file.h"
-#include "util/open_file.h"
 #include "util/io.h"
+#include "util/open_file.h"
 #include "util/path.h"
 #include "util/process_text.h"
 #include "util/unique_fd.h"
@@ -26,7 +26,10 @@ namespace fs = std::filesystem;
 
 // One name in the Windows code page 1252 and one that no ANSI code page of
 // Western Europe holds.
-const char* const names[] = {"Donn\xc3\xa9" "es", "\xd0\x94\xd0\xbe\xd0\xbc"};  // Données, Дом
+const char* const names[] = {
+    "Donn\xc3\xa9"
+    "es",
+    "\xd0\x94\xd0\xbe\xd0\xbc"};  // Données, Дом
 
 class NamedFolder : public ::testing::TestWithParam<const char*> {
 protected:
@@ -125,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Names, NamedFolder, ::testing::ValuesIn(names),
                          });
 
 TEST(WideNames, BytesThatAreNoUtf8AreTakenInTheAnsiCodePage) {
-    EXPECT_EQ(wideName("Donn\xc3\xa9" "es"), L"Donn\u00e9es");
+    EXPECT_EQ(wideName("Donn\xc3\xa9"
+                       "es"),
+              L"Donn\u00e9es");
     EXPECT_EQ(narrowName(L"\u0414\u043e\u043c"), "\xd0\x94\xd0\xbe\xd0\xbc");
     std::wstring ansi(4, L'\0');
     ASSERT_EQ(::MultiByteToWideChar(CP_ACP, 0, "Caf\xe9", 4, ansi.data(), 4), 4);

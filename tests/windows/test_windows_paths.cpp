@@ -120,14 +120,21 @@ TEST(PathForms, DevicesAreKnownInEveryFolder) {
         const char* path;
         DeviceName device;
     } cases[] = {
-        {"CON", DeviceName::other},         {"C:\\MAX\\con.ctl", DeviceName::other},
-        {"aux", DeviceName::other},         {"COM1:", DeviceName::other},
-        {"build\\LPT9.txt", DeviceName::other}, {"NUL", DeviceName::nul},
-        {"C:\\MAX\\nul.ctl", DeviceName::nul}, {"\\\\.\\NUL", DeviceName::nul},
-        {"\\\\.\\COM3", DeviceName::other}, {"console.ctl", DeviceName::none},
-        {"COM10", DeviceName::none},        {"C:\\CON\\msgarea.ctl", DeviceName::none},
+        {"CON", DeviceName::other},
+        {"C:\\MAX\\con.ctl", DeviceName::other},
+        {"aux", DeviceName::other},
+        {"COM1:", DeviceName::other},
+        {"build\\LPT9.txt", DeviceName::other},
+        {"NUL", DeviceName::nul},
+        {"C:\\MAX\\nul.ctl", DeviceName::nul},
+        {"\\\\.\\NUL", DeviceName::nul},
+        {"\\\\.\\COM3", DeviceName::other},
+        {"console.ctl", DeviceName::none},
+        {"COM10", DeviceName::none},
+        {"C:\\CON\\msgarea.ctl", DeviceName::none},
     };
-    for (const auto& c : cases) EXPECT_EQ(deviceNameOf(c.path), c.device) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(deviceNameOf(c.path), c.device) << c.path;
     // The control file named CON is no file to read, whatever standard
     // input is: refused in words, never opened.
     EXPECT_EQ(openRegularFile("CON", OpenFor::reading).error(), Refusal::notRegularFile);
@@ -141,7 +148,8 @@ void removeTree(const std::wstring& path) {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
+            if (name == L"." || name == L"..")
+                continue;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 removeTree(path + L"\\" + name);
             else
@@ -156,7 +164,8 @@ std::vector<std::wstring> namesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
     do {
         if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
             names.emplace_back(found.cFileName);

@@ -23,8 +23,12 @@ void setField16(DisplayInfo& info, std::size_t offset, std::uint16_t value) {
 
 }  // namespace
 
-std::uint16_t BiosConsole::screenColumns() const { return field16(displayInfo_, displayInfoColumns); }
-std::uint16_t BiosConsole::screenRows() const { return field16(displayInfo_, displayInfoRows); }
+std::uint16_t BiosConsole::screenColumns() const {
+    return field16(displayInfo_, displayInfoColumns);
+}
+std::uint16_t BiosConsole::screenRows() const {
+    return field16(displayInfo_, displayInfoRows);
+}
 
 std::size_t BiosConsole::screenCells() const {
     const std::size_t cells = static_cast<std::size_t>(screenColumns()) * screenRows();
@@ -91,7 +95,8 @@ void BiosConsole::clearRegion(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, columns - 1);
     bottom = std::min(bottom, screenRows() - 1);
-    if (right < left || bottom < top) return;
+    if (right < left || bottom < top)
+        return;
 
     const std::size_t cells = screenCells();
     for (int row = top; row <= bottom; ++row) {
@@ -112,7 +117,8 @@ void BiosConsole::clearRegion(int left, int top, int right, int bottom) {
 }
 
 void BiosConsole::writeText(std::string_view text, int row, int column) {
-    if (text.empty() || row < 0 || column < 0 || column >= screenColumns()) return;
+    if (text.empty() || row < 0 || column < 0 || column >= screenColumns())
+        return;
     const std::size_t cells = screenCells();
     std::size_t position = static_cast<std::size_t>(row) * screenColumns() + static_cast<std::size_t>(column);
     // The buffer is linear, so a text that passes the end of a row goes on
@@ -149,7 +155,8 @@ void BiosConsole::restoreDisplay() {
     pc_.dosInterrupt(version);
     // The console IOCTL exists from DOS 4 on; it gives the console the
     // screen size this program found.
-    if (lowByte(version.ax) < 4) return;
+    if (lowByte(version.ax) < 4)
+        return;
     PcRegisters ioctl;
     ioctl.ax = 0x440C;  // generic IOCTL for character devices
     ioctl.bx = 0;       // standard input

@@ -35,7 +35,8 @@ void VioConsole::clearRegion(int left, int top, int right, int bottom) {
     right = std::min(right, static_cast<int>(screenColumns_));
     top = std::clamp(top, 0, static_cast<int>(screenRows_));
     bottom = std::min(bottom, static_cast<int>(screenRows_));
-    if (right < left || bottom < top) return;
+    if (right < left || bottom < top)
+        return;
     const std::uint8_t blank[2] = {' ', currentAttribute_};
     (void)vio_.VioScrollUp(static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(left),
                            static_cast<std::uint16_t>(bottom), static_cast<std::uint16_t>(right), vioScrollWholeRegion,
@@ -43,7 +44,8 @@ void VioConsole::clearRegion(int left, int top, int right, int bottom) {
 }
 
 void VioConsole::writeText(std::string_view text, int row, int column) {
-    if (text.empty() || row < 0 || column < 0 || row > 0xFFFF || column > 0xFFFF) return;
+    if (text.empty() || row < 0 || column < 0 || row > 0xFFFF || column > 0xFFFF)
+        return;
     // No screen holds 65535 cells, so a longer text loses only what the
     // system would drop anyway.
     const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF));
@@ -52,7 +54,8 @@ void VioConsole::writeText(std::string_view text, int row, int column) {
 }
 
 void VioConsole::setCursorPosition(int row, int column) {
-    if (row < 0 || column < 0 || row > 0xFFFF || column > 0xFFFF) return;
+    if (row < 0 || column < 0 || row > 0xFFFF || column > 0xFFFF)
+        return;
     (void)vio_.VioSetCurPos(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column), defaultVioHandle);
 }
 

@@ -4,15 +4,16 @@
 
 namespace arecon {
 
-CellGrid::CellGrid(ScreenSize size)
-    : size_(size), cells_(static_cast<std::size_t>(size.columns) * size.rows) {}
+CellGrid::CellGrid(ScreenSize size) : size_(size), cells_(static_cast<std::size_t>(size.columns) * size.rows) {}
 
 ScreenSize CellGrid::startDrawing() {
     attribute_ = 7;
     return size_;
 }
 
-void CellGrid::setCursorVisible(bool visible) { cursorVisible_ = visible; }
+void CellGrid::setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+}
 
 void CellGrid::clearRegion(int left, int top, int right, int bottom) {
     left = std::max(left, 0);
@@ -24,17 +25,21 @@ void CellGrid::clearRegion(int left, int top, int right, int bottom) {
             cells_[static_cast<std::size_t>(row) * size_.columns + column] = Cell{' ', attribute_};
 }
 
-void CellGrid::setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
+void CellGrid::setAttribute(std::uint8_t attribute) {
+    attribute_ = attribute;
+}
 
 void CellGrid::writeText(std::string_view text, int row, int column) {
-    if (row < 0 || column < 0 || column >= size_.columns) return;
+    if (row < 0 || column < 0 || column >= size_.columns)
+        return;
     // The screen is one linear run of cells, so a text that passes the end
     // of a row simply goes on at the start of the next.
     const std::size_t total = cells_.size();
     std::size_t position = static_cast<std::size_t>(row) * size_.columns + column;
     for (unsigned char byte : text) {
         // The text ends at its terminating zero, as the contract's texts do.
-        if (byte == 0 || position >= total) break;
+        if (byte == 0 || position >= total)
+            break;
         cells_[position++] = Cell{byte, attribute_};
     }
 }

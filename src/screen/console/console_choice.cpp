@@ -9,7 +9,8 @@ namespace arecon {
 bool namesUtf8(std::string_view codeset) {
     std::string folded;
     for (char c : codeset)
-        if (c != '-' && c != '_') folded.push_back(asciiUpper(c));
+        if (c != '-' && c != '_')
+            folded.push_back(asciiUpper(c));
     return folded == "UTF8";
 }
 

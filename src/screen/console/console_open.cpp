@@ -38,14 +38,16 @@ TerminalFacts probeTerminal() {
 
     if (facts.stdoutIsTerminal) {
         winsize window{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0) facts.size = {window.ws_col, window.ws_row};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0)
+            facts.size = {window.ws_col, window.ws_row};
     }
     return facts;
 }
 
 std::unique_ptr<TextConsole> openConsole() {
     const ConsoleCapabilities caps = decideConsole(probeTerminal());
-    if (caps.kind != ConsoleKind::terminal) return nullptr;
+    if (caps.kind != ConsoleKind::terminal)
+        return nullptr;
     TerminalOptions options;
     options.size = caps.size;
     options.utf8 = caps.utf8;
@@ -55,7 +57,8 @@ std::unique_ptr<TextConsole> openConsole() {
     options.events = takeTerminalEvents;
     options.probeSize = [] {
         winsize window{};
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) return ScreenSize{0, 0};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0)
+            return ScreenSize{0, 0};
         return ScreenSize{window.ws_col, window.ws_row};
     };
     options.minimumSize = panelMinimumSize;

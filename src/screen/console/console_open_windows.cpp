@@ -20,7 +20,8 @@ TerminalFacts probeTerminal() {
     }
     // A TERM set for a terminal emulator is told, but no description of it
     // is looked for: this build writes cells, never escape sequences.
-    if (const char* term = std::getenv("TERM")) facts.term = term;
+    if (const char* term = std::getenv("TERM"))
+        facts.term = term;
     const char* noColor = std::getenv("NO_COLOR");
     facts.noColor = noColor && *noColor;
     // Text that leaves as bytes is UTF-8 only where the console was told
@@ -31,7 +32,8 @@ TerminalFacts probeTerminal() {
 
 std::unique_ptr<TextConsole> openConsole() {
     const ConsoleCapabilities caps = decideConsole(probeTerminal());
-    if (caps.kind != ConsoleKind::consoleBuffer) return nullptr;
+    if (caps.kind != ConsoleKind::consoleBuffer)
+        return nullptr;
     WindowsConsoleOptions options;
     options.output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     options.size = caps.size;

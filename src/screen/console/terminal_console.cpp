@@ -26,14 +26,19 @@ constexpr std::uint8_t noticeAttribute = 0x0F;
 
 // The PC numbers its colours blue, green, red from the low bit up; ANSI
 // numbers them red, green, blue.
-int ansiColour(int pcColour) { return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2); }
+int ansiColour(int pcColour) {
+    return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
+}
 
-bool isBlank(std::uint8_t character) { return character == ' ' || character == 0; }
+bool isBlank(std::uint8_t character) {
+    return character == ' ' || character == 0;
+}
 
 }  // namespace
 
 std::string sgrForAttribute(std::uint8_t attribute) {
-    if (attribute == 0x07) return std::string(coloursReset);
+    if (attribute == 0x07)
+        return std::string(coloursReset);
     const int foreground = attribute & 0x0F;
     const int background = (attribute >> 4) & 0x0F;
     // A high background bit selects the bright background colours (as on
@@ -49,7 +54,8 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
       physical_(options_.size),
       paused_(options_.size.columns < options_.minimumSize.columns || options_.size.rows < options_.minimumSize.rows),
       shown_(static_cast<std::size_t>(options_.size.columns) * options_.size.rows) {
-    if (!options_.clock) options_.clock = [] { return std::chrono::steady_clock::now(); };
+    if (!options_.clock)
+        options_.clock = [] { return std::chrono::steady_clock::now(); };
     if (!options_.output) {
         const int fd = options_.fd;
         // A terminal that went away takes the drawing with it; the run goes on.
@@ -65,17 +71,21 @@ TerminalConsole::TerminalConsole(TerminalOptions options)
         // for the shell; only its echo is held back.
         runModes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOCTL);
         modesTaken_ = true;
-        if (options_.handleSignals) registerTerminalModes(options_.fd, savedModes_);
+        if (options_.handleSignals)
+            registerTerminalModes(options_.fd, savedModes_);
         takeModes();
     }
     registerSignalBytes();
 }
 
 TerminalConsole::~TerminalConsole() {
-    if (!restored_) restoreDisplay();
+    if (!restored_)
+        restoreDisplay();
 }
 
-ScreenSize TerminalConsole::startDrawing() { return grid_.startDrawing(); }
+ScreenSize TerminalConsole::startDrawing() {
+    return grid_.startDrawing();
+}
 
 void TerminalConsole::setCursorVisible(bool visible) {
     grid_.setCursorVisible(visible);
@@ -87,7 +97,9 @@ void TerminalConsole::clearRegion(int left, int top, int right, int bottom) {
     flushIfDue();
 }
 
-void TerminalConsole::setAttribute(std::uint8_t attribute) { grid_.setAttribute(attribute); }
+void TerminalConsole::setAttribute(std::uint8_t attribute) {
+    grid_.setAttribute(attribute);
+}
 
 void TerminalConsole::writeText(std::string_view text, int row, int column) {
     grid_.writeText(text, row, column);
@@ -102,21 +114,27 @@ void TerminalConsole::setCursorPosition(int row, int column) {
 }
 
 void TerminalConsole::restoreDisplay() {
-    if (restored_) return;
+    if (restored_)
+        return;
     restored_ = true;
     std::string out = changes();
-    if (options_.colour) out += coloursReset;
+    if (options_.colour)
+        out += coloursReset;
     out += autoWrapOn;
-    if (cursorPlaced_ && !paused_) appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
+    if (cursorPlaced_ && !paused_)
+        appendCursorTo(out, grid_.cursorRow(), grid_.cursorColumn());
     // What follows the run starts on a line of its own, not at the end of
     // the line asking for more room.
-    if (paused_) out += "\r\n";
+    if (paused_)
+        out += "\r\n";
     out += cursorShow;
     // In the background the terminal is another job's; the suspend that
     // put the run there gave it back already.
     const bool foreground = inForeground();
-    if (foreground) send(out);
-    if (modesApplied_ && foreground) ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
+    if (foreground)
+        send(out);
+    if (modesApplied_ && foreground)
+        ::tcsetattr(options_.fd, TCSADRAIN, &savedModes_);
     modesApplied_ = false;
     if (options_.handleSignals) {
         clearTerminalRestore();
@@ -145,31 +163,38 @@ bool TerminalConsole::inForeground() const {
 }
 
 void TerminalConsole::takeModes() {
-    if (!modesTaken_ || !inForeground()) return;
+    if (!modesTaken_ || !inForeground())
+        return;
     modesApplied_ = ::tcsetattr(options_.fd, TCSADRAIN, &runModes_) == 0;
 }
 
 void TerminalConsole::registerSignalBytes() {
-    if (!options_.handleSignals || restored_) return;
+    if (!options_.handleSignals || restored_)
+        return;
     registerTerminalRestore(options_.fd, signalRestoreSequence());
     const int row = noticeRow_;
     const int column = noticeColumn_ + shift_;
     const auto noticeOf = [&](std::string_view text) {
         std::string notice;
-        if (paused_ || text.empty() || row < 0 || row >= physical_.rows || column < 0) return notice;
+        if (paused_ || text.empty() || row < 0 || row >= physical_.rows || column < 0)
+            return notice;
         appendCursorTo(notice, row, column);
-        if (options_.colour) notice += sgrForAttribute(noticeAttribute);
+        if (options_.colour)
+            notice += sgrForAttribute(noticeAttribute);
         const auto room = static_cast<std::size_t>(std::max(physical_.columns - 1 - column, 0));
-        for (const char c : text.substr(0, room)) appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
+        for (const char c : text.substr(0, room))
+            appendGlyph(notice, static_cast<std::uint8_t>(c), options_.utf8);
         return notice;
     };
     registerInterruptNotice(noticeOf(noticeText_), noticeOf(noticeAfterReplaceText_));
 }
 
 bool TerminalConsole::takeEvents() {
-    if (!options_.events) return false;
+    if (!options_.events)
+        return false;
     const TerminalEvents events = options_.events();
-    if (!events.resized && !events.resumed) return false;
+    if (!events.resized && !events.resumed)
+        return false;
     if (events.resumed) {
         // The suspend gave the terminal back: modes, wrap, cursor, colours.
         takeModes();
@@ -178,7 +203,8 @@ bool TerminalConsole::takeEvents() {
     }
     ScreenSize size = options_.probeSize ? options_.probeSize() : physical_;
     // A terminal that cannot tell its size is taken to have kept it.
-    if (size.columns == 0 || size.rows == 0) size = physical_;
+    if (size.columns == 0 || size.rows == 0)
+        size = physical_;
     fitTo(size);
     return true;
 }
@@ -193,9 +219,11 @@ void TerminalConsole::fitTo(ScreenSize size) {
     registerSignalBytes();
     if (paused_) {
         std::string out;
-        if (options_.colour) out += coloursReset;
+        if (options_.colour)
+            out += coloursReset;
         out += eraseScreen;
-        if (size.columns > 1) out += tooSmallText.substr(0, static_cast<std::size_t>(size.columns - 1));
+        if (size.columns > 1)
+            out += tooSmallText.substr(0, static_cast<std::size_t>(size.columns - 1));
         send(out);
     }
 }
@@ -208,12 +236,14 @@ Cell TerminalConsole::physicalCell(int row, int column) const {
 }
 
 void TerminalConsole::flush() {
-    if (restored_) return;
+    if (restored_)
+        return;
     takeEvents();
     lastFlush_ = options_.clock();
     // A run continued in the background draws nothing: the terminal is the
     // shell's; the resume that brings it to the foreground repaints all.
-    if (paused_ || !inForeground()) return;
+    if (paused_ || !inForeground())
+        return;
     std::string out = changes();
     if (grid_.cursorVisible() && !cursorVisibleShown_) {
         out += cursorShow;
@@ -223,13 +253,16 @@ void TerminalConsole::flush() {
 }
 
 void TerminalConsole::flushIfDue() {
-    if (restored_) return;
-    if (takeEvents() || options_.clock() - lastFlush_ >= options_.flushInterval) flush();
+    if (restored_)
+        return;
+    if (takeEvents() || options_.clock() - lastFlush_ >= options_.flushInterval)
+        flush();
 }
 
 std::string TerminalConsole::changes() {
     std::string out;
-    if (paused_) return out;
+    if (paused_)
+        return out;
     if (!scrolled_) {
         // What stood on the screen goes up into the scrollback instead of
         // being overwritten; the line feeds at the last row scroll it.
@@ -274,7 +307,8 @@ std::string TerminalConsole::changes() {
             column = last + 1;
         }
         if (row == rows - 1 && columns > 0 && differs(row, columns - 1)) {
-            if (appendBottomRightCell(out, runEnd == columns - 2)) wroteCells = true;
+            if (appendBottomRightCell(out, runEnd == columns - 2))
+                wroteCells = true;
         }
     }
     if (cursorPlaced_ && (wroteCells || cursorMoved_) && !restored_)
@@ -295,8 +329,10 @@ void TerminalConsole::appendCursorTo(std::string& out, int row, int column) cons
 }
 
 void TerminalConsole::appendAttribute(std::string& out, std::uint8_t attribute) {
-    if (!options_.colour) return;
-    if (sgrKnown_ && sgrAttribute_ == attribute) return;
+    if (!options_.colour)
+        return;
+    if (sgrKnown_ && sgrAttribute_ == attribute)
+        return;
     out += sgrForAttribute(attribute);
     sgrKnown_ = true;
     sgrAttribute_ = attribute;
@@ -318,8 +354,10 @@ bool TerminalConsole::appendBottomRightCell(std::string& out, bool cursorAlready
     const Cell cell = physicalCell(row, column);
     // Only a blank can be put there without printing: erasing to the end
     // of the line fills it in the current background colour.
-    if (!isBlank(cell.character)) return false;
-    if (!cursorAlreadyThere) appendCursorTo(out, row, column);
+    if (!isBlank(cell.character))
+        return false;
+    if (!cursorAlreadyThere)
+        appendCursorTo(out, row, column);
     appendAttribute(out, cell.attribute);
     out += eraseToEndOfLine;
     shown_[static_cast<std::size_t>(row) * physical_.columns + column] = {cell, true};
@@ -330,7 +368,8 @@ bool TerminalConsole::appendBottomRightCell(std::string& out, bool cursorAlready
 // cursor, so the cursor goes to the start of the last row, below the panel.
 std::string TerminalConsole::signalRestoreSequence() const {
     std::string out;
-    if (options_.colour) out += coloursReset;
+    if (options_.colour)
+        out += coloursReset;
     out += autoWrapOn;
     out += "\x1b[" + std::to_string(std::max<int>(physical_.rows, 1)) + ";1H";
     out += cursorShow;
@@ -338,7 +377,8 @@ std::string TerminalConsole::signalRestoreSequence() const {
 }
 
 void TerminalConsole::send(std::string_view bytes) {
-    if (!bytes.empty()) options_.output(bytes);
+    if (!bytes.empty())
+        options_.output(bytes);
 }
 
 }  // namespace arecon

@@ -25,8 +25,8 @@ using FlushClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct TerminalOptions {
     ScreenSize size{80, 25};
-    bool utf8 = true;     // glyphs as UTF-8, else ASCII stand-ins
-    bool colour = true;   // false: no colour codes at all (NO_COLOR)
+    bool utf8 = true;    // glyphs as UTF-8, else ASCII stand-ins
+    bool colour = true;  // false: no colour codes at all (NO_COLOR)
     int fd = STDOUT_FILENO;
     // Receives each flush's bytes in one piece; by default they are
     // written to `fd`.

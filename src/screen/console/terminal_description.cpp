@@ -9,7 +9,8 @@ namespace arecon {
 
 TerminalDescription describeTerminal(const std::string& term) {
     TerminalDescription description;
-    if (term.empty()) return description;
+    if (term.empty())
+        return description;
     int status = 0;
     // With a status pointer, a missing description is reported, not printed.
     TERMINAL* const previous = cur_term;

@@ -16,8 +16,10 @@ constexpr std::uint8_t noticeAttribute = 0x0F;
 // or three bytes of UTF-8, one UTF-16 unit.
 wchar_t decodeUtf8(std::string_view bytes) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-    if (bytes.size() == 1) return static_cast<wchar_t>(byte(0));
-    if (bytes.size() == 2) return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+    if (bytes.size() == 1)
+        return static_cast<wchar_t>(byte(0));
+    if (bytes.size() == 2)
+        return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
     return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
 }
 
@@ -25,12 +27,16 @@ wchar_t decodeUtf8(std::string_view bytes) {
 
 std::array<wchar_t, 256> cp437Wide() {
     std::array<wchar_t, 256> glyphs{};
-    for (int byte = 0; byte < 256; ++byte) glyphs[byte] = decodeUtf8(cp437Utf8(static_cast<std::uint8_t>(byte)));
+    for (int byte = 0; byte < 256; ++byte)
+        glyphs[byte] = decodeUtf8(cp437Utf8(static_cast<std::uint8_t>(byte)));
     return glyphs;
 }
 
 WindowsConsole::WindowsConsole(WindowsConsoleOptions options)
-    : options_(options), glyphs_(cp437Wide()), run_(options_.size.columns), grid_(options_.size),
+    : options_(options),
+      glyphs_(cp437Wide()),
+      run_(options_.size.columns),
+      grid_(options_.size),
       window_(options_.size) {
     const ControlEventsDeferred deferred;
     ::GetConsoleCursorInfo(options_.output, &savedCursor_);
@@ -56,7 +62,8 @@ WindowsConsole::WindowsConsole(WindowsConsoleOptions options)
 }
 
 WindowsConsole::~WindowsConsole() {
-    if (!restored_) restoreDisplay();
+    if (!restored_)
+        restoreDisplay();
 }
 
 ScreenSize WindowsConsole::startDrawing() {
@@ -69,7 +76,8 @@ void WindowsConsole::setCursorVisible(bool visible) {
     followWindow();
     grid_.setCursorVisible(visible);
     const ControlEventsDeferred deferred;
-    if (restored_) return;
+    if (restored_)
+        return;
     CONSOLE_CURSOR_INFO cursor = savedCursor_;
     cursor.bVisible = visible ? TRUE : FALSE;
     ::SetConsoleCursorInfo(options_.output, &cursor);
@@ -88,13 +96,16 @@ CHAR_INFO WindowsConsole::cellOf(std::uint8_t character, std::uint8_t attribute)
 
 void WindowsConsole::drawFromGrid(int row, int column, int count) {
     const ControlEventsDeferred deferred;
-    if (restored_ || paused_ || row < 0 || row >= window_.rows) return;
+    if (restored_ || paused_ || row < 0 || row >= window_.rows)
+        return;
     // Only what falls inside the window is drawn.
     int first = std::max(column, -shift_);
     const int end = std::min(column + count, window_.columns - shift_);
-    if (end <= first) return;
+    if (end <= first)
+        return;
     const auto width = static_cast<std::size_t>(end - first);
-    if (run_.size() < width) run_.resize(width);
+    if (run_.size() < width)
+        run_.resize(width);
     for (int i = 0; i < end - first; ++i) {
         const Cell& cell = grid_.cell(row, first + i);
         run_[static_cast<std::size_t>(i)] = cellOf(cell.character, cell.attribute);
@@ -107,12 +118,15 @@ void WindowsConsole::drawFromGrid(int row, int column, int count) {
 }
 
 void WindowsConsole::followWindow() {
-    if (!options_.followWindow || restored_) return;
+    if (!options_.followWindow || restored_)
+        return;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!::GetConsoleScreenBufferInfo(options_.output, &info)) return;
+    if (!::GetConsoleScreenBufferInfo(options_.output, &info))
+        return;
     const ScreenSize size{static_cast<std::uint16_t>(info.srWindow.Right - info.srWindow.Left + 1),
                           static_cast<std::uint16_t>(info.srWindow.Bottom - info.srWindow.Top + 1)};
-    if (size.columns == window_.columns && size.rows == window_.rows) return;
+    if (size.columns == window_.columns && size.rows == window_.rows)
+        return;
     const ControlEventsDeferred deferred;
     window_ = size;
     // The window shows other rows of the buffer after a resize (the
@@ -136,12 +150,14 @@ void WindowsConsole::redraw() {
         const std::size_t room = window_.columns > 1 ? window_.columns - 1u : 0u;
         const std::size_t length = std::min(tooSmallText.size(), room);
         std::wstring line(length, L' ');
-        for (std::size_t i = 0; i < length; ++i) line[i] = glyphs_[static_cast<std::uint8_t>(tooSmallText[i])];
+        for (std::size_t i = 0; i < length; ++i)
+            line[i] = glyphs_[static_cast<std::uint8_t>(tooSmallText[i])];
         ::WriteConsoleOutputCharacterW(options_.output, line.data(), static_cast<DWORD>(length), origin_, &written);
         ::SetConsoleCursorPosition(options_.output, COORD{origin_.X, static_cast<SHORT>(origin_.Y + 1)});
         return;
     }
-    for (int row = 0; row < grid_.size().rows; ++row) drawFromGrid(row, 0, grid_.size().columns);
+    for (int row = 0; row < grid_.size().rows; ++row)
+        drawFromGrid(row, 0, grid_.size().columns);
     setCursorPosition(grid_.cursorRow(), grid_.cursorColumn());
 }
 
@@ -153,8 +169,10 @@ void WindowsConsole::clearRegion(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, options_.size.columns - 1);
     bottom = std::min(bottom, options_.size.rows - 1);
-    if (right < left || bottom < top) return;
-    for (int row = top; row <= bottom; ++row) drawFromGrid(row, left, right - left + 1);
+    if (right < left || bottom < top)
+        return;
+    for (int row = top; row <= bottom; ++row)
+        drawFromGrid(row, left, right - left + 1);
 }
 
 void WindowsConsole::writeText(std::string_view text, int row, int column) {
@@ -162,7 +180,8 @@ void WindowsConsole::writeText(std::string_view text, int row, int column) {
     grid_.setAttribute(attribute_);
     grid_.writeText(text, row, column);
     const int columns = options_.size.columns;
-    if (text.empty() || row < 0 || column < 0 || column >= columns) return;
+    if (text.empty() || row < 0 || column < 0 || column >= columns)
+        return;
     // A text that passes the end of a row goes on at the start of the
     // next, and what runs past the last row is dropped.
     while (!text.empty() && row < options_.size.rows) {
@@ -178,7 +197,8 @@ void WindowsConsole::setCursorPosition(int row, int column) {
     followWindow();
     grid_.setCursorPosition(row, column);
     const ControlEventsDeferred deferred;
-    if (restored_) return;
+    if (restored_)
+        return;
     // In a window too small for the panel the cursor waits below the line
     // that asks for room.
     if (paused_) {
@@ -187,16 +207,18 @@ void WindowsConsole::setCursorPosition(int row, int column) {
     }
     row = std::clamp(row, 0, std::min<int>(options_.size.rows, window_.rows) - 1);
     column = std::clamp(column, 0, std::min<int>(options_.size.columns, window_.columns) - 1);
-    ::SetConsoleCursorPosition(options_.output, COORD{static_cast<SHORT>(origin_.X + column),
-                                                      static_cast<SHORT>(origin_.Y + row)});
+    ::SetConsoleCursorPosition(options_.output,
+                               COORD{static_cast<SHORT>(origin_.X + column), static_cast<SHORT>(origin_.Y + row)});
 }
 
 void WindowsConsole::restoreDisplay() {
     const ControlEventsDeferred deferred;
-    if (restored_) return;
+    if (restored_)
+        return;
     restored_ = true;
     ::SetConsoleCursorInfo(options_.output, &savedCursor_);
-    if (options_.handleSignals) clearConsoleRestore();
+    if (options_.handleSignals)
+        clearConsoleRestore();
 }
 
 void WindowsConsole::setInterruptNotice(std::string_view text, int row, int column) {
@@ -209,15 +231,15 @@ void WindowsConsole::setInterruptNotice(std::string_view text, int row, int colu
 // the cursor, so the cursor goes to the start of the window's last row,
 // below the panel.
 void WindowsConsole::registerRestore() {
-    if (!options_.handleSignals || restored_) return;
+    if (!options_.handleSignals || restored_)
+        return;
     ConsoleRestore restore;
     restore.console = options_.output;
     restore.cursor = savedCursor_;
     restore.position = COORD{origin_.X, static_cast<SHORT>(origin_.Y + window_.rows - 1)};
     const int row = noticeAt_.Y;
     const int column = noticeAt_.X + shift_;
-    if (!paused_ && !noticeText_.empty() && row >= 0 && row < window_.rows && column >= 0 &&
-        column < window_.columns) {
+    if (!paused_ && !noticeText_.empty() && row >= 0 && row < window_.rows && column >= 0 && column < window_.columns) {
         const std::size_t room = std::min<std::size_t>(window_.columns - column, noticeCells);
         restore.noticeLength = std::min(noticeText_.size(), room);
         for (std::size_t i = 0; i < restore.noticeLength; ++i) {

@@ -21,7 +21,7 @@ namespace arecon {
 struct WindowsConsoleOptions {
     HANDLE output = INVALID_HANDLE_VALUE;  // a console screen buffer
     ScreenSize size{80, 25};               // the part of the window drawn on
-    bool colour = true;  // false: every cell in the colours the console had
+    bool colour = true;                    // false: every cell in the colours the console had
     // Scroll what stands in the window up into the buffer's history first,
     // instead of drawing over it.
     bool keepWindowText = true;

@@ -21,12 +21,14 @@ using FlockCall = int (*)(int, int);
 
 bool isNamedFile(int fd) {
     const char* wanted = std::getenv("ARECON_LOCK_FILE");
-    if (!wanted || !*wanted) return false;
+    if (!wanted || !*wanted)
+        return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0) return false;
+    if (length <= 0)
+        return false;
     const std::string path(target, static_cast<std::size_t>(length));
     return path.substr(path.rfind('/') + 1) == wanted;
 }

@@ -106,9 +106,11 @@ __attribute__((constructor)) void readHolds() {
     realOpen = next<OpenCall>("open");
     realOpenAt = next<OpenAtCall>("openat");
     const char* log = std::getenv("ARECON_HOLD_LOG");
-    if (log && std::strlen(log) < sizeof logPath) std::strcpy(logPath, log);
+    if (log && std::strlen(log) < sizeof logPath)
+        std::strcpy(logPath, log);
     const char* list = std::getenv("ARECON_HOLD_AT");
-    if (!list) return;
+    if (!list)
+        return;
     for (const char* at = list; *at;) {
         const char* comma = std::strchr(at, ',');
         const std::size_t length = comma ? static_cast<std::size_t>(comma - at) : std::strlen(at);
@@ -119,7 +121,8 @@ __attribute__((constructor)) void readHolds() {
         }
         ++holdCount;
         at += length;
-        if (*at == ',') ++at;
+        if (*at == ',')
+            ++at;
     }
 }
 
@@ -132,10 +135,12 @@ std::size_t pathOf(int fd, char* path, std::size_t room) {
     for (unsigned value = static_cast<unsigned>(fd); count == 0 || value > 0; value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
     std::size_t length = std::strlen(link);
-    while (count > 0) link[length++] = digits[--count];
+    while (count > 0)
+        link[length++] = digits[--count];
     link[length] = '\0';
     const ssize_t got = ::readlink(link, path, room - 1);
-    if (got <= 0) return 0;
+    if (got <= 0)
+        return 0;
     path[got] = '\0';
     return static_cast<std::size_t>(got);
 }
@@ -160,19 +165,22 @@ bool isTemporary(int fd) {
 
 bool isAreaFile(int fd) {
     char path[4096];
-    if (pathOf(fd, path, sizeof path) == 0) return false;
+    if (pathOf(fd, path, sizeof path) == 0)
+        return false;
     const char* name = baseName(path);
     const char wanted[] = "imail.ar";
     for (std::size_t i = 0; i < sizeof wanted; ++i) {
         const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-        if (c != wanted[i]) return false;
+        if (c != wanted[i])
+            return false;
     }
     return true;
 }
 
 // The hold due next, if it is one at `point` and no hold is in hand.
 const Hold* due(Point point) {
-    if (holding.load()) return nullptr;
+    if (holding.load())
+        return nullptr;
     const int index = nextHold.load();
     return index < holdCount && holds[index].point == point ? &holds[index] : nullptr;
 }
@@ -181,7 +189,8 @@ void holdHere(const Hold& hold) {
     const int index = static_cast<int>(&hold - holds);
     int expected = index;
     // Another thread may have met the same point first.
-    if (!nextHold.compare_exchange_strong(expected, index + 1)) return;
+    if (!nextHold.compare_exchange_strong(expected, index + 1))
+        return;
     holding.store(true);
     const int saved = errno;
     if (logPath[0] != '\0') {
@@ -205,23 +214,26 @@ void holdHere(const Hold& hold) {
 extern "C" {
 
 ssize_t write(int fd, const void* bytes, size_t size) {
-    if (const Hold* hold = due(Point::temporaryWrite); hold && isTemporary(fd)) holdHere(*hold);
+    if (const Hold* hold = due(Point::temporaryWrite); hold && isTemporary(fd))
+        holdHere(*hold);
     const ssize_t result = realWrite(fd, bytes, size);
     // A write cut short is followed by one of the rest: the hold comes after
     // the write that took the last of what was given.
-    if (const Hold* hold = due(Point::terminal); hold && result == static_cast<ssize_t>(size) && size > 0 &&
-                                                 ::isatty(fd))
+    if (const Hold* hold = due(Point::terminal);
+        hold && result == static_cast<ssize_t>(size) && size > 0 && ::isatty(fd))
         holdHere(*hold);
     return result;
 }
 
 ssize_t pread(int fd, void* bytes, size_t size, off_t offset) {
-    if (const Hold* hold = due(Point::areaRead); hold && isAreaFile(fd)) holdHere(*hold);
+    if (const Hold* hold = due(Point::areaRead); hold && isAreaFile(fd))
+        holdHere(*hold);
     return realPread(fd, bytes, size, offset);
 }
 
 ssize_t pread64(int fd, void* bytes, size_t size, off_t offset) {
-    if (const Hold* hold = due(Point::areaRead); hold && isAreaFile(fd)) holdHere(*hold);
+    if (const Hold* hold = due(Point::areaRead); hold && isAreaFile(fd))
+        holdHere(*hold);
     return realPread64(fd, bytes, size, offset);
 }
 

@@ -44,7 +44,8 @@ using SetAttributeCall = int (*)(int, const char*, const void*, size_t, int);
 // Written with the C library's own write, never this library's.
 void logLine(const std::string& line) {
     const char* log = std::getenv("ARECON_SYNC_LOG");
-    if (!log || !*log) return;
+    if (!log || !*log)
+        return;
     const int saved = errno;
     const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -81,14 +82,16 @@ std::string resolvedName(int directoryFd, const char* name) {
     const std::size_t slash = text.rfind('/');
     const std::string directory = slash == 0 ? "/" : text.substr(0, slash);
     char resolved[PATH_MAX];
-    if (!::realpath(directory.c_str(), resolved)) return text;
+    if (!::realpath(directory.c_str(), resolved))
+        return text;
     return std::string(resolved) + (std::strcmp(resolved, "/") == 0 ? "" : "/") + text.substr(slash + 1);
 }
 
 bool failsFlushOf(int fd) {
     const char* fail = std::getenv("ARECON_SYNC_FAIL");
     struct stat status {};
-    if (!fail || ::fstat(fd, &status) != 0) return false;
+    if (!fail || ::fstat(fd, &status) != 0)
+        return false;
     return (std::strcmp(fail, "file") == 0 && S_ISREG(status.st_mode)) ||
            (std::strcmp(fail, "directory") == 0 && S_ISDIR(status.st_mode));
 }
@@ -106,7 +109,8 @@ int flush(const char* call, SyncCall real, int fd) {
 }
 
 void logRename(int result, int fromFd, const char* from, int toFd, const char* to) {
-    if (result == 0) logLine("rename " + resolvedName(fromFd, from) + " " + resolvedName(toFd, to));
+    if (result == 0)
+        logLine("rename " + resolvedName(fromFd, from) + " " + resolvedName(toFd, to));
 }
 
 void stopBeforeFirstFlushOf(int fd) {
@@ -126,7 +130,8 @@ extern "C" {
 ssize_t write(int fd, const void* bytes, size_t size) {
     static const WriteCall real = next<WriteCall>("write");
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) logLine("write " + pathOfDescriptor(fd));
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        logLine("write " + pathOfDescriptor(fd));
     return real(fd, bytes, size);
 }
 

@@ -40,12 +40,14 @@ WriteCall realWrite() {
 
 bool isTemporary(int fd) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0) return false;
+    if (length <= 0)
+        return false;
     const std::string path(target, static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -62,11 +64,13 @@ void pauseBriefly() {
 char stateOf(const char* tid) {
     const std::string path = std::string("/proc/self/task/") + tid + "/stat";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     char text[512];
     const ssize_t got = ::read(fd, text, sizeof text - 1);
     ::close(fd);
-    if (got <= 0) return 0;
+    if (got <= 0)
+        return 0;
     text[got] = '\0';
     const char* end = std::strrchr(text, ')');
     return end && end[1] == ' ' ? end[2] : 0;
@@ -74,14 +78,17 @@ char stateOf(const char* tid) {
 
 bool othersAsleep() {
     DIR* tasks = ::opendir("/proc/self/task");
-    if (!tasks) return true;
+    if (!tasks)
+        return true;
     const std::string self = std::to_string(::gettid());
     bool asleep = true;
     while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.' || self == entry->d_name) continue;
+        if (entry->d_name[0] == '.' || self == entry->d_name)
+            continue;
         const char state = stateOf(entry->d_name);
         // A thread that ended is no longer there to wait for.
-        if (state != 0 && state != 'S' && state != 'Z' && state != 'X') asleep = false;
+        if (state != 0 && state != 'S' && state != 'Z' && state != 'X')
+            asleep = false;
     }
     ::closedir(tasks);
     return asleep;
@@ -90,7 +97,8 @@ bool othersAsleep() {
 void holdAtTheTestsWord() {
     const char* told = std::getenv("ARECON_HOLD_TOLD");
     const char* go = std::getenv("ARECON_HOLD_GO");
-    if (!told || !go) return;
+    if (!told || !go)
+        return;
     const int toldFd = ::open(told, O_WRONLY | O_CLOEXEC);
     if (toldFd >= 0) {
         static_cast<void>(realWrite()(toldFd, "h", 1));
@@ -115,9 +123,11 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
     if ((hold || afterOthers) && isTemporary(fd)) {
         const int saved = errno;
         const long count = ++temporaryWrites;
-        if (hold && count == std::atol(hold)) holdAtTheTestsWord();
+        if (hold && count == std::atol(hold))
+            holdAtTheTestsWord();
         if (afterOthers)
-            while (!othersAsleep()) pauseBriefly();
+            while (!othersAsleep())
+                pauseBriefly();
         errno = saved;
     }
     return realWrite()(fd, bytes, size);
