@@ -747,19 +747,18 @@ TEST(ControlText, TemplateWarningsCarryTheirPhysicalLinesInFileOrder) {
     Read read;
     readText(text, read);
     ASSERT_TRUE(read.settings) << read.failure->text;
-    EXPECT_EQ(read.progress.details,
-              (std::vector<std::string>{
-                  "ARECON.CTL: 'MsgDivisonEnd' is no statement the BBS takes outside a message area: the BBS "
-                  "drops this line each time the group's text is written",
-                  "ARECON.CTL: Renum 'Maxx' is neither Max nor Days: the BBS drops this line in every area",
-                  "ARECON.CTL: 'frobnicate'",
-                  "ARECON.CTL: 'Pub' is no statement of a BBS message area: the BBS drops this line in the areas "
-                  "of groups 0, 1, 4, 5, 6, 7, 8, 9 and 246 more",
-                  "ARECON.CTL: 'Foo' is no statement of a BBS message area: the BBS drops this line in the areas "
-                  "of group 3",
-                  "ARECON.CTL: @AREADESC is filled at its first use only: this one reaches the BBS as the "
-                  "literal text @AREADESC in every area",
-              }));
+    EXPECT_EQ(
+        read.progress.details,
+        (std::vector<std::string>{
+            "ARECON.CTL: 'MsgDivisonEnd' outside a message area: dropped each time the group's text is written",
+            "ARECON.CTL: 'Maxx', neither Max nor Days: the line is dropped in every area",
+            "ARECON.CTL: 'frobnicate'",
+            "ARECON.CTL: 'Pub' inside a message area: dropped in the areas "
+            "of groups 0, 1, 4, 5, 6, 7, 8, 9 and 246 more",
+            "ARECON.CTL: 'Foo' inside a message area: dropped in the areas "
+            "of group 3",
+            "ARECON.CTL: @AREADESC is filled at its first use only: this one is written as it stands, in every area",
+        }));
     // The physical lines are the texts' own.
     EXPECT_EQ(read.progress.messages, (std::vector<std::string>{
                                           "Warning: statement unknown to the BBS (line 5)",

@@ -238,7 +238,7 @@ TEST(PanelTexts, ControlFileNotesAndTheDryRunsEndKeepTheirPlaceOnStandardError) 
     const ControlNote note = macroBeyondItsFills("@AREADESC", 1);
     EXPECT_EQ(reportLine(controlFileWarning(note.what, 7), controlFileNoteDetail("/etc/arecon.ctl", note.detail)),
               "arecon: Warning: macro used but not filled (line 7): /etc/arecon.ctl: @AREADESC is filled at its "
-              "first use only: this one reaches the BBS as the literal text @AREADESC in every area");
+              "first use only: this one is written as it stands, in every area");
     EXPECT_EQ(reportLine(illegalCommandsFound(3), illegalCommandsFoundDetail(2)),
               "arecon: 3 illegal commands in ARECON.CTL: a run stops at the first (line 2)");
     const Failure noOutput = caught([] { failNoOutputLine("/etc/arecon.ctl"); });

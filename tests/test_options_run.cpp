@@ -339,7 +339,7 @@ TEST_F(OptionsRun, DryRunListsEveryProblemOfTheControlFileInFileOrder) {
                        ": 'zap'\n"
                        "arecon: Warning: statement unknown to the BBS (line 10): " +
                        file +
-                       ": 'Stlye' is no statement of a BBS message area: the BBS drops this line in every area\n"
+                       ": 'Stlye' inside a message area: dropped in every area\n"
                        "arecon: Warning: 3 area names with '.': refused by the BBS, first in FIDO_SYSOP\n"
                        "arecon: Warning: CR LF line ends written: " +
                        file +

@@ -22,7 +22,7 @@ Lines linesOf(const std::vector<TemplateNote>& notes) {
 
 const std::string every = " in every area";
 std::string dropped(const std::string& word) {
-    return "'" + word + "' is no statement of a BBS message area: the BBS drops this line" + every;
+    return "'" + word + "' inside a message area: dropped" + every;
 }
 
 struct Case {
@@ -68,46 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
              {{11, dropped("Stlye")}, {12, dropped("Tga")}, {13, dropped("Dsec")}, {14, dropped("Rnum")}}},
         Case{"StyleWordsEachJudged",
              "MsgArea x\n  Style @STORAGETYPE Pubb Echo Hibits\n  Style Pub,Echo\nEnd MsgArea\n",
-             {{11, "Style word 'Pubb' is unknown to the BBS: the BBS drops the word" + every +
-                       " and keeps the rest of the line"},
-              {11, "Style word 'Hibits' is unknown to the BBS: the BBS drops the word" + every +
-                       " and keeps the rest of the line"},
-              {12, "Style word 'Pub,Echo' is unknown to the BBS: the BBS drops the word" + every +
-                       " and keeps the rest of the line"}}},
+             {{11, "'Pubb': dropped" + every + ", the rest of the line kept"},
+              {11, "'Hibits': dropped" + every + ", the rest of the line kept"},
+              {12, "'Pub,Echo': dropped" + every + ", the rest of the line kept"}}},
         Case{"RenumForms",
              "MsgArea x\n  Renum Maxx 5\n  Renum 30\n  Renum Days\n  Renum Max5\nEnd MsgArea\n",
-             {{11, "Renum 'Maxx' is neither Max nor Days: the BBS drops this line" + every},
-              {12, "Renum '30' is neither Max nor Days: the BBS drops this line" + every},
-              {14, "Renum 'Max5' is neither Max nor Days: the BBS drops this line" + every}}},
+             {{11, "'Maxx', neither Max nor Days: the line is dropped" + every},
+              {12, "'30', neither Max nor Days: the line is dropped" + every},
+              {14, "'Max5', neither Max nor Days: the line is dropped" + every}}},
         // Inside an area a line ends at ';' or '%'; outside only a line that
         // begins with one is a comment.
         Case{"CommentsInsideAndOutside",
              "; before\nMsgArea x\n  Style Pub;Stlye\n  Tag%x\n  Foo;\nEnd MsgArea\nMsgDivisionEnd;x\n",
-             {{14, dropped("Foo")},
-              {16,
-               "'MsgDivisionEnd;x' is no statement the BBS takes outside a message area: the BBS drops this "
-               "line" +
-                   every}}},
+             {{14, dropped("Foo")}, {16, "'MsgDivisionEnd;x' outside a message area: dropped" + every}}},
         // End with any word closes the area: what follows is outside it.
         Case{"AfterEndTheLinesAreOutside",
              "MsgArea x\n  Path p\nEnd\n  Tag x\nMsgDivisionBegin a.b\n",
-             {{13, "'Tag' is no statement the BBS takes outside a message area: the BBS drops this line" + every},
-              {14, "division name 'a.b' holds a '.': the BBS refuses this line" + every}}},
+             {{13, "'Tag' outside a message area: dropped" + every}, {14, "'a.b': the line is refused" + every}}},
         Case{"RepeatedMacros",
              "MsgArea @MAXTAG\n  Desc @AREADESC\n  Description @AREADESC (@AREATAG)\n  Tag @AREATAG\n"
              "  Owner @AREATAG\n  Path @AREAPATH @AREAPATH\nEnd MsgArea\n",
-             {{12,
-               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-               "@AREADESC" +
-                   every},
-              {14,
-               "@AREATAG is filled at its first two uses only: this one reaches the BBS as the literal text "
-               "@AREATAG" +
-                   every},
-              {15,
-               "@AREAPATH is filled at its first use only: this one reaches the BBS as the literal text "
-               "@AREAPATH" +
-                   every}}},
+             {{12, "@AREADESC is filled at its first use only: this one is written as it stands," + every},
+              {14, "@AREATAG is filled at its first two uses only: this one is written as it stands," + every},
+              {15, "@AREAPATH is filled at its first use only: this one is written as it stands," + every}}},
         // A macro that begins a line is judged by what it is filled with.
         Case{"MacrosThatBeginALine",
              "MsgArea x\n  @STORAGETYPE Pub\n  @AREATYPE\n  @MATRIX\n  @AREATAG x\n  @AREADESC\n"
@@ -115,18 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
              {{11, dropped("Squish")},
               {12, dropped("Echo")},
               {13, dropped("0:0/0.0")},
-              {14, "the line begins with the value of @AREATAG: the BBS drops this line" + every +
-                       " whose value is no statement it knows"},
-              {15, "the line begins with the value of @AREADESC: the BBS drops this line" + every +
-                       " whose value is no statement it knows"},
-              {16,
-               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-               "@AREADESC" +
-                   every},
-              {17,
-               "@AREADESC is filled at its first use only: this one reaches the BBS as the literal text "
-               "@AREADESC" +
-                   every},
+              {14, "the line begins with @AREATAG: dropped" + every + " where that is no keyword of the BBS"},
+              {15, "the line begins with @AREADESC: dropped" + every + " where that is no keyword of the BBS"},
+              {16, "@AREADESC is filled at its first use only: this one is written as it stands," + every},
+              {17, "@AREADESC is filled at its first use only: this one is written as it stands," + every},
               {17, dropped("@AREADESC")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -139,16 +114,15 @@ TEST(CheckTemplate, GroupValuesJudgedForTheGroupsThatHaveThem) {
         {"Pub", "", {2}},
         {"", "Stlye", {3, 4, 5}},
     };
-    EXPECT_EQ(linesOf(checkTemplate(text, 1, values)),
-              (Lines{{2,
-                      "'Pub' is no statement of a BBS message area: the BBS drops this line in the areas of "
-                      "group 2"},
-                     {2,
-                      "'Stlye' is no statement of a BBS message area: the BBS drops this line in the areas of "
-                      "groups 3, 4, 5"},
-                     {3,
-                      "Style word 'Normal' is unknown to the BBS: the BBS drops the word in the areas of groups "
-                      "0, 1 and keeps the rest of the line"}}));
+    EXPECT_EQ(linesOf(checkTemplate(text, 1, values)), (Lines{{2,
+                                                               "'Pub' inside a message area: dropped in the areas of "
+                                                               "group 2"},
+                                                              {2,
+                                                               "'Stlye' inside a message area: dropped in the areas of "
+                                                               "groups 3, 4, 5"},
+                                                              {3,
+                                                               "'Normal': dropped in the areas of groups "
+                                                               "0, 1, the rest of the line kept"}}));
     // The same mistake in every group is in every area.
     EXPECT_EQ(linesOf(checkTemplate(text, 1, {{"Pub", "Foo", {0}}, {"Echo", "Foo", {7}}})),
               (Lines{{2, dropped("Foo")}}));
@@ -162,21 +136,17 @@ TEST(CheckGroupText, DivisionStatementsCommentsOrNothing) {
                              "MsgDivisionBegin"})
         EXPECT_TRUE(checkGroupText(good, 3).empty()) << good;
     EXPECT_EQ(linesOf(checkGroupText("MsgDivisonBegin fido Normal . x", 3)),
-              (Lines{{3,
-                      "'MsgDivisonBegin' is no statement the BBS takes outside a message area: the BBS drops "
-                      "this line" +
-                          each}}));
+              (Lines{{3, "'MsgDivisonBegin' outside a message area: dropped" + each}}));
     EXPECT_EQ(linesOf(checkGroupText("MsgDivisionBegin fi.do Normal . x", 4)),
-              (Lines{{4, "division name 'fi.do' holds a '.': the BBS refuses this line" + each}}));
-    EXPECT_EQ(
-        linesOf(checkGroupText("Echo Mail Areas", 5)),
-        (Lines{{5, "'Echo' is no statement the BBS takes outside a message area: the BBS drops this line" + each}}));
+              (Lines{{4, "'fi.do': the line is refused" + each}}));
+    EXPECT_EQ(linesOf(checkGroupText("Echo Mail Areas", 5)),
+              (Lines{{5, "'Echo' outside a message area: dropped" + each}}));
 }
 
 TEST(CheckDivisionPair, AnEndWithoutABeginIsRefused) {
     const std::string detail =
-        "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS "
-        "refuses this line each time the group's text is written";
+        "the group's prefix opens none for this MsgDivisionEnd: the line is refused each time the group's text is "
+        "written";
     EXPECT_TRUE(checkDivisionPair("MsgDivisionBegin fido Normal . FidoNet", "MsgDivisionEnd", 9).empty());
     EXPECT_TRUE(checkDivisionPair("msgdivisionbegin fi.do", "msgdivisionend", 9).empty());
     EXPECT_TRUE(checkDivisionPair("", "; the end of the group", 9).empty());

@@ -91,46 +91,39 @@ std::string eachTimeTheGroupTextIsWritten() {
 }
 
 ControlNote unknownAreaStatement(std::string_view word, std::string_view where) {
-    return {"statement unknown to the BBS",
-            quoted(word) + " is no statement of a BBS message area: the BBS drops this line " + std::string(where)};
+    return {"statement unknown to the BBS", quoted(word) + " inside a message area: dropped " + std::string(where)};
 }
 
 ControlNote unknownOutsideStatement(std::string_view word, std::string_view where) {
-    return {"statement unknown to the BBS",
-            quoted(word) + " is no statement the BBS takes outside a message area: the BBS drops this line " +
-                std::string(where)};
+    return {"statement unknown to the BBS", quoted(word) + " outside a message area: dropped " + std::string(where)};
 }
 
 ControlNote unknownStyleWord(std::string_view word, std::string_view where) {
-    return {"unknown Style word", "Style word " + quoted(word) + " is unknown to the BBS: the BBS drops the word " +
-                                      std::string(where) + " and keeps the rest of the line"};
+    return {"unknown Style word", quoted(word) + ": dropped " + std::string(where) + ", the rest of the line kept"};
 }
 
 ControlNote unknownRenumForm(std::string_view word, std::string_view where) {
-    return {"unknown Renum form",
-            "Renum " + quoted(word) + " is neither Max nor Days: the BBS drops this line " + std::string(where)};
+    return {"unknown Renum form", quoted(word) + ", neither Max nor Days: the line is dropped " + std::string(where)};
 }
 
 ControlNote dottedDivisionName(std::string_view word, std::string_view where) {
-    return {"division name with '.'",
-            "division name " + quoted(word) + " holds a '.': the BBS refuses this line " + std::string(where)};
+    return {"division name with '.'", quoted(word) + ": the line is refused " + std::string(where)};
 }
 
 ControlNote areaTextAsStatement(std::string_view macro, std::string_view where) {
-    return {"value read as a statement", "the line begins with the value of " + std::string(macro) +
-                                             ": the BBS drops this line " + std::string(where) +
-                                             " whose value is no statement it knows"};
+    return {"value read as a statement", "the line begins with " + std::string(macro) + ": dropped " +
+                                             std::string(where) + " where that is no keyword of the BBS"};
 }
 
 ControlNote macroBeyondItsFills(std::string_view macro, std::size_t fills) {
-    return {"macro used but not filled",
-            std::string(macro) + " is filled " + (fills == 1 ? "at its first use" : "at its first two uses") +
-                " only: this one reaches the BBS as the literal text " + std::string(macro) + " in every area"};
+    return {"macro used but not filled", std::string(macro) + " is filled " +
+                                             (fills == 1 ? "at its first use" : "at its first two uses") +
+                                             " only: this one is written as it stands, in every area"};
 }
 
 ControlNote divisionEndedNotBegun() {
     return {"division ended but not begun",
-            "the group's prefix begins no division for this MsgDivisionEnd to end: the BBS refuses this line " +
+            "the group's prefix opens none for this MsgDivisionEnd: the line is refused " +
                 eachTimeTheGroupTextIsWritten()};
 }
 
