@@ -554,17 +554,17 @@ TEST_F(NgRun, RandomWorldsGiveEachTableTheValuesOfItsArea) {
         SCOPED_TRACE("world " + std::to_string(world));
         std::vector<fixture::AreaSpec> areas;
         for (int i = 2 + static_cast<int>(random() % 8); i > 0; --i) {
-            fixture::AreaSpec spec;
-            spec.tag = pick({"A", "FIDO", "R24", "LOCAL"});
+            fixture::AreaSpec record;
+            record.tag = pick({"A", "FIDO", "R24", "LOCAL"});
             for (int k = static_cast<int>(random() % 4); k > 0; --k)
-                spec.tag += pick({"_", ".", "\"", "\\", "\xE9", "9", "GEN", ";", "%", "x", "'"});
+                record.tag += pick({"_", ".", "\"", "\\", "\xE9", "9", "GEN", ";", "%", "x", "'"});
             for (int k = static_cast<int>(random() % 5); k > 0; --k)
-                spec.description += pick({"He ", "\"said\" ", "C:\\MAX ", "50% ", "a;b ", "\xB0\xB1 ", "caf\xE9 ", "  ",
-                                          "# ", "\\\" ", "[x] ", "= "});
-            spec.group = static_cast<std::uint8_t>(random() % 4);
-            spec.typeByte = static_cast<std::uint8_t>(pick({"\x02", "\x01", "\x92", "\xA1", "\x91"})[0]);
-            spec.path = pick({"/msg/a", "C:\\MAX\\MSG\\B", "", "rel/c", "/m\"q"});
-            areas.push_back(spec);
+                record.description += pick({"He ", "\"said\" ", "C:\\MAX ", "50% ", "a;b ", "\xB0\xB1 ", "caf\xE9 ",
+                                            "  ", "# ", "\\\" ", "[x] ", "= "});
+            record.group = static_cast<std::uint8_t>(random() % 4);
+            record.typeByte = static_cast<std::uint8_t>(pick({"\x02", "\x01", "\x92", "\xA1", "\x91"})[0]);
+            record.path = pick({"/msg/a", "C:\\MAX\\MSG\\B", "", "rel/c", "/m\"q"});
+            areas.push_back(record);
         }
         writeTosser(areas);
         std::string commands = "sortby group\nacskey 0 Normal 1 Sysop/1 2 A\\B\nuser 0 5 1 x9 2 \\7\n";

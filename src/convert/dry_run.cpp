@@ -8,6 +8,7 @@
 #include "util/io.h"
 #include "util/open_file.h"
 #include "util/path.h"
+#include "util/text_lines.h"
 #include "util/unique_fd.h"
 
 #include <sys/stat.h>
@@ -30,11 +31,7 @@ std::vector<AreaText> areasOf(std::string_view text) {
     std::vector<AreaText> areas;
     bool open = false;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        const std::string_view line = takeTextLine(text);
         const maximus::Line read = maximus::classify(line);
         std::string_view arguments = read.arguments;
         if (read.statement == maximus::Statement::msgArea) {

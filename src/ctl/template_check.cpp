@@ -3,6 +3,7 @@
 #include "ctl/messages.h"
 #include "ctl/template_fill.h"
 #include "maximus/msgarea_grammar.h"
+#include "util/text_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -67,13 +68,8 @@ std::string filled(std::string_view text, const GroupValues& group) {
 
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> result;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        result.push_back(text.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
+    while (!text.empty())
+        result.push_back(takeLine(text));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "maximus/ng_areas.h"
 
 #include "util/ascii.h"
+#include "util/text_lines.h"
 
 #include <algorithm>
 #include <array>
@@ -230,11 +231,7 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
     bool inside = false;
     unsigned number = 0;
     for (std::string_view text = templateText; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        std::string_view line = takeTextLine(text);
         const Line read = classify(line, inside ? Place::inside : Place::outside);
         switch (read.statement) {
         case Statement::msgArea: inside = true; break;
@@ -259,9 +256,7 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
 NgLineHeads lineHeadsOf(std::string_view templateText) {
     NgLineHeads heads;
     for (std::string_view text = templateText; !text.empty();) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = takeLine(text);
         const std::string_view head = line.substr(0, line.find('@'));
         NgLineHeads::Head known;
         std::size_t at = 0;
@@ -287,25 +282,15 @@ NgLineHeads lineHeadsOf(std::string_view templateText) {
 }
 
 void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        line(text.substr(0, end), out, listener);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
+    while (!text.empty())
+        line(takeLine(text), out, listener);
     if (inArea_)
         keepArea();
 }
 
 void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads) {
-    for (std::size_t number = 0; !text.empty(); ++number) {
-        const std::size_t end = text.find('\n');
-        line(text.substr(0, end), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
+    for (std::size_t number = 0; !text.empty(); ++number)
+        line(takeLine(text), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
     if (inArea_)
         keepArea();
 }
@@ -331,12 +316,8 @@ void NgAreaWriter::finish(std::string& out, Listener& listener) {
 
 void NgAreaWriter::appendComments(std::string_view lines, std::string& out) const {
     while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        const std::string_view comment = lines.substr(0, end);
+        const std::string_view comment = takeLine(lines);
         out.append(comment.empty() ? "#" : "# ").append(comment).append(lineBreak_);
-        if (end == std::string_view::npos)
-            break;
-        lines.remove_prefix(end + 1);
     }
 }
 
@@ -568,11 +549,7 @@ std::vector<NgAreaTable> readAreaTables(std::string_view text) {
         inArea = false;
     };
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        std::string_view line = takeTextLine(text);
         line = trim(line);
         if (line.empty() || line.front() == '#')
             continue;

@@ -4,6 +4,8 @@
 // cannot be had fails it: an NFS mount without its lock daemon answers
 // ENOLCK. Every other call is the C library's, found behind this library
 // with dlsym.
+#include "descriptor_path.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdio.h>
@@ -23,14 +25,8 @@ bool isNamedFile(int fd) {
     const char* wanted = std::getenv("ARECON_LOCK_FILE");
     if (!wanted || !*wanted)
         return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0)
-        return false;
-    const std::string path(target, static_cast<std::size_t>(length));
-    return path.substr(path.rfind('/') + 1) == wanted;
+    char path[PATH_MAX];
+    return preload::pathOf(fd, path, sizeof path) > 0 && std::strcmp(preload::baseName(path), wanted) == 0;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 // runs in the hold takes no later point. Everything done here is safe in a
 // signal handler; the environment is read and the C library's calls found
 // before the program starts.
+#include "descriptor_path.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -126,29 +128,8 @@ __attribute__((constructor)) void readHolds() {
     }
 }
 
-// The path a descriptor was opened with; empty when it has none.
-std::size_t pathOf(int fd, char* path, std::size_t room) {
-    char link[32] = "/proc/self/fd/";
-    // The number in decimal, without the C library's formatting.
-    char digits[12];
-    int count = 0;
-    for (unsigned value = static_cast<unsigned>(fd); count == 0 || value > 0; value /= 10)
-        digits[count++] = static_cast<char>('0' + value % 10);
-    std::size_t length = std::strlen(link);
-    while (count > 0)
-        link[length++] = digits[--count];
-    link[length] = '\0';
-    const ssize_t got = ::readlink(link, path, room - 1);
-    if (got <= 0)
-        return 0;
-    path[got] = '\0';
-    return static_cast<std::size_t>(got);
-}
-
-const char* baseName(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
+using preload::baseName;
+using preload::pathOf;
 
 bool isTemporaryName(const char* path) {
     const char* name = baseName(path);

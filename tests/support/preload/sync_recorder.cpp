@@ -14,6 +14,8 @@
 // test can change the world between the writing and the rename and then
 // let it go on (SIGCONT). The calls themselves are the C library's, found behind this
 // library with dlsym.
+#include "descriptor_path.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -58,11 +60,9 @@ void logLine(const std::string& line) {
 }
 
 std::string pathOfDescriptor(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    return length < 0 ? std::string("?") : std::string(target, static_cast<std::size_t>(length));
+    const std::size_t length = preload::pathOf(fd, target, sizeof target);
+    return length == 0 ? std::string("?") : std::string(target, length);
 }
 
 // The name with its directory resolved; the name itself may not exist

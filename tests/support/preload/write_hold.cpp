@@ -14,6 +14,8 @@
 //
 // The calls themselves are the C library's, found behind this library with
 // dlsym.
+#include "descriptor_path.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -42,15 +45,10 @@ bool isTemporary(int fd) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0)
+    char path[PATH_MAX];
+    if (preload::pathOf(fd, path, sizeof path) == 0)
         return false;
-    const std::string path(target, static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string_view name = preload::baseName(path);
     return name.size() > 5 && name[0] == '.' && name.ends_with(".tmp");
 }
 
