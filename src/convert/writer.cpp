@@ -5,6 +5,7 @@
 #include "convert/program_notice.h"
 #include "ctl/messages.h"
 #include "ctl/output_check.h"
+#include "maximus/ng_area_plan.h"
 #include "maximus/ng_areas.h"
 #include "tosser/area_types.h"
 #include "util/atomic_file.h"
@@ -324,6 +325,132 @@ std::string_view optionalText(const std::optional<std::string>& text) {
     return text ? std::string_view{*text} : std::string_view{};
 }
 
+// The output's text for the next generation: each area's filled template
+// and each group text translated into the tables of areas.toml as it is
+// written, and what the BBS would make of them told through the output
+// check.
+class AreasToml final : public maximus::NgAreaWriter::Listener {
+public:
+    AreasToml(TextOutput& out, OutputCheck& check, const TosserConfig& config, LineEnds lineEnds)
+        : out_(out), check_(check), writer_(lineBreakOf(lineEnds)) {
+        const AkaAddress first = config.aka(primaryAka);
+        first_ = {first.zone, first.net, first.node, first.point};
+        check_.forAreasToml();
+    }
+
+    // The header's lines as comments.
+    void header(std::string_view lines) {
+        writer_.appendComments(lines, tables_);
+        flush();
+    }
+    void text(std::string_view text) {
+        writer_.translate(text, tables_, *this);
+        flush();
+    }
+    // An area's template filled by its plan with `values`. Where the
+    // template's table has a plan of its own that holds for them, the table
+    // is made from the values; otherwise the filled lines are translated,
+    // what each is known from its text before the first value.
+    void planned(const Template& filled, const MacroValues& values) {
+        Translation& translation = translationOf(filled);
+        if (!translation.plan || !translation.plan->fits(values.all()) ||
+            !writer_.translate(*translation.plan, values.all(), tables_, *this)) {
+            filledText_.clear();
+            walkPlan(
+                filled.plan, values,
+                [this](const TemplatePlan::Step&, std::string_view bytes) { filledText_.append(bytes); },
+                [this](std::string_view value) { filledText_.append(value); });
+            writer_.translate(filledText_, tables_, *this, translation.heads);
+        }
+        flush();
+    }
+    void finish() {
+        writer_.finish(tables_, *this);
+        flush();
+    }
+
+    void statement(const maximus::Line& line) override { check_.checkReadStatement(line); }
+
+    void area(const maximus::NgArea& area) override {
+        if (area.path.empty())
+            check_.found(OutputFault::noPath, {});
+        else if (!maximus::absoluteNgPath(area.path))
+            check_.found(OutputFault::relativePath, area.path);
+        if (area.path.size() > maximus::longestNgName)
+            check_.found(OutputFault::longPath, std::to_string(area.path.size()) + " characters");
+        if (area.fullNameLength() > maximus::longestNgName)
+            check_.found(OutputFault::longFullName, std::to_string(area.fullNameLength()) + " characters");
+        if (const std::size_t bytes = area.textBytes(); bytes > maximus::areaTextLimit)
+            check_.found(OutputFault::longTexts, std::to_string(bytes) + " bytes");
+        if (!area.primary.empty() && ownAddresses(area))
+            check_.found(OutputFault::ownAddresses, check_.listsMore(OutputFault::ownAddresses)
+                                                        ? std::string(area.primary) + " " + std::string(area.seenBy)
+                                                        : std::string());
+    }
+
+private:
+    void flush() {
+        out_.appendRaw(tables_);
+        tables_.clear();
+    }
+
+    // What a template's areas are translated by, made the first time.
+    struct Translation {
+        maximus::NgLineHeads heads;
+        std::optional<maximus::NgAreaPlan> plan;
+    };
+
+    // Areas of one template come in runs: the last one's is at hand.
+    Translation& translationOf(const Template& filled) {
+        if (&filled == lastTemplate_)
+            return *last_;
+        auto found = translations_.find(&filled);
+        if (found == translations_.end()) {
+            Translation made;
+            made.heads = maximus::lineHeadsOf(filled.text);
+            made.plan = maximus::NgAreaPlan::make(macroCount, [&filled](std::span<const std::string_view> slots) {
+                MacroValues values;
+                for (std::size_t slot = 0; slot < macroCount; ++slot)
+                    values[static_cast<Macro>(slot)] = slots[slot];
+                std::string text;
+                walkPlan(
+                    filled.plan, values,
+                    [&text](const TemplatePlan::Step&, std::string_view bytes) { text.append(bytes); },
+                    [&text](std::string_view value) { text.append(value); });
+                return text;
+            });
+            found = translations_.emplace(&filled, std::move(made)).first;
+        }
+        lastTemplate_ = &filled;
+        last_ = &found->second;
+        return found->second;
+    }
+
+    // The areas of one address give the same two words: judged once a run
+    // of them.
+    bool ownAddresses(const maximus::NgArea& area) {
+        if (area.primary != lastPrimary_ || area.seenBy != lastSeenBy_) {
+            lastPrimary_ = area.primary;
+            lastSeenBy_ = area.seenBy;
+            lastOwn_ =
+                !maximus::sameAddress(area.primary, first_, false) || !maximus::sameAddress(area.seenBy, first_, true);
+        }
+        return lastOwn_;
+    }
+
+    TextOutput& out_;
+    OutputCheck& check_;
+    maximus::NgAreaWriter writer_;
+    maximus::NgAddress first_;
+    std::map<const Template*, Translation> translations_;
+    const Template* lastTemplate_ = nullptr;
+    Translation* last_ = nullptr;
+    std::string filledText_;
+    std::string lastPrimary_, lastSeenBy_;
+    bool lastOwn_ = false;
+    std::string tables_;
+};
+
 // Fills each area's template into the output, in the order of the areas:
 // the @MAXTAG counters run on from one area to the next.
 class AreaFiller {
@@ -340,11 +467,9 @@ public:
         }
     }
 
-    // With `text`, the area's filled template goes there instead, for the
-    // translation into areas.toml; true where it was filled by its plan,
-    // its lines the template's.
-    bool write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck,
-               std::string* text = nullptr) {
+    // With `toml`, the area's filled template is translated into areas.toml
+    // instead.
+    void write(TextOutput& out, OutputCheck& check, const Area& area, FilledValueCheck& valueCheck, AreasToml* toml) {
         const MacroValues values = valuesOf(area);
         valueCheck.checkArea(area, values[Macro::areaPath]);
         const Template& chosen = templateOf(settings_, area);
@@ -360,22 +485,18 @@ public:
         if (chosen.planned && chosen.plan.lineEnds == settings_.lineEnds && plainGroup_[area.group] &&
             plainValue(area.allTexts()) && plainValue(values[Macro::storageType]) &&
             plainValue(values[Macro::areaType])) {
-            if (text)
-                walkPlan(
-                    chosen.plan, values,
-                    [text](const TemplatePlan::Step&, std::string_view bytes) { text->append(bytes); },
-                    [text](std::string_view value) { text->append(value); });
+            if (toml)
+                toml->planned(chosen, values);
             else
                 out.appendPlanned(chosen.plan, values);
-            return true;
+            return;
         }
-        if (text) {
-            text->append(substituteMacros(chosen.text, values)).push_back('\n');
-        } else {
-            out.appendText(substituteMacros(chosen.text, values));
-            out.appendText("\n");
-        }
-        return false;
+        std::string filled = substituteMacros(chosen.text, values);
+        filled.push_back('\n');
+        if (toml)
+            toml->text(filled);
+        else
+            out.appendText(filled);
     }
 
 private:
@@ -517,100 +638,6 @@ private:
     std::size_t first_ = 0;
 };
 
-// The output's text for the next generation: each area's filled template
-// and each group text translated into the tables of areas.toml as it is
-// written, and what the BBS would make of them told through the output
-// check.
-class AreasToml final : public maximus::NgAreaWriter::Listener {
-public:
-    AreasToml(TextOutput& out, OutputCheck& check, const TosserConfig& config, LineEnds lineEnds)
-        : out_(out), check_(check), writer_(lineBreakOf(lineEnds)) {
-        const AkaAddress first = config.aka(primaryAka);
-        first_ = {first.zone, first.net, first.node, first.point};
-        check_.forAreasToml();
-    }
-
-    // The header's lines as comments.
-    void header(std::string_view lines) {
-        writer_.appendComments(lines, tables_);
-        flush();
-    }
-    void text(std::string_view text) {
-        writer_.translate(text, tables_, *this);
-        flush();
-    }
-    // An area's template filled by its plan: its lines are the template's,
-    // and what each is is known from its text before the first value.
-    void planned(std::string_view text, const Template& filled) {
-        writer_.translate(text, tables_, *this, headsOf(filled));
-        flush();
-    }
-    void finish() {
-        writer_.finish(tables_, *this);
-        flush();
-    }
-
-    void statement(const maximus::Line& line) override { check_.checkReadStatement(line); }
-
-    void area(const maximus::NgArea& area) override {
-        if (area.path.empty())
-            check_.found(OutputFault::noPath, {});
-        else if (!maximus::absoluteNgPath(area.path))
-            check_.found(OutputFault::relativePath, area.path);
-        if (area.path.size() > maximus::longestNgName)
-            check_.found(OutputFault::longPath, std::to_string(area.path.size()) + " characters");
-        if (area.fullNameLength() > maximus::longestNgName)
-            check_.found(OutputFault::longFullName, std::to_string(area.fullNameLength()) + " characters");
-        if (const std::size_t bytes = area.textBytes(); bytes > maximus::areaTextLimit)
-            check_.found(OutputFault::longTexts, std::to_string(bytes) + " bytes");
-        if (!area.primary.empty() && ownAddresses(area))
-            check_.found(OutputFault::ownAddresses, check_.listsMore(OutputFault::ownAddresses)
-                                                        ? std::string(area.primary) + " " + std::string(area.seenBy)
-                                                        : std::string());
-    }
-
-private:
-    void flush() {
-        out_.appendRaw(tables_);
-        tables_.clear();
-    }
-
-    // Areas of one template come in runs: the last one's heads are at hand.
-    const maximus::NgLineHeads& headsOf(const Template& filled) {
-        if (&filled == lastTemplate_)
-            return *lastHeads_;
-        auto found = heads_.find(&filled);
-        if (found == heads_.end())
-            found = heads_.emplace(&filled, maximus::lineHeadsOf(filled.text)).first;
-        lastTemplate_ = &filled;
-        lastHeads_ = &found->second;
-        return found->second;
-    }
-
-    // The areas of one address give the same two words: judged once a run
-    // of them.
-    bool ownAddresses(const maximus::NgArea& area) {
-        if (area.primary != lastPrimary_ || area.seenBy != lastSeenBy_) {
-            lastPrimary_ = area.primary;
-            lastSeenBy_ = area.seenBy;
-            lastOwn_ =
-                !maximus::sameAddress(area.primary, first_, false) || !maximus::sameAddress(area.seenBy, first_, true);
-        }
-        return lastOwn_;
-    }
-
-    TextOutput& out_;
-    OutputCheck& check_;
-    maximus::NgAreaWriter writer_;
-    maximus::NgAddress first_;
-    std::map<const Template*, maximus::NgLineHeads> heads_;
-    const Template* lastTemplate_ = nullptr;
-    const maximus::NgLineHeads* lastHeads_ = nullptr;
-    std::string lastPrimary_, lastSeenBy_;
-    bool lastOwn_ = false;
-    std::string tables_;
-};
-
 void writeIncluded(TextOutput& out, const IncludedFile& included, LineEnds lineEnds) {
     if (included.bytes.empty())
         return;
@@ -685,7 +712,6 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
         else
             writeGroupText(out, text);
     };
-    std::string areaText;  // an area's filled template, for its translation
 
     const std::vector<Area>& areas = selected.areas;
     check.expectAreas(areas.size());
@@ -716,19 +742,13 @@ AreaFileWritten writeAreaFile(const ControlSettings& settings, const SelectedAre
         if (const std::uint8_t fields = batch.blankedFields(i))
             tellBlanked(check, fields);
 
-        if (toml) {
-            areaText.clear();
-            if (filler.write(out, check, area, valueCheck, &areaText))
-                toml->planned(areaText, templateOf(settings, area));
-            else
-                toml->text(areaText);
-        } else {
+        if (!toml) {
             const std::uint8_t origin = area.originAka == 0 ? primaryAka : area.originAka;
             const std::uint8_t seenBy = area.seenByAka == 0 ? primaryAka : area.seenByAka;
             check.checkAddresses(origin, selected.tosserConfig.aka(origin) == AkaAddress{}, seenBy,
                                  selected.tosserConfig.aka(seenBy) == AkaAddress{});
-            filler.write(out, check, area, valueCheck);
         }
+        filler.write(out, check, area, valueCheck, toml ? &*toml : nullptr);
         if (i + 1 == areas.size())
             groupText(settings.groupSuffix[area.group]);
         out.flushWhenFull();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@ class MacroValues {
 public:
     std::string_view& operator[](Macro macro) { return values_[static_cast<std::size_t>(macro)]; }
     std::string_view operator[](Macro macro) const { return values_[static_cast<std::size_t>(macro)]; }
+    std::span<const std::string_view, macroCount> all() const { return values_; }
 
 private:
     std::array<std::string_view, macroCount> values_{};

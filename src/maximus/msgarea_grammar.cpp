@@ -117,8 +117,21 @@ bool isRenumForm(std::string_view word) {
 ArgumentsFault judgeArguments(const Line& line) {
     if (!line.form)
         return ArgumentsFault::none;
+    static_assert(std::ranges::all_of(statementTable, [](const StatementForm& f) { return f.words <= 3; }));
     const StatementForm& form = *line.form;
-    const std::vector<std::string_view> words = wordsOf(line.arguments);
+    // No form asks after more than three words: the first three are kept,
+    // with no list made, as this runs for an Origin line of every area
+    // translated into areas.toml.
+    struct FirstWords {
+        std::array<std::string_view, 3> word;
+        std::size_t count = 0;
+        bool empty() const { return count == 0; }
+        std::size_t size() const { return count; }
+        std::string_view operator[](std::size_t k) const { return word[k]; }
+    } words;
+    for (std::string_view rest = line.arguments, next = nextWord(rest); !next.empty() && words.count < 3;
+         next = nextWord(rest))
+        words.word[words.count++] = next;
     switch (form.arguments) {
     case Arguments::nothing: return ArgumentsFault::none;
     case Arguments::renumForm:

@@ -1,5 +1,6 @@
 #include "maximus/ng_areas.h"
 
+#include "maximus/ng_area_plan.h"
 #include "util/ascii.h"
 #include "util/text_lines.h"
 
@@ -76,34 +77,38 @@ bool mayNeedEscape(std::uint64_t word) {
            highBits;
 }
 
+std::uint64_t wordAt(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
 // Copies `text` to `at` with its escapes, and moves `at` past it; room
-// for twice the text is there. Eight bytes at a time where none of them
-// needs one (DOS paths hold a backslash in every area); the last few, and
-// the words that hold one, a byte at a time.
+// for twice the text is there. A text of eight bytes or more that needs
+// no escape, as most do, is found so eight bytes at a time (the last
+// eight read again where they overlap) and copied whole; from the first
+// eight that may need one (DOS paths hold a backslash in every area), a
+// byte at a time.
 void escapeInto(char*& at, std::string_view text) {
     const char* from = text.data();
     const char* const end = from + text.size();
-    while (from < end) {
-        const char* stop = end;
-        if (end - from >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, from, 8);
-            if (!mayNeedEscape(word)) {
-                std::memcpy(at, &word, 8);
-                at += 8;
-                from += 8;
-                continue;
-            }
-            stop = from + 8;
-        }
-        for (; from < stop; ++from) {
-            const char escape = escapes[static_cast<unsigned char>(*from)];
-            if (escape == 0) {
-                *at++ = *from;
-            } else {
-                *at++ = '\\';
-                *at++ = escape;
-            }
+    if (text.size() >= 8) {
+        const char* clean = from;
+        while (clean + 8 < end && !mayNeedEscape(wordAt(clean)))
+            clean += 8;
+        if (clean + 8 >= end && !mayNeedEscape(wordAt(end - 8)))
+            clean = end;
+        std::memcpy(at, from, static_cast<std::size_t>(clean - from));
+        at += clean - from;
+        from = clean;
+    }
+    for (; from < end; ++from) {
+        const char escape = escapes[static_cast<unsigned char>(*from)];
+        if (escape == 0) {
+            *at++ = *from;
+        } else {
+            *at++ = '\\';
+            *at++ = escape;
         }
     }
 }
@@ -253,30 +258,33 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
     return dropped;
 }
 
+NgLineHeads::Head headOf(std::string_view head) {
+    NgLineHeads::Head known;
+    std::size_t at = 0;
+    while (at < head.size() && isBlank(head[at]))
+        ++at;
+    std::size_t wordEnd = at;
+    while (wordEnd < head.size() && !isBlank(head[wordEnd]))
+        ++wordEnd;
+    // The first word ends inside the head: no value can lengthen it.
+    if (at < head.size() && wordEnd < head.size()) {
+        known.known = true;
+        known.outside = classify(head, Place::outside);
+        if (head.find_first_of(";%") == std::string_view::npos)
+            known.inside = classify(head, Place::inside);
+        known.keywordFrom = at;
+        // A comment is nothing at either place, and has no arguments.
+        if (known.outside.form)
+            known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
+    }
+    return known;
+}
+
 NgLineHeads lineHeadsOf(std::string_view templateText) {
     NgLineHeads heads;
     for (std::string_view text = templateText; !text.empty();) {
         const std::string_view line = takeLine(text);
-        const std::string_view head = line.substr(0, line.find('@'));
-        NgLineHeads::Head known;
-        std::size_t at = 0;
-        while (at < head.size() && isBlank(head[at]))
-            ++at;
-        std::size_t wordEnd = at;
-        while (wordEnd < head.size() && !isBlank(head[wordEnd]))
-            ++wordEnd;
-        // The first word ends inside the head: no value can lengthen it.
-        if (at < head.size() && wordEnd < head.size()) {
-            known.known = true;
-            known.outside = classify(head, Place::outside);
-            if (head.find_first_of(";%") == std::string_view::npos)
-                known.inside = classify(head, Place::inside);
-            known.keywordFrom = at;
-            // A comment is nothing at either place, and has no arguments.
-            if (known.outside.form)
-                known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
-        }
-        heads.lines.push_back(known);
+        heads.lines.push_back(headOf(line.substr(0, line.find('@'))));
     }
     return heads;
 }
@@ -293,6 +301,29 @@ void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& 
         line(takeLine(text), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
     if (inArea_)
         keepArea();
+}
+
+bool NgAreaWriter::translate(const NgAreaPlan& plan, std::span<const std::string_view> values, std::string& out,
+                             Listener& listener) {
+    if (inArea_)
+        return false;
+    area_ = NgArea{};
+    for (std::size_t k = 0; k < NgAreaPlan::keyCount; ++k)
+        area_.*NgAreaPlan::plannedKeys[k] = plan.text(plan.keys()[k], values, joined_[k]);
+    area_.division = key_;
+    inArea_ = true;
+    static const StatementForm* const msgAreaForm = statementNamed("MsgArea");
+    Line opened;
+    opened.statement = Statement::msgArea;
+    opened.form = msgAreaForm;
+    opened.arguments = opened.writtenArguments = area_.name;
+    listener.statement(opened);
+    const std::vector<NgAreaPlan::LineReadAgain>& lines = plan.linesReadAgain();
+    readAgain_.resize(std::max(readAgain_.size(), lines.size()));
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        line(plan.text(lines[k].pieces, values, readAgain_[k]), out, listener, &lines[k].head);
+    endArea(out, listener);
+    return true;
 }
 
 void NgAreaWriter::keepArea() {
@@ -473,7 +504,9 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
         *at++ = '\n';
     };
     constexpr std::string_view storageWord = "\"Squish\"";
-    std::size_t most = 3 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64;
+    // The two numbers' keys take the name, " = " and 24 bytes each.
+    constexpr std::size_t numberKeys = 2 * (16 + 24);
+    std::size_t most = 5 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64 + numberKeys;
     for (const std::string_view value : texts)
         most += areaKeys[0].text.size() + 2 * value.size() + 1 + lineBreak_.size();
     const std::size_t begin = out.size();
@@ -511,9 +544,13 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     }
     *at++ = ']';
     lineBreak(at);
+    for (const auto& [name, value] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
+                                      std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
+        put(at, name);
+        at = std::to_chars(at, at + 24, value).ptr;
+        lineBreak(at);
+    }
     out.resize(static_cast<std::size_t>(at - out.data()));
-    key(out, "renum_max", area_.renumMax);
-    key(out, "renum_days", area_.renumDays);
     listener.area(area_);
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +105,10 @@ struct NgLineHeads {
     std::vector<Head> lines;
 };
 NgLineHeads lineHeadsOf(std::string_view templateText);
+// The same of one line's text before its first value.
+NgLineHeads::Head headOf(std::string_view head);
+
+class NgAreaPlan;
 
 // Translates the lines of the output as they are written. Divisions and
 // areas may open in one text and close in a later one, as a group's prefix
@@ -127,6 +132,11 @@ public:
     // The same for a template filled with values that hold no line feed,
     // whose lines' heads are known.
     void translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads);
+    // An area of a template whose plan fits these values (NgAreaPlan::fits),
+    // as the template filled with them translates; false, with nothing
+    // written, where an area is open, which the filled text must go on.
+    bool translate(const NgAreaPlan& plan, std::span<const std::string_view> values, std::string& out,
+                   Listener& listener);
     // An area the text left open is written as it stands.
     void finish(std::string& out, Listener& listener);
 
@@ -148,6 +158,8 @@ private:
     bool inArea_ = false;
     NgArea area_;
     std::array<std::string, 16> kept_;
+    std::array<std::string, 10> joined_;     // a plan's keys of more than one piece
+    std::vector<std::string> readAgain_;     // its lines read again
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
     std::set<std::string> divisionKeys_;     // of the tables written

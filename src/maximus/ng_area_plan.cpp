@@ -1,0 +1,313 @@
+#include "maximus/ng_area_plan.h"
+
+#include "util/text_lines.h"
+
+#include <bit>
+#include <cstring>
+
+namespace arecon::maximus {
+
+namespace {
+
+// A value in the template filled to find where the values go: a word of
+// two bytes that no template holds, which the translation carries into
+// the keys as it is.
+constexpr char mark = '\x01';
+
+std::string markOf(std::size_t slot) {
+    return {mark, static_cast<char>('A' + slot)};
+}
+
+// What translating a filled template gave: whether it was one area,
+// opened and closed, and its keys.
+struct Trial {
+    bool oneArea = false;
+    std::array<std::string, NgAreaPlan::keyCount> keys;
+};
+
+class TrialListener final : public NgAreaWriter::Listener {
+public:
+    void statement(const Line& line) override { ++(line.statement == Statement::msgArea ? opened : divisions); }
+    void area(const NgArea& area) override {
+        ++closed;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keys[k] = area.*NgAreaPlan::plannedKeys[k];
+    }
+
+    int opened = 0, divisions = 0, closed = 0;
+    std::array<std::string, NgAreaPlan::keyCount> keys;
+};
+
+Trial translated(std::string_view text) {
+    NgAreaWriter writer("\n");
+    TrialListener listener;
+    std::string out;
+    writer.translate(text, out, listener);
+    Trial trial;
+    trial.oneArea = listener.opened == 1 && listener.divisions == 0 && listener.closed == 1;
+    trial.keys = std::move(listener.keys);
+    return trial;
+}
+
+std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(from, at);
+        result.append(text.substr(at, found - at));
+        if (found == std::string_view::npos)
+            return result;
+        result.append(to);
+        at = found + from.size();
+    }
+}
+
+// A value of `kind` around a slot's mark, to be found in the keys again
+// where the plan holds for it.
+std::string exampleOf(unsigned kind, const std::string& slotMark) {
+    if (kind == ngEmpty)
+        return {};
+    std::string value = slotMark;
+    if (kind & ngCut)
+        value += ";%";
+    if (kind & ngInnerBlank)
+        value += " \t";
+    value += slotMark;
+    if (kind & ngLeadingBlank)
+        value.insert(0, "\t ");
+    if (kind & ngTrailingBlank)
+        value += " \t";
+    return value;
+}
+
+std::uint16_t slotsIn(std::string_view line) {
+    std::uint16_t slots = 0;
+    for (std::size_t at = line.find(mark); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find(mark, at + 2))
+        slots |= static_cast<std::uint16_t>(1u << (line[at + 1] - 'A'));
+    return slots;
+}
+
+// The statements whose keys the plan takes from the words of their lines.
+bool givesPlannedKey(Statement statement) {
+    switch (statement) {
+    case Statement::msgArea:
+    case Statement::acs:
+    case Statement::path:
+    case Statement::tag:
+    case Statement::desc:
+    case Statement::owner:
+    case Statement::menuName:
+    case Statement::style:
+    case Statement::barricade:
+    case Statement::attachPath: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a word of eight bytes holds `byte`: a zero of the word with it
+// taken out, found by the borrow into its high bit.
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highBits = 0x8080808080808080u;
+
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+    return (word - ones) & ~word & highBits;
+}
+
+// The blanks and cuts of a text, eight bytes at a time (the last eight
+// read again where they overlap): tags and paths are searched in every
+// area.
+std::uint8_t blanksAndCuts(std::string_view text) {
+    const auto kindOf = [](std::uint64_t word) {
+        const std::uint64_t blanks = zeroBytes(word ^ (ones * ' ')) | zeroBytes(word ^ (ones * '\t'));
+        const std::uint64_t cuts = zeroBytes(word ^ (ones * ';')) | zeroBytes(word ^ (ones * '%'));
+        return static_cast<std::uint8_t>((blanks ? ngInnerBlank : 0) | (cuts ? ngCut : 0));
+    };
+    std::uint8_t kind = 0;
+    if (text.size() >= 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            kind |= kindOf(word);
+        }
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        return kind | kindOf(word);
+    }
+    for (const char c : text) {
+        if (isBlank(c))
+            kind |= ngInnerBlank;
+        else if (c == ';' || c == '%')
+            kind |= ngCut;
+    }
+    return kind;
+}
+
+}  // namespace
+
+std::uint8_t ngValueKind(std::string_view value, bool inner) {
+    if (value.empty())
+        return ngEmpty;
+    std::size_t first = 0;
+    std::size_t last = value.size() - 1;
+    std::uint8_t kind = 0;
+    if (isBlank(value[first])) {
+        while (first < value.size() && isBlank(value[first]))
+            ++first;
+        if (first == value.size())
+            return ngNeverPlanned;
+        kind |= ngLeadingBlank;
+    }
+    // A carriage return that ends a line is taken for half its break.
+    if (value[last] == '\r')
+        return ngNeverPlanned;
+    if (isBlank(value[last])) {
+        while (isBlank(value[last]))
+            --last;
+        kind |= ngTrailingBlank;
+    }
+    if (inner)
+        kind |= blanksAndCuts(value.substr(first, last + 1 - first));
+    return kind;
+}
+
+std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, const NgFill& fill) {
+    if (slots > ngSlotsMost)
+        return std::nullopt;
+    std::vector<std::string> marks;
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        marks.push_back(markOf(slot));
+    std::vector<std::string_view> values(slots);
+    if (fill(values).find(mark) != std::string::npos)
+        return std::nullopt;
+    values.assign(marks.begin(), marks.end());
+    const std::string marked = fill(values);
+    const Trial base = translated(marked);
+    if (!base.oneArea)
+        return std::nullopt;
+
+    NgAreaPlan plan;
+    bool inside = false;
+    for (std::string_view rest = marked; !rest.empty();) {
+        const std::string_view line = takeTextLine(rest);
+        // A value in the first word could make the line another statement.
+        std::string_view words = line;
+        if (nextWord(words).find(mark) != std::string_view::npos)
+            return std::nullopt;
+        const Statement statement = classify(line, inside ? Place::inside : Place::outside).statement;
+        if (statement == Statement::msgArea)
+            inside = true;
+        else if (statement == Statement::end)
+            inside = false;
+        if (statement == Statement::origin || statement == Statement::renum) {
+            plan.linesReadAgain_.push_back({plan.piecesOf(line), headOf(line.substr(0, line.find(mark)))});
+        } else if (givesPlannedKey(statement)) {
+            plan.lineSlots_.push_back(slotsIn(line));
+            plan.checkedSlots_ |= plan.lineSlots_.back();
+        }
+    }
+    for (std::size_t k = 0; k < keyCount; ++k)
+        plan.keys_[k] = plan.piecesOf(base.keys[k]);
+
+    // Each value that a key's line holds is tried in every kind, the others
+    // left words: where the keys come out as the plan joins them, the plan
+    // holds for a value of that kind.
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (!(plan.checkedSlots_ & (1u << slot)))
+            continue;
+        plan.fitting_[slot][0] = true;
+        const auto tried = [&](unsigned kind) {
+            const std::string value = exampleOf(kind, marks[slot]);
+            values[slot] = value;
+            const Trial trial = translated(fill(values));
+            bool same = trial.oneArea;
+            for (std::size_t k = 0; same && k < keyCount; ++k)
+                same = trial.keys[k] == replaced(base.keys[k], marks[slot], value);
+            plan.fitting_[slot][kind] = same;
+        };
+        // Each kind alone, then those that fit together; a value of a kind
+        // that does not fit alone is taken apart.
+        unsigned single = 0;
+        for (const unsigned kind : {ngEmpty, ngInnerBlank, ngCut, ngLeadingBlank, ngTrailingBlank}) {
+            tried(kind);
+            if (kind != ngEmpty && plan.fitting_[slot][kind])
+                single |= kind;
+        }
+        for (unsigned kind = single; kind != 0; kind = (kind - 1) & single)
+            if (std::popcount(kind) > 1)
+                tried(kind);
+        values[slot] = marks[slot];
+        // Where blanks and cuts inside a value change nothing (a
+        // description's), they need not be looked for.
+        for (unsigned kind = 0; kind < ngNeverPlanned; ++kind)
+            if (!(kind & ngEmpty) && plan.fitting_[slot][kind] != plan.fitting_[slot][kind & ~(ngInnerBlank | ngCut)])
+                plan.innerChecked_ = static_cast<std::uint16_t>(plan.innerChecked_ | (1u << slot));
+    }
+    return plan;
+}
+
+bool NgAreaPlan::fits(std::span<const std::string_view> values) const {
+    std::uint16_t otherKinds = 0;
+    for (unsigned slots = checkedSlots_; slots != 0; slots &= slots - 1) {
+        const auto slot = static_cast<std::size_t>(std::countr_zero(slots));
+        const std::uint8_t kind = ngValueKind(values[slot], innerChecked_ & (1u << slot));
+        if (kind == 0)
+            continue;
+        if (kind >= ngNeverPlanned || !fitting_[slot][kind])
+            return false;
+        otherKinds = static_cast<std::uint16_t>(otherKinds | (1u << slot));
+    }
+    // Each kind was tried with the line's other values as words.
+    if (std::popcount(otherKinds) > 1)
+        for (const std::uint16_t line : lineSlots_)
+            if (std::popcount(static_cast<unsigned>(line & otherKinds)) > 1)
+                return false;
+    return true;
+}
+
+std::string_view NgAreaPlan::text(const Pieces& pieces, std::span<const std::string_view> values,
+                                  std::string& room) const {
+    const auto of = [&](const Piece& piece) {
+        return piece.slot ? values[piece.slotNumber] : std::string_view(text_).substr(piece.begin, piece.size);
+    };
+    if (pieces.empty())
+        return {};
+    if (pieces.size() == 1)
+        return of(pieces.front());
+    std::size_t size = 0;
+    for (const Piece& piece : pieces)
+        size += of(piece).size();
+    room.resize(size);
+    char* at = room.data();
+    for (const Piece& piece : pieces) {
+        const std::string_view part = of(piece);
+        if (!part.empty())
+            std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    return room;
+}
+
+NgAreaPlan::Pieces NgAreaPlan::piecesOf(std::string_view marked) {
+    Pieces pieces;
+    for (std::size_t at = 0; at < marked.size();) {
+        std::size_t found = marked.find(mark, at);
+        if (found + 1 >= marked.size())
+            found = std::string_view::npos;
+        const std::size_t end = found == std::string_view::npos ? marked.size() : found;
+        if (end > at) {
+            pieces.push_back(
+                {false, 0, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(end - at)});
+            text_.append(marked.substr(at, end - at));
+        }
+        if (found == std::string_view::npos)
+            break;
+        pieces.push_back({true, static_cast<std::uint8_t>(marked[found + 1] - 'A'), 0, 0});
+        at = found + 2;
+    }
+    return pieces;
+}
+
+}  // namespace arecon::maximus
