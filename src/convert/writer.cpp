@@ -353,7 +353,7 @@ public:
     // what each is known from its text before the first value.
     void planned(const Template& filled, const MacroValues& values) {
         Translation& translation = translationOf(filled);
-        if (!translation.plan || !translation.plan->fits(values.all()) ||
+        if (!translation.plan || !translation.plan->fits(values.all(), lastingSlots) ||
             !writer_.translate(*translation.plan, values.all(), tables_, *this)) {
             filledText_.clear();
             walkPlan(
@@ -394,10 +394,20 @@ private:
         tables_.clear();
     }
 
+    // The values that lie in the settings, the tosser's fixed words or the
+    // texts of its addresses for the whole run.
+    static constexpr std::uint16_t lastingSlots = [] {
+        std::uint16_t slots = 0;
+        for (const Macro macro : {Macro::storageType, Macro::areaType, Macro::origin, Macro::matrix, Macro::seenBy,
+                                  Macro::acsKey, Macro::user, Macro::fullSeenBy})
+            slots = static_cast<std::uint16_t>(slots | (1u << static_cast<unsigned>(macro)));
+        return slots;
+    }();
+
     // What a template's areas are translated by, made the first time.
     struct Translation {
         maximus::NgLineHeads heads;
-        std::optional<maximus::NgAreaPlan> plan;
+        std::optional<maximus::NgAreaPlan> plan;  // fills the template it is kept with
     };
 
     // Areas of one template come in runs: the last one's is at hand.

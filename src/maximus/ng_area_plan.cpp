@@ -10,12 +10,13 @@ namespace arecon::maximus {
 namespace {
 
 // A value in the template filled to find where the values go: a word of
-// two bytes that no template holds, which the translation carries into
-// the keys as it is.
+// three bytes, the second of which no template holds, that the
+// translation carries into the keys as it is. It begins with a digit, as
+// an address does, which is what an Origin line takes.
 constexpr char mark = '\x01';
 
 std::string markOf(std::size_t slot) {
-    return {mark, static_cast<char>('A' + slot)};
+    return {'0', mark, static_cast<char>('A' + slot)};
 }
 
 // What translating a filled template gave: whether it was one area,
@@ -66,7 +67,7 @@ std::string replaced(std::string_view text, std::string_view from, std::string_v
 std::string exampleOf(unsigned kind, const std::string& slotMark) {
     if (kind == ngEmpty)
         return {};
-    std::string value = slotMark;
+    std::string value = (kind & ngNotAddress ? "x" : "") + slotMark;
     if (kind & ngCut)
         value += ";%";
     if (kind & ngInnerBlank)
@@ -82,7 +83,7 @@ std::string exampleOf(unsigned kind, const std::string& slotMark) {
 std::uint16_t slotsIn(std::string_view line) {
     std::uint16_t slots = 0;
     for (std::size_t at = line.find(mark); at != std::string_view::npos && at + 1 < line.size();
-         at = line.find(mark, at + 2))
+         at = line.find(mark, at + 1))
         slots |= static_cast<std::uint16_t>(1u << (line[at + 1] - 'A'));
     return slots;
 }
@@ -95,10 +96,12 @@ bool givesPlannedKey(Statement statement) {
     case Statement::path:
     case Statement::tag:
     case Statement::desc:
+    case Statement::origin:
     case Statement::owner:
     case Statement::menuName:
     case Statement::style:
     case Statement::barricade:
+    case Statement::renum:
     case Statement::attachPath: return true;
     default: return false;
     }
@@ -108,23 +111,25 @@ bool givesPlannedKey(Statement statement) {
 
 namespace {
 
-// Whether a word of eight bytes holds `byte`: a zero of the word with it
-// taken out, found by the borrow into its high bit.
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t highBits = 0x8080808080808080u;
 
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-    return (word - ones) & ~word & highBits;
+// The high bit of each byte of a word below `limit`, and of some above
+// one that is (a borrow runs on): enough to tell whether there is one.
+constexpr std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) {
+    return (word - ones * limit) & ~word & highBits;
 }
 
 // The blanks and cuts of a text, eight bytes at a time (the last eight
 // read again where they overlap): tags and paths are searched in every
-// area.
+// area. Any byte below '!' is taken for a blank, which can only keep a
+// value from the plan.
 std::uint8_t blanksAndCuts(std::string_view text) {
     const auto kindOf = [](std::uint64_t word) {
-        const std::uint64_t blanks = zeroBytes(word ^ (ones * ' ')) | zeroBytes(word ^ (ones * '\t'));
-        const std::uint64_t cuts = zeroBytes(word ^ (ones * ';')) | zeroBytes(word ^ (ones * '%'));
-        return static_cast<std::uint8_t>((blanks ? ngInnerBlank : 0) | (cuts ? ngCut : 0));
+        const std::uint64_t semicolons = word ^ (ones * ';');
+        const std::uint64_t percents = word ^ (ones * '%');
+        return static_cast<std::uint8_t>((bytesBelow(word, '!') ? ngInnerBlank : 0) |
+                                         (bytesBelow(semicolons, 1) | bytesBelow(percents, 1) ? ngCut : 0));
     };
     std::uint8_t kind = 0;
     if (text.size() >= 8) {
@@ -137,7 +142,7 @@ std::uint8_t blanksAndCuts(std::string_view text) {
         return kind | kindOf(word);
     }
     for (const char c : text) {
-        if (isBlank(c))
+        if (static_cast<unsigned char>(c) < '!')
             kind |= ngInnerBlank;
         else if (c == ';' || c == '%')
             kind |= ngCut;
@@ -147,7 +152,7 @@ std::uint8_t blanksAndCuts(std::string_view text) {
 
 }  // namespace
 
-std::uint8_t ngValueKind(std::string_view value, bool inner) {
+std::uint8_t ngValueKind(std::string_view value) {
     if (value.empty())
         return ngEmpty;
     std::size_t first = 0;
@@ -168,27 +173,27 @@ std::uint8_t ngValueKind(std::string_view value, bool inner) {
             --last;
         kind |= ngTrailingBlank;
     }
-    if (inner)
-        kind |= blanksAndCuts(value.substr(first, last + 1 - first));
+    if (!(value[first] >= '0' && value[first] <= '9') && value[first] != '.')
+        kind |= ngNotAddress;
+    kind |= blanksAndCuts(value.substr(first, last + 1 - first));
     return kind;
 }
 
-std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, const NgFill& fill) {
+std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, NgFill fill) {
     if (slots > ngSlotsMost)
         return std::nullopt;
-    std::vector<std::string> marks;
+    NgAreaPlan plan;
     for (std::size_t slot = 0; slot < slots; ++slot)
-        marks.push_back(markOf(slot));
+        plan.marks_.push_back(markOf(slot));
     std::vector<std::string_view> values(slots);
     if (fill(values).find(mark) != std::string::npos)
         return std::nullopt;
-    values.assign(marks.begin(), marks.end());
+    values.assign(plan.marks_.begin(), plan.marks_.end());
     const std::string marked = fill(values);
-    const Trial base = translated(marked);
+    Trial base = translated(marked);
     if (!base.oneArea)
         return std::nullopt;
 
-    NgAreaPlan plan;
     bool inside = false;
     for (std::string_view rest = marked; !rest.empty();) {
         const std::string_view line = takeTextLine(rest);
@@ -201,63 +206,63 @@ std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, const NgFill& fill
             inside = true;
         else if (statement == Statement::end)
             inside = false;
-        if (statement == Statement::origin || statement == Statement::renum) {
-            plan.linesReadAgain_.push_back({plan.piecesOf(line), headOf(line.substr(0, line.find(mark)))});
-        } else if (givesPlannedKey(statement)) {
+        // Which limit a Renum line sets is read from its first word.
+        if (statement == Statement::renum) {
+            std::string_view form = words;
+            if (nextWord(form).find(mark) != std::string_view::npos)
+                return std::nullopt;
+        }
+        if (givesPlannedKey(statement)) {
             plan.lineSlots_.push_back(slotsIn(line));
             plan.checkedSlots_ |= plan.lineSlots_.back();
+            if (statement == Statement::origin)
+                plan.originSlots_ |= plan.lineSlots_.back();
         }
     }
     for (std::size_t k = 0; k < keyCount; ++k)
         plan.keys_[k] = plan.piecesOf(base.keys[k]);
-
-    // Each value that a key's line holds is tried in every kind, the others
-    // left words: where the keys come out as the plan joins them, the plan
-    // holds for a value of that kind.
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        if (!(plan.checkedSlots_ & (1u << slot)))
-            continue;
-        plan.fitting_[slot][0] = true;
-        const auto tried = [&](unsigned kind) {
-            const std::string value = exampleOf(kind, marks[slot]);
-            values[slot] = value;
-            const Trial trial = translated(fill(values));
-            bool same = trial.oneArea;
-            for (std::size_t k = 0; same && k < keyCount; ++k)
-                same = trial.keys[k] == replaced(base.keys[k], marks[slot], value);
-            plan.fitting_[slot][kind] = same;
-        };
-        // Each kind alone, then those that fit together; a value of a kind
-        // that does not fit alone is taken apart.
-        unsigned single = 0;
-        for (const unsigned kind : {ngEmpty, ngInnerBlank, ngCut, ngLeadingBlank, ngTrailingBlank}) {
-            tried(kind);
-            if (kind != ngEmpty && plan.fitting_[slot][kind])
-                single |= kind;
-        }
-        for (unsigned kind = single; kind != 0; kind = (kind - 1) & single)
-            if (std::popcount(kind) > 1)
-                tried(kind);
-        values[slot] = marks[slot];
-        // Where blanks and cuts inside a value change nothing (a
-        // description's), they need not be looked for.
-        for (unsigned kind = 0; kind < ngNeverPlanned; ++kind)
-            if (!(kind & ngEmpty) && plan.fitting_[slot][kind] != plan.fitting_[slot][kind & ~(ngInnerBlank | ngCut)])
-                plan.innerChecked_ = static_cast<std::uint16_t>(plan.innerChecked_ | (1u << slot));
-    }
+    plan.baseKeys_ = std::move(base.keys);
+    plan.fill_ = std::move(fill);
     return plan;
 }
 
-bool NgAreaPlan::fits(std::span<const std::string_view> values) const {
+bool NgAreaPlan::fitsKind(std::size_t slot, std::uint8_t kind) {
+    // The value of a kind around the slot's mark, the other values left
+    // words: where the keys come out as the plan joins them, the plan holds
+    // for a value of that kind. Tried the first time one is met.
+    std::vector<std::string_view> values(marks_.begin(), marks_.end());
+    const std::string value = exampleOf(kind, marks_[slot]);
+    values[slot] = value;
+    const Trial trial = translated(fill_(values));
+    bool same = trial.oneArea;
+    for (std::size_t k = 0; same && k < keyCount; ++k)
+        same = trial.keys[k] == replaced(baseKeys_[k], marks_[slot], value);
+    tried_[slot][kind] = true;
+    fitting_[slot][kind] = same;
+    return same;
+}
+
+bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t lasting) {
     std::uint16_t otherKinds = 0;
     for (unsigned slots = checkedSlots_; slots != 0; slots &= slots - 1) {
         const auto slot = static_cast<std::size_t>(std::countr_zero(slots));
-        const std::uint8_t kind = ngValueKind(values[slot], innerChecked_ & (1u << slot));
+        const std::string_view value = values[slot];
+        std::uint8_t kind = 0;
+        if ((lasting & (1u << slot)) && value.data() == lastValue_[slot].data() &&
+            value.size() == lastValue_[slot].size()) {
+            kind = lastKind_[slot];
+        } else {
+            kind = ngValueKind(value);
+            lastValue_[slot] = value;
+            lastKind_[slot] = kind;
+        }
         if (kind == 0)
             continue;
-        if (kind >= ngNeverPlanned || !fitting_[slot][kind])
+        if (kind >= ngNeverPlanned || !(tried_[slot][kind] ? fitting_[slot][kind] : fitsKind(slot, kind)))
             return false;
-        otherKinds = static_cast<std::uint16_t>(otherKinds | (1u << slot));
+        // How a value begins is read only in an Origin line.
+        if (kind != ngNotAddress || (originSlots_ & (1u << slot)))
+            otherKinds = static_cast<std::uint16_t>(otherKinds | (1u << slot));
     }
     // Each kind was tried with the line's other values as words.
     if (std::popcount(otherKinds) > 1)
@@ -281,22 +286,19 @@ std::string_view NgAreaPlan::text(const Pieces& pieces, std::span<const std::str
         size += of(piece).size();
     room.resize(size);
     char* at = room.data();
-    for (const Piece& piece : pieces) {
-        const std::string_view part = of(piece);
-        if (!part.empty())
-            std::memcpy(at, part.data(), part.size());
-        at += part.size();
-    }
+    for (const Piece& piece : pieces)
+        copyBytes(at, of(piece));
     return room;
 }
 
 NgAreaPlan::Pieces NgAreaPlan::piecesOf(std::string_view marked) {
     Pieces pieces;
     for (std::size_t at = 0; at < marked.size();) {
+        // A mark's second byte; its first is before it.
         std::size_t found = marked.find(mark, at);
-        if (found + 1 >= marked.size())
+        if (found == 0 || found + 1 >= marked.size())
             found = std::string_view::npos;
-        const std::size_t end = found == std::string_view::npos ? marked.size() : found;
+        const std::size_t end = found == std::string_view::npos ? marked.size() : found - 1;
         if (end > at) {
             pieces.push_back(
                 {false, 0, static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(end - at)});

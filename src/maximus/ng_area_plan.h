@@ -28,20 +28,20 @@ inline constexpr std::size_t ngSlotsMost = 16;
 
 // What in a value can change how the line it is written into is read:
 // words end at blanks, leading and trailing blanks are passed over, an
-// area's statement ends at a ';' or '%', and an empty value can move the
-// words after it. A value with none of these is read as a word of the
-// text around it, whatever its bytes.
+// area's statement ends at a ';' or '%', an empty value can move the
+// words after it, and an Origin line takes only words that begin as an
+// address does. A value with none of these is read as a word of the text
+// around it, whatever its bytes.
 enum NgValueKind : std::uint8_t {
     ngEmpty = 1,
     ngInnerBlank = 2,  // between two other bytes
     ngCut = 4,         // ';' or '%'
     ngLeadingBlank = 8,
     ngTrailingBlank = 16,
-    ngNeverPlanned = 32,  // blanks alone, or a carriage return a line's end would lose
+    ngNotAddress = 32,    // begins with neither a digit nor '.', as an address does
+    ngNeverPlanned = 64,  // blanks alone, or a carriage return a line's end would lose
 };
-// Without `inner`, the blanks and cuts between the first and the last
-// byte that is no blank are not looked for.
-std::uint8_t ngValueKind(std::string_view value, bool inner = true);
+std::uint8_t ngValueKind(std::string_view value);
 
 class NgAreaPlan {
 public:
@@ -55,49 +55,53 @@ public:
     };
     using Pieces = std::vector<Piece>;
 
-    // The keys the plan gives, of NgArea's texts; the division is the
-    // writer's, and the Origin's and Renum's are read again.
-    static constexpr std::array<std::string_view NgArea::*, 10> plannedKeys = {
-        &NgArea::name, &NgArea::description, &NgArea::acs,        &NgArea::menu,      &NgArea::tag,
-        &NgArea::path, &NgArea::owner,       &NgArea::attachPath, &NgArea::barricade, &NgArea::style,
+    // The keys the plan gives: NgArea's texts but the division, which is
+    // the writer's.
+    static constexpr std::array<std::string_view NgArea::*, 15> plannedKeys = {
+        &NgArea::name,  &NgArea::description, &NgArea::acs,    &NgArea::menu,       &NgArea::tag,
+        &NgArea::path,  &NgArea::owner,       &NgArea::origin, &NgArea::attachPath, &NgArea::barricade,
+        &NgArea::style, &NgArea::primary,     &NgArea::seenBy, &NgArea::renumMax,   &NgArea::renumDays,
     };
     static constexpr std::size_t keyCount = plannedKeys.size();
 
     // The plan of a template of `slots` slots that `fill` fills, or none
     // where the template is not one area opened and closed in it (or a
-    // line's first word is a value's).
-    static std::optional<NgAreaPlan> make(std::size_t slots, const NgFill& fill);
+    // line's first word is a value's). The plan keeps `fill`, and what it
+    // fills, for the kinds of value it meets later.
+    static std::optional<NgAreaPlan> make(std::size_t slots, NgFill fill);
 
     // Whether these values give the area the plan describes: each value,
     // in each line that a key is read from, is of a kind its places read
-    // as the plan does, and no line holds two values of another kind.
-    bool fits(std::span<const std::string_view> values) const;
+    // as the plan does, and no line holds two values of another kind. The
+    // values of `lasting` slots stay where they lie for the whole run, and
+    // their kinds are kept by where they lie.
+    bool fits(std::span<const std::string_view> values, std::uint16_t lasting);
 
-    // A key's text, or a line read again: one piece is a view of it, more
-    // are joined in `room`.
+    // A key's text: one piece is a view of it, more are joined in `room`.
     std::string_view text(const Pieces& pieces, std::span<const std::string_view> values, std::string& room) const;
 
     const std::array<Pieces, keyCount>& keys() const { return keys_; }
-    // The area's Origin and Renum lines, whose values are read as they are
-    // for every area: what they give depends on the values' words. What
-    // each is, is known from its head, the text before its first value.
-    struct LineReadAgain {
-        Pieces pieces;
-        NgLineHeads::Head head;
-    };
-    const std::vector<LineReadAgain>& linesReadAgain() const { return linesReadAgain_; }
 
 private:
     std::string text_;
     std::array<Pieces, keyCount> keys_;
-    std::vector<LineReadAgain> linesReadAgain_;
     // The slots of each line a key is read from.
     std::vector<std::uint16_t> lineSlots_;
     std::uint16_t checkedSlots_ = 0;
-    std::uint16_t innerChecked_ = 0;  // of those, where blanks and cuts inside a value matter
-    // By slot: the kinds of value (NgValueKind bits) read as the plan has it.
-    std::array<std::bitset<32>, ngSlotsMost> fitting_{};
+    std::uint16_t originSlots_ = 0;  // of those, the slots of Origin lines
+    // How the keys came out of the template filled with the marks, and
+    // what is needed to try a kind of value against them.
+    std::vector<std::string> marks_;
+    std::array<std::string, keyCount> baseKeys_;
+    NgFill fill_;
+    // By slot: the kinds of value (NgValueKind bits) tried, and of those,
+    // the ones read as the plan has it.
+    std::array<std::bitset<64>, ngSlotsMost> tried_{};
+    std::array<std::bitset<64>, ngSlotsMost> fitting_{};
+    std::array<std::string_view, ngSlotsMost> lastValue_{};
+    std::array<std::uint8_t, ngSlotsMost> lastKind_{};
 
+    bool fitsKind(std::size_t slot, std::uint8_t kind);
     Pieces piecesOf(std::string_view marked);
 };
 

@@ -92,15 +92,32 @@ std::uint64_t wordAt(const char* at) {
 void escapeInto(char*& at, std::string_view text) {
     const char* from = text.data();
     const char* const end = from + text.size();
-    if (text.size() >= 8) {
-        const char* clean = from;
-        while (clean + 8 < end && !mayNeedEscape(wordAt(clean)))
-            clean += 8;
-        if (clean + 8 >= end && !mayNeedEscape(wordAt(end - 8)))
-            clean = end;
-        std::memcpy(at, from, static_cast<std::size_t>(clean - from));
-        at += clean - from;
-        from = clean;
+    // Eight bytes that need no escape are stored as they were read.
+    for (; end - from >= 8; from += 8, at += 8) {
+        const std::uint64_t word = wordAt(from);
+        if (mayNeedEscape(word))
+            break;
+        std::memcpy(at, &word, 8);
+    }
+    // The last few of a text of eight or more: its last eight, read again
+    // where they overlap those stored, may need none either.
+    if (end - from < 8 && from != end && text.size() >= 8) {
+        const std::uint64_t last = wordAt(end - 8);
+        if (!mayNeedEscape(last)) {
+            std::memcpy(at - (8 - (end - from)), &last, 8);
+            at += end - from;
+            return;
+        }
+    }
+    // A short text that needs none is copied whole.
+    if (text.size() < 8) {
+        char needed = 0;
+        for (const char* c = from; c < end; ++c)
+            needed |= escapes[static_cast<unsigned char>(*c)];
+        if (needed == 0) {
+            copyBytes(at, text);
+            return;
+        }
     }
     for (; from < end; ++from) {
         const char escape = escapes[static_cast<unsigned char>(*from)];
@@ -114,8 +131,7 @@ void escapeInto(char*& at, std::string_view text) {
 }
 
 void put(char*& at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
+    copyBytes(at, text);
 }
 
 // A key's start, `name = "`, kept in a piece of known size: copied whole
@@ -258,33 +274,30 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
     return dropped;
 }
 
-NgLineHeads::Head headOf(std::string_view head) {
-    NgLineHeads::Head known;
-    std::size_t at = 0;
-    while (at < head.size() && isBlank(head[at]))
-        ++at;
-    std::size_t wordEnd = at;
-    while (wordEnd < head.size() && !isBlank(head[wordEnd]))
-        ++wordEnd;
-    // The first word ends inside the head: no value can lengthen it.
-    if (at < head.size() && wordEnd < head.size()) {
-        known.known = true;
-        known.outside = classify(head, Place::outside);
-        if (head.find_first_of(";%") == std::string_view::npos)
-            known.inside = classify(head, Place::inside);
-        known.keywordFrom = at;
-        // A comment is nothing at either place, and has no arguments.
-        if (known.outside.form)
-            known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
-    }
-    return known;
-}
-
 NgLineHeads lineHeadsOf(std::string_view templateText) {
     NgLineHeads heads;
     for (std::string_view text = templateText; !text.empty();) {
         const std::string_view line = takeLine(text);
-        heads.lines.push_back(headOf(line.substr(0, line.find('@'))));
+        const std::string_view head = line.substr(0, line.find('@'));
+        NgLineHeads::Head known;
+        std::size_t at = 0;
+        while (at < head.size() && isBlank(head[at]))
+            ++at;
+        std::size_t wordEnd = at;
+        while (wordEnd < head.size() && !isBlank(head[wordEnd]))
+            ++wordEnd;
+        // The first word ends inside the head: no value can lengthen it.
+        if (at < head.size() && wordEnd < head.size()) {
+            known.known = true;
+            known.outside = classify(head, Place::outside);
+            if (head.find_first_of(";%") == std::string_view::npos)
+                known.inside = classify(head, Place::inside);
+            known.keywordFrom = at;
+            // A comment is nothing at either place, and has no arguments.
+            if (known.outside.form)
+                known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
+        }
+        heads.lines.push_back(known);
     }
     return heads;
 }
@@ -305,6 +318,7 @@ void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& 
 
 bool NgAreaWriter::translate(const NgAreaPlan& plan, std::span<const std::string_view> values, std::string& out,
                              Listener& listener) {
+    static_assert(NgAreaPlan::keyCount <= std::tuple_size_v<decltype(joined_)>);
     if (inArea_)
         return false;
     area_ = NgArea{};
@@ -318,19 +332,16 @@ bool NgAreaWriter::translate(const NgAreaPlan& plan, std::span<const std::string
     opened.form = msgAreaForm;
     opened.arguments = opened.writtenArguments = area_.name;
     listener.statement(opened);
-    const std::vector<NgAreaPlan::LineReadAgain>& lines = plan.linesReadAgain();
-    readAgain_.resize(std::max(readAgain_.size(), lines.size()));
-    for (std::size_t k = 0; k < lines.size(); ++k)
-        line(plan.text(lines[k].pieces, values, readAgain_[k]), out, listener, &lines[k].head);
     endArea(out, listener);
     return true;
 }
 
 void NgAreaWriter::keepArea() {
     std::size_t next = 0;
-    for (std::string_view* text : {&area_.name, &area_.description, &area_.acs, &area_.menu, &area_.division,
-                                   &area_.tag, &area_.path, &area_.owner, &area_.origin, &area_.attachPath,
-                                   &area_.barricade, &area_.style, &area_.primary, &area_.seenBy}) {
+    for (std::string_view* text :
+         {&area_.name, &area_.description, &area_.acs, &area_.menu, &area_.division, &area_.tag, &area_.path,
+          &area_.owner, &area_.origin, &area_.attachPath, &area_.barricade, &area_.style, &area_.primary, &area_.seenBy,
+          &area_.renumMax, &area_.renumDays}) {
         std::string& copy = kept_[next++];
         // A view of the copy already is one no later text can end.
         if (text->data() == copy.data())
@@ -452,11 +463,11 @@ void NgAreaWriter::apply(const Line& read, std::string& out, Listener& listener)
     case Statement::style: area_.style = arguments; return;
     case Statement::renum: {
         const std::string_view form = firstWord();
-        const long value = leadingNumber(firstWord());
+        const std::string_view number = firstWord();
         if (equalsIgnoringAsciiCase(form, "Max"))
-            area_.renumMax = value;
+            area_.renumMax = number;
         if (equalsIgnoringAsciiCase(form, "Days"))
-            area_.renumDays = value;
+            area_.renumDays = number;
         return;
     }
     default:
@@ -544,10 +555,10 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     }
     *at++ = ']';
     lineBreak(at);
-    for (const auto& [name, value] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
-                                      std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
+    for (const auto& [name, word] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
+                                     std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
         put(at, name);
-        at = std::to_chars(at, at + 24, value).ptr;
+        at = std::to_chars(at, at + 24, leadingNumber(word)).ptr;
         lineBreak(at);
     }
     out.resize(static_cast<std::size_t>(at - out.data()));

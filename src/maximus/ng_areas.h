@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <span>
 #include <string>
@@ -18,6 +19,23 @@
 #include <vector>
 
 namespace arecon::maximus {
+
+// Copies `text` to `at` and moves `at` past it, with no call of the
+// library: the pieces of a table are a few bytes each, which a call took
+// longer to start copying than the copy itself (at 262,144 areas, a fifth
+// of the translation's time).
+inline void copyBytes(char*& at, std::string_view text) {
+    const char* from = text.data();
+    std::size_t size = text.size();
+    for (; size >= 8; size -= 8, from += 8, at += 8)
+        std::memcpy(at, from, 8);
+    if (size >= 4) {
+        std::memcpy(at, from, 4);
+        size -= 4, from += 4, at += 4;
+    }
+    for (; size > 0; --size)
+        *at++ = *from++;
+}
 
 // Appends `text` as a basic string that the BBS's parser reads back as
 // these very bytes. It knows exactly the escapes \\ \" \t \n \r, drops the
@@ -47,8 +65,10 @@ struct NgArea {
     std::string_view attachPath;
     std::string_view barricade;  // Barricade's file
     std::string_view style;      // the words, as written
-    long renumMax = 0;
-    long renumDays = 0;
+    // The words Renum's limits are read from: each is the number its word
+    // begins with, as the compiler converts it.
+    std::string_view renumMax;
+    std::string_view renumDays;
     // The addresses the Origin statement gave, which the new file has no
     // place for; empty without one.
     std::string_view primary;
@@ -105,8 +125,6 @@ struct NgLineHeads {
     std::vector<Head> lines;
 };
 NgLineHeads lineHeadsOf(std::string_view templateText);
-// The same of one line's text before its first value.
-NgLineHeads::Head headOf(std::string_view head);
 
 class NgAreaPlan;
 
@@ -158,8 +176,7 @@ private:
     bool inArea_ = false;
     NgArea area_;
     std::array<std::string, 16> kept_;
-    std::array<std::string, 10> joined_;     // a plan's keys of more than one piece
-    std::vector<std::string> readAgain_;     // its lines read again
+    std::array<std::string, 16> joined_;     // a plan's keys of more than one piece
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
     std::set<std::string> divisionKeys_;     // of the tables written
