@@ -272,22 +272,15 @@ bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t la
     return true;
 }
 
-std::string_view NgAreaPlan::text(const Pieces& pieces, std::span<const std::string_view> values,
-                                  std::string& room) const {
-    const auto of = [&](const Piece& piece) {
-        return piece.slot ? values[piece.slotNumber] : std::string_view(text_).substr(piece.begin, piece.size);
-    };
-    if (pieces.empty())
-        return {};
-    if (pieces.size() == 1)
-        return of(pieces.front());
+std::string_view NgAreaPlan::joined(const Pieces& pieces, std::span<const std::string_view> values,
+                                    std::string& room) const {
     std::size_t size = 0;
     for (const Piece& piece : pieces)
-        size += of(piece).size();
+        size += of(piece, values).size();
     room.resize(size);
     char* at = room.data();
     for (const Piece& piece : pieces)
-        copyBytes(at, of(piece));
+        copyBytes(at, of(piece, values));
     return room;
 }
 

@@ -78,7 +78,12 @@ public:
     bool fits(std::span<const std::string_view> values, std::uint16_t lasting);
 
     // A key's text: one piece is a view of it, more are joined in `room`.
-    std::string_view text(const Pieces& pieces, std::span<const std::string_view> values, std::string& room) const;
+    // Inline: every key of every area is made by it, most of one piece.
+    std::string_view text(const Pieces& pieces, std::span<const std::string_view> values, std::string& room) const {
+        if (pieces.size() == 1)
+            return of(pieces.front(), values);
+        return pieces.empty() ? std::string_view{} : joined(pieces, values, room);
+    }
 
     const std::array<Pieces, keyCount>& keys() const { return keys_; }
 
@@ -102,6 +107,10 @@ private:
     std::array<std::uint8_t, ngSlotsMost> lastKind_{};
 
     bool fitsKind(std::size_t slot, std::uint8_t kind);
+    std::string_view of(const Piece& piece, std::span<const std::string_view> values) const {
+        return piece.slot ? values[piece.slotNumber] : std::string_view(text_.data() + piece.begin, piece.size);
+    }
+    std::string_view joined(const Pieces& pieces, std::span<const std::string_view> values, std::string& room) const;
     Pieces piecesOf(std::string_view marked);
 };
 
