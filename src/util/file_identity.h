@@ -20,7 +20,7 @@ inline FileIdentity identityOf(const struct stat& status) {
 
 // The identity of an open file, `status` being what fstat said of it. Where
 // the C library numbers no file (Windows), the system is asked through the
-// descriptor's handle instead.
+// descriptor's handle instead (open_file*.cpp).
 FileIdentity identityOf(int fd, const struct stat& status);
 
 }  // namespace arecon

@@ -15,8 +15,7 @@
 #include "util/path.h"
 #include "util/path_walk.h"
 #include "util/temporary_file.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
