@@ -1,7 +1,7 @@
 // The terminal back-end: the exact bytes of small operations, and whole
 // runs read back through a strict little terminal that refuses anything
 // the back-end must never send.
-#include "app/program_title.h"
+#include "convert/program_notice.h"
 #include "screen/console/cp437.h"
 #include "screen/console/terminal_console.h"
 #include "screen/status_screen.h"
