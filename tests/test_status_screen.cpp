@@ -3,7 +3,6 @@
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 #include "tosser/area_record.h"
-#include "tosser/area_types.h"
 
 #include <gtest/gtest.h>
 
