@@ -12,6 +12,7 @@
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/open_file.h"
 #include "util/path.h"
 #include "util/path_walk.h"
 #include "util/temporary_file.h"
