@@ -1,5 +1,4 @@
 #include "tosser/area_record.h"
-#include "tosser/area_types.h"
 
 #include <gtest/gtest.h>
 

@@ -74,22 +74,32 @@ std::vector<std::string> lines(const std::string& text) {
 struct LonelyProgram : ::testing::Test {
     TempDir dir;
     void SetUp() override { testing::placeProgram(dir.path()); }
+
+    // Runs `command` in the program's directory, in a pane of the given
+    // size, until it ends. Nothing may print after it, so the cursor stays
+    // where its last line left it; the exit code goes to a file and the
+    // pane stays open.
+    ::testing::AssertionResult ranInPane(TmuxServer& tmux, const std::string& command, int columns = 80,
+                                         int rows = 25) {
+        const std::string inner =
+            "cd " + dir.path() + " && " + command + "; echo \\$? > " + (dir / "exit-code") + "; exec sleep 120";
+        const CommandResult started = tmux.run("new-session -d -x " + std::to_string(columns) + " -y " +
+                                               std::to_string(rows) + " -s panel \"" + inner + "\"");
+        if (started.status != 0)
+            return ::testing::AssertionFailure() << "the pane did not start: " << started.output;
+        if (!waitUntil([&] { return !exitCode().empty(); }))
+            return ::testing::AssertionFailure() << "the run did not end";
+        return ::testing::AssertionSuccess();
+    }
+    std::string exitCode() const { return readWholeFile(dir / "exit-code"); }
 };
 
 TEST_F(LonelyProgram, InATerminalThePanelShowsTheFatalMessageAndTheCursorEndsBelowIt) {
     if (!tmuxAvailable())
         GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    // Nothing may print after the program, so the cursor stays where the
-    // program's last line left it; the exit code goes to a file and the
-    // pane stays open.
-    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
-                              (dir / "exit-code") + "; exec sleep 120";
-    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
-    ASSERT_EQ(started.status, 0) << started.output;
-
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
-    ASSERT_EQ(readWholeFile(dir / "exit-code"), "3\n");
+    ASSERT_TRUE(ranInPane(tmux, "env -u NO_COLOR LANG=C.UTF-8 ./arecon"));
+    ASSERT_EQ(exitCode(), "3\n");
     ASSERT_TRUE(tmux.settled("panel"));
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
@@ -144,13 +154,8 @@ TEST_F(LonelyProgram, InATerminalASuccessfulRunEndsWithItsSummaryBelowThePanel) 
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() +
-                              " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
-                              (dir / "exit-code") + "; exec sleep 120";
-    const CommandResult started = tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"");
-    ASSERT_EQ(started.status, 0) << started.output;
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
-    ASSERT_EQ(readWholeFile(dir / "exit-code"), "0\n");
+    ASSERT_TRUE(ranInPane(tmux, "env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon"));
+    ASSERT_EQ(exitCode(), "0\n");
     ASSERT_TRUE(tmux.settled("panel"));
 
     const CommandResult screen = tmux.run("capture-pane -p -t panel");
@@ -183,11 +188,7 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
     testing::writeWholeFile(dir / "ARECON.CTL",
                             "msgareactl out.ctl\nlineends crlf\n[matcharea default]\nMsgArea @AREATAG\n[endmatch]\n");
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() +
-                              " && env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon; echo \\$? > " +
-                              (dir / "exit-code") + "; exec sleep 120";
-    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(ranInPane(tmux, "env -u NO_COLOR LANG=C.UTF-8 IMAIL=imail ./arecon"));
     ASSERT_TRUE(tmux.settled("panel"));
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     ASSERT_GE(rows.size(), 20u);
@@ -264,11 +265,8 @@ TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
     // env's options come before its assignments.
     const std::string imail = c.imail ? std::string("LANG=C.UTF-8 IMAIL=") + c.imail : "-u IMAIL LANG=C.UTF-8";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && env -u NO_COLOR " + imail + " ./arecon; echo \\$? > " +
-                              (dir / "exit-code") + "; exec sleep 120";
-    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
-    EXPECT_EQ(readWholeFile(dir / "exit-code"), std::to_string(c.exitCode) + "\n");
+    ASSERT_TRUE(ranInPane(tmux, "env -u NO_COLOR " + imail + " ./arecon"));
+    EXPECT_EQ(exitCode(), std::to_string(c.exitCode) + "\n");
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     std::string whole;
     for (const std::string& row : rows)
@@ -397,11 +395,7 @@ TEST_F(LonelyProgram, TheLinesAboveTheProgramGoIntoTheScrollback) {
     if (!tmuxAvailable())
         GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() +
-                              " && seq 1 100 && env -u NO_COLOR LANG=C.UTF-8 ./arecon; echo \\$? > " +
-                              (dir / "exit-code") + "; exec sleep 120";
-    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(ranInPane(tmux, "seq 1 100 && env -u NO_COLOR LANG=C.UTF-8 ./arecon"));
     ASSERT_TRUE(tmux.settled("panel"));
     const std::vector<std::string> all = lines(tmux.run("capture-pane -p -S -1000 -t panel").output);
     std::vector<std::string> numbers;
@@ -432,11 +426,8 @@ TEST_P(LonelyProgramRawBytes, ColourSequencesOnlyWhereTheDescriptionHasColours) 
         GTEST_SKIP() << "tmux or script is missing";
     const RawCase& c = GetParam();
     TmuxServer tmux(TmuxServer::Locale::Utf8);
-    const std::string inner = "cd " + dir.path() + " && script -q -e -c 'env -u NO_COLOR TERM=" + c.term +
-                              " LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " + (dir / "exit-code") +
-                              "; exec sleep 120";
-    ASSERT_EQ(tmux.run("new-session -d -x 80 -y 25 -s panel \"" + inner + "\"").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(ranInPane(
+        tmux, "script -q -e -c 'env -u NO_COLOR TERM=" + std::string(c.term) + " LANG=C.UTF-8 ./arecon' typescript"));
     const std::string raw = readWholeFile(dir / "typescript");
     EXPECT_NE(raw.find("\x1b[?7l"), std::string::npos) << "the panel was drawn";
     const bool sgr = std::regex_search(raw, std::regex("\x1b\\[[0-9;]*m"));
@@ -454,11 +445,7 @@ TEST_F(LonelyProgram, ASixtyByTwentyPaneGetsThePlainOutput) {
         GTEST_SKIP() << "tmux is not installed";
     TmuxServer tmux(TmuxServer::Locale::Utf8);
     // script(1) keeps the bytes that reach the pane.
-    const std::string onPane = "cd " + dir.path() +
-                               " && script -q -e -c 'env -u NO_COLOR LANG=C.UTF-8 ./arecon' typescript; echo \\$? > " +
-                               (dir / "exit-code") + "; exec sleep 120";
-    ASSERT_EQ(tmux.run("new-session -d -x 60 -y 20 -s panel \"" + onPane + "\"").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(dir / "exit-code").empty(); }));
+    ASSERT_TRUE(ranInPane(tmux, "script -q -e -c 'env -u NO_COLOR LANG=C.UTF-8 ./arecon' typescript", 60, 20));
     const std::string raw = readWholeFile(dir / "typescript");
     EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "no escape sequence at all";
     // The message on a line of its own, with where it looked.

@@ -1,3 +1,4 @@
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 #include "util/signal_cleanup.h"
 
@@ -17,13 +18,8 @@
 namespace arecon {
 namespace {
 
-// The signal's short name; the real-time signals have none of their own.
-std::string signalName(int signalNumber) {
-    const char* name = sigabbrev_np(signalNumber);
-    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
-}
-
 using testing::readWholeFile;
+using testing::signalName;
 using testing::TempDir;
 using testing::writeWholeFile;
 

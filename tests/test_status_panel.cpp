@@ -1,5 +1,5 @@
-#include "app/program_title.h"
 #include "app/status_panel.h"
+#include "convert/program_notice.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 

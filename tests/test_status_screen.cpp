@@ -1,9 +1,8 @@
 // The status panel drawn on the cell grid, compared row by row.
-#include "app/program_title.h"
+#include "convert/program_notice.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 #include "tosser/area_record.h"
-#include "tosser/area_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The terminal back-end: the exact bytes of small operations, and whole
 // runs read back through a strict little terminal that refuses anything
 // the back-end must never send.
-#include "app/program_title.h"
+#include "convert/program_notice.h"
 #include "screen/console/cp437.h"
 #include "screen/console/terminal_console.h"
 #include "screen/status_screen.h"
 #include "support/panel_session.h"
+#include "support/process_state.h"
 #include "util/signal_cleanup.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,7 @@
 namespace arecon {
 namespace {
 
-// The signal's short name; the real-time signals have none of their own.
-std::string signalName(int signalNumber) {
-    const char* name = sigabbrev_np(signalNumber);
-    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
-}
-
+using testing::signalName;
 using Clock = std::chrono::steady_clock;
 
 // Understands exactly the sequences the back-end may send: cursor position,

@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/tosser_bytes.h"
 #include "tosser/area_record.h"
+#include "tosser_fixture.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -58,20 +59,12 @@ std::string dos(std::string_view text) {
     return result;
 }
 
-// An area as the tosser's record gives it; the record itself only views
-// its texts, so the test keeps them here.
-struct AreaFields {
-    std::string tag;
-    std::string description;
-    std::string path;
-    std::uint8_t group = 0;
-    std::uint8_t originAka = 1;
-    std::uint8_t seenByAka = 1;
-    std::uint8_t typeByte = 0x02;  // echo area, Squish
-};
+// An area as the tosser's record gives it, its texts held here: the record
+// itself only views them.
+using fixture::AreaSpec;
 
-AreaFields areaOf(std::string tag, std::uint8_t group = 0) {
-    AreaFields area;
+AreaSpec areaOf(std::string tag, std::uint8_t group = 0) {
+    AreaSpec area;
     area.tag = std::move(tag);
     area.group = group;
     area.description = "Description of " + area.tag;
@@ -83,7 +76,7 @@ struct WriterTest : ::testing::Test {
     TempDir dir;
     RecordingProgress progress;
     ControlSettings settings;
-    std::vector<AreaFields> areas;
+    std::vector<AreaSpec> areas;
     std::vector<AkaAddress> akas{{2, 240, 1, 0}, {21, 4, 100, 0}, {1, 229, 426, 5}, {65535, 65535, 65535, 65535}};
 
     void SetUp() override {
@@ -97,7 +90,7 @@ struct WriterTest : ::testing::Test {
         EXPECT_EQ(progress.messages, std::vector<std::string>{});
     }
 
-    AreaFields& add(std::string tag, std::uint8_t group = 0) {
+    AreaSpec& add(std::string tag, std::uint8_t group = 0) {
         areas.push_back(areaOf(std::move(tag), group));
         return areas.back();
     }
@@ -116,7 +109,7 @@ struct WriterTest : ::testing::Test {
         AreaRules rules(settings);
         std::copy(akas.begin(), akas.end(), selected.tosserConfig.akas.begin());
         for (const int number : order) {
-            const AreaFields& fields = areas.at(static_cast<std::size_t>(number));
+            const AreaSpec& fields = areas.at(static_cast<std::size_t>(number));
             AreaRecord record;
             record.tag = fields.tag;
             record.description = fields.description;
@@ -125,7 +118,7 @@ struct WriterTest : ::testing::Test {
             record.originAka = fields.originAka;
             record.seenByAka = fields.seenByAka;
             record.typeByte = fields.typeByte;
-            record.areaFlags = 0x01;
+            record.areaFlags = fields.areaFlags;
             std::uint32_t block = Area::noBlock;
             static_cast<void>(rules.keep(record, nullptr, block));
             selected.add(record, number, block);
@@ -543,7 +536,7 @@ TEST_F(WriterTest, FillsRandomTemplatesAsTheSubstitutionsDo) {
         }
         return text;
     };
-    AreaFields& area = add("T");
+    AreaSpec& area = add("T");
     int planned = 0;
     for (int round = 0; round < 20000; ++round) {
         const std::string text = randomText(14, false, true);
@@ -787,14 +780,14 @@ TEST_F(WriterTest, DosPathsAndSeenByZonesAreJudgedOnTheFilledValues) {
          {zoneDetail + "2 (@FULLSEENBY gives all of it), in SLASH (21:4/100.0)"}},
     };
     add("DRIVE").path = "C:\\MSG\\DRIVE";
-    AreaFields& slash = add("SLASH");
+    AreaSpec& slash = add("SLASH");
     slash.path = "msg\\slash";
     slash.seenByAka = 2;
     add("LETTER").path = "d:letter";
     add("UNIX", 3).path = "/msg/unix";
     add("PRIMARY").path = "C:\\MSG\\PRIMARY";
     areas.back().seenByAka = 0;
-    AreaFields& other = add("OTHER", 3);
+    AreaSpec& other = add("OTHER", 3);
     other.path = "/msg/other";
     other.seenByAka = 3;
     for (const Case& c : cases) {
@@ -1193,10 +1186,10 @@ TEST_F(WriterTest, ControlBytesOfTheTossersTextsAreWrittenAsBlanksAndTold) {
             control(lineEnds +
                     "[matcharea default]\nMsgArea @AREATAG\n Desc @AREADESC\n"
                     " Path @AREAPATH\n[endmatch]\n");
-            AreaFields& before = add("CLEAN");
+            AreaSpec& before = add("CLEAN");
             before.description = "Clean area";
             before.path = "/msg/clean";
-            AreaFields& area = add(c.tag);
+            AreaSpec& area = add(c.tag);
             area.description = c.description;
             area.path = c.path;
             const std::vector<std::string> details = writeTold(select(fileOrder()));

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "app/program_title.h"
 #include "convert/messages_run.h"
+#include "convert/program_notice.h"
 #include "ctl/messages.h"
 #include "util/path.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/command_line.h"
 #include "app/line_printer.h"
-#include "app/program_title.h"
 #include "app/status_panel.h"
 #include "convert/conversion.h"
 #include "convert/dry_run.h"
 #include "convert/messages_run.h"
+#include "convert/program_notice.h"
 #include "convert/writer.h"
 #include "ctl/control_file.h"
 #include "ctl/messages.h"

@@ -4,12 +4,10 @@
 // the run goes on. The target and its folder are judged again right before
 // the rename, as the rename will reach them: by the path.
 #include "convert/output_target.h"
-#include "util/file_identity_windows.h"
 #include "util/open_file.h"
 #include "util/path.h"
 #include "util/system_path_windows.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,7 +1,7 @@
 #include "convert/selection.h"
 
 #include "ctl/messages.h"
-#include "tosser/area_types.h"
+#include "tosser/area_record.h"
 #include "tosser/tosser_file.h"
 #include "tosser/tosser_files.h"
 #include "util/ascii.h"

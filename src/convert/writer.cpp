@@ -7,7 +7,7 @@
 #include "ctl/output_check.h"
 #include "maximus/ng_area_plan.h"
 #include "maximus/ng_areas.h"
-#include "tosser/area_types.h"
+#include "tosser/area_record.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
 #include "util/open_file.h"

@@ -1,7 +1,6 @@
 // ARECON.CTL: the commands and template blocks that steer a conversion.
 #pragma once
 
-#include "ctl/group_table.h"
 #include "ctl/message_sink.h"
 #include "ctl/path_map.h"
 #include "ctl/patterns.h"
@@ -13,9 +12,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arecon {
+
+// What the control file gives for some of the 256 groups: a text or a
+// template each, or nothing.
+template <class T>
+class GroupTable {
+public:
+    // The group's value, or an empty optional when none was given.
+    const std::optional<T>& operator[](std::uint8_t group) const { return values_[group]; }
+
+    // A later value for the same group replaces the earlier one.
+    void set(std::uint8_t group, T value) { values_[group] = std::move(value); }
+
+    // Every group's slot, given or not, to change in place.
+    std::array<std::optional<T>, 256>& all() { return values_; }
+
+private:
+    std::array<std::optional<T>, 256> values_;
+};
 
 enum class SortMode : std::uint8_t { tag, group, groupTag, none };
 

@@ -5,7 +5,7 @@
 // and the panel's actions (here). The run's summary, a dry run's changes
 // and the command line's refusals are convert/messages_run.h's; the help
 // text is each platform's own (app/help_text*.cpp) and the program's title
-// app/program_title.h's.
+// convert/program_notice.h's.
 #pragma once
 
 #include "util/error.h"

@@ -86,19 +86,14 @@ Line classify(std::string_view line, Place place) {
 
 PossibleStatements possibleStatements(std::string_view head) {
     PossibleStatements possible;
-    std::size_t at = 0;
-    while (at < head.size() && isBlank(head[at]))
-        ++at;
-    std::size_t end = at;
-    while (end < head.size() && !isBlank(head[end]))
-        ++end;
-    if (end < head.size()) {
+    std::string_view rest = head;
+    const std::string_view begun = nextWord(rest);
+    if (begun.data() + begun.size() != head.data() + head.size()) {
         // A blank after the first word: the keyword is what it is.
         possible.can[static_cast<std::size_t>(classify(head).statement)] = true;
         return possible;
     }
     // The word may go on in what is added, or end where the head ends.
-    const std::string_view begun = head.substr(at);
     for (const StatementForm& form : statementTable)
         if (form.statement != Statement::unknown && startsIgnoringAsciiCase(begun, form.keyword))
             possible.can[static_cast<std::size_t>(form.statement)] = true;

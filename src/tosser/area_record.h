@@ -3,7 +3,9 @@
 // room ends: the tag and the description at the next field, so neither
 // runs into another; the path only at the record's end, so a path without
 // its zero past 80 characters takes the flags byte, which lies in its
-// room, as one of its characters.
+// room, as one of its characters. The type byte's two halves name the
+// storage type and the area type: what the panel shows and what the BBS's
+// area file is given.
 #pragma once
 
 #include <cstddef>
@@ -53,5 +55,27 @@ inline bool autoAdded(const AreaRecord& r) {
 inline bool deleted(const AreaRecord& r) {
     return (r.areaFlags & areaFlagDeleted) != 0;
 }
+
+inline constexpr std::uint8_t storageMsg = 1;
+inline constexpr std::uint8_t storageSquish = 2;
+
+inline std::uint8_t storageType(std::uint8_t typeByte) {
+    return typeByte & 0x0F;
+}
+inline std::uint8_t areaType(std::uint8_t typeByte) {
+    return typeByte & 0xF0;
+}
+
+// Only these two formats exist for the BBS.
+inline bool convertibleStorage(std::uint8_t typeByte) {
+    return storageType(typeByte) == storageMsg || storageType(typeByte) == storageSquish;
+}
+
+// For the panel: every code the tosser knows.
+std::string_view storageTypeName(std::uint8_t typeByte);
+// For @STORAGETYPE, of a convertible area.
+std::string_view storageMacroText(std::uint8_t typeByte);
+// For @AREATYPE.
+std::string_view areaTypeMacroText(std::uint8_t typeByte);
 
 }  // namespace arecon

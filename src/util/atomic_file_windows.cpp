@@ -7,8 +7,7 @@
 #include "util/path.h"
 #include "util/system_path_windows.h"
 #include "util/temporary_file.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <io.h>
 #include <windows.h>

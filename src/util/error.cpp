@@ -1,11 +1,15 @@
 #include "util/error.h"
 
-#include <cerrno>
+#include <cstring>
 
 namespace arecon {
 
-Error lastSystemError(std::string path) {
-    return systemError(errno, std::move(path));
+std::string systemErrorText(int error) {
+    return std::strerror(error);
+}
+
+std::string_view missingDirectoryText() {
+    return "no such directory";
 }
 
 }  // namespace arecon

@@ -5,6 +5,7 @@
 // it into words.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -51,9 +52,12 @@ inline Error withPath(Error error, std::string path) {
     return error;
 }
 // errno's value now, for the file at path.
-Error lastSystemError(std::string path = {});
+inline Error lastSystemError(std::string path = {}) {
+    return systemError(errno, std::move(path));
+}
 
-// The words for an errno value, as the system's users know them.
+// The words for an errno value, as the system's users know them
+// (error*.cpp, one for each system).
 std::string systemErrorText(int code);
 // What a directory that is not there is called in the system's words: a
 // directory on POSIX systems, a folder on Windows.

@@ -18,9 +18,4 @@ inline FileIdentity identityOf(const struct stat& status) {
     return {status.st_dev, status.st_ino};
 }
 
-// The identity of an open file, `status` being what fstat said of it. Where
-// the C library numbers no file (Windows), the system is asked through the
-// descriptor's handle instead.
-FileIdentity identityOf(int fd, const struct stat& status);
-
 }  // namespace arecon

@@ -5,8 +5,7 @@
 // on one descriptor. Text for a console window is handed to it as UTF-16,
 // so that every name shows whatever the console's code page.
 #include "util/io.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <io.h>
 #include <windows.h>

@@ -95,4 +95,8 @@ Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpos
     }
 }
 
+FileIdentity identityOf(int, const struct stat& status) {
+    return identityOf(status);
+}
+
 }  // namespace arecon

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "util/error.h"
+#include "util/file_identity.h"
 #include "util/path_walk.h"
 #include "util/result.h"
 #include "util/unique_fd.h"
@@ -30,6 +31,11 @@ struct OpenFile {
     UniqueFd fd;
     struct stat status {};
 };
+
+// The identity of an open file, `status` being what fstat said of it. Where
+// the C library numbers no file (Windows), the system is asked through the
+// descriptor's handle instead.
+FileIdentity identityOf(int fd, const struct stat& status);
 
 // Opens the file and asks what it is: a directory is EISDIR, as on every
 // system, anything else that is no regular file Refusal::notRegularFile,

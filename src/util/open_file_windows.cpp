@@ -4,8 +4,7 @@
 // lock, as the tosser itself uses it.
 #include "util/open_file.h"
 #include "util/system_path_windows.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -85,6 +84,13 @@ Result<OpenFile> openRegularFile(const WalkedPath& file, OpenFor purpose) {
 // to make.
 Result<OpenFile> openFollowingOwnedLinks(const std::string& path, OpenFor purpose) {
     return openRegularFile(path, purpose);
+}
+
+// The C library of this build gives every file the number 0; the volume's
+// serial number and the file's index on the volume are what tell one file
+// from another, by whatever name it was opened.
+FileIdentity identityOf(int fd, const struct stat&) {
+    return identityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
 }
 
 }  // namespace arecon

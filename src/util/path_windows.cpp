@@ -6,7 +6,7 @@
 // relative paths and put the working drive before them.
 #include "util/path.h"
 #include "util/system_path_windows.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <windows.h>
 

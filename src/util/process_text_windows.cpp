@@ -1,7 +1,7 @@
 // The C library's narrow arguments and environment are in the ANSI code
 // page, which cannot hold every name; the wide ones the system keeps can.
 #include "util/process_text.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <windows.h>
 // After windows.h, whose names it uses.

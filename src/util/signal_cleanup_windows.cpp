@@ -5,7 +5,7 @@
 #include "util/console_control_windows.h"
 #include "util/interrupt_cleanup.h"
 #include "util/system_path_windows.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 #include "util/work_thread.h"
 
 #include <windows.h>

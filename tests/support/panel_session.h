@@ -2,7 +2,7 @@
 // back-end's screen can be compared cell by cell with the cell grid's.
 #pragma once
 
-#include "app/program_title.h"
+#include "convert/program_notice.h"
 #include "screen/console/cell_grid.h"
 #include "screen/status_screen.h"
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -52,6 +53,11 @@ ProcessState processState(pid_t pid) {
     if (after.size() > exitCodeField)
         found.exitStatus = static_cast<int>(std::strtol(after[exitCodeField].c_str(), nullptr, 10));
     return found;
+}
+
+std::string signalName(int signalNumber) {
+    const char* name = sigabbrev_np(signalNumber);
+    return name ? std::string(name) : "RT" + std::to_string(signalNumber);
 }
 
 }  // namespace arecon::testing

@@ -22,4 +22,7 @@ struct ProcessState {
 };
 ProcessState processState(pid_t pid);
 
+// The signal's short name; the real-time signals have none of their own.
+std::string signalName(int signalNumber);
+
 }  // namespace arecon::testing

@@ -6,17 +6,18 @@
 #include "convert/output_target.h"
 #include "ctl/control_file.h"
 #include "ctl/messages.h"
+#include "support/directory_entries.h"
 #include "support/error_checks.h"
 #include "support/recording_progress.h"
 #include "tosser/tosser_file.h"
 #include "util/atomic_file.h"
 #include "util/file_identity.h"
 #include "util/io.h"
+#include "util/open_file.h"
 #include "util/path.h"
 #include "util/path_walk.h"
 #include "util/temporary_file.h"
-#include "util/windows_error.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -32,6 +33,7 @@ namespace arecon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entriesOf;
 
 // A fresh directory in the system's temporary one (a drive letter and
 // backslashes), removed afterwards unless the test failed.
@@ -82,14 +84,6 @@ struct Holder {
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
 };
-
-std::vector<std::string> entriesOf(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

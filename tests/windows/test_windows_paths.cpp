@@ -10,7 +10,7 @@
 #include "util/path.h"
 #include "util/system_path_windows.h"
 #include "util/unique_fd.h"
-#include "util/windows_text.h"
+#include "util/windows_api.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

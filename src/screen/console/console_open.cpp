@@ -1,7 +1,7 @@
-// The probe and the back-ends of a POSIX terminal.
+// The probe and the back-ends of a POSIX terminal, and what its terminal
+// description (terminfo) says.
 #include "screen/console/console_choice.h"
 #include "screen/console/terminal_console.h"
-#include "screen/console/terminal_description.h"
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -9,8 +9,42 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
+// term.h defines macros with everyday names (lines, columns, ...): it is
+// kept to this one file, after every other header.
+#include <term.h>
 
 namespace arecon {
+
+namespace {
+
+// What the system's terminal descriptions (terminfo) say about a TERM.
+struct TerminalDescription {
+    bool found = false;
+    int colours = 0;  // 0 when the description names none
+};
+
+TerminalDescription describeTerminal(const std::string& term) {
+    TerminalDescription description;
+    if (term.empty())
+        return description;
+    int status = 0;
+    // With a status pointer, a missing description is reported, not printed.
+    TERMINAL* const previous = cur_term;
+    if (setupterm(term.c_str(), STDOUT_FILENO, &status) != 0 || status != 1) {
+        set_curterm(previous);
+        return description;
+    }
+    description.found = true;
+    const int colours = tigetnum("colors");
+    description.colours = colours > 0 ? colours : 0;
+    // Only the answers are kept; the description itself is let go.
+    TERMINAL* const loaded = set_curterm(previous);
+    del_curterm(loaded);
+    return description;
+}
+
+}  // namespace
 
 TerminalFacts probeTerminal() {
     TerminalFacts facts;
