@@ -212,7 +212,5 @@ ControlNote refusedArguments(std::string_view keyword, std::string_view needs, s
 // What of a template's statement areas.toml has no place for: `lost` as
 // written, and `what` it is.
 ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost, std::string_view what);
-// A statement that a macro's empty value leaves with nothing after it.
-ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where);
 
 }  // namespace arecon

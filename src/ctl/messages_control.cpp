@@ -137,10 +137,4 @@ ControlNote droppedFromAreasToml(std::string_view keyword, std::string_view lost
                                           std::string(lost) + "), which is left out"};
 }
 
-ControlNote statementLeftEmpty(std::string_view keyword, std::string_view macro, std::string_view where) {
-    return {"statement left empty", quoted(keyword) + " has nothing after it where " + std::string(macro) +
-                                        " is empty: the BBS takes it as an empty value, without a word, " +
-                                        std::string(where)};
-}
-
 }  // namespace arecon
