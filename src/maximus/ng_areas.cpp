@@ -533,34 +533,45 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
         *at++ = '"';
         lineBreak(at);
     }
-    // The storage the old compiler takes without a word: the new BBS
-    // would take the same, but the file says it.
-    put(at, "style = [");
-    std::string_view words = area_.style;
-    bool storage = false;
-    for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
-        storage = storage || isStorageWord(word);
-    bool first = true;
-    if (!storage) {
-        put(at, storageWord);
-        first = false;
+    // The style and the limits come in runs of equal ones, a template's
+    // areas after one another: the lines last made of them are kept.
+    if (tail_.empty() || area_.style != tailStyle_ || area_.renumMax != tailMax_ || area_.renumDays != tailDays_) {
+        tailStyle_.assign(area_.style);
+        tailMax_.assign(area_.renumMax);
+        tailDays_.assign(area_.renumDays);
+        tail_.resize(3 * lineBreak_.size() + 64 + 3 * area_.style.size() + numberKeys);
+        char* end = tail_.data();
+        // The storage the old compiler takes without a word: the new BBS
+        // would take the same, but the file says it.
+        put(end, "style = [");
+        std::string_view words = area_.style;
+        bool storage = false;
+        for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
+            storage = storage || isStorageWord(word);
+        bool first = true;
+        if (!storage) {
+            put(end, storageWord);
+            first = false;
+        }
+        for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
+            if (!first)
+                put(end, ", ");
+            first = false;
+            *end++ = '"';
+            escapeInto(end, word);
+            *end++ = '"';
+        }
+        *end++ = ']';
+        lineBreak(end);
+        for (const auto& [name, word] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
+                                         std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
+            put(end, name);
+            end = std::to_chars(end, end + 24, leadingNumber(word)).ptr;
+            lineBreak(end);
+        }
+        tail_.resize(static_cast<std::size_t>(end - tail_.data()));
     }
-    for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
-        if (!first)
-            put(at, ", ");
-        first = false;
-        *at++ = '"';
-        escapeInto(at, word);
-        *at++ = '"';
-    }
-    *at++ = ']';
-    lineBreak(at);
-    for (const auto& [name, word] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
-                                     std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
-        put(at, name);
-        at = std::to_chars(at, at + 24, leadingNumber(word)).ptr;
-        lineBreak(at);
-    }
+    copyBytes(at, tail_);
     out.resize(static_cast<std::size_t>(at - out.data()));
     listener.area(area_);
 }

@@ -176,7 +176,9 @@ private:
     bool inArea_ = false;
     NgArea area_;
     std::array<std::string, 16> kept_;
-    std::array<std::string, 16> joined_;     // a plan's keys of more than one piece
+    std::array<std::string, 16> joined_;  // a plan's keys of more than one piece
+    // An area's last lines, made of these texts.
+    std::string tailStyle_, tailMax_, tailDays_, tail_;
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
     std::set<std::string> divisionKeys_;     // of the tables written
