@@ -100,7 +100,7 @@ private:
     WalkedPath target_;          // the file that is replaced
     std::string temporaryPath_;  // empty when the target is written directly
     // Bytes written, and how many of them the disk was asked to start on.
-    static constexpr std::uint64_t writeBackStep = std::uint64_t{4} << 20;
+    static constexpr std::uint64_t writeBackStep = std::uint64_t{1} << 20;
     std::uint64_t written_ = 0;
     std::uint64_t writtenBack_ = 0;
     // The target as it was when the replacement began, held for its
