@@ -362,7 +362,10 @@ public:
                 [this](std::string_view value) { filledText_.append(value); });
             writer_.translate(filledText_, tables_, *this, translation.heads);
         }
-        flush();
+        // Handed on many areas at a time: a copy of each area's table on
+        // its own cost the translation a tenth of its time.
+        if (tables_.size() >= tablesHandedOn)
+            flush();
     }
     void finish() {
         writer_.finish(tables_, *this);
@@ -389,6 +392,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t tablesHandedOn = std::size_t{1} << 16;
+
     void flush() {
         out_.appendRaw(tables_);
         tables_.clear();
