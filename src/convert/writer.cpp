@@ -360,7 +360,11 @@ public:
                 filled.plan, values,
                 [this](const TemplatePlan::Step&, std::string_view bytes) { filledText_.append(bytes); },
                 [this](std::string_view value) { filledText_.append(value); });
-            writer_.translate(filledText_, tables_, *this, translation.heads);
+            // Most templates' areas never come here: their lines' heads are
+            // made the first time one does.
+            if (!translation.heads)
+                translation.heads = maximus::lineHeadsOf(filled.text);
+            writer_.translate(filledText_, tables_, *this, *translation.heads);
         }
         // Handed on many areas at a time: a copy of each area's table on
         // its own cost the translation a tenth of its time.
@@ -411,7 +415,7 @@ private:
 
     // What a template's areas are translated by, made the first time.
     struct Translation {
-        maximus::NgLineHeads heads;
+        std::optional<maximus::NgLineHeads> heads;
         std::optional<maximus::NgAreaPlan> plan;  // fills the template it is kept with
     };
 
@@ -422,7 +426,6 @@ private:
         auto found = translations_.find(&filled);
         if (found == translations_.end()) {
             Translation made;
-            made.heads = maximus::lineHeadsOf(filled.text);
             made.plan = maximus::NgAreaPlan::make(macroCount, [&filled](std::span<const std::string_view> slots) {
                 MacroValues values;
                 for (std::size_t slot = 0; slot < macroCount; ++slot)

@@ -2,6 +2,7 @@
 
 #include "util/text_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -243,6 +244,19 @@ bool NgAreaPlan::fitsKind(std::size_t slot, std::uint8_t kind) {
 }
 
 bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t lasting) {
+    if (!lastingKnown_ || lasting != lastingFor_) {
+        lastingTexts_ = 0;
+        for (std::size_t t = 0; t < tableTexts.size(); ++t) {
+            const auto key = std::find(plannedKeys.begin(), plannedKeys.end(), tableTexts[t]);
+            if (key == plannedKeys.end())
+                continue;
+            const Pieces& pieces = keys_[static_cast<std::size_t>(key - plannedKeys.begin())];
+            if (pieces.empty() || (pieces.size() == 1 && (!pieces[0].slot || (lasting & (1u << pieces[0].slotNumber)))))
+                lastingTexts_ = static_cast<std::uint16_t>(lastingTexts_ | (1u << t));
+        }
+        lastingFor_ = lasting;
+        lastingKnown_ = true;
+    }
     std::uint16_t otherKinds = 0;
     for (unsigned slots = checkedSlots_; slots != 0; slots &= slots - 1) {
         const auto slot = static_cast<std::size_t>(std::countr_zero(slots));
@@ -253,6 +267,9 @@ bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t la
             kind = lastKind_[slot];
         } else {
             kind = ngValueKind(value);
+            // How a value begins is read only in an Origin line.
+            if (!(originSlots_ & (1u << slot)))
+                kind &= static_cast<std::uint8_t>(~ngNotAddress);
             lastValue_[slot] = value;
             lastKind_[slot] = kind;
         }
@@ -260,9 +277,7 @@ bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t la
             continue;
         if (kind >= ngNeverPlanned || !(tried_[slot][kind] ? fitting_[slot][kind] : fitsKind(slot, kind)))
             return false;
-        // How a value begins is read only in an Origin line.
-        if (kind != ngNotAddress || (originSlots_ & (1u << slot)))
-            otherKinds = static_cast<std::uint16_t>(otherKinds | (1u << slot));
+        otherKinds = static_cast<std::uint16_t>(otherKinds | (1u << slot));
     }
     // Each kind was tried with the line's other values as words.
     if (std::popcount(otherKinds) > 1)

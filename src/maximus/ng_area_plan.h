@@ -87,6 +87,11 @@ public:
 
     const std::array<Pieces, keyCount>& keys() const { return keys_; }
 
+    // Which of tableTexts are made of what lies where it lies for the whole
+    // run: the template's own words, or one value of the slots last called
+    // lasting in fits().
+    std::uint16_t lastingTexts() const { return lastingTexts_; }
+
 private:
     std::string text_;
     std::array<Pieces, keyCount> keys_;
@@ -103,6 +108,9 @@ private:
     // the ones read as the plan has it.
     std::array<std::bitset<64>, ngSlotsMost> tried_{};
     std::array<std::bitset<64>, ngSlotsMost> fitting_{};
+    std::uint16_t lastingTexts_ = 0;
+    std::uint16_t lastingFor_ = 0;
+    bool lastingKnown_ = false;
     std::array<std::string_view, ngSlotsMost> lastValue_{};
     std::array<std::uint8_t, ngSlotsMost> lastKind_{};
 

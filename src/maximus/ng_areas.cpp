@@ -150,7 +150,7 @@ constexpr KeyStart keyStart(std::string_view name) {
     return start;
 }
 
-constexpr std::array<KeyStart, 11> areaKeys = {
+constexpr std::array<KeyStart, tableTexts.size()> areaKeys = {
     keyStart("name"),     keyStart("description"), keyStart("acs"),       keyStart("menu"),
     keyStart("division"), keyStart("tag"),         keyStart("path"),      keyStart("owner"),
     keyStart("origin"),   keyStart("attach_path"), keyStart("barricade"),
@@ -326,6 +326,7 @@ bool NgAreaWriter::translate(const NgAreaPlan& plan, std::span<const std::string
         area_.*NgAreaPlan::plannedKeys[k] = plan.text(plan.keys()[k], values, joined_[k]);
     area_.division = key_;
     inArea_ = true;
+    steady_ = plan.lastingTexts();
     static const StatementForm* const msgAreaForm = statementNamed("MsgArea");
     Line opened;
     opened.statement = Statement::msgArea;
@@ -504,10 +505,9 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     inArea_ = false;
     // Written into room made for the most the table can take, every byte
     // of its values escaped: the table of every area is made here.
-    const std::array<std::string_view, areaKeys.size()> texts = {
-        area_.name, area_.description, area_.acs,    area_.menu,       area_.division,  area_.tag,
-        area_.path, area_.owner,       area_.origin, area_.attachPath, area_.barricade,
-    };
+    std::array<std::string_view, tableTexts.size()> texts;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        texts[k] = area_.*tableTexts[k];
     const bool crlf = lineBreak_.size() == 2;
     const auto lineBreak = [crlf](char*& at) {
         if (crlf)
@@ -527,12 +527,27 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     put(at, "[[area]]");
     lineBreak(at);
     for (std::size_t k = 0; k < texts.size(); ++k) {
+        // A text that lies where it lay for the last area, of a template's
+        // own words or a value of the settings, is the same text: its line
+        // is copied as it was made then.
+        const bool steady = steady_ & (1u << k);
+        if (steady && !made_[k].empty() && texts[k].data() == madeOf_[k].data() &&
+            texts[k].size() == madeOf_[k].size()) {
+            copyBytes(at, made_[k]);
+            continue;
+        }
+        char* const line = at;
         std::memcpy(at, areaKeys[k].text.data(), areaKeys[k].text.size());
         at += areaKeys[k].size;
         escapeInto(at, texts[k]);
         *at++ = '"';
         lineBreak(at);
+        if (steady) {
+            made_[k].assign(line, at);
+            madeOf_[k] = texts[k];
+        }
     }
+    steady_ = 0;
     // The style and the limits come in runs of equal ones, a template's
     // areas after one another: the lines last made of them are kept.
     if (tail_.empty() || area_.style != tailStyle_ || area_.renumMax != tailMax_ || area_.renumDays != tailDays_) {

@@ -128,6 +128,12 @@ NgLineHeads lineHeadsOf(std::string_view templateText);
 
 class NgAreaPlan;
 
+// The texts of an [[area]] written as strings, in the order of its keys.
+inline constexpr std::array<std::string_view NgArea::*, 11> tableTexts = {
+    &NgArea::name, &NgArea::description, &NgArea::acs,    &NgArea::menu,       &NgArea::division,  &NgArea::tag,
+    &NgArea::path, &NgArea::owner,       &NgArea::origin, &NgArea::attachPath, &NgArea::barricade,
+};
+
 // Translates the lines of the output as they are written. Divisions and
 // areas may open in one text and close in a later one, as a group's prefix
 // and suffix do around its areas.
@@ -179,6 +185,11 @@ private:
     std::array<std::string, 16> joined_;  // a plan's keys of more than one piece
     // An area's last lines, made of these texts.
     std::string tailStyle_, tailMax_, tailDays_, tail_;
+    // The key lines of the area's texts that a plan gives from where they
+    // lie for the whole run (steady_), as last made, and of which text.
+    std::uint16_t steady_ = 0;
+    std::array<std::string, tableTexts.size()> made_;
+    std::array<std::string_view, tableTexts.size()> madeOf_;
     std::vector<std::size_t> divisionEnds_;  // where each open division's name ends in key_
     std::string key_;                        // the dotted names of the open divisions
     std::set<std::string> divisionKeys_;     // of the tables written
