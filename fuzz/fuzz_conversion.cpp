@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -151,9 +152,20 @@ void removeEntries(const std::string& directory) {
         std::filesystem::remove_all(entry.path());
 }
 
-// The writer's header as the chosen line ends give it.
-std::string headerWith(arecon::LineEnds lineEnds) {
-    std::string header = arecon::outputHeader();
+// The writer's header as the chosen format and line ends give it: the
+// next generation's areas.toml has its lines as comments.
+std::string headerWith(arecon::OutputFormat format, arecon::LineEnds lineEnds) {
+    std::string header;
+    if (format == arecon::OutputFormat::toml) {
+        const std::string lines = arecon::tomlHeaderLines();
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', at), lines.size());
+            header.append("# ").append(lines, at, end - at).push_back('\n');
+            at = end + 1;
+        }
+    } else {
+        header = arecon::outputHeader();
+    }
     if (lineEnds == arecon::LineEnds::crlf) {
         for (std::size_t at = header.find('\n'); at != std::string::npos; at = header.find('\n', at + 2))
             header.insert(at, 1, '\r');
@@ -207,7 +219,8 @@ void convertInMemory(std::string_view control, const std::vector<std::string_vie
                                  "areas written but not reported");
         for (const arecon::Message& warning : converted.warnings.messages)
             CheckedProgress::require(!warning.text.empty(), "an empty message");
-        CheckedProgress::require(text.starts_with(headerWith(settings.lineEnds)), "output without its header");
+        CheckedProgress::require(text.starts_with(headerWith(settings.format, settings.lineEnds)),
+                                 "output without its header");
     } catch (const arecon::Failure& failure) {
         CheckedProgress::require(!failure.text.empty(), "a failure without a message");
     }
@@ -237,9 +250,13 @@ void convertOnFiles(std::string control, const std::vector<std::string_view>& se
 
     const std::string output = readBytes(ws.outputPath);
     if (exitCode == 0) {
-        // The input's own lineends command, if any, chose the line ends.
-        if (!output.starts_with(headerWith(arecon::LineEnds::crlf)) &&
-            !output.starts_with(headerWith(arecon::LineEnds::lf)))
+        // The input's own format and lineends commands, if any, chose the
+        // header and the line ends.
+        bool headed = false;
+        for (const arecon::OutputFormat format : {arecon::OutputFormat::ctl, arecon::OutputFormat::toml})
+            for (const arecon::LineEnds lineEnds : {arecon::LineEnds::crlf, arecon::LineEnds::lf})
+                headed = headed || output.starts_with(headerWith(format, lineEnds));
+        if (!headed)
             violation("exit 0 without a new output file", exitCode, grid);
         if (grid.rowBytes(14).compare(18, 5, "Done!") != 0)
             violation("exit 0 without Done!", exitCode, grid);

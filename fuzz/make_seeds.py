@@ -118,6 +118,24 @@ user 256 x 255 y\r\nconvertautoadded no\r\n[matchgroup 4]\r\ngroup four @USER @@
 text [EndMatch] after\r\n[matcharea  default]\r\nnot the default\r\n[endmatch]\r\n[matcharea default]\r
 @AREATAG\r\n[endmatch]\r\n\x1aafter the end of file\r\n"""
 
+# The same system for the next generation's areas.toml, with every
+# statement it translates and the ones it has no place for.
+CONTROL_TOML = b"format toml\n" + CONTROL_FULL + b"""
+[MatchArea *ECHO*]
+MsgArea @MAXTAG
+    Desc @AREADESC
+    Renum Max @USER
+    Renum Days 30
+    Barricade MESSAGE @AREATAG
+    MenuName MESSAGE @AREATAG
+    Override . Msg_Reply Sysop @ORIGIN
+    Origin @MATRIX @SEENBY Our BBS
+    Owner @ACSKEY
+    AttachPath /var/max/att/@AREATAG
+End MsgArea
+[EndMatch]
+"""
+
 CONTROL_ERRORS = [
     b"sortby name\n[matcharea default]\nx\n[endmatch]\n",
     b"groupconversion 1 A 2\n",
@@ -173,6 +191,7 @@ def main():
         "full": CONTROL_FULL,
         "minimal": CONTROL_MINIMAL,
         "sort_tag": CONTROL_SORT_TAG,
+        "toml": CONTROL_TOML,
         "odd": CONTROL_ODD,
     }
     for name, text in controls.items():
@@ -186,6 +205,7 @@ def main():
         "full": CONTROL_FULL + SEPARATOR + config + SEPARATOR + typical,
         "minimal": CONTROL_MINIMAL + SEPARATOR + config + SEPARATOR + typical[:3 * RECORD_SIZE],
         "sort_tag": CONTROL_SORT_TAG + SEPARATOR + full_config + SEPARATOR + typical + hostile,
+        "toml": CONTROL_TOML + SEPARATOR + config + SEPARATOR + typical + hostile,
         "odd": CONTROL_ODD + SEPARATOR + config + SEPARATOR + hostile,
         "partial_record": CONTROL_FULL + SEPARATOR + config + SEPARATOR + typical[:2 * RECORD_SIZE + 100],
         "empty_area_file": CONTROL_MINIMAL + SEPARATOR + config + SEPARATOR,
