@@ -150,6 +150,11 @@ constexpr KeyStart keyStart(std::string_view name) {
     return start;
 }
 
+// The storage the old compiler takes without a word, which areas.toml says.
+constexpr std::string_view storageWord = "\"Squish\"";
+// The two numbers' keys take the name, " = " and 24 bytes each.
+constexpr std::size_t numberKeys = 2 * (16 + 24);
+
 constexpr std::array<KeyStart, tableTexts.size()> areaKeys = {
     keyStart("name"),     keyStart("description"), keyStart("acs"),       keyStart("menu"),
     keyStart("division"), keyStart("tag"),         keyStart("path"),      keyStart("owner"),
@@ -514,9 +519,6 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
             *at++ = '\r';
         *at++ = '\n';
     };
-    constexpr std::string_view storageWord = "\"Squish\"";
-    // The two numbers' keys take the name, " = " and 24 bytes each.
-    constexpr std::size_t numberKeys = 2 * (16 + 24);
     std::size_t most = 5 * lineBreak_.size() + 8 + storageWord.size() + 3 * area_.style.size() + 64 + numberKeys;
     for (const std::string_view value : texts)
         most += areaKeys[0].text.size() + 2 * value.size() + 1 + lineBreak_.size();
@@ -550,45 +552,50 @@ void NgAreaWriter::endArea(std::string& out, Listener& listener) {
     steady_ = 0;
     // The style and the limits come in runs of equal ones, a template's
     // areas after one another: the lines last made of them are kept.
-    if (tail_.empty() || area_.style != tailStyle_ || area_.renumMax != tailMax_ || area_.renumDays != tailDays_) {
-        tailStyle_.assign(area_.style);
-        tailMax_.assign(area_.renumMax);
-        tailDays_.assign(area_.renumDays);
-        tail_.resize(3 * lineBreak_.size() + 64 + 3 * area_.style.size() + numberKeys);
-        char* end = tail_.data();
-        // The storage the old compiler takes without a word: the new BBS
-        // would take the same, but the file says it.
-        put(end, "style = [");
-        std::string_view words = area_.style;
-        bool storage = false;
-        for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
-            storage = storage || isStorageWord(word);
-        bool first = true;
-        if (!storage) {
-            put(end, storageWord);
-            first = false;
-        }
-        for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
-            if (!first)
-                put(end, ", ");
-            first = false;
-            *end++ = '"';
-            escapeInto(end, word);
-            *end++ = '"';
-        }
-        *end++ = ']';
-        lineBreak(end);
-        for (const auto& [name, word] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
-                                         std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
-            put(end, name);
-            end = std::to_chars(end, end + 24, leadingNumber(word)).ptr;
-            lineBreak(end);
-        }
-        tail_.resize(static_cast<std::size_t>(end - tail_.data()));
-    }
+    if (tail_.empty() || area_.style != tailStyle_ || area_.renumMax != tailMax_ || area_.renumDays != tailDays_)
+        makeTail();
     copyBytes(at, tail_);
     out.resize(static_cast<std::size_t>(at - out.data()));
     listener.area(area_);
+}
+
+// The style line and the limits' lines of the area, kept as made.
+void NgAreaWriter::makeTail() {
+    const auto lineBreak = [this](char*& at) { copyBytes(at, lineBreak_); };
+    tailStyle_.assign(area_.style);
+    tailMax_.assign(area_.renumMax);
+    tailDays_.assign(area_.renumDays);
+    tail_.resize(3 * lineBreak_.size() + 64 + 3 * area_.style.size() + numberKeys);
+    char* end = tail_.data();
+    // The storage the old compiler takes without a word: the new BBS
+    // would take the same, but the file says it.
+    put(end, "style = [");
+    std::string_view words = area_.style;
+    bool storage = false;
+    for (std::string_view rest = words, word = nextWord(rest); !word.empty(); word = nextWord(rest))
+        storage = storage || isStorageWord(word);
+    bool first = true;
+    if (!storage) {
+        put(end, storageWord);
+        first = false;
+    }
+    for (std::string_view word = nextWord(words); !word.empty(); word = nextWord(words)) {
+        if (!first)
+            put(end, ", ");
+        first = false;
+        *end++ = '"';
+        escapeInto(end, word);
+        *end++ = '"';
+    }
+    *end++ = ']';
+    lineBreak(end);
+    for (const auto& [name, word] : {std::pair{std::string_view("renum_max = "), area_.renumMax},
+                                     std::pair{std::string_view("renum_days = "), area_.renumDays}}) {
+        put(end, name);
+        end = std::to_chars(end, end + 24, leadingNumber(word)).ptr;
+        lineBreak(end);
+    }
+    tail_.resize(static_cast<std::size_t>(end - tail_.data()));
 }
 
 void NgAreaWriter::key(std::string& out, std::string_view start, std::string_view value) const {

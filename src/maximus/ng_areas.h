@@ -172,6 +172,7 @@ private:
     void apply(const Line& read, std::string& out, Listener& listener);
     void beginDivision(const Line& read, std::string& out);
     void endArea(std::string& out, Listener& listener);
+    void makeTail();
     // Copies the open area's texts, which the next text outlives.
     void keepArea();
     // `start` is the key and " = \"".
