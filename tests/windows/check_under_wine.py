@@ -192,9 +192,17 @@ class LockedAreaFile(unittest.TestCase):
 
 
 def windows_path(path):
-    """The name Wine gives a Linux path (its drive letter and backslashes)."""
-    return subprocess.run([WINE, "winepath", "-w", path], capture_output=True, text=True,
-                          timeout=60).stdout.strip()
+    """The name Wine gives a Linux path (its drive letter and backslashes).
+    Wine now and then fails to start winepath itself ("Application could
+    not be started", on loaded machines): it is started again, once, and a
+    second failure fails the check rather than give a wrong name."""
+    for attempt in range(2):
+        result = subprocess.run([WINE, "winepath", "-w", path], capture_output=True, text=True, timeout=60)
+        name = result.stdout.strip()
+        if result.returncode == 0 and re.fullmatch(r"[A-Za-z]:\\[^\n]*", name):
+            return name
+        print("note: winepath failed (%d: %r); started again" % (result.returncode, name), file=sys.stderr)
+    raise AssertionError("winepath gave no name for %s" % path)
 
 
 class NamesBeyondAscii(unittest.TestCase):
@@ -470,15 +478,19 @@ class PathsKeepTheirForm(unittest.TestCase):
     def test_the_prefixes_are_kept_through_every_step(self):
         expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
         here = windows_path(self.dir.path)
+        control = windows_path(self.dir / "build/ARECON.CTL")
         for root in ("\\\\?\\" + here, "\\\\arecon-test\\share", "\\\\?\\UNC\\arecon-test\\share"):
             with self.subTest(root=root):
+                # Each form writes the output anew, whatever the one before
+                # left.
+                if os.path.exists(self.dir / "out/msgarea.ctl"):
+                    os.remove(self.dir / "out/msgarea.ctl")
                 output = root + "\\out\\msgarea.ctl"
                 self.set_output(output)
                 env = {"IMAIL": root + "\\examples\\imail"}
                 result = self.dir.run(env=env)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stdout.decode(), "8 areas written to %s; control file %s\n"
-                                 % (output, windows_path(self.dir / "build/ARECON.CTL")))
+                self.assertEqual(result.stdout.decode(), "8 areas written to %s; control file %s\n" % (output, control))
                 self.assertEqual(read(self.dir / "out/msgarea.ctl"), expected)
                 self.assertEqual(os.listdir(self.dir / "out"), ["msgarea.ctl"])
                 result = self.dir.run("-n", env=env)
