@@ -349,22 +349,17 @@ public:
     }
     // An area's template filled by its plan with `values`. Where the
     // template's table has a plan of its own that holds for them, the table
-    // is made from the values; otherwise the filled lines are translated,
-    // what each is known from its text before the first value.
+    // is made from the values; otherwise the filled lines are translated.
     void planned(const Template& filled, const MacroValues& values) {
-        Translation& translation = translationOf(filled);
-        if (!translation.plan || !translation.plan->fits(values.all(), lastingSlots) ||
-            !writer_.translate(*translation.plan, values.all(), tables_, *this)) {
+        maximus::NgAreaPlan* const plan = planOf(filled);
+        if (!plan || !plan->fits(values.all(), lastingSlots) ||
+            !writer_.translate(*plan, values.all(), tables_, *this)) {
             filledText_.clear();
             walkPlan(
                 filled.plan, values,
                 [this](const TemplatePlan::Step&, std::string_view bytes) { filledText_.append(bytes); },
                 [this](std::string_view value) { filledText_.append(value); });
-            // Most templates' areas never come here: their lines' heads are
-            // made the first time one does.
-            if (!translation.heads)
-                translation.heads = maximus::lineHeadsOf(filled.text);
-            writer_.translate(filledText_, tables_, *this, *translation.heads);
+            writer_.translate(filledText_, tables_, *this);
         }
         // Handed on many areas at a time: a copy of each area's table on
         // its own cost the translation a tenth of its time.
@@ -413,35 +408,33 @@ private:
         return slots;
     }();
 
-    // What a template's areas are translated by, made the first time.
-    struct Translation {
-        std::optional<maximus::NgLineHeads> heads;
-        std::optional<maximus::NgAreaPlan> plan;  // fills the template it is kept with
-    };
-
-    // Areas of one template come in runs: the last one's is at hand.
-    Translation& translationOf(const Template& filled) {
+    // The plan of a template's [[area]], made the first time; none where
+    // the template is not one the plan can describe. Areas of one template
+    // come in runs: the last one's is at hand.
+    maximus::NgAreaPlan* planOf(const Template& filled) {
         if (&filled == lastTemplate_)
-            return *last_;
-        auto found = translations_.find(&filled);
-        if (found == translations_.end()) {
-            Translation made;
-            made.plan = maximus::NgAreaPlan::make(macroCount, [&filled](std::span<const std::string_view> slots) {
-                MacroValues values;
-                for (std::size_t slot = 0; slot < macroCount; ++slot)
-                    values[static_cast<Macro>(slot)] = slots[slot];
-                std::string text;
-                walkPlan(
-                    filled.plan, values,
-                    [&text](const TemplatePlan::Step&, std::string_view bytes) { text.append(bytes); },
-                    [&text](std::string_view value) { text.append(value); });
-                return text;
-            });
-            found = translations_.emplace(&filled, std::move(made)).first;
+            return last_;
+        auto found = plans_.find(&filled);
+        if (found == plans_.end()) {
+            // The plan keeps the fill, which keeps the template: both last
+            // for the whole run.
+            std::optional<maximus::NgAreaPlan> made =
+                maximus::NgAreaPlan::make(macroCount, [&filled](std::span<const std::string_view> slots) {
+                    MacroValues values;
+                    for (std::size_t slot = 0; slot < macroCount; ++slot)
+                        values[static_cast<Macro>(slot)] = slots[slot];
+                    std::string text;
+                    walkPlan(
+                        filled.plan, values,
+                        [&text](const TemplatePlan::Step&, std::string_view bytes) { text.append(bytes); },
+                        [&text](std::string_view value) { text.append(value); });
+                    return text;
+                });
+            found = plans_.emplace(&filled, std::move(made)).first;
         }
         lastTemplate_ = &filled;
-        last_ = &found->second;
-        return found->second;
+        last_ = found->second ? &*found->second : nullptr;
+        return last_;
     }
 
     // The areas of one address give the same two words: judged once a run
@@ -460,9 +453,9 @@ private:
     OutputCheck& check_;
     maximus::NgAreaWriter writer_;
     maximus::NgAddress first_;
-    std::map<const Template*, Translation> translations_;
+    std::map<const Template*, std::optional<maximus::NgAreaPlan>> plans_;
     const Template* lastTemplate_ = nullptr;
-    Translation* last_ = nullptr;
+    maximus::NgAreaPlan* last_ = nullptr;
     std::string filledText_;
     std::string lastPrimary_, lastSeenBy_;
     bool lastOwn_ = false;

@@ -279,44 +279,9 @@ std::vector<NgDropped> droppedByAreasToml(std::string_view templateText) {
     return dropped;
 }
 
-NgLineHeads lineHeadsOf(std::string_view templateText) {
-    NgLineHeads heads;
-    for (std::string_view text = templateText; !text.empty();) {
-        const std::string_view line = takeLine(text);
-        const std::string_view head = line.substr(0, line.find('@'));
-        NgLineHeads::Head known;
-        std::size_t at = 0;
-        while (at < head.size() && isBlank(head[at]))
-            ++at;
-        std::size_t wordEnd = at;
-        while (wordEnd < head.size() && !isBlank(head[wordEnd]))
-            ++wordEnd;
-        // The first word ends inside the head: no value can lengthen it.
-        if (at < head.size() && wordEnd < head.size()) {
-            known.known = true;
-            known.outside = classify(head, Place::outside);
-            if (head.find_first_of(";%") == std::string_view::npos)
-                known.inside = classify(head, Place::inside);
-            known.keywordFrom = at;
-            // A comment is nothing at either place, and has no arguments.
-            if (known.outside.form)
-                known.argumentsFrom = static_cast<std::size_t>(known.outside.writtenArguments.data() - head.data());
-        }
-        heads.lines.push_back(known);
-    }
-    return heads;
-}
-
 void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener) {
     while (!text.empty())
         line(takeLine(text), out, listener);
-    if (inArea_)
-        keepArea();
-}
-
-void NgAreaWriter::translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads) {
-    for (std::size_t number = 0; !text.empty(); ++number)
-        line(takeLine(text), out, listener, number < heads.lines.size() ? &heads.lines[number] : nullptr);
     if (inArea_)
         keepArea();
 }
@@ -369,43 +334,10 @@ void NgAreaWriter::appendComments(std::string_view lines, std::string& out) cons
     }
 }
 
-void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener, const NgLineHeads::Head* head) {
+void NgAreaWriter::line(std::string_view text, std::string& out, Listener& listener) {
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);
-    const Place place = inArea_ ? Place::inside : Place::outside;
-    if (!head || !head->known || (inArea_ && !head->inside.form)) {
-        apply(classify(text, place), out, listener);
-        return;
-    }
-    // What classify finds in the whole line: the head's statement and
-    // keyword, the arguments from the end of the blanks after it, which a
-    // value may go on with, to the line's end; in an area, to its first
-    // ';' or '%', which the head does not hold.
-    const Line& known = inArea_ ? head->inside : head->outside;
-    Line read;
-    read.statement = known.statement;
-    read.form = known.form;
-    if (read.statement == Statement::none) {
-        apply(read, out, listener);
-        return;
-    }
-    read.keyword = text.substr(head->keywordFrom, known.keyword.size());
-    std::size_t at = head->argumentsFrom;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    // Made apart and stored once each: a view copied from the other just
-    // stored waited for the store.
-    const std::string_view written = text.substr(at);
-    std::size_t cut = written.size();
-    if (inArea_) {
-        if (const void* semicolon = std::memchr(written.data(), ';', cut))
-            cut = static_cast<std::size_t>(static_cast<const char*>(semicolon) - written.data());
-        if (const void* percent = std::memchr(written.data(), '%', cut))
-            cut = static_cast<std::size_t>(static_cast<const char*>(percent) - written.data());
-    }
-    read.writtenArguments = written;
-    read.arguments = written.substr(0, cut);
-    apply(read, out, listener);
+    apply(classify(text, inArea_ ? Place::inside : Place::outside), out, listener);
 }
 
 void NgAreaWriter::apply(const Line& read, std::string& out, Listener& listener) {

@@ -109,23 +109,6 @@ struct NgDropped {
 };
 std::vector<NgDropped> droppedByAreasToml(std::string_view templateText);
 
-// What each line of a template is, known from its text before the first
-// macro wherever that holds the line's whole first word and a blank after
-// it: the values filled in after it change only its arguments. A filled
-// template whose values hold no line feed has the template's lines, and
-// its lines need not be classified whole again for every area.
-struct NgLineHeads {
-    struct Head {
-        bool known = false;
-        Line inside;   // the head as classify reads it in an area
-        Line outside;  // and outside one; inside.form is null where the head holds a ';' or '%'
-        std::size_t keywordFrom = 0;
-        std::size_t argumentsFrom = 0;  // where the head's arguments begin: its blanks after the keyword end
-    };
-    std::vector<Head> lines;
-};
-NgLineHeads lineHeadsOf(std::string_view templateText);
-
 class NgAreaPlan;
 
 // The texts of an [[area]] written as strings, in the order of its keys.
@@ -153,9 +136,6 @@ public:
 
     // The tables that `text` completes, appended to `out`.
     void translate(std::string_view text, std::string& out, Listener& listener);
-    // The same for a template filled with values that hold no line feed,
-    // whose lines' heads are known.
-    void translate(std::string_view text, std::string& out, Listener& listener, const NgLineHeads& heads);
     // An area of a template whose plan fits these values (NgAreaPlan::fits),
     // as the template filled with them translates; false, with nothing
     // written, where an area is open, which the filled text must go on.
@@ -168,7 +148,7 @@ public:
     void appendComments(std::string_view lines, std::string& out) const;
 
 private:
-    void line(std::string_view text, std::string& out, Listener& listener, const NgLineHeads::Head* head = nullptr);
+    void line(std::string_view text, std::string& out, Listener& listener);
     void apply(const Line& read, std::string& out, Listener& listener);
     void beginDivision(const Line& read, std::string& out);
     void endArea(std::string& out, Listener& listener);
