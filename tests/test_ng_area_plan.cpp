@@ -61,7 +61,7 @@ Translated translate(const std::string& text, std::span<const std::string_view> 
     writer.translate("MsgDivisionBegin outer Normal . Outer\nMsgDivisionBegin inner Normal . Inner\n", result.out,
                      recorder);
     if (plan)
-        result.byPlan = plan->fits(values, 0) && writer.translate(*plan, values, result.out, recorder);
+        result.byPlan = plan->fits(values) && writer.translate(*plan, values, result.out, recorder);
     if (!result.byPlan)
         writer.translate(filled(text, values) + "\n", result.out, recorder);
     writer.finish(result.out, recorder);
@@ -70,8 +70,9 @@ Translated translate(const std::string& text, std::span<const std::string_view> 
 }
 
 std::optional<NgAreaPlan> planOf(const std::string& text) {
-    return NgAreaPlan::make(slots,
-                            [text](std::span<const std::string_view> values) { return filled(text, values) + "\n"; });
+    // No value here lasts: each set is a set of strings of its own.
+    return NgAreaPlan::make(
+        slots, [text](std::span<const std::string_view> values) { return filled(text, values) + "\n"; }, 0);
 }
 
 void expectSameAsTheTranslation(const std::string& text, const std::vector<std::string>& owned, bool& byPlan) {

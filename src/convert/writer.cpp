@@ -8,6 +8,7 @@
 #include "maximus/ng_area_plan.h"
 #include "maximus/ng_areas.h"
 #include "tosser/area_record.h"
+#include "util/ascii.h"
 #include "util/atomic_file.h"
 #include "util/io.h"
 #include "util/open_file.h"
@@ -325,6 +326,13 @@ std::string_view optionalText(const std::optional<std::string>& text) {
     return text ? std::string_view{*text} : std::string_view{};
 }
 
+// A planned template filled with `values`, as text.
+void appendFilled(std::string& text, const TemplatePlan& plan, const MacroValues& values) {
+    walkPlan(
+        plan, values, [&text](const TemplatePlan::Step&, std::string_view bytes) { text.append(bytes); },
+        [&text](std::string_view value) { text.append(value); });
+}
+
 // The output's text for the next generation: each area's filled template
 // and each group text translated into the tables of areas.toml as it is
 // written, and what the BBS would make of them told through the output
@@ -352,13 +360,9 @@ public:
     // is made from the values; otherwise the filled lines are translated.
     void planned(const Template& filled, const MacroValues& values) {
         maximus::NgAreaPlan* const plan = planOf(filled);
-        if (!plan || !plan->fits(values.all(), lastingSlots) ||
-            !writer_.translate(*plan, values.all(), tables_, *this)) {
+        if (!plan || !plan->fits(values.all()) || !writer_.translate(*plan, values.all(), tables_, *this)) {
             filledText_.clear();
-            walkPlan(
-                filled.plan, values,
-                [this](const TemplatePlan::Step&, std::string_view bytes) { filledText_.append(bytes); },
-                [this](std::string_view value) { filledText_.append(value); });
+            appendFilled(filledText_, filled.plan, values);
             writer_.translate(filledText_, tables_, *this);
         }
         // Handed on many areas at a time: a copy of each area's table on
@@ -418,18 +422,15 @@ private:
         if (found == plans_.end()) {
             // The plan keeps the fill, which keeps the template: both last
             // for the whole run.
-            std::optional<maximus::NgAreaPlan> made =
-                maximus::NgAreaPlan::make(macroCount, [&filled](std::span<const std::string_view> slots) {
-                    MacroValues values;
-                    for (std::size_t slot = 0; slot < macroCount; ++slot)
-                        values[static_cast<Macro>(slot)] = slots[slot];
-                    std::string text;
-                    walkPlan(
-                        filled.plan, values,
-                        [&text](const TemplatePlan::Step&, std::string_view bytes) { text.append(bytes); },
-                        [&text](std::string_view value) { text.append(value); });
-                    return text;
-                });
+            const auto fill = [&filled](std::span<const std::string_view> slots) {
+                MacroValues values;
+                for (std::size_t slot = 0; slot < macroCount; ++slot)
+                    values[static_cast<Macro>(slot)] = slots[slot];
+                std::string text;
+                appendFilled(text, filled.plan, values);
+                return text;
+            };
+            std::optional<maximus::NgAreaPlan> made = maximus::NgAreaPlan::make(macroCount, fill, lastingSlots);
             found = plans_.emplace(&filled, std::move(made)).first;
         }
         lastTemplate_ = &filled;
@@ -549,19 +550,12 @@ bool isControlByte(unsigned char c) {
 }
 
 // Whether text holds one, eight bytes at a time, as it runs over every
-// area's texts. Subtracting 32 from each byte sets the high bit of one
-// below 32, and of one that a byte below borrowed from, which is then
-// below 32 itself; bytes of 128 and above are left out by their own high
-// bit. A byte of 127 is found as a zero of the word with 127 taken out.
+// area's texts.
 bool holdsControlByte(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        const std::uint64_t withoutDel = word ^ (ones * 127);
-        if ((((word - ones * 32) & ~word) | ((withoutDel - ones) & ~withoutDel)) & highBits)
+        const std::uint64_t word = wordAt(text.data() + i);
+        if (holdsByteBelow(word, 32) || holdsByte(word, 127))
             return true;
     }
     for (; i < text.size(); ++i)

@@ -1,5 +1,6 @@
 #include "maximus/ng_area_plan.h"
 
+#include "util/ascii.h"
 #include "util/text_lines.h"
 
 #include <algorithm>
@@ -108,39 +109,20 @@ bool givesPlannedKey(Statement statement) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highBits = 0x8080808080808080u;
-
-// The high bit of each byte of a word below `limit`, and of some above
-// one that is (a borrow runs on): enough to tell whether there is one.
-constexpr std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) {
-    return (word - ones * limit) & ~word & highBits;
-}
-
 // The blanks and cuts of a text, eight bytes at a time (the last eight
 // read again where they overlap): tags and paths are searched in every
 // area. Any byte below '!' is taken for a blank, which can only keep a
 // value from the plan.
 std::uint8_t blanksAndCuts(std::string_view text) {
     const auto kindOf = [](std::uint64_t word) {
-        const std::uint64_t semicolons = word ^ (ones * ';');
-        const std::uint64_t percents = word ^ (ones * '%');
-        return static_cast<std::uint8_t>((bytesBelow(word, '!') ? ngInnerBlank : 0) |
-                                         (bytesBelow(semicolons, 1) | bytesBelow(percents, 1) ? ngCut : 0));
+        return static_cast<std::uint8_t>((holdsByteBelow(word, '!') ? ngInnerBlank : 0) |
+                                         (holdsByte(word, ';') || holdsByte(word, '%') ? ngCut : 0));
     };
     std::uint8_t kind = 0;
     if (text.size() >= 8) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
-            std::memcpy(&word, text.data() + i, 8);
-            kind |= kindOf(word);
-        }
-        std::memcpy(&word, text.data() + text.size() - 8, 8);
-        return kind | kindOf(word);
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+            kind |= kindOf(wordAt(text.data() + i));
+        return kind | kindOf(wordAt(text.data() + text.size() - 8));
     }
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < '!')
@@ -180,7 +162,7 @@ std::uint8_t ngValueKind(std::string_view value) {
     return kind;
 }
 
-std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, NgFill fill) {
+std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, NgFill fill, std::uint16_t lasting) {
     if (slots > ngSlotsMost)
         return std::nullopt;
     NgAreaPlan plan;
@@ -222,6 +204,15 @@ std::optional<NgAreaPlan> NgAreaPlan::make(std::size_t slots, NgFill fill) {
     }
     for (std::size_t k = 0; k < keyCount; ++k)
         plan.keys_[k] = plan.piecesOf(base.keys[k]);
+    plan.lasting_ = lasting;
+    for (std::size_t t = 0; t < tableTexts.size(); ++t) {
+        const auto key = std::find(plannedKeys.begin(), plannedKeys.end(), tableTexts[t]);
+        if (key == plannedKeys.end())
+            continue;
+        const Pieces& pieces = plan.keys_[static_cast<std::size_t>(key - plannedKeys.begin())];
+        if (pieces.empty() || (pieces.size() == 1 && (!pieces[0].slot || (lasting & (1u << pieces[0].slotNumber)))))
+            plan.lastingTexts_ = static_cast<std::uint16_t>(plan.lastingTexts_ | (1u << t));
+    }
     plan.baseKeys_ = std::move(base.keys);
     plan.fill_ = std::move(fill);
     return plan;
@@ -243,26 +234,13 @@ bool NgAreaPlan::fitsKind(std::size_t slot, std::uint8_t kind) {
     return same;
 }
 
-bool NgAreaPlan::fits(std::span<const std::string_view> values, std::uint16_t lasting) {
-    if (!lastingKnown_ || lasting != lastingFor_) {
-        lastingTexts_ = 0;
-        for (std::size_t t = 0; t < tableTexts.size(); ++t) {
-            const auto key = std::find(plannedKeys.begin(), plannedKeys.end(), tableTexts[t]);
-            if (key == plannedKeys.end())
-                continue;
-            const Pieces& pieces = keys_[static_cast<std::size_t>(key - plannedKeys.begin())];
-            if (pieces.empty() || (pieces.size() == 1 && (!pieces[0].slot || (lasting & (1u << pieces[0].slotNumber)))))
-                lastingTexts_ = static_cast<std::uint16_t>(lastingTexts_ | (1u << t));
-        }
-        lastingFor_ = lasting;
-        lastingKnown_ = true;
-    }
+bool NgAreaPlan::fits(std::span<const std::string_view> values) {
     std::uint16_t otherKinds = 0;
     for (unsigned slots = checkedSlots_; slots != 0; slots &= slots - 1) {
         const auto slot = static_cast<std::size_t>(std::countr_zero(slots));
         const std::string_view value = values[slot];
         std::uint8_t kind = 0;
-        if ((lasting & (1u << slot)) && value.data() == lastValue_[slot].data() &&
+        if ((lasting_ & (1u << slot)) && value.data() == lastValue_[slot].data() &&
             value.size() == lastValue_[slot].size()) {
             kind = lastKind_[slot];
         } else {

@@ -67,15 +67,15 @@ public:
     // The plan of a template of `slots` slots that `fill` fills, or none
     // where the template is not one area opened and closed in it (or a
     // line's first word is a value's). The plan keeps `fill`, and what it
-    // fills, for the kinds of value it meets later.
-    static std::optional<NgAreaPlan> make(std::size_t slots, NgFill fill);
+    // fills, for the kinds of value it meets later. The values of the
+    // `lasting` slots stay where they lie for the whole run: their kinds,
+    // and the key lines made of them, are kept by where they lie.
+    static std::optional<NgAreaPlan> make(std::size_t slots, NgFill fill, std::uint16_t lasting);
 
     // Whether these values give the area the plan describes: each value,
     // in each line that a key is read from, is of a kind its places read
-    // as the plan does, and no line holds two values of another kind. The
-    // values of `lasting` slots stay where they lie for the whole run, and
-    // their kinds are kept by where they lie.
-    bool fits(std::span<const std::string_view> values, std::uint16_t lasting);
+    // as the plan does, and no line holds two values of another kind.
+    bool fits(std::span<const std::string_view> values);
 
     // A key's text: one piece is a view of it, more are joined in `room`.
     // Inline: every key of every area is made by it, most of one piece.
@@ -88,8 +88,7 @@ public:
     const std::array<Pieces, keyCount>& keys() const { return keys_; }
 
     // Which of tableTexts are made of what lies where it lies for the whole
-    // run: the template's own words, or one value of the slots last called
-    // lasting in fits().
+    // run: the template's own words, or one value of a lasting slot.
     std::uint16_t lastingTexts() const { return lastingTexts_; }
 
 private:
@@ -108,9 +107,8 @@ private:
     // the ones read as the plan has it.
     std::array<std::bitset<64>, ngSlotsMost> tried_{};
     std::array<std::bitset<64>, ngSlotsMost> fitting_{};
+    std::uint16_t lasting_ = 0;
     std::uint16_t lastingTexts_ = 0;
-    std::uint16_t lastingFor_ = 0;
-    bool lastingKnown_ = false;
     std::array<std::string_view, ngSlotsMost> lastValue_{};
     std::array<std::uint8_t, ngSlotsMost> lastKind_{};
 

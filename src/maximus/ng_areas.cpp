@@ -64,23 +64,9 @@ std::optional<std::uint32_t> digits(std::string_view text) {
 }
 
 // Whether a word of eight bytes holds one below 32, a quote or a
-// backslash: only those can need an escape. Subtracting from each byte
-// sets the high bit of one below the subtrahend (bytes of 128 and up are
-// left out by their own high bit); a quote or backslash is a zero of the
-// word with it taken out.
+// backslash: only those can need an escape.
 bool mayNeedEscape(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    const std::uint64_t quotes = word ^ (ones * '"');
-    const std::uint64_t backslashes = word ^ (ones * '\\');
-    return (((word - ones * 32) & ~word) | ((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) &
-           highBits;
-}
-
-std::uint64_t wordAt(const char* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, 8);
-    return word;
+    return holdsByteBelow(word, 32) || holdsByte(word, '"') || holdsByte(word, '\\');
 }
 
 // Copies `text` to `at` with its escapes, and moves `at` past it; room
@@ -308,18 +294,18 @@ bool NgAreaWriter::translate(const NgAreaPlan& plan, std::span<const std::string
 }
 
 void NgAreaWriter::keepArea() {
-    std::size_t next = 0;
-    for (std::string_view* text :
-         {&area_.name, &area_.description, &area_.acs, &area_.menu, &area_.division, &area_.tag, &area_.path,
-          &area_.owner, &area_.origin, &area_.attachPath, &area_.barricade, &area_.style, &area_.primary, &area_.seenBy,
-          &area_.renumMax, &area_.renumDays}) {
-        std::string& copy = kept_[next++];
+    // Every text of the area: the keys a plan gives, and the division.
+    const auto keep = [](std::string_view& text, std::string& copy) {
         // A view of the copy already is one no later text can end.
-        if (text->data() == copy.data())
-            continue;
-        copy.assign(*text);
-        *text = copy;
-    }
+        if (text.data() == copy.data())
+            return;
+        copy.assign(text);
+        text = copy;
+    };
+    static_assert(NgAreaPlan::keyCount + 1 <= std::tuple_size_v<decltype(kept_)>);
+    for (std::size_t k = 0; k < NgAreaPlan::keyCount; ++k)
+        keep(area_.*NgAreaPlan::plannedKeys[k], kept_[k]);
+    keep(area_.division, kept_[NgAreaPlan::keyCount]);
 }
 
 void NgAreaWriter::finish(std::string& out, Listener& listener) {
