@@ -70,6 +70,28 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// The rows of a captured screen as one text, for a failure's message.
+std::string joinedRows(const std::vector<std::string>& rows) {
+    std::string whole;
+    for (const std::string& row : rows)
+        whole += row + "\n";
+    return whole;
+}
+
+// The panel's top and bottom rule, between its corners.
+std::string panelRule() {
+    std::string rule;
+    for (int i = 0; i < 69; ++i)
+        rule += "═";
+    return rule;
+}
+
+// The row of the panel's top line; the lines told below the panel may
+// have scrolled it up.
+std::size_t panelTop(const std::vector<std::string>& rows) {
+    return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "    ╔" + panelRule() + "╗") - rows.begin());
+}
+
 // The program alone in a fresh directory, so no control file lies beside it.
 struct LonelyProgram : ::testing::Test {
     TempDir dir;
@@ -192,14 +214,9 @@ TEST_F(LonelyProgram, InATerminalAWarningLongerThanTheFieldLeavesTheFrameIntact)
     ASSERT_TRUE(tmux.settled("panel"));
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
     ASSERT_GE(rows.size(), 20u);
-    std::string whole;
-    for (const std::string& row : rows)
-        whole += row + "\n";
-    std::string rule;
-    for (int i = 0; i < 69; ++i)
-        rule += "═";
-    // The lines told below the panel may have scrolled it up.
-    const auto top = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    const std::string whole = joinedRows(rows);
+    const std::string rule = panelRule();
+    const std::size_t top = panelTop(rows);
     ASSERT_LE(top, 2u) << whole;
     ASSERT_GE(rows.size(), top + 18) << whole;
     for (std::size_t row = 0; row < top; ++row)
@@ -268,14 +285,9 @@ TEST_P(OwnTexts, AreShownOnThePanelAndBeginTheLinesOnStandardError) {
     ASSERT_TRUE(ranInPane(tmux, "env -u NO_COLOR " + imail + " ./arecon"));
     EXPECT_EQ(exitCode(), std::to_string(c.exitCode) + "\n");
     const std::vector<std::string> rows = lines(tmux.run("capture-pane -p -t panel").output);
-    std::string whole;
-    for (const std::string& row : rows)
-        whole += row + "\n";
-    std::string rule;
-    for (int i = 0; i < 69; ++i)
-        rule += "═";
-    // The lines told below the panel may have scrolled it up.
-    const auto top = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "    ╔" + rule + "╗") - rows.begin());
+    const std::string whole = joinedRows(rows);
+    const std::string rule = panelRule();
+    const std::size_t top = panelTop(rows);
     ASSERT_GE(rows.size(), top + 15) << whole;
     EXPECT_EQ(cells(glyphs(rows[top + 13]), 8, 10), "Message : ") << whole;
     EXPECT_EQ(trimmedField(rows[top + 13]), c.firstRow) << whole;
@@ -556,9 +568,7 @@ TEST_F(PanelRun, CtrlCShowsTheInterruptedMessageAndNoCaret) {
     EXPECT_EQ(exitCode(), "130\n");
     const std::vector<std::string> rows = screen();
     ASSERT_GE(rows.size(), 17u);
-    std::string whole;
-    for (const std::string& row : rows)
-        whole += row + "\n";
+    const std::string whole = joinedRows(rows);
     EXPECT_EQ(cells(glyphs(rows[15]), 8, 55), "Message : Interrupted; the previous output file is kept") << whole;
     // The echo would land where the cursor stood, inside the panel or,
     // after a full repaint, on the last cell of the screen.
@@ -587,9 +597,7 @@ TEST_F(PanelRun, TypedKeysDoNotShowInThePanelAndTheTerminalSettingsComeBack) {
     goOn();
     ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
-    std::string whole;
-    for (const std::string& row : screen())
-        whole += row + "\n";
+    const std::string whole = joinedRows(screen());
     EXPECT_EQ(whole.find("qzxkeys"), std::string::npos) << whole;
     EXPECT_EQ(whole.find("jvwtyped"), std::string::npos) << whole;
     EXPECT_NE(whole.find("Action  : Done!"), std::string::npos) << whole;
@@ -609,9 +617,7 @@ TEST_F(PanelRun, ARunEndingInATooSmallWindowPutsTheSummaryOnItsOwnLine) {
     ASSERT_TRUE(ended());
     EXPECT_EQ(exitCode(), "0\n");
     const std::vector<std::string> rows = lines(tmux->run("capture-pane -p -J -t panel").output);
-    std::string whole;
-    for (const std::string& row : rows)
-        whole += row + "\n";
+    const std::string whole = joinedRows(rows);
     ASSERT_GE(rows.size(), 2u) << whole;
     EXPECT_EQ(rows[0], "Please make the window at least 71x21") << whole;
     EXPECT_TRUE(std::regex_match(rows[1], std::regex("[0-9]+ areas written to .*"))) << whole;

@@ -123,6 +123,12 @@ class ExampleConversion(unittest.TestCase):
         self.dir = ProgramDirectory()
         self.addCleanup(self.dir.remove)
 
+    def replace_lineends_line(self, replacement):
+        control = read(self.dir / "build/ARECON.CTL")
+        self.assertIn(b"\nlineends lf\n", control)
+        with open(self.dir / "build/ARECON.CTL", "wb") as f:
+            f.write(control.replace(b"\nlineends lf\n", replacement))
+
     def test_converts_the_example_to_the_expected_file(self):
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -136,10 +142,7 @@ class ExampleConversion(unittest.TestCase):
     def test_the_example_in_crlf_is_the_expected_file_with_crlf_line_ends(self):
         # The example is written for the BBS's Unix build; the DOS and OS/2
         # builds' sysops change its lineends line.
-        control = read(self.dir / "build/ARECON.CTL")
-        self.assertIn(b"\nlineends lf\n", control)
-        with open(self.dir / "build/ARECON.CTL", "wb") as f:
-            f.write(control.replace(b"\nlineends lf\n", b"\nlineends crlf\n"))
+        self.replace_lineends_line(b"\nlineends crlf\n")
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
         expected = read(os.path.join(SOURCE, "examples", "MSGAREA.CTL.expected"))
@@ -149,10 +152,7 @@ class ExampleConversion(unittest.TestCase):
     def test_without_a_lineends_line_crlf_is_written_without_a_warning(self):
         # Beside this build run the BBS's DOS and OS/2 builds, which read
         # CR LF; the Linux build warns of it, this one must not.
-        control = read(self.dir / "build/ARECON.CTL")
-        self.assertIn(b"\nlineends lf\n", control)
-        with open(self.dir / "build/ARECON.CTL", "wb") as f:
-            f.write(control.replace(b"\nlineends lf\n", b"\n"))
+        self.replace_lineends_line(b"\n")
         result = self.dir.run()
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
@@ -160,8 +160,7 @@ class ExampleConversion(unittest.TestCase):
         self.assertEqual(read(self.dir / "build/msgarea.ctl"), expected.replace(b"\n", b"\r\n"))
 
     def test_a_drive_letter_path_with_backslashes_names_the_control_file(self):
-        windows = subprocess.run([WINE, "winepath", "-w", self.dir / "build/ARECON.CTL"], capture_output=True,
-                                 text=True, timeout=60).stdout.strip()
+        windows = windows_path(self.dir / "build/ARECON.CTL")
         self.assertRegex(windows, r"^[A-Z]:\\")
         result = self.dir.run("-c", windows)
         self.assertEqual(result.returncode, 0, result.stderr)
